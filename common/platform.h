@@ -1,0 +1,115 @@
+// The seams between the programs and the machine: keyboard, clock, sound,
+// printer, program chaining and the data folder. Every screen talks to the
+// outside only through a Platform, so the tests can run every step
+// in-process against a scripted one.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/console.h"
+
+namespace px {
+
+// Keys in the PC forms: one character, or character 0 and the scan code.
+namespace key {
+inline std::string extended(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+inline const std::string enter = "\r";
+inline const std::string backspace = "\b";
+inline const std::string escape = "\x1b";
+inline const std::string up = extended(72);
+inline const std::string down = extended(80);
+inline const std::string left = extended(75);
+inline const std::string right = extended(77);
+inline const std::string home = extended(71);
+inline const std::string end = extended(79);
+inline const std::string insert = extended(82);
+inline const std::string del = extended(83);
+inline std::string f(int n) { return extended(58 + n); }  // F1-F10: 59-68
+}  // namespace key
+
+// Letters change case while Caps Lock is on; every other key is unchanged.
+std::string apply_caps_lock(std::string key, bool caps_on);
+
+// One print job: CP437 text with CR LF line ends and form feeds (12). The
+// destination gets it in UTF-8. A destination that cannot take the output
+// throws Failure from write or finish; what was written before stays sent.
+class PrintJob {
+public:
+    virtual ~PrintJob() = default;
+    virtual void write(std::string_view cp437) = 0;
+    // Hands the job over (closes the file, waits for the spooler).
+    virtual void finish() = 0;
+};
+
+class Platform {
+public:
+    explicit Platform(std::filesystem::path data_dir);
+    virtual ~Platform() = default;
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+
+    Console& screen() { return screen_; }
+    const Console& screen() const { return screen_; }
+
+    // The data folder and a file in it, found without regard to case; a
+    // file that does not exist yet gets the upper-case name.
+    const std::filesystem::path& data_dir() const { return data_dir_; }
+    std::filesystem::path data_file(std::string_view name) const;
+
+    // Single-key read without wait: the text of one waiting key, or "".
+    virtual std::string read_key_now() = 0;
+    // A key wait: redraw (when given), show the screen, read a key without
+    // wait, and repeat both until a key arrives. Nothing is echoed.
+    virtual std::string wait_key(const std::function<void()>& redraw = {}) = 0;
+
+    // Keyboard locks. Caps Lock on: typed letters arrive with their case
+    // changed (letters without Shift in capitals).
+    void set_keyboard_locks(bool caps, bool num) {
+        caps_lock_ = caps;
+        num_lock_ = num;
+    }
+    bool caps_lock() const { return caps_lock_; }
+    bool num_lock() const { return num_lock_; }
+
+    virtual void beep() = 0;
+    // A tone of the given frequency for a number of clock ticks (18.2 a second).
+    virtual void tone(int hz, double ticks) = 0;
+    // A short busy pause.
+    virtual void pause(int milliseconds) = 0;
+
+    // System date MM-DD-YYYY and time HH:MM:SS (24-hour).
+    virtual std::string date_text() = 0;
+    virtual std::string time_text() = 0;
+
+    // A print job to the printer destination; Failure when it cannot be opened.
+    virtual std::unique_ptr<PrintJob> open_print_job() = 0;
+
+    // Starts the sibling program named (case and ".EXE" ignored) in place of
+    // this one. Returns only by throwing Failure when it cannot be started.
+    virtual void chain(std::string_view program) = 0;
+
+private:
+    Console screen_;
+    std::filesystem::path data_dir_;
+    bool caps_lock_ = false;
+    bool num_lock_ = false;
+};
+
+// Finds a file in a folder without regard to case; a file not there yet
+// gets the upper-case name.
+std::filesystem::path find_data_file(const std::filesystem::path& dir, std::string_view name);
+
+// Replaces a file as a whole: writes a temporary file beside it, flushes it
+// to disk and renames it over the old one. Failure (and the old file
+// untouched) when any of that is refused.
+void replace_file(const std::filesystem::path& target, std::string_view bytes);
+
+// Reads a whole file; nothing when it does not exist or is not a regular file.
+std::optional<std::string> read_whole_file(const std::filesystem::path& path);
+
+}  // namespace px

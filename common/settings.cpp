@@ -1,0 +1,30 @@
+#include "common/settings.h"
+
+#include <INIReader.h>
+
+#include "common/platform.h"
+
+namespace px {
+
+InstallSettings load_install_settings(const std::filesystem::path& data_dir) {
+    InstallSettings s;
+    auto path = find_data_file(data_dir, install_settings_file);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return s;
+    INIReader ini(path.string());
+    if (ini.ParseError() < 0) return s;
+    // Keys may stand before any section or in a [petalyx] section.
+    auto get = [&](const char* name, const std::string& delivered) {
+        std::string v = ini.Get("petalyx", name, ini.Get("", name, delivered));
+        return v.empty() ? delivered : v;
+    };
+    s.new_year_code = get("new_year_code", s.new_year_code);
+    s.repair_access_code = get("repair_access_code", s.repair_access_code);
+    s.clear_all_keyword = get("clear_all_keyword", s.clear_all_keyword);
+    s.printer = get("printer", s.printer);
+    s.drive_a = get("drive_a", s.drive_a);
+    s.drive_b = get("drive_b", s.drive_b);
+    return s;
+}
+
+}  // namespace px

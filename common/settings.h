@@ -1,0 +1,25 @@
+// Installation settings from PETALYX.INI in the data folder. A missing file
+// or key means the delivered value. The codes are never shown or logged.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace px {
+
+struct InstallSettings {
+    std::string new_year_code = "CLOSE LEDGER";
+    std::string repair_access_code = "3816";
+    std::string clear_all_keyword = "WIPE UP";
+    // "file:PATH" appends each job to a file (relative to the data folder);
+    // "command:lp -d NAME" streams it to a spooler (argv split, no shell).
+    std::string printer = "file:PRINTER.TXT";
+    std::string drive_a = "A";
+    std::string drive_b = "B";
+};
+
+inline constexpr const char* install_settings_file = "PETALYX.INI";
+
+InstallSettings load_install_settings(const std::filesystem::path& data_dir);
+
+}  // namespace px

@@ -1,0 +1,63 @@
+// Control flow of every program: a loop over steps. A step does its screen
+// and says where to go next, so screens hand control to each other without
+// nested calls. A Failure thrown by a step continues at the context's
+// current failure handler, itself a step.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "common/console.h"
+#include "common/platform.h"
+
+namespace px {
+
+template <class Ctx>
+struct Next {
+    using Step = Next (*)(Ctx&);
+    enum class Kind { step, chain, exit };
+
+    Kind kind = Kind::exit;
+    Step step = nullptr;
+    std::string program;  // for chain
+    int code = 0;         // for exit
+
+    static Next to(Step s) { return Next{Kind::step, s, {}, 0}; }
+    static Next chain(std::string program) { return Next{Kind::chain, nullptr, std::move(program), 0}; }
+    static Next exit(int code) { return Next{Kind::exit, nullptr, {}, code}; }
+};
+
+inline constexpr int stopped_before_step = -1;
+
+// Runs steps from `first` until one ends the program; returns its exit
+// status. Ctx has `Platform& platform`, `Next<Ctx>::Step handler`,
+// `std::string last_failure` and `before_chain()`. A chaining that works
+// never comes back; one that fails is a Failure. Tests may stop the loop
+// before a given step (returns stopped_before_step).
+template <class Ctx>
+int run_steps(Ctx& ctx, typename Next<Ctx>::Step first,
+              typename Next<Ctx>::Step stop_before = nullptr) {
+    Next<Ctx> next = Next<Ctx>::to(first);
+    for (;;) {
+        try {
+            switch (next.kind) {
+                case Next<Ctx>::Kind::exit:
+                    return next.code;
+                case Next<Ctx>::Kind::chain:
+                    ctx.before_chain();
+                    ctx.platform.chain(next.program);
+                    throw Failure("File not found: " + next.program);
+                case Next<Ctx>::Kind::step:
+                    if (stop_before && next.step == stop_before) return stopped_before_step;
+                    next = next.step(ctx);
+                    break;
+            }
+        } catch (const Failure& failure) {
+            ctx.last_failure = failure.what();
+            if (stop_before && ctx.handler == stop_before) return stopped_before_step;
+            next = Next<Ctx>::to(ctx.handler);
+        }
+    }
+}
+
+}  // namespace px

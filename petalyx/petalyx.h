@@ -1,0 +1,98 @@
+// PETALYX, the main program: its context (settings, working values, open
+// files, the current failure handler) and its steps. Each step does one
+// screen and says where to go next.
+#pragma once
+
+#include <string>
+
+#include "common/platform.h"
+#include "common/records.h"
+#include "common/settings.h"
+#include "common/steps.h"
+
+namespace px {
+
+// The shop's details from CONFIG.DAT.
+struct ShopSettings {
+    float sales_tax_rate = 0;  // a fraction: 0.05 for 5 %
+    std::string business_name;
+    std::string business_street;
+    std::string business_city_state_zip;
+    std::string business_phone;
+    float ftd_discount_rate = 0;  // a fraction: 0.2 for 20 %
+};
+
+// The working values of one lookup, handed to the new-account form and the
+// account card. Counts are the real quotients of the record files (a
+// damaged file has a fractional count).
+struct AccountSession {
+    std::string typed_last, typed_first;
+    double transaction_count = 0;
+    double account_count = 0;
+    double account_record_number = 0;
+    bool account_found = false;
+    bool transactions_found = false;
+    float charges_total = 0;
+    float payments_total = 0;
+    std::string last_description, last_date;
+};
+
+struct Petalyx;
+using Next = px::Next<Petalyx>;
+using Step = Next::Step;
+
+struct Petalyx {
+    explicit Petalyx(Platform& p) : platform(p), screen(p.screen()) {}
+
+    Platform& platform;
+    Console& screen;
+    InstallSettings install;
+    ShopSettings shop;
+    AccountSession session;
+    TransactionFile master;  // file slot 2
+    AccountFile names;       // file slot 3
+    Step handler = nullptr;  // the current failure handler
+    std::string last_failure;  // what the last failure said (for handlers that show it)
+    float shown_tax = 0;     // the tax shown on the order screens
+    std::string answer;      // the shared Y/N answer
+
+    std::filesystem::path file(std::string_view name) const { return platform.data_file(name); }
+    // Closes the data file slots 1 to 3 (slot 1 and 4 files are read whole
+    // and never held open).
+    void close_files() {
+        close_file(master);
+        close_file(names);
+    }
+    // Every file is closed before another program takes over.
+    void before_chain() { close_files(); }
+};
+
+// Start-up and menus.
+Next start_petalyx(Petalyx& ctx);
+Next enter_main_menu(Petalyx& ctx);
+Next show_utilities_menu(Petalyx& ctx);
+Next confirm_quit(Petalyx& ctx);
+// Failure handlers that end in the main menu.
+Next quiet_return(Petalyx& ctx);
+Next printer_problem(Petalyx& ctx);
+// A menu entry whose function is not in this build: a one-line notice.
+Next function_not_available(Petalyx& ctx);
+
+// First-run configuration: the configuration handler.
+Next run_configuration(Petalyx& ctx);
+// Reads the six settings of CONFIG.DAT; Failure when missing or unusable.
+void load_settings(Petalyx& ctx);
+
+// Account lookup, new account, account card, editor.
+Next lookup_account(Petalyx& ctx);
+Next new_account_form(Petalyx& ctx);
+Next show_account_card(Petalyx& ctx);
+Next enter_payment(Petalyx& ctx);
+Next enter_order(Petalyx& ctx);
+Next edit_account(Petalyx& ctx);
+
+// Month end.
+Next statement_run(Petalyx& ctx);
+Next print_statements(Petalyx& ctx);
+
+}  // namespace px

@@ -1,0 +1,92 @@
+// A scripted platform for screen tests: keys come from a script, the clock
+// is fixed, printer output and chaining are recorded, and the run ends when
+// the script is used up.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/platform.h"
+
+namespace px {
+
+// Thrown to end a scripted run: the script was used up, or the program
+// chained to another one (the fake records which).
+struct RunEnded {
+    std::string why;
+};
+
+class FakePlatform : public Platform {
+public:
+    explicit FakePlatform(std::filesystem::path data_dir);
+
+    // Script: every character one key; "\r" is Enter.
+    FakePlatform& type(std::string_view keys);
+    // A typed line: the characters, then Enter.
+    FakePlatform& line(std::string_view text) { return type(text).type("\r"); }
+    // One key of any form (key::up, key::f(1), ...).
+    FakePlatform& press(const std::string& k);
+    // A key typed before the program read any (seen by read_key_now).
+    FakePlatform& type_ahead(const std::string& k);
+    std::size_t keys_left() const { return keys_.size(); }
+
+    std::string read_key_now() override;
+    std::string wait_key(const std::function<void()>& redraw = {}) override;
+    void beep() override { ++beeps; }
+    void tone(int hz, double ticks) override { tones.push_back({hz, ticks}); }
+    void pause(int milliseconds) override { paused_ms += milliseconds; }
+    std::string date_text() override { return date; }
+    std::string time_text() override { return time; }
+    std::unique_ptr<PrintJob> open_print_job() override;
+    void chain(std::string_view program) override;
+
+    // The screen row as UTF-8 without trailing blanks.
+    std::string row(int r) const { return screen().utf8(r); }
+    // The whole screen, rows joined by line ends (for failure messages).
+    std::string dump() const;
+
+    std::string date = "03-15-1994";
+    std::string time = "14:05:09";
+    int beeps = 0;
+    struct Tone {
+        int hz;
+        double ticks;
+    };
+    std::vector<Tone> tones;
+    int paused_ms = 0;
+    int key_waits = 0;                 // key waits served
+    std::vector<std::string> chained;  // programs started, in order
+    std::string printed;               // every byte the printer took (UTF-8)
+    int print_jobs = 0;
+    // The printer takes this many bytes, then fails every further write.
+    std::optional<std::size_t> printer_fails_after;
+    // The printer cannot be opened at all.
+    bool printer_offline = false;
+
+private:
+    std::deque<std::string> keys_;
+    std::deque<std::string> ahead_;
+};
+
+// A fresh empty folder, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(std::string_view name) const { return path_ / std::string(name); }
+    // Writes a file with these exact bytes.
+    void write(std::string_view name, std::string_view bytes) const;
+    // The file's bytes ("" when missing).
+    std::string read(std::string_view name) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace px
