@@ -46,6 +46,11 @@ public:
     void put(std::string_view cp437);
     // Moves to column 1 of the next row, scrolling when on row 25.
     void end_line();
+    // locate, then put; the line is not ended.
+    void print_at(int row, int col, std::string_view cp437) {
+        locate(row, col);
+        put(cp437);
+    }
 
     int row() const { return row_; }
     // 1-81; 81 means a character was just written in column 80.

@@ -1,0 +1,8 @@
+// Placeholder until this function group is built.
+#include "petalyx/petalyx.h"
+
+namespace px {
+
+Next edit_account(Petalyx&) { return Next::to(function_not_available); }
+
+}  // namespace px
