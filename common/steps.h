@@ -13,8 +13,8 @@
 namespace px {
 
 template <class Ctx>
-struct Next {
-    using Step = Next (*)(Ctx&);
+struct NextOf {
+    using Step = NextOf (*)(Ctx&);
     enum class Kind { step, chain, exit };
 
     Kind kind = Kind::exit;
@@ -22,32 +22,32 @@ struct Next {
     std::string program;  // for chain
     int code = 0;         // for exit
 
-    static Next to(Step s) { return Next{Kind::step, s, {}, 0}; }
-    static Next chain(std::string program) { return Next{Kind::chain, nullptr, std::move(program), 0}; }
-    static Next exit(int code) { return Next{Kind::exit, nullptr, {}, code}; }
+    static NextOf to(Step s) { return NextOf{Kind::step, s, {}, 0}; }
+    static NextOf chain(std::string program) { return NextOf{Kind::chain, nullptr, std::move(program), 0}; }
+    static NextOf exit(int code) { return NextOf{Kind::exit, nullptr, {}, code}; }
 };
 
 inline constexpr int stopped_before_step = -1;
 
 // Runs steps from `first` until one ends the program; returns its exit
-// status. Ctx has `Platform& platform`, `Next<Ctx>::Step handler`,
+// status. Ctx has `Platform& platform`, `NextOf<Ctx>::Step handler`,
 // `std::string last_failure` and `before_chain()`. A chaining that works
 // never comes back; one that fails is a Failure. Tests may stop the loop
 // before a given step (returns stopped_before_step).
 template <class Ctx>
-int run_steps(Ctx& ctx, typename Next<Ctx>::Step first,
-              typename Next<Ctx>::Step stop_before = nullptr) {
-    Next<Ctx> next = Next<Ctx>::to(first);
+int run_steps(Ctx& ctx, typename NextOf<Ctx>::Step first,
+              typename NextOf<Ctx>::Step stop_before = nullptr) {
+    NextOf<Ctx> next = NextOf<Ctx>::to(first);
     for (;;) {
         try {
             switch (next.kind) {
-                case Next<Ctx>::Kind::exit:
+                case NextOf<Ctx>::Kind::exit:
                     return next.code;
-                case Next<Ctx>::Kind::chain:
+                case NextOf<Ctx>::Kind::chain:
                     ctx.before_chain();
                     ctx.platform.chain(next.program);
                     throw Failure("File not found: " + next.program);
-                case Next<Ctx>::Kind::step:
+                case NextOf<Ctx>::Kind::step:
                     if (stop_before && next.step == stop_before) return stopped_before_step;
                     next = next.step(ctx);
                     break;
@@ -55,7 +55,7 @@ int run_steps(Ctx& ctx, typename Next<Ctx>::Step first,
         } catch (const Failure& failure) {
             ctx.last_failure = failure.what();
             if (stop_before && ctx.handler == stop_before) return stopped_before_step;
-            next = Next<Ctx>::to(ctx.handler);
+            next = NextOf<Ctx>::to(ctx.handler);
         }
     }
 }

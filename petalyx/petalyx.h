@@ -38,7 +38,7 @@ struct AccountSession {
 };
 
 struct Petalyx;
-using Next = px::Next<Petalyx>;
+using Next = NextOf<Petalyx>;
 using Step = Next::Step;
 
 struct Petalyx {
