@@ -1,11 +1,19 @@
 // PETALYX: the flower shop's charge accounts, started in the shop's data folder.
+#include <cstdio>
+#include <exception>
 #include <filesystem>
 
 #include "common/terminal.h"
 #include "petalyx/petalyx.h"
 
 int main() {
-    px::TerminalPlatform platform(std::filesystem::current_path());
-    px::Petalyx ctx(platform);
-    return px::run_steps(ctx, px::start_petalyx);
+    try {
+        px::TerminalPlatform platform(std::filesystem::current_path());
+        px::Petalyx ctx(platform);
+        return px::run_steps(ctx, px::start_petalyx);
+    } catch (const std::exception& e) {
+        // The platform is gone by now, so the terminal is restored first.
+        std::fprintf(stderr, "PETALYX stopped: %s\n", e.what());
+        return 1;
+    }
 }
