@@ -1,0 +1,245 @@
+// Deterministic shop data for benchmarks: MASTER.DAT and NAMES.DAT files of
+// any size, every record built through the record types. The same arguments
+// always give the same bytes.
+//
+//   write_master(dir / "MASTER.DAT", 1'000'000, 10'000);
+//   write_names(dir / "NAMES.DAT", 10'000);
+//   BenchName who = bench_name(4242);  // typed as who.last, who.first
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/records.h"
+#include "common/textio.h"
+
+namespace px::bench {
+
+// A fixed mixing of a number, for choices that look random but never change.
+inline std::uint64_t mix(std::uint64_t x) {
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+struct BenchName {
+    std::string last, first;
+};
+
+// The names of account i (from 0). Every last name is a surname and five
+// digits, so no account's names begin with another account's: typing an
+// account's names finds it and sums its own transactions only.
+inline BenchName bench_name(std::int64_t i) {
+    static const char* const surnames[] = {
+        "SMITH",    "JOHNSON",  "WILLIAMS", "BROWN",    "JONES",    "MILLER", "DAVIS",   "GARCIA",
+        "WILSON",   "ANDERSON", "TAYLOR",   "THOMAS",   "MOORE",    "MARTIN", "JACKSON", "WHITE",
+        "HARRIS",   "CLARK",    "LEWIS",    "WALKER",   "HALL",     "ALLEN",  "YOUNG",   "KING",
+        "WRIGHT",   "HILL",     "SCOTT",    "GREEN",    "ADAMS",    "BAKER",  "NELSON",  "CARTER",
+        "MITCHELL", "ROBERTS",  "TURNER",   "PHILLIPS", "CAMPBELL", "PARKER", "EVANS",   "EDWARDS"};
+    static const char* const first_names[] = {
+        "JOHN",    "MARY",      "JAMES",   "PATRICIA", "ROBERT",  "LINDA",    "MICHAEL", "BARBARA",
+        "DAVID",   "ELIZABETH", "RICHARD", "SUSAN",    "JOSEPH",  "JESSICA",  "THOMAS",  "SARAH",
+        "CHARLES", "KAREN",     "DANIEL",  "NANCY",    "MATTHEW", "LISA",     "ANTHONY", "BETTY",
+        "MARK",    "HELEN",     "DONALD",  "SANDRA",   "PAUL",    "DONNA",    "STEVEN",  "CAROL",
+        "ANDREW",  "RUTH",      "KENNETH", "SHARON",   "GEORGE",  "MICHELLE", "EDWARD",  "LAURA"};
+    constexpr std::int64_t n_surnames = sizeof surnames / sizeof surnames[0];
+    constexpr std::int64_t n_first = sizeof first_names / sizeof first_names[0];
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%05lld", static_cast<long long>(i / n_surnames));
+    return {std::string(surnames[i % n_surnames]) + digits,
+            first_names[mix(static_cast<std::uint64_t>(i)) % n_first]};
+}
+
+// The account (from 0) that transaction record i (from 1) belongs to.
+inline std::int64_t account_of_record(std::int64_t i, std::int64_t accounts) {
+    return static_cast<std::int64_t>(mix(static_cast<std::uint64_t>(i) * 2 + 1) %
+                                     static_cast<std::uint64_t>(accounts));
+}
+
+// A date of 1994 for record i of `records`: the months run through the year
+// in record order, as a year of entry would.
+inline std::string bench_date(std::int64_t i, std::int64_t records) {
+    int month = 1 + static_cast<int>((i - 1) * 12 / (records > 0 ? records : 1));
+    int day = 1 + static_cast<int>(mix(static_cast<std::uint64_t>(i)) % 28);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d-%02d-1994", month, day);
+    return text;
+}
+
+namespace detail {
+
+// Collects record images and writes them in large pieces.
+class BlockWriter {
+  public:
+    explicit BlockWriter(const std::filesystem::path& path)
+        : path_(path), file_(std::fopen(path.c_str(), "wb")) {
+        if (!file_) throw std::runtime_error("cannot create " + path.string());
+        buffer_.reserve(block);
+    }
+    ~BlockWriter() {
+        if (file_) std::fclose(file_);
+    }
+    BlockWriter(const BlockWriter&) = delete;
+    BlockWriter& operator=(const BlockWriter&) = delete;
+
+    void add(const std::string& image) {
+        buffer_ += image;
+        if (buffer_.size() >= block) flush();
+    }
+    void finish() {
+        flush();
+        std::FILE* f = file_;
+        file_ = nullptr;
+        if (std::fclose(f) != 0) throw std::runtime_error("cannot write " + path_.string());
+    }
+
+  private:
+    static constexpr std::size_t block = 1 << 20;
+    void flush() {
+        if (!buffer_.empty() &&
+            std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
+            throw std::runtime_error("cannot write " + path_.string());
+        buffer_.clear();
+    }
+    std::filesystem::path path_;
+    std::FILE* file_;
+    std::string buffer_;
+};
+
+}  // namespace detail
+
+// Transaction record i (from 1) for the account with these names: mostly
+// orders (amounts left-justified, the delivery right-justified, as the card
+// writes them), one in five a payment.
+inline TransactionRecord bench_transaction(const BenchName& name, std::int64_t i,
+                                           std::int64_t records, float balance_after) {
+    const std::uint64_t h = mix(static_cast<std::uint64_t>(i) ^ 0x5eedULL);
+    TransactionRecord t;
+    t.first_name = name.first;
+    t.last_name = name.last;
+    t.date = bench_date(i, records);
+    t.balance = number_text(balance_after);
+    if (h % 5 == 0) {
+        t.charge = std::string("0");
+        t.tax = std::string("0");
+        t.delivery = std::string("0");
+        t.payment = number_text(static_cast<float>(5 + h % 200));
+        t.quantity = std::string("0");
+        t.description = std::string("PAY ON ACCT.");
+        t.status = std::string(balance_after < 0.01f ? "N" : "P");
+    } else {
+        const float price = static_cast<float>(100 + (h >> 8) % 9900) / 100.0f;
+        const float quantity = static_cast<float>(1 + (h >> 24) % 4);
+        const float tax = price * quantity * 0.05f;
+        const float delivery = ((h >> 32) % 3 == 0) ? 5.0f : 0.0f;
+        const double charge = static_cast<double>(price * quantity) + tax + delivery;
+        t.charge = number_text(charge);
+        t.tax = number_text(tax);
+        t.delivery = fit_right(number_text(delivery), 10);
+        t.payment = number_text(0.0f);
+        t.quantity = number_text(quantity);
+        t.description = std::string((h >> 40) % 2 ? "ROSES DOZEN RED" : "SPRING ARRANGEMENT");
+        t.status = std::string(" ");
+    }
+    return t;
+}
+
+// The charge and payment that record i adds to its account (what a reader
+// gets back from the stored texts).
+inline double bench_charge(const TransactionRecord& t) {
+    return text_to_number(t.charge);
+}
+inline double bench_payment(const TransactionRecord& t) {
+    return text_to_number(t.payment);
+}
+
+// The balance-forward record that opens a year for an account.
+inline TransactionRecord bench_balance_forward(const BenchName& name, float balance) {
+    const std::string unfilled(10, '\0');
+    TransactionRecord t;
+    t.first_name = name.first;
+    t.last_name = name.last;
+    t.charge = number_text(balance);
+    t.tax = unfilled;
+    t.delivery = unfilled;
+    t.payment = std::string("0");
+    t.quantity = std::string("0");
+    t.description = std::string("Bal. Brougt. Fwd.");
+    t.status = std::string(1, '\0');
+    t.date = std::string("12-31-1993");
+    t.balance = number_text(balance);
+    return t;
+}
+
+// Writes MASTER.DAT of `records` transactions spread over `accounts`
+// accounts (optionally opened by one balance-forward record per account,
+// counted in `records`). Returns each account's balance after its last record.
+inline std::vector<float> write_master(const std::filesystem::path& path, std::int64_t records,
+                                       std::int64_t accounts, bool balance_forward_first = false) {
+    if (accounts <= 0) throw std::invalid_argument("write_master: no accounts");
+    std::vector<float> balances(static_cast<std::size_t>(accounts), 0.0f);
+    detail::BlockWriter out(path);
+    std::int64_t i = 1;
+    if (balance_forward_first) {
+        for (std::int64_t a = 0; a < accounts && i <= records; ++a, ++i) {
+            float opening = static_cast<float>(mix(static_cast<std::uint64_t>(a)) % 20000) / 100.0f;
+            balances[static_cast<std::size_t>(a)] = opening;
+            out.add(bench_balance_forward(bench_name(a), opening).encode());
+        }
+    }
+    for (; i <= records; ++i) {
+        const std::int64_t a = account_of_record(i, accounts);
+        float& balance = balances[static_cast<std::size_t>(a)];
+        // Work out the amounts first, then store the balance they leave.
+        TransactionRecord t = bench_transaction(bench_name(a), i, records, 0.0f);
+        balance =
+            static_cast<float>(balance + bench_charge(t)) - static_cast<float>(bench_payment(t));
+        if (balance < 0.01f) balance = 0.0f;
+        t.balance = number_text(balance);
+        if (t.description == "PAY ON ACCT.") t.status = std::string(balance < 0.01f ? "N" : "P");
+        out.add(t.encode());
+    }
+    out.finish();
+    return balances;
+}
+
+// Account record of account i with the given stored balance.
+inline AccountRecord bench_account(std::int64_t i, float balance) {
+    const BenchName name = bench_name(i);
+    const std::uint64_t h = mix(static_cast<std::uint64_t>(i) ^ 0xacc7ULL);
+    char phone[32];
+    std::snprintf(phone, sizeof phone, "%03d %03d %04d", 200 + static_cast<int>(h % 800),
+                  200 + static_cast<int>((h >> 10) % 800), static_cast<int>((h >> 20) % 10000));
+    AccountRecord r;
+    r.last_name = name.last;
+    r.first_name = name.first;
+    r.street = std::to_string(1 + h % 9999) + " MAIN ST";
+    r.city_state = std::string("SPRINGFIELD IL");
+    r.zip = std::to_string(60000 + (h >> 40) % 2000);
+    r.phone = phone;
+    r.flag = std::string((h >> 50) % 50 == 0 ? "X" : " ");
+    r.balance = number_text(balance);
+    return r;
+}
+
+// Writes NAMES.DAT of `accounts` accounts in account order; the stored
+// balances are taken from `balances` (as write_master returns them) when
+// given, otherwise 0.
+inline void write_names(const std::filesystem::path& path, std::int64_t accounts,
+                        const std::vector<float>& balances = {}) {
+    detail::BlockWriter out(path);
+    for (std::int64_t a = 0; a < accounts; ++a) {
+        const float balance = static_cast<std::size_t>(a) < balances.size()
+                                  ? balances[static_cast<std::size_t>(a)]
+                                  : 0.0f;
+        out.add(bench_account(a, balance).encode());
+    }
+    out.finish();
+}
+
+}  // namespace px::bench

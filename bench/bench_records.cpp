@@ -1,0 +1,131 @@
+// The record store against the disk: summing one account's transactions
+// over a million-record MASTER.DAT, as the account lookup does, next to a
+// plain `cat` of the same file (both warm-cache).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "bench/bench_data.h"
+#include "common/records.h"
+#include "common/textio.h"
+#include "support/fake_platform.h"
+
+namespace px {
+namespace {
+
+constexpr std::int64_t master_records = 1'000'000;
+constexpr std::int64_t master_accounts = 10'000;
+constexpr std::int64_t looked_up_account = 4242;
+
+// One generated MASTER.DAT per process, removed at exit.
+struct MasterFile {
+    TempDir dir;
+    std::filesystem::path path = dir / "MASTER.DAT";
+    MasterFile() {
+        bench::write_master(path, master_records, master_accounts);
+        warm();
+    }
+    void warm() const { cat(); }
+    int cat() const {
+        // Our own temporary path, quoted: no outside text reaches the shell.
+        const std::string command = "cat '" + path.string() + "' > /dev/null";
+        return std::system(command.c_str());
+    }
+};
+
+const MasterFile& master() {
+    static const MasterFile file;
+    return file;
+}
+
+struct Totals {
+    float charges = 0;
+    float payments = 0;
+    std::int64_t matches = 0;
+};
+
+// The lookup's verification pass: every record whose names begin with the
+// typed ones adds its charge (read in double precision) and its payment.
+Totals sum_account(const RecordFile& file, std::string_view last, std::string_view first) {
+    Totals t;
+    file.scan([&](std::int64_t, std::string_view r) {
+        if (!names_match(TransactionRecord::last_name_field.of(r),
+                         TransactionRecord::first_name_field.of(r), last, first))
+            return;
+        t.charges =
+            static_cast<float>(t.charges + text_to_number(TransactionRecord::charge_field.of(r)));
+        t.payments += static_cast<float>(text_to_number(TransactionRecord::payment_field.of(r)));
+        ++t.matches;
+    });
+    return t;
+}
+
+void BM_LookupSum(benchmark::State& state) {
+    const MasterFile& m = master();
+    const bench::BenchName who = bench::bench_name(looked_up_account);
+    Totals totals;
+    for (auto _ : state) {
+        RecordFile file(m.path, TransactionRecord::size);
+        totals = sum_account(file, who.last, who.first);
+        benchmark::DoNotOptimize(totals);
+    }
+    // The generated names are prefix-free, so the scan must find exactly the
+    // account's own records.
+    std::int64_t own = 0;
+    for (std::int64_t i = 1; i <= master_records; ++i)
+        own += bench::account_of_record(i, master_accounts) == looked_up_account;
+    if (totals.matches == 0 || totals.matches != own)
+        state.SkipWithError("the scan did not find the account's own transactions");
+    state.counters["matches"] = static_cast<double>(totals.matches);
+    state.SetBytesProcessed(state.iterations() * master_records * TransactionRecord::size);
+}
+BENCHMARK(BM_LookupSum)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Everything a lookup scan does except the name test and the numbers.
+void BM_ScanOnly(benchmark::State& state) {
+    const MasterFile& m = master();
+    for (auto _ : state) {
+        RecordFile file(m.path, TransactionRecord::size);
+        std::uint64_t seen = 0;
+        file.scan(
+            [&](std::int64_t, std::string_view r) { seen += static_cast<unsigned char>(r[0]); });
+        benchmark::DoNotOptimize(seen);
+    }
+    state.SetBytesProcessed(state.iterations() * master_records * TransactionRecord::size);
+}
+BENCHMARK(BM_ScanOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Converting the charge of every record, to see what text-to-number costs
+// on its own.
+void BM_ChargeTextToNumber(benchmark::State& state) {
+    const MasterFile& m = master();
+    for (auto _ : state) {
+        RecordFile file(m.path, TransactionRecord::size);
+        double sum = 0;
+        file.scan([&](std::int64_t, std::string_view r) {
+            sum += text_to_number(TransactionRecord::charge_field.of(r));
+        });
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(state.iterations() * master_records * TransactionRecord::size);
+}
+BENCHMARK(BM_ChargeTextToNumber)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CatFile(benchmark::State& state) {
+    const MasterFile& m = master();
+    for (auto _ : state) {
+        if (m.cat() != 0) {
+            state.SkipWithError("cat failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * master_records * TransactionRecord::size);
+}
+BENCHMARK(BM_CatFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace px
+
+BENCHMARK_MAIN();
