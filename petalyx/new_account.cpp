@@ -1,0 +1,392 @@
+// The new-account form: offered when the lookup finds no account under the
+// typed names. It takes the address and the first order, with "-" to go back
+// a field and "=" to go forward, and on confirmation appends the order to
+// MASTER.DAT and the account to NAMES.DAT.
+#include <string>
+#include <string_view>
+
+#include "common/screen_kit.h"
+#include "common/textio.h"
+#include "petalyx/petalyx.h"
+
+namespace px {
+
+namespace {
+
+constexpr int prompt_ink = 2;
+constexpr int answer_ink = 10;
+constexpr int blinking_ink = 26;
+
+// The fields of the form in their order, then the closing stages.
+enum class Stage {
+    first_name,
+    street,
+    city_state,
+    zip,
+    phone,
+    quantity,
+    description,
+    ftd,
+    price,
+    delivery,
+    received,
+    total,
+    amounts,
+    confirm,
+    done
+};
+
+// The working values of the order; all 0 whenever the order part starts over.
+struct Order {
+    float quantity = 0;
+    float amount = 0;
+    bool ftd = false;
+    float tax = 0;
+    float delivery = 0;
+    float received = 0;
+    float total = 0;
+    float balance = 0;
+};
+
+class NewAccountForm {
+  public:
+    explicit NewAccountForm(Petalyx& ctx) : ctx_(ctx), screen_(ctx.screen) {}
+
+    Next run();
+
+  private:
+    bool offer();
+    void draw_form();
+    Stage step(Stage stage);
+
+    Stage ask_street();
+    Stage ask_city_state();
+    Stage ask_zip();
+    Stage ask_phone();
+    Stage ask_quantity();
+    Stage ask_description();
+    Stage ask_ftd();
+    Stage ask_price();
+    Stage ask_delivery();
+    Stage ask_received();
+    Stage show_total();
+    Stage fill_amounts();
+    Stage confirm();
+
+    // The prompt in the prompt colour, then a line read in `ink`.
+    std::string ask(int row, int col, std::string_view prompt, int ink = answer_ink);
+    // As ask, but an answer longer than `limit` beeps and is asked again.
+    std::string ask_within(int row, int col, std::string_view prompt, std::size_t limit);
+    void blank(int row, int col, int count);
+
+    Petalyx& ctx_;
+    Console& screen_;
+    Order order_;
+};
+
+std::string money(std::string_view mask, float value) {
+    return format_mask(mask, value);
+}
+
+// Amounts of the order are stored right-justified in their 10-character fields.
+std::string amount_field(float value) {
+    return fit_right(number_text(value), 10);
+}
+
+Next NewAccountForm::run() {
+    if (!offer()) return Next::to(enter_main_menu);
+    draw_form();
+    Stage stage = Stage::first_name;
+    while (stage != Stage::done) stage = step(stage);
+    return Next::to(enter_main_menu);
+}
+
+bool NewAccountForm::offer() {
+    order_ = Order{};
+    screen_.colour(prompt_ink, 0);
+    screen_.cls();
+    draw_box(screen_, 1, 1, 24, 80, 0);
+    print_centred(screen_, 11, "NOT FOUND .. START NEW ACCOUNT (Y/N ?) ");
+    std::string answer = line_input(ctx_.platform, "");
+    return answer == "Y" || answer == "y";
+}
+
+void NewAccountForm::draw_form() {
+    screen_.cls();
+    draw_box(screen_, 1, 1, 24, 80, 0);
+    screen_.print_at(1, 20, " PRESS ( - ) = BACKUP  OR ( = ) = FOREWARD ");
+    // Start from empty images so nothing of the lookup's last record survives.
+    ctx_.master.image = TransactionRecord{};
+    ctx_.names.image = AccountRecord{};
+    ctx_.master.image.date = ctx_.platform.date_text();
+    ctx_.master.image.last_name = ctx_.session.typed_last;
+    ctx_.names.image.last_name = ctx_.session.typed_last;
+}
+
+Stage NewAccountForm::step(Stage stage) {
+    switch (stage) {
+        case Stage::first_name:
+            screen_.colour(prompt_ink, 0);
+            screen_.print_at(4, 15, "ENTER FIRSTNAME ---- |");
+            screen_.colour(answer_ink, 0);
+            screen_.put(ctx_.session.typed_first);
+            ctx_.master.image.first_name = ctx_.session.typed_first;
+            ctx_.names.image.first_name = ctx_.session.typed_first;
+            return Stage::street;
+        case Stage::street:
+            return ask_street();
+        case Stage::city_state:
+            return ask_city_state();
+        case Stage::zip:
+            return ask_zip();
+        case Stage::phone:
+            return ask_phone();
+        case Stage::quantity:
+            return ask_quantity();
+        case Stage::description:
+            return ask_description();
+        case Stage::ftd:
+            return ask_ftd();
+        case Stage::price:
+            return ask_price();
+        case Stage::delivery:
+            return ask_delivery();
+        case Stage::received:
+            return ask_received();
+        case Stage::total:
+            return show_total();
+        case Stage::amounts:
+            return fill_amounts();
+        case Stage::confirm:
+            return confirm();
+        case Stage::done:
+            break;
+    }
+    return Stage::done;
+}
+
+Stage NewAccountForm::ask_street() {
+    std::string answer = ask_within(8, 15, "STREET / RFD ------- |", 30);
+    ctx_.names.image.street = answer;
+    if (answer == "-") {
+        blank(6, 17, 32);
+        return Stage::first_name;
+    }
+    if (answer == "=") blank(10, 27, 32);
+    return Stage::city_state;
+}
+
+Stage NewAccountForm::ask_city_state() {
+    std::string answer = ask_within(10, 15, "CITY AND STATE  ---- |", 30);
+    ctx_.names.image.city_state = answer;
+    if (answer == "-") {
+        blank(10, 33, 30);
+        return Stage::street;
+    }
+    if (answer == "=") blank(12, 27, 30);
+    return Stage::zip;
+}
+
+Stage NewAccountForm::ask_zip() {
+    std::string answer = ask_within(12, 15, "ZIPCODE  ----------- |", 10);
+    ctx_.names.image.zip = answer;
+    if (answer == "-") {
+        blank(10, 47, 25);
+        return Stage::city_state;
+    }
+    if (answer == "=") blank(14, 27, 25);
+    return Stage::phone;
+}
+
+Stage NewAccountForm::ask_phone() {
+    std::string answer = ask_within(14, 15, "PHONE (### ### ####) |", 12);
+    ctx_.names.image.phone = answer;
+    if (answer == "-") {
+        blank(12, 27, 25);
+        return Stage::zip;
+    }
+    if (answer == "=") blank(14, 27, 25);
+    return Stage::quantity;
+}
+
+Stage NewAccountForm::ask_quantity() {
+    // "-" and "=" read as 0 too, so there is no way back to the address here.
+    for (;;) {
+        blank(14, 15, 45);
+        std::string text = ask(14, 15, "ENTER QUANTITY OR ORDER |").substr(0, 5);
+        float quantity = static_cast<float>(text_to_number(text));
+        if (quantity == 0) {
+            ctx_.platform.beep();
+            continue;
+        }
+        ctx_.master.image.quantity = text;
+        order_.quantity = quantity;
+        return Stage::description;
+    }
+}
+
+Stage NewAccountForm::ask_description() {
+    std::string answer = ask_within(14, 15, "ENTER DESCRIPTION OF ORDER |", 30);
+    ctx_.master.image.description = answer.empty() ? "No Entry" : answer;
+    if (answer == "-") {
+        blank(14, 15, 50);
+        return Stage::quantity;
+    }
+    if (answer == "=") {
+        // Forward past the FTD question: an FTD answer given earlier still holds.
+        blank(16, 27, 25);
+        return Stage::price;
+    }
+    return Stage::ftd;
+}
+
+Stage NewAccountForm::ask_ftd() {
+    blank(14, 15, 61);
+    std::string answer = ask(14, 15, "APPLY FTD DISCOUNT ------- (Y/N) ", prompt_ink);
+    order_.ftd = answer == "Y";
+    if (answer == "-") {
+        blank(14, 15, 65);
+        return Stage::quantity;
+    }
+    return Stage::price;
+}
+
+Stage NewAccountForm::ask_price() {
+    const ShopSettings& shop = ctx_.shop;
+    std::string answer = ask(16, 15, "PRICE (EACH) |");
+    order_.amount = static_cast<float>(text_to_number(answer) * order_.quantity);
+    if (!order_.ftd) {
+        screen_.colour(answer_ink, 0);
+        screen_.print_at(4, 53, "CHARGE + TAX = $");
+        screen_.colour(blinking_ink, 0);
+        screen_.put(money("#####.##", order_.amount + order_.amount * shop.sales_tax_rate));
+        screen_.colour(answer_ink, 0);
+    }
+    if (answer == "-") {
+        order_.amount = 0;
+        blank(14, 27, 25);
+        return Stage::description;
+    }
+    if (answer == "=") {
+        order_.amount = 0;
+        blank(18, 27, 25);
+        if (!order_.ftd) return Stage::total;
+        // An FTD order with no price: nothing to charge.
+        order_.total = 0;
+        order_.tax = order_.delivery = order_.received = 0;
+        return Stage::amounts;
+    }
+    if (order_.ftd) {
+        order_.amount = order_.amount - order_.amount * shop.ftd_discount_rate;
+        order_.total = order_.amount;
+        order_.tax = order_.delivery = order_.received = 0;
+        screen_.print_at(20, 15, "TOTAL CHARGES W/DISCOUNT = $");
+        screen_.put(money("#####.##", order_.total));
+        return Stage::amounts;
+    }
+    return Stage::delivery;
+}
+
+Stage NewAccountForm::ask_delivery() {
+    std::string answer = ask(18, 15, "ENTER DELIVERY CHARGE ", prompt_ink);
+    order_.delivery = static_cast<float>(text_to_number(answer));
+    return Stage::received;
+}
+
+Stage NewAccountForm::ask_received() {
+    std::string answer = ask(20, 15, "RECEIVED ON ACCT |");
+    order_.received = static_cast<float>(text_to_number(answer));
+    if (answer == "-") {
+        order_.received = 0;
+        blank(18, 17, 33);
+        blank(16, 17, 14);
+        return Stage::price;
+    }
+    return Stage::total;
+}
+
+Stage NewAccountForm::show_total() {
+    screen_.colour(prompt_ink, 0);
+    screen_.print_at(20, 15, "TOTAL WITH TAXES |");
+    screen_.colour(answer_ink, 0);
+    // The delivery charge is not taxed.
+    order_.tax = order_.amount * ctx_.shop.sales_tax_rate;
+    order_.total = order_.amount + order_.tax + order_.delivery;
+    screen_.put(money("######.##", order_.total));
+    screen_.print_at(4, 69, money("#####.##", order_.total));
+    if (order_.received > 0)
+        screen_.print_at(20, 45, "LESS PAYMENT OF " + money("#####.##", order_.received));
+    ctx_.master.image.tax = amount_field(order_.tax);
+    ctx_.master.image.delivery = amount_field(order_.delivery);
+    return Stage::amounts;
+}
+
+Stage NewAccountForm::fill_amounts() {
+    TransactionRecord& order = ctx_.master.image;
+    AccountRecord& account = ctx_.names.image;
+    // Paying more than the order leaves no credit: the balance stops at 0.
+    order_.balance = order_.total - order_.received;
+    if (order_.balance < 0.01f) order_.balance = 0;
+    order.payment = amount_field(order_.received);
+    order.charge = amount_field(order_.received < order_.total ? order_.total : order_.received);
+    order.balance = number_text(order_.balance);
+    account.balance = number_text(order_.balance);
+    if (order_.ftd) {
+        order.tax = amount_field(0.0f);
+        order.delivery = amount_field(0.0f);
+    }
+    account.flag = " ";
+    order.status = " ";
+    return Stage::confirm;
+}
+
+Stage NewAccountForm::confirm() {
+    screen_.colour(answer_ink, 0);
+    screen_.print_at(22, 15, "DOES EVERYTHING LOOK OK  (Y/N) OR X = QUIT ?) |");
+    std::string answer = line_input(ctx_.platform, "");
+    screen_.colour(prompt_ink, 0);
+    if (answer == "X" || answer == "x") return Stage::done;
+    if (answer == "N" || answer == "n") {
+        blank(4, 69, 8);
+        for (int row = 15; row <= 22; ++row) blank(row, 4, 65);
+        order_ = Order{};
+        return Stage::quantity;
+    }
+    if (answer == "Y" || answer == "y") {
+        AccountSession& session = ctx_.session;
+        session.transaction_count += 1;
+        write_record(ctx_.master, session.transaction_count);
+        session.account_count += 1;
+        write_record(ctx_.names, session.account_count);
+    }
+    ctx_.close_files();
+    return Stage::done;
+}
+
+std::string NewAccountForm::ask(int row, int col, std::string_view prompt, int ink) {
+    screen_.colour(prompt_ink, 0);
+    screen_.print_at(row, col, prompt);
+    screen_.colour(ink, 0);
+    return line_input(ctx_.platform, "");
+}
+
+std::string NewAccountForm::ask_within(int row, int col, std::string_view prompt,
+                                       std::size_t limit) {
+    for (;;) {
+        std::string answer = ask(row, col, prompt);
+        if (answer.size() <= limit) return answer;
+        ctx_.platform.beep();
+    }
+}
+
+void NewAccountForm::blank(int row, int col, int count) {
+    screen_.print_at(row, col, std::string(static_cast<std::size_t>(count), ' '));
+}
+
+}  // namespace
+
+Next new_account_form(Petalyx& ctx) {
+    return NewAccountForm(ctx).run();
+}
+
+}  // namespace px

@@ -1,0 +1,212 @@
+// The account editor: search by the start of the names, the account screen,
+// item edits kept in memory, the one write in place and the two endings.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/records.h"
+#include "support/petalyx_harness.h"
+
+namespace px {
+namespace {
+
+std::string text_field(std::string_view text, std::size_t width) {
+    std::string out(text);
+    out.resize(width, ' ');
+    return out;
+}
+
+struct Account {
+    std::string last = "SMITH", first = "JOHN", street = "1 MAIN ST", city = "SPRINGFIELD IL",
+                zip = "62701", phone = "217 555 0100", flag = " ", balance = " 26";
+    std::string bytes() const {
+        return text_field(last, 18) + text_field(first, 18) + text_field(street, 30) +
+               text_field(city, 30) + text_field(zip, 10) + text_field(phone, 12) + flag +
+               text_field(balance, 10);
+    }
+};
+
+const Account brown{"BROWN", "ALICE",        "9 OAK AVE", "SALEM OR",
+                    "97301", "503 555 0199", "X",         " 12.5"};
+const Account smith{};
+const Account smithers{"SMITHERS", "JOAN",         "77 RIVER RD", "DOVER DE",
+                       "19901",    "302 555 0142", " ",           "-3"};
+
+// An order of JOHN SMITH, so that a name change can be seen to leave it alone.
+const std::string smith_order =
+    text_field("JOHN", 18) + text_field("SMITH", 18) + "        26" + "         1" + "         5" +
+    "         0" + "2    " + text_field("ROSES", 30) + " " + "03-01-1994" + text_field(" 26", 10);
+
+class AccountEditor : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ctx.handler = run_configuration;
+        dir.write("NAMES.DAT", brown.bytes() + smith.bytes() + smithers.bytes());
+        dir.write("MASTER.DAT", smith_order);
+    }
+
+    void type_all(const std::vector<std::string>& lines) {
+        for (const auto& l : lines) fake.line(l);
+    }
+    RunResult run() { return run_petalyx(ctx, fake, edit_account, enter_main_menu); }
+
+    std::string names_with_smith(const Account& edited) const {
+        return brown.bytes() + edited.bytes() + smithers.bytes();
+    }
+    std::string screen_at(int row, int col, std::size_t n) const {
+        return fake.screen().text(row).substr(static_cast<std::size_t>(col - 1), n);
+    }
+
+    TempDir dir;
+    FakePlatform fake{dir.path()};
+    Petalyx ctx{fake};
+};
+
+TEST_F(AccountEditor, SearchScreen) {
+    EXPECT_EQ(run().end, RunResult::End::script_used_up);
+    EXPECT_EQ(screen_at(3, 10, 11), "EDITOR ::: ");
+    EXPECT_EQ(screen_at(5, 12, 48), "WARNING::: name changes should be made PRIOR to ");
+    EXPECT_EQ(screen_at(7, 12, 25), "more than one data file!!");
+    EXPECT_EQ(screen_at(9, 10, 18), "ENTER LASTNAME  : ");
+    EXPECT_EQ(fake.screen().at(24, 79).ch, 188);
+}
+
+TEST_F(AccountEditor, FindsTheFirstAccountWhoseNamesBeginSo) {
+    struct Case {
+        const char* last;
+        const char* first;
+        const char* record_line;
+        const Account& found;
+    };
+    const Case cases[] = {
+        {"", "", "RECORD #  1 ", brown},
+        {"SMI", "JO", "RECORD #  2 ", smith},
+        {"SMITHE", "", "RECORD #  3 ", smithers},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record_line);
+        type_all({c.last, c.first});
+        EXPECT_EQ(run().end, RunResult::End::script_used_up);  // at the item question
+        EXPECT_EQ(screen_at(2, 5, 12), c.record_line);
+        // The stored names are shown with their trailing blanks.
+        EXPECT_EQ(screen_at(4, 5, 62), "NAME --------------   A) " + text_field(c.found.last, 18) +
+                                           " " + text_field(c.found.first, 18));
+        EXPECT_EQ(fake.screen().at(4, 5).fg, 2);
+        EXPECT_EQ(fake.screen().at(4, 27).fg, 10);
+    }
+}
+
+TEST_F(AccountEditor, AccountScreen) {
+    type_all({"SMITHERS", "JOAN"});
+    run();
+    EXPECT_EQ(screen_at(6, 5, 36), "STREET / RFD ------   B) 77 RIVER RD");
+    EXPECT_EQ(screen_at(8, 5, 66),
+              "CITY, STATE ,ZIP --   C) DOVER DE" + std::string(22, ' ') + " 19901     ");
+    EXPECT_EQ(screen_at(10, 5, 37), "PHONE NUMBER   ----   D) 302 555 0142");
+    EXPECT_EQ(screen_at(12, 5, 26), "ACCOUNT FLAG   ----   E)  ");
+    EXPECT_EQ(fake.screen().at(17, 1).ch, 200);
+    EXPECT_EQ(fake.screen().at(18, 1).ch, 201);
+    const std::string bar = fake.screen().text(23).substr(7, 66);
+    EXPECT_EQ(static_cast<unsigned char>(bar.front()), 179);
+    EXPECT_EQ(static_cast<unsigned char>(bar.back()), 179);
+    EXPECT_EQ(bar.substr(1, 64),
+              " Account name change here will affect retrieval of stored data! ");
+    EXPECT_EQ(fake.screen().at(23, 8).fg, 10);
+    EXPECT_EQ(screen_at(21, 5, 51), "ENTER LETTER OF ITEM TO EDIT // (X) WHEN FINISHED :");
+}
+
+TEST_F(AccountEditor, NotFoundReturnsToTheMenuSilently) {
+    type_all({"JONES", ""});
+    EXPECT_EQ(run().end, RunResult::End::stopped);
+    EXPECT_EQ(screen_at(11, 10, 18), "FIRSTNAME       : ");  // no account screen
+    EXPECT_EQ(dir.read("NAMES.DAT"), brown.bytes() + smith.bytes() + smithers.bytes());
+}
+
+TEST_F(AccountEditor, ItemEditsAreWrittenInPlace) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> answers;  // after the search
+        Account stored;
+    };
+    Account renamed = smith, moved = smith, rephoned = smith, flagged = smith, unflagged = brown;
+    renamed.last = "SMYTHE";
+    renamed.first = "JANE";
+    moved.street = "22 BIRCH LANE, APT 4";
+    moved.city = "PEORIA IL";
+    moved.zip = "61602";
+    rephoned.phone = "309 555 0111";
+    flagged.flag = "X";
+    unflagged.flag = " ";
+    const std::vector<Case> cases = {
+        {"names", {"A", "SMYTHE", "JANE", "X"}, renamed},
+        {"street and city",
+         {"B", "\"22 BIRCH LANE, APT 4\"", "C", "PEORIA IL", "61602", "X"},
+         moved},
+        {"phone cut to 12", {"D", "309 555 0111 EXT 9", "X"}, rephoned},
+        {"flag keeps its first character", {"E", "XYZ", "X"}, flagged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("NAMES.DAT", brown.bytes() + smith.bytes() + smithers.bytes());
+        type_all({"SMITH", "JOHN"});
+        type_all(c.answers);
+        EXPECT_EQ(run().end, RunResult::End::stopped);
+        EXPECT_FALSE(ctx.names.is_open());
+        EXPECT_EQ(dir.read("NAMES.DAT"), names_with_smith(c.stored));
+        EXPECT_EQ(dir.read("MASTER.DAT"), smith_order);
+    }
+
+    // An empty flag answer clears the flag.
+    dir.write("NAMES.DAT", brown.bytes() + smith.bytes() + smithers.bytes());
+    type_all({"BROWN", "ALICE", "E", "", "X"});
+    EXPECT_EQ(run().end, RunResult::End::stopped);
+    EXPECT_EQ(dir.read("NAMES.DAT"), unflagged.bytes() + smith.bytes() + smithers.bytes());
+}
+
+TEST_F(AccountEditor, ScreenShowsAnswersUncut) {
+    type_all({"SMITH", "JOHN", "D", "309 555 0111 EXT 9", "E", "XYZ"});
+    EXPECT_EQ(run().end, RunResult::End::script_used_up);
+    EXPECT_EQ(screen_at(10, 27, 21), "D) 309 555 0111 EXT 9");
+    EXPECT_EQ(screen_at(12, 27, 6), "E) XYZ");
+    // Nothing reaches the file before the item question is left.
+    EXPECT_EQ(dir.read("NAMES.DAT"), brown.bytes() + smith.bytes() + smithers.bytes());
+}
+
+TEST_F(AccountEditor, AnswerOtherThanCapitalXEndsTheProgramAfterWriting) {
+    Account renamed = smith;
+    renamed.last = "SMYTHE";
+    renamed.first = "JANE";
+    for (const char* answer : {"x", "F", "XX"}) {
+        SCOPED_TRACE(answer);
+        dir.write("NAMES.DAT", brown.bytes() + smith.bytes() + smithers.bytes());
+        type_all({"SMITH", "JOHN", "A", "SMYTHE", "JANE", answer});
+        RunResult result = run();
+        EXPECT_EQ(result.end, RunResult::End::exited);
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(dir.read("NAMES.DAT"), names_with_smith(renamed));
+    }
+}
+
+TEST_F(AccountEditor, EmptyItemAnswerAsksAgain) {
+    type_all({"SMITH", "JOHN", "", "", "X"});
+    EXPECT_EQ(run().end, RunResult::End::stopped);
+    EXPECT_EQ(dir.read("NAMES.DAT"), brown.bytes() + smith.bytes() + smithers.bytes());
+}
+
+TEST_F(AccountEditor, CommaInANameIsRedoneFromStart) {
+    Account renamed = smith;
+    renamed.last = "SMYTHE";
+    type_all({"SMITH", "JOHN", "A", "SMYTHE, JR"});
+    EXPECT_EQ(run().end, RunResult::End::script_used_up);
+    std::string shown;
+    for (int r = 16; r <= 25; ++r) shown += fake.row(r) + "\n";
+    EXPECT_NE(shown.find("Redo from start"), std::string::npos) << fake.dump();
+
+    type_all({"SMITH", "JOHN", "A", "SMYTHE, JR", "SMYTHE", "JOHN", "X"});
+    EXPECT_EQ(run().end, RunResult::End::stopped);
+    EXPECT_EQ(dir.read("NAMES.DAT"), names_with_smith(renamed));
+}
+
+}  // namespace
+}  // namespace px

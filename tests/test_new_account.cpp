@@ -1,0 +1,311 @@
+// The new-account form: offer, field navigation, order arithmetic, the
+// records appended on confirmation and the answers that write nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/records.h"
+#include "support/petalyx_harness.h"
+
+namespace px {
+namespace {
+
+// A text field: the text, blank-filled on the right to its width.
+std::string text_field(std::string_view text, std::size_t width) {
+    std::string out(text);
+    out.resize(width, ' ');
+    return out;
+}
+
+// NAMES.DAT record of SMITH JOHN at the test address, flag blank.
+std::string account_bytes(std::string_view balance, std::string_view street = "1 MAIN ST") {
+    return text_field("SMITH", 18) + text_field("JOHN", 18) + text_field(street, 30) +
+           text_field("SPRINGFIELD IL", 30) + text_field("62701", 10) +
+           text_field("217 555 0100", 12) + " " + text_field(balance, 10);
+}
+
+// MASTER.DAT order record of JOHN SMITH; the amounts are given as their
+// full 10-character fields, the quantity as its 5 characters.
+struct Amounts {
+    std::string charge, tax, delivery, payment, quantity, description, balance;
+};
+std::string order_bytes(const Amounts& a) {
+    return text_field("JOHN", 18) + text_field("SMITH", 18) + a.charge + a.tax + a.delivery +
+           a.payment + a.quantity + text_field(a.description, 30) + " " + "03-15-1994" +
+           text_field(a.balance, 10);
+}
+
+// A lookup that found nothing: both files open with their counts taken,
+// the typed names SMITH and JOHN, tax 5 % and FTD discount 20 %.
+struct Shop {
+    Shop() {
+        ctx.shop.sales_tax_rate = 0.05f;
+        ctx.shop.ftd_discount_rate = 0.2f;
+        ctx.handler = run_configuration;
+        ctx.session.typed_last = "SMITH";
+        ctx.session.typed_first = "JOHN";
+    }
+
+    void open_files() {
+        open_transaction_file(ctx.master, dir.path());
+        open_account_file(ctx.names, dir.path());
+        ctx.session.transaction_count = record_count(ctx.master);
+        ctx.session.account_count = record_count(ctx.names);
+    }
+
+    FakePlatform& accept_and_type_address() {
+        return fake.line("Y")
+            .line("1 MAIN ST")
+            .line("SPRINGFIELD IL")
+            .line("62701")
+            .line("217 555 0100");
+    }
+    void type_all(const std::vector<std::string>& answers) {
+        for (const auto& a : answers) fake.line(a);
+    }
+
+    RunResult run() { return run_petalyx(ctx, fake, new_account_form, enter_main_menu); }
+
+    // `n` characters of a row from a column, as the screen holds them.
+    std::string screen_at(int row, int col, std::size_t n) const {
+        return fake.screen().text(row).substr(static_cast<std::size_t>(col - 1), n);
+    }
+
+    TempDir dir;
+    FakePlatform fake{dir.path()};
+    Petalyx ctx{fake};
+};
+
+class NewAccountForm : public ::testing::Test, protected Shop {};
+
+TEST_F(NewAccountForm, OfferAndFormScreens) {
+    open_files();
+    fake.line("Y");
+    EXPECT_EQ(run().end, RunResult::End::script_used_up);
+    EXPECT_EQ(screen_at(1, 20, 43), " PRESS ( - ) = BACKUP  OR ( = ) = FOREWARD ");
+    EXPECT_EQ(screen_at(4, 15, 26), "ENTER FIRSTNAME ---- |JOHN");
+    EXPECT_EQ(fake.screen().at(4, 15).fg, 2);
+    EXPECT_EQ(fake.screen().at(4, 37).fg, 10);
+    EXPECT_EQ(screen_at(8, 15, 22), "STREET / RFD ------- |");
+    EXPECT_EQ(fake.screen().at(1, 80).ch, 187);  // the frame reaches column 80
+}
+
+TEST_F(NewAccountForm, OfferDeclinedWritesNothing) {
+    for (const char* answer : {"N", "", "YES"}) {
+        SCOPED_TRACE(answer);
+        open_files();
+        fake.line(answer);
+        EXPECT_EQ(run().end, RunResult::End::stopped);
+        EXPECT_EQ(screen_at(11, 20, 39 + std::string_view(answer).size()),
+                  "NOT FOUND .. START NEW ACCOUNT (Y/N ?) " + std::string(answer));
+        EXPECT_EQ(screen_at(8, 15, 22), std::string(22, ' '));  // no form
+        ctx.close_files();
+        EXPECT_EQ(dir.read("MASTER.DAT"), "");
+        EXPECT_EQ(dir.read("NAMES.DAT"), "");
+    }
+}
+
+struct OrderCase {
+    const char* name;
+    std::vector<std::string> answers;  // from the quantity to the amount received
+    Amounts stored;
+};
+
+TEST_F(NewAccountForm, ConfirmedOrderAppendsBothRecords) {
+    const std::string zero = "         0";
+    const std::vector<OrderCase> cases = {
+        {"plain order",
+         {"2", "ROSES", "N", "10", "5", "0"},
+         {"        26", "         1", "         5", zero, "2    ", "ROSES", " 26"}},
+        {"paid in full and more",
+         {"2", "ROSES", "N", "10", "5", "30"},
+         {"        30", "         1", "         5", "        30", "2    ", "ROSES", " 0"}},
+        {"part paid",
+         {"2", "ROSES", "N", "10", "5", "10"},
+         {"        26", "         1", "         5", "        10", "2    ", "ROSES", " 16"}},
+        {"FTD discount",
+         {"2", "ROSES", "Y", "10"},
+         {"        16", zero, zero, zero, "2    ", "ROSES", " 16"}},
+        {"lower-case y is no FTD",
+         {"2", "ROSES", "y", "10", "5", "0"},
+         {"        26", "         1", "         5", zero, "2    ", "ROSES", " 26"}},
+        {"quantity cut to 5",
+         {"123456", "ROSES", "N", "10", "0", "0"},
+         {"  129622.5", "    6172.5", zero, zero, "12345", "ROSES", " 129622.5"}},
+        {"= at the price skips delivery and received",
+         {"2", "ROSES", "N", "="},
+         {zero, zero, zero, zero, "2    ", "ROSES", " 0"}},
+        {"empty description",
+         {"2", "", "N", "10", "5", "0"},
+         {"        26", "         1", "         5", zero, "2    ", "No Entry", " 26"}},
+        {"non-numbers read as 0",
+         {"2", "ROSES", "N", "10", "FIVE", "TEN"},
+         {"        21", "         1", zero, zero, "2    ", "ROSES", " 21"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shop shop;
+        shop.open_files();
+        shop.accept_and_type_address();
+        shop.type_all(c.answers);
+        shop.fake.line("Y");
+        EXPECT_EQ(shop.run().end, RunResult::End::stopped);
+        EXPECT_FALSE(shop.ctx.master.is_open());
+        EXPECT_FALSE(shop.ctx.names.is_open());
+        EXPECT_EQ(shop.dir.read("MASTER.DAT"), order_bytes(c.stored));
+        EXPECT_EQ(shop.dir.read("NAMES.DAT"), account_bytes(c.stored.balance));
+        EXPECT_EQ(shop.ctx.session.transaction_count, 1);
+        EXPECT_EQ(shop.ctx.session.account_count, 1);
+    }
+}
+
+TEST_F(NewAccountForm, AppendsAfterExistingRecords) {
+    const std::string old_order(TransactionRecord::size, 'o');
+    const std::string old_accounts(2 * AccountRecord::size, 'a');
+    dir.write("MASTER.DAT", old_order);
+    dir.write("NAMES.DAT", old_accounts);
+    open_files();
+    accept_and_type_address();
+    type_all({"2", "ROSES", "Y", "10", "Y"});
+    EXPECT_EQ(run().end, RunResult::End::stopped);
+    EXPECT_EQ(ctx.session.transaction_count, 2);
+    EXPECT_EQ(ctx.session.account_count, 3);
+    const std::string zero = "         0";
+    EXPECT_EQ(dir.read("MASTER.DAT"),
+              old_order + order_bytes({"        16", zero, zero, zero, "2    ", "ROSES", " 16"}));
+    EXPECT_EQ(dir.read("NAMES.DAT"), old_accounts + account_bytes(" 16"));
+}
+
+TEST_F(NewAccountForm, ChargePlusTaxBlinksAfterThePrice) {
+    open_files();
+    accept_and_type_address();
+    type_all({"2", "ROSES", "N", "10"});
+    EXPECT_EQ(run().end, RunResult::End::script_used_up);  // at the delivery prompt
+    EXPECT_EQ(screen_at(4, 53, 24), "CHARGE + TAX = $   21.00");
+    EXPECT_EQ(fake.screen().at(4, 53).fg, 10);
+    EXPECT_EQ(fake.screen().at(4, 74).fg, 26);
+    EXPECT_EQ(screen_at(18, 15, 22), "ENTER DELIVERY CHARGE ");
+}
+
+TEST_F(NewAccountForm, TotalsShownBeforeConfirmation) {
+    open_files();
+    accept_and_type_address();
+    type_all({"2", "ROSES", "N", "10", "5", "30"});
+    EXPECT_EQ(run().end, RunResult::End::script_used_up);
+    EXPECT_EQ(screen_at(4, 53, 24), "CHARGE + TAX = $   26.00");
+    EXPECT_EQ(fake.screen().at(4, 74).fg, 10);  // the total replaces the blinking figure
+    EXPECT_EQ(screen_at(20, 15, 27), "TOTAL WITH TAXES |    26.00");
+    EXPECT_EQ(screen_at(20, 45, 24), "LESS PAYMENT OF    30.00");
+    EXPECT_EQ(screen_at(22, 15, 47), "DOES EVERYTHING LOOK OK  (Y/N) OR X = QUIT ?) |");
+}
+
+TEST_F(NewAccountForm, FtdOrderShowsDiscountedTotalOnly) {
+    open_files();
+    accept_and_type_address();
+    type_all({"2", "ROSES", "Y", "10"});
+    // Stops at the confirmation: no delivery or received prompts.
+    EXPECT_EQ(run().end, RunResult::End::script_used_up);
+    EXPECT_EQ(screen_at(20, 15, 36), "TOTAL CHARGES W/DISCOUNT = $   16.00");
+    EXPECT_EQ(fake.row(4).find("CHARGE + TAX"), std::string::npos);
+    EXPECT_EQ(screen_at(18, 2, 78), std::string(78, ' '));
+    EXPECT_EQ(screen_at(22, 15, 23), "DOES EVERYTHING LOOK OK");
+}
+
+TEST_F(NewAccountForm, NoAtConfirmationStartsTheOrderOver) {
+    const std::string zero = "         0";
+    const std::vector<OrderCase> cases = {
+        // Each case: a first order answered "N", then the second order.
+        {"second order with FTD",
+         {"2", "ROSES", "N", "10", "5", "10", "N", "3", "TULIPS", "Y", "20"},
+         {"        48", zero, zero, zero, "3    ", "TULIPS", " 48"}},
+        {"the first delivery charge is gone",
+         {"2", "ROSES", "N", "10", "5", "10", "N", "3", "TULIPS", "N", "="},
+         {zero, zero, zero, zero, "3    ", "TULIPS", " 0"}},
+        {"the first FTD answer is gone",
+         {"2", "ROSES", "Y", "10", "N", "3", "=", "20", "5", "0"},
+         {"        68", "         3", "         5", zero, "3    ", "=", " 68"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shop shop;
+        shop.open_files();
+        shop.accept_and_type_address();
+        shop.type_all(c.answers);
+        shop.fake.line("Y");
+        EXPECT_EQ(shop.run().end, RunResult::End::stopped);
+        EXPECT_EQ(shop.dir.read("MASTER.DAT"), order_bytes(c.stored));
+        EXPECT_EQ(shop.dir.read("NAMES.DAT"), account_bytes(c.stored.balance));
+        if (&c == &cases.front()) {  // the FTD order shows no new figure there
+            EXPECT_EQ(shop.screen_at(4, 69, 8), "        ");
+        }
+    }
+}
+
+TEST_F(NewAccountForm, QuitAndOtherAnswersWriteNothing) {
+    struct Case {
+        const char* answer;
+        bool closes_files;
+    };
+    for (const Case c : {Case{"X", false}, Case{"x", false}, Case{"Q", true}, Case{"", true}}) {
+        SCOPED_TRACE(c.answer);
+        open_files();
+        accept_and_type_address();
+        type_all({"2", "ROSES", "N", "10", "5", "0", c.answer});
+        EXPECT_EQ(run().end, RunResult::End::stopped);
+        EXPECT_EQ(ctx.master.is_open(), !c.closes_files);
+        EXPECT_EQ(ctx.names.is_open(), !c.closes_files);
+        ctx.close_files();
+        EXPECT_EQ(dir.read("MASTER.DAT"), "");
+        EXPECT_EQ(dir.read("NAMES.DAT"), "");
+    }
+}
+
+TEST_F(NewAccountForm, BackAndForwardAnswers) {
+    open_files();
+    fake.line("Y")
+        .line("=")         // street "=": on to the city
+        .line("-")         // city "-": back to the street
+        .line("4 ELM ST")  // street again
+        .line("SPRINGFIELD IL")
+        .line("62701-12345")  // zip over 10: beep, asked again
+        .line("62701")
+        .line("-")  // phone "-": back to the zip
+        .line("62701")
+        .line("217 555 0100")
+        .line("0")  // quantity 0: beep
+        .line("=")  // "=" reads as 0: beep
+        .line("2")
+        .line("ROSES")
+        .line("Y")   // FTD
+        .line("-")   // price "-": back to the description
+        .line("=")   // description "=": past the FTD question
+        .line("10")  // the earlier FTD answer still holds
+        .line("Y");
+    EXPECT_EQ(run().end, RunResult::End::stopped);
+    EXPECT_EQ(fake.beeps, 3);
+    const std::string zero = "         0";
+    EXPECT_EQ(dir.read("MASTER.DAT"),
+              order_bytes({"        16", zero, zero, zero, "2    ", "=", " 16"}));
+    EXPECT_EQ(dir.read("NAMES.DAT"), account_bytes(" 16", "4 ELM ST"));
+}
+
+TEST_F(NewAccountForm, EqualsAtStreetIsStored) {
+    open_files();
+    fake.line("Y").line("=").line("SPRINGFIELD IL").line("62701").line("217 555 0100");
+    type_all({"2", "ROSES", "Y", "10", "Y"});
+    EXPECT_EQ(run().end, RunResult::End::stopped);
+    EXPECT_EQ(dir.read("NAMES.DAT"), account_bytes(" 16", "="));
+}
+
+TEST_F(NewAccountForm, OverLongTextAnswersBeepAndAskAgain) {
+    open_files();
+    fake.line("Y").line(std::string(31, 'S')).line(std::string(30, 'S'));
+    EXPECT_EQ(run().end, RunResult::End::script_used_up);
+    EXPECT_EQ(fake.beeps, 1);
+    EXPECT_EQ(screen_at(10, 15, 22), "CITY AND STATE  ---- |");
+    EXPECT_EQ(ctx.names.image.street, std::string(30, 'S'));
+}
+
+}  // namespace
+}  // namespace px
