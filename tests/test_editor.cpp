@@ -39,7 +39,7 @@ const std::string smith_order =
     "         0" + "2    " + text_field("ROSES", 30) + " " + "03-01-1994" + text_field(" 26", 10);
 
 class AccountEditor : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ctx.handler = run_configuration;
         dir.write("NAMES.DAT", brown.bytes() + smith.bytes() + smithers.bytes());
