@@ -1,0 +1,131 @@
+// The shop settings in CONFIG.DAT and the first-run dialogue that writes them.
+#include <algorithm>
+#include <string>
+
+#include "common/textio.h"
+#include "petalyx/petalyx.h"
+
+namespace px {
+
+namespace {
+constexpr const char* config_file = "CONFIG.DAT";
+
+// A settings file is text; a zero byte or another control byte means it is
+// damaged or not a settings file at all.
+bool looks_like_text(const std::string& bytes) {
+    return std::none_of(bytes.begin(), bytes.end(), [](char ch) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        return c < 32 && c != '\t' && c != '\r' && c != '\n';
+    });
+}
+
+// The answers of one pass through the dialogue.
+struct Answers {
+    double tax_rate = 0;
+    std::string name, street, city, phone;
+    double ftd_rate = 0;
+};
+
+// Asks until the answer is 1 to `longest` characters long.
+std::string ask_text(Platform& platform, std::string_view prompt, std::size_t longest,
+                     bool blank_line_first) {
+    for (;;) {
+        if (blank_line_first) ScreenOut(platform.screen()).end_line();
+        std::string answer = line_input(platform, prompt);
+        if (!answer.empty() && answer.size() <= longest) return answer;
+        platform.beep();
+    }
+}
+
+std::string config_bytes(const Answers& a) {
+    FileOut out;
+    out.number(a.tax_rate).end_line();
+    out.text(a.name).end_line();
+    out.text(a.street).end_line();
+    out.text(a.city).end_line();
+    out.text(a.phone).end_line();
+    out.number(a.ftd_rate).end_line();
+    return out.bytes();
+}
+
+// Stores the answers; a folder that refuses the file keeps the user here
+// with the reason on the screen until the write goes through.
+void write_config(Petalyx& ctx, const Answers& answers) {
+    const std::string bytes = config_bytes(answers);
+    for (;;) {
+        try {
+            replace_file(ctx.file(config_file), bytes);
+            return;
+        } catch (const Failure& failure) {
+            ScreenOut out(ctx.screen);
+            ctx.platform.beep();
+            out.end_line();
+            out.text("CONFIG.DAT COULD NOT BE WRITTEN: ").text(failure.what()).end_line();
+            out.text("YOUR ANSWERS ARE KEPT - PRESS ANY KEY TO TRY AGAIN ");
+            ctx.platform.wait_key();
+            out.end_line();
+        }
+    }
+}
+}  // namespace
+
+void load_settings(Petalyx& ctx) {
+    const auto bytes = read_whole_file(ctx.file(config_file));
+    if (!bytes) throw Failure("File not found: CONFIG.DAT");
+    if (!looks_like_text(*bytes)) throw Failure("Bad file: CONFIG.DAT");
+    ItemReader reader(*bytes);
+    ShopSettings shop;
+    shop.sales_tax_rate = static_cast<float>(reader.read_number());
+    shop.business_name = reader.read_text();
+    shop.business_street = reader.read_text();
+    shop.business_city_state_zip = reader.read_text();
+    shop.business_phone = reader.read_text();
+    shop.ftd_discount_rate = static_cast<float>(reader.read_number());
+    ctx.shop = std::move(shop);
+}
+
+Next run_configuration(Petalyx& ctx) {
+    Platform& platform = ctx.platform;
+    Console& screen = ctx.screen;
+    Answers answers;
+
+    // A tax rate of 0 starts the whole dialogue again, title included.
+    for (;;) {
+        screen.colour(2, 0);
+        screen.cls();
+        ScreenOut out(screen);
+        out.text("").zone().text("       PETALYX VER XX CONFIGURATION PROGRAM").end_line();
+        out.end_line();
+        out.end_line();
+        out.text("").zone();
+        const double typed =
+            text_to_number(line_input(platform, "Input State sales tax rate (1.1 - 99.9) "));
+        if (typed != 0) {
+            answers.tax_rate = typed / 100;
+            break;
+        }
+        platform.beep();
+    }
+
+    answers.name = ask_text(platform, "ENTER NAME OF BUSINESS (35 CHARACTERS MAX) ", 35, true);
+    answers.street =
+        ask_text(platform, "ENTER STREET / RFD OF BUSINESS (35 CHARACTERS MAX) ", 35, false);
+    answers.city =
+        ask_text(platform, "ENTER CITY, STATE AND ZIP OF BUSINESS (**NO COMMAS**) ", 35, false);
+    answers.phone =
+        ask_text(platform, "ENTER PHONE NUMBER OF YOUR BUSINESS (EX: 800 999 9999 ", 12, false);
+    for (;;) {
+        const double typed = text_to_number(
+            line_input(platform, "ENTER DISCOUNT RATE FOR FTD (IF ANY :NO DECIMAL 1 - 99) "));
+        if (typed != 0) {
+            answers.ftd_rate = typed / 100;
+            break;
+        }
+        platform.beep();
+    }
+
+    write_config(ctx, answers);
+    return Next::chain("petalyx.exe");
+}
+
+}  // namespace px

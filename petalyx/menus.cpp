@@ -1,0 +1,115 @@
+// The main menu (the return point of every function), the utilities menu,
+// the quit question and the failure handlers that end in the main menu.
+#include <string>
+#include <vector>
+
+#include "common/screen_kit.h"
+#include "petalyx/petalyx.h"
+
+namespace px {
+
+namespace {
+// The menu frame: double box with a two-row header and a one-row footer.
+void draw_menu_frame(Console& screen, std::string_view title, std::string_view city) {
+    screen.colour(2, 0);
+    screen.cls();
+    draw_box(screen, 1, 1, 24, 79, 1);
+    print_centred(screen, 2, title);
+    print_centred(screen, 3, city);
+}
+}  // namespace
+
+Next enter_main_menu(Petalyx& ctx) {
+    close_file(ctx.names);
+    ctx.handler = run_configuration;
+    // Read afresh every time, so a changed CONFIG.DAT takes effect here.
+    load_settings(ctx);
+    ctx.session = {};
+    ctx.close_files();
+
+    static const std::vector<std::string> items = {
+        " Search or Create Account",     " Print monthly invoices",
+        " Detailed Account information", " Backup Account information ",
+        " Begin New Year Accounting",    " Change Account information",
+        " Utilities Menu functions",     " Close all files and EXIT",
+    };
+    draw_menu_frame(ctx.screen, ctx.shop.business_name, ctx.shop.business_city_state_zip);
+    const int chosen = run_menu(ctx.platform, 4, 7, 7, items);
+
+    ctx.screen.cls();
+    ctx.shown_tax = 0;
+    switch (chosen) {
+        case 1:
+            return Next::to(lookup_account);
+        case 2:
+            return Next::to(statement_run);
+        case 6:
+            return Next::to(edit_account);
+        case 7:
+            return Next::to(show_utilities_menu);
+        case 8:
+            return Next::to(confirm_quit);
+        default:
+            return Next::to(function_not_available);
+    }
+}
+
+Next show_utilities_menu(Petalyx& ctx) {
+    static const std::vector<std::string> items = {
+        "Go to First Menu",      "Delete and account",    "List account names",
+        "List monthly transc.",  "Clear Account balance", "View stored Account ",
+        "Verify Data Integrity",
+    };
+    draw_menu_frame(ctx.screen, "Utilities Menu", ctx.shop.business_city_state_zip);
+    const int chosen = run_menu(ctx.platform, 2, 7, 0, items);
+    if (chosen == 1) return Next::to(enter_main_menu);
+    return Next::to(function_not_available);
+}
+
+Next confirm_quit(Petalyx& ctx) {
+    Console& screen = ctx.screen;
+    screen.colour(2, 0, 0);
+    screen.cls();
+    ctx.platform.tone(1200, 2);
+    show_message_line(screen, 10, "Do you want to Quit? (Y/N)");
+    ctx.answer = wait_yes_no(ctx.platform);
+    if (ctx.answer == "N") return Next::to(enter_main_menu);
+    ctx.platform.set_keyboard_locks(false, false);
+    screen.cls();
+    return Next::exit(0);
+}
+
+Next quiet_return(Petalyx& ctx) {
+    ctx.screen.cls();
+    // Slots 4 and 1 are read whole and never held open; slot 2 is.
+    close_file(ctx.master);
+    return Next::to(enter_main_menu);
+}
+
+Next printer_problem(Petalyx& ctx) {
+    Console& screen = ctx.screen;
+    screen.cls();
+    screen.locate(11, 22);
+    ctx.platform.beep();
+    screen.colour(26, 0);
+    screen.print_at(11, 22, "PLEASE CHECK YOUR PRINTER AND RETRY ");
+    screen.colour(2, 0);
+    auto prompt = [&] { screen.print_at(13, 24, "PRESS ANY KEY TO RETURN TO MENU "); };
+    screen.show_cursor(true);
+    ctx.platform.wait_key(prompt);
+    screen.show_cursor(false);
+    // The failed output is abandoned.
+    close_file(ctx.master);
+    return Next::to(enter_main_menu);
+}
+
+Next function_not_available(Petalyx& ctx) {
+    Console& screen = ctx.screen;
+    screen.colour(2, 0);
+    screen.cls();
+    print_centred(screen, 12, "THIS FUNCTION IS NOT AVAILABLE YET - PRESS ANY KEY");
+    ctx.platform.wait_key();
+    return Next::to(enter_main_menu);
+}
+
+}  // namespace px

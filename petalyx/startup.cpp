@@ -1,0 +1,33 @@
+// Program entry: keyboard in capitals, the shop settings, the start-up notice.
+#include "common/screen_kit.h"
+#include "petalyx/petalyx.h"
+
+namespace px {
+
+namespace {
+void show_startup_notice(Petalyx& ctx) {
+    Console& screen = ctx.screen;
+    screen.colour(2, 0);
+    screen.cls();
+    draw_box(screen, 8, 7, 15, 74, 0);
+    screen.print_at(14, 13, "Not responsible for loss incurred by use of this program");
+    auto prompt = [&] { screen.print_at(22, 8, "PRESS ANY KEY TO CONTINUE >"); };
+    screen.show_cursor(true);  // the cursor waits after the prompt
+    ctx.platform.wait_key(prompt);
+    screen.show_cursor(false);
+    screen.cls();
+}
+}  // namespace
+
+Next start_petalyx(Petalyx& ctx) {
+    ctx.platform.set_keyboard_locks(true, true);
+    ctx.handler = run_configuration;
+    // A missing or unusable CONFIG.DAT fails here into the dialogue, before
+    // any notice is shown.
+    load_settings(ctx);
+    ctx.shown_tax = 0;
+    show_startup_notice(ctx);
+    return Next::to(enter_main_menu);
+}
+
+}  // namespace px

@@ -1,0 +1,210 @@
+# Shared helpers of the real-terminal tests. A test script sources this file
+# and calls e2e_setup with the folder of the built programs (its first
+# argument); each program then runs in its own tmux server, at 80x25, in a
+# fresh data folder that is removed at the end.
+#
+#   source "$(dirname "$0")/lib.sh"
+#   e2e_setup "$1"
+#   write_config
+#   start petalyx
+#   wait_for "PRESS ANY KEY TO CONTINUE"
+#   send Enter
+#
+# Keys: `send` takes tmux key names (Enter, Up, Down, Escape, F1, C-c) and
+# `send_text` takes literal text. Screen: `screen` is the plain text, `screen_e`
+# the text with its colour escapes, `row N` one row, `text_at ROW COL LEN`
+# the characters at a place (columns counted in characters, from 1).
+
+# Character-based string lengths and slices for the box characters.
+export LC_ALL=C.UTF-8
+
+E2E_SOCKET="petalyx-e2e-$$"
+E2E_ROOT=""
+E2E_DIR=""
+E2E_BIN=""
+E2E_STATUS=""
+E2E_TIMEOUT=${E2E_TIMEOUT:-10}
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [ -n "$E2E_ROOT" ] && tmux -L "$E2E_SOCKET" has-session 2>/dev/null; then
+        echo "--- screen ---" >&2
+        screen >&2
+        echo "--------------" >&2
+    fi
+    exit 1
+}
+
+e2e_cleanup() {
+    tmux -L "$E2E_SOCKET" kill-server 2>/dev/null
+    [ -n "$E2E_ROOT" ] && rm -rf "$E2E_ROOT"
+}
+
+# e2e_setup BIN_DIR: checks the tools and the programs, makes the data folder.
+e2e_setup() {
+    E2E_BIN=${1:-}
+    [ -n "$E2E_BIN" ] || fail "usage: $0 <folder of the built programs>"
+    E2E_BIN=$(cd "$E2E_BIN" 2>/dev/null && pwd) || fail "no such folder: $1"
+    command -v tmux >/dev/null || fail "tmux is not installed"
+    E2E_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/petalyx-e2e.XXXXXX") || fail "cannot make a temp folder"
+    E2E_DIR="$E2E_ROOT/shop"
+    mkdir "$E2E_DIR" || fail "cannot make the data folder"
+    trap e2e_cleanup EXIT
+    trap 'exit 130' INT TERM
+    # No user configuration; no status line, so the pane is the whole 80x25;
+    # a finished program's last screen stays readable.
+    cat >"$E2E_ROOT/tmux.conf" <<'EOF'
+set -g status off
+set -g remain-on-exit on
+set -g history-limit 0
+set -g escape-time 0
+EOF
+}
+
+# start PROGRAM [TERM]: runs a built program in the data folder. Its exit
+# status is kept for wait_exit; the pane then stays alive, so the screen and
+# the terminal modes the program left behind can be checked.
+start() {
+    local program=$1 term=${2:-xterm-256color}
+    [ -x "$E2E_BIN/$program" ] || fail "program not built: $E2E_BIN/$program"
+    rm -f "$E2E_ROOT/status"
+    local cmd
+    cmd="cd '$E2E_DIR' && env TERM='$term' '$E2E_BIN/$program'; echo \$? >'$E2E_ROOT/status'; exec sleep 3600"
+    if tmux -L "$E2E_SOCKET" has-session 2>/dev/null; then
+        tmux -L "$E2E_SOCKET" kill-server 2>/dev/null
+    fi
+    tmux -L "$E2E_SOCKET" -f "$E2E_ROOT/tmux.conf" new-session -d -s e2e -x 80 -y 25 "$cmd" ||
+        fail "tmux could not start $program"
+    local size
+    size=$(tmux -L "$E2E_SOCKET" display -p -t e2e '#{pane_width}x#{pane_height}')
+    [ "$size" = "80x25" ] || fail "pane is $size, not 80x25"
+}
+
+# send KEY...: tmux key names.
+send() {
+    tmux -L "$E2E_SOCKET" send-keys -t e2e "$@" || fail "cannot send keys: $*"
+}
+
+# type TEXT: literal characters.
+send_text() {
+    tmux -L "$E2E_SOCKET" send-keys -t e2e -l -- "$1" || fail "cannot type: $1"
+}
+
+screen() {
+    tmux -L "$E2E_SOCKET" capture-pane -p -t e2e
+}
+
+screen_e() {
+    tmux -L "$E2E_SOCKET" capture-pane -p -e -t e2e
+}
+
+# row N: row N of the screen (1-25), trailing blanks removed.
+row() {
+    screen | sed -n "${1}p"
+}
+
+# text_at ROW COL LEN: the characters at a place, blank-padded.
+text_at() {
+    local line
+    line=$(row "$1")
+    line=$(printf '%-80s' "$line")
+    printf '%s' "${line:$(($2 - 1)):$3}"
+}
+
+# wait_for TEXT [TIMEOUT]: waits until the screen shows TEXT.
+wait_for() {
+    local text=$1 timeout=${2:-$E2E_TIMEOUT}
+    local end=$((SECONDS + timeout))
+    while ((SECONDS <= end)); do
+        screen | grep -qF -- "$text" && return 0
+        sleep 0.1
+    done
+    fail "timed out after ${timeout}s waiting for: $text"
+}
+
+# wait_gone TEXT [TIMEOUT]: waits until the screen no longer shows TEXT.
+wait_gone() {
+    local text=$1 timeout=${2:-$E2E_TIMEOUT}
+    local end=$((SECONDS + timeout))
+    while ((SECONDS <= end)); do
+        screen | grep -qF -- "$text" || return 0
+        sleep 0.1
+    done
+    fail "timed out after ${timeout}s waiting for this to go: $text"
+}
+
+# wait_exit [TIMEOUT]: waits until the program has ended; E2E_STATUS is its
+# exit status.
+wait_exit() {
+    local timeout=${1:-$E2E_TIMEOUT}
+    local end=$((SECONDS + timeout))
+    while ((SECONDS <= end)); do
+        if [ -s "$E2E_ROOT/status" ]; then
+            E2E_STATUS=$(cat "$E2E_ROOT/status")
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "the program did not end within ${timeout}s"
+}
+
+# pane_flag NAME: a tmux pane format value, such as alternate_on or cursor_flag.
+pane_flag() {
+    tmux -L "$E2E_SOCKET" display -p -t e2e "#{$1}"
+}
+
+# text_on_background CODE: every run of text drawn on one background, as
+# "ROW:TEXT" lines. CODE is the SGR background code: 47 for white (colour 7),
+# 40 for black, 100-107 bright, or a 256-colour "48;5;N".
+text_on_background() {
+    screen_e | awk -v want="$1" '
+        function flush() {
+            if (bg == want && run != "") print NR ":" run
+            run = ""
+        }
+        function set_bg(code) {
+            if (code != bg) { flush(); bg = code }
+        }
+        BEGIN { bg = "49" }
+        {
+            n = split($0, parts, "\033")
+            run = ""
+            for (i = 1; i <= n; i++) {
+                text = parts[i]
+                if (i > 1) {
+                    end = index(text, "m")
+                    if (substr(text, 1, 1) != "[" || end == 0) continue
+                    m = split(substr(text, 2, end - 2), p, ";")
+                    if (m == 0) set_bg("49")
+                    for (j = 1; j <= m; j++) {
+                        c = p[j] + 0
+                        if (p[j] == "" || c == 0 || c == 49) set_bg("49")
+                        else if ((c >= 40 && c <= 47) || (c >= 100 && c <= 107)) set_bg(c "")
+                        else if ((c == 38 || c == 48) && p[j + 1] == 5) {
+                            if (c == 48) set_bg("48;5;" p[j + 2])
+                            j += 2
+                        } else if ((c == 38 || c == 48) && p[j + 1] == 2) {
+                            if (c == 48) set_bg("48;2;" p[j + 2] ";" p[j + 3] ";" p[j + 4])
+                            j += 4
+                        }
+                    }
+                    text = substr(text, end + 1)
+                }
+                run = run text
+            }
+            flush()
+        }'
+}
+
+# expect_eq ACTUAL EXPECTED WHAT: fails with both values when they differ.
+expect_eq() {
+    [ "$1" = "$2" ] || fail "$3: expected [$2], got [$1]"
+}
+
+# write_config [NAME] [CITY]: a CONFIG.DAT in the data folder, so the first-run
+# dialogue is skipped.
+write_config() {
+    local name=${1:-PETAL SHOP} city=${2:-SPRINGFIELD IL 60000}
+    printf ' .05 \r\n%s\r\n1 MAIN ST\r\n%s\r\n800 999 9999\r\n .2 \r\n' "$name" "$city" \
+        >"$E2E_DIR/CONFIG.DAT"
+}

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "petalyx/petalyx.h"
+#include "support/petalyx_harness.h"
+
+namespace px {
+namespace {
+
+// A fake that can change the data folder while the program waits for a key.
+class HookedPlatform : public FakePlatform {
+public:
+    using FakePlatform::FakePlatform;
+    std::string wait_key(const std::function<void()>& redraw = {}) override {
+        ++waits;
+        if (on_wait) on_wait(waits);
+        return FakePlatform::wait_key(redraw);
+    }
+    std::function<void(int)> on_wait;
+    int waits = 0;
+};
+
+class Configuration : public ::testing::Test {
+protected:
+    TempDir dir;
+    HookedPlatform fake{dir.path()};
+    Petalyx ctx{fake};
+
+    RunResult run(Step first = run_configuration) { return run_petalyx(ctx, fake, first); }
+    // The screen rows that begin with this text.
+    std::vector<int> rows_starting(std::string_view text) const {
+        std::vector<int> found;
+        for (int r = 1; r <= Console::rows; ++r)
+            if (fake.row(r).starts_with(text)) found.push_back(r);
+        return found;
+    }
+};
+
+TEST_F(Configuration, AnswersAreWrittenToConfigDatAndTheProgramStartsAfresh) {
+    fake.line("6.5").line("PETAL SHOP").line("1 MAIN ST").line("SPRINGFIELD IL 60000");
+    fake.line("800 999 9999").line("20");
+    auto result = run();
+
+    EXPECT_EQ(result.end, RunResult::End::chained);
+    EXPECT_EQ(result.chained_to, "petalyx.exe");
+    EXPECT_EQ(
+        dir.read("CONFIG.DAT"),
+        " .065 \r\nPETAL SHOP\r\n1 MAIN ST\r\nSPRINGFIELD IL 60000\r\n800 999 9999\r\n .2 \r\n");
+    EXPECT_EQ(fake.beeps, 0);
+    // Only the file itself is left in the folder, no temporary copy.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        EXPECT_EQ(entry.path().filename(), "CONFIG.DAT");
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(Configuration, DialogueScreenScrollsLikeATypewriter) {
+    fake.line("5").line("PETAL SHOP");
+    EXPECT_EQ(run().end, RunResult::End::script_used_up);
+    EXPECT_EQ(fake.row(1), std::string(14, ' ') + "       PETALYX VER XX CONFIGURATION PROGRAM");
+    EXPECT_EQ(fake.row(2), "");
+    EXPECT_EQ(fake.row(3), "");
+    EXPECT_EQ(fake.row(4), std::string(14, ' ') + "Input State sales tax rate (1.1 - 99.9) 5");
+    EXPECT_EQ(fake.row(5), "");
+    EXPECT_EQ(fake.row(6), "ENTER NAME OF BUSINESS (35 CHARACTERS MAX) PETAL SHOP");
+    EXPECT_EQ(fake.row(7), "ENTER STREET / RFD OF BUSINESS (35 CHARACTERS MAX)");
+    EXPECT_EQ(fake.screen().at(6, 1).fg, 2);
+    EXPECT_EQ(fake.screen().at(6, 1).bg, 0);
+}
+
+TEST_F(Configuration, TaxRateOfZeroRestartsTheWholeDialogue) {
+    for (const char* answer : {"0", "X", "", "  "}) {
+        TempDir d;
+        FakePlatform p(d.path());
+        Petalyx c(p);
+        p.line(answer);
+        EXPECT_EQ(run_petalyx(c, p, run_configuration).end, RunResult::End::script_used_up);
+        EXPECT_EQ(p.beeps, 1) << "[" << answer << "]";
+        // The screen was cleared and the title is asked again from the top.
+        EXPECT_EQ(p.row(1), std::string(14, ' ') + "       PETALYX VER XX CONFIGURATION PROGRAM");
+        EXPECT_EQ(p.row(4), std::string(14, ' ') + "Input State sales tax rate (1.1 - 99.9)");
+        EXPECT_EQ(p.row(5), "") << "[" << answer << "]";
+    }
+}
+
+TEST_F(Configuration, TaxRatesAreStoredInDoublePrecision) {
+    struct Case {
+        const char* typed;
+        const char* line;
+        float read_back;
+    };
+    const std::vector<Case> cases = {
+        {"5", " .05 ", 0.05f},   {"6.5", " .065 ", 0.065f}, {"7", " .07000000000000001 ", 0.07f},
+        {"150", " 1.5 ", 1.5f},  // the range shown is not enforced
+        {"-5", "-.05 ", -0.05f}, {"0.5", " .005 ", 0.005f},
+    };
+    for (const auto& c : cases) {
+        TempDir d;
+        FakePlatform p(d.path());
+        Petalyx cx(p);
+        p.line(c.typed).line("N").line("S").line("C").line("P").line("20");
+        ASSERT_EQ(run_petalyx(cx, p, run_configuration).end, RunResult::End::chained) << c.typed;
+        EXPECT_EQ(d.read("CONFIG.DAT"), std::string(c.line) + "\r\nN\r\nS\r\nC\r\nP\r\n .2 \r\n")
+            << c.typed;
+        load_settings(cx);
+        EXPECT_EQ(cx.shop.sales_tax_rate, c.read_back) << c.typed;
+    }
+}
+
+TEST_F(Configuration, WrongAnswersBeepAndAskTheSameQuestionAgain) {
+    const std::string name35(35, 'N'), name36(36, 'M');
+    fake.line("7");
+    fake.line(name36).line(name35);                   // 36 too long, 35 taken
+    fake.line("").line("  1 MAIN ST ");               // empty refused; blanks kept
+    fake.line("SPRINGFIELD, IL 60000");               // a comma is not refused
+    fake.line("800 999 99999").line("800 999 9999");  // 13 too long, 12 taken
+    fake.line("0").line("2.5");                       // FTD 0 refused; 2.5 taken
+    auto result = run();
+
+    EXPECT_EQ(result.end, RunResult::End::chained);
+    EXPECT_EQ(fake.beeps, 4);
+    EXPECT_EQ(dir.read("CONFIG.DAT"), " .07000000000000001 \r\n" + name35 +
+                                          "\r\n  1 MAIN ST \r\nSPRINGFIELD, IL 60000\r\n"
+                                          "800 999 9999\r\n .025 \r\n");
+}
+
+TEST_F(Configuration, ARefusedNameIsAskedAgainAfterAnEmptyLine) {
+    fake.line("5").line(std::string(36, 'M'));
+    run();
+    EXPECT_EQ(fake.beeps, 1);
+    EXPECT_EQ(rows_starting("ENTER NAME OF BUSINESS"), (std::vector<int>{6, 8}));
+    EXPECT_EQ(fake.row(7), "");
+}
+
+TEST_F(Configuration, ARefusedFtdRateAsksOnlyTheFtdQuestionAgain) {
+    fake.line("5").line("N").line("S").line("C").line("P").line("0");
+    run();
+    EXPECT_EQ(fake.beeps, 1);
+    const auto ftd = rows_starting("ENTER DISCOUNT RATE FOR FTD");
+    ASSERT_EQ(ftd.size(), 2u);
+    EXPECT_EQ(ftd[1], ftd[0] + 1);
+    EXPECT_EQ(rows_starting("ENTER NAME OF BUSINESS").size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "CONFIG.DAT"));
+}
+
+TEST_F(Configuration, AFileThatCannotBeWrittenKeepsTheAnswersUntilTheWriteWorks) {
+    // A folder in the way of the file makes the write fail.
+    std::filesystem::create_directory(dir / "CONFIG.DAT");
+    fake.line("5").line("N").line("S").line("C").line("P").line("20");
+    const int answer_keys = static_cast<int>(fake.keys_left());
+    fake.type("x");  // "press any key to try again"
+    fake.on_wait = [&](int wait) {
+        if (wait == answer_keys + 1) {
+            // The message is on the screen while the dialogue waits.
+            std::string screen = fake.dump();
+            EXPECT_NE(screen.find("CONFIG.DAT COULD NOT BE WRITTEN"), std::string::npos) << screen;
+            EXPECT_NE(screen.find("PRESS ANY KEY TO TRY AGAIN"), std::string::npos) << screen;
+            EXPECT_TRUE(fake.chained.empty());
+            std::filesystem::remove(dir / "CONFIG.DAT");
+        }
+    };
+    auto result = run();
+
+    EXPECT_EQ(fake.waits, answer_keys + 1);
+    EXPECT_EQ(result.end, RunResult::End::chained);
+    EXPECT_EQ(dir.read("CONFIG.DAT"), config_dat(" .05 ", "N", "S", "C", "P", " .2 "));
+    EXPECT_EQ(fake.beeps, 1);
+}
+
+TEST_F(Configuration, AFileThatStaysUnwritableNeverChains) {
+    std::filesystem::create_directory(dir / "CONFIG.DAT");
+    fake.line("5").line("N").line("S").line("C").line("P").line("20").type("xyz");
+    EXPECT_EQ(run().end, RunResult::End::script_used_up);
+    EXPECT_TRUE(fake.chained.empty());
+    EXPECT_EQ(fake.beeps, 4);  // one for every attempt
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "CONFIG.DAT"));
+}
+
+TEST_F(Configuration, LoadSettingsReadsTheSixItems) {
+    dir.write("CONFIG.DAT", config_dat(" .05 ", "  PETAL SHOP  ", "1 MAIN ST",
+                                       "SPRINGFIELD IL 60000", "800 999 9999", " .2 "));
+    load_settings(ctx);
+    EXPECT_EQ(ctx.shop.sales_tax_rate, 0.05f);
+    EXPECT_EQ(ctx.shop.business_name, "PETAL SHOP");  // read back without the blanks
+    EXPECT_EQ(ctx.shop.business_street, "1 MAIN ST");
+    EXPECT_EQ(ctx.shop.business_city_state_zip, "SPRINGFIELD IL 60000");
+    EXPECT_EQ(ctx.shop.business_phone, "800 999 9999");
+    EXPECT_EQ(ctx.shop.ftd_discount_rate, 0.2f);
+}
+
+TEST_F(Configuration, ACommaInTheCityLineShiftsTheItems) {
+    dir.write("config.dat", config_dat(" .05 ", "PETAL SHOP", "1 MAIN ST", "SPRINGFIELD, IL 60000",
+                                       "800 999 9999", " .2 "));
+    load_settings(ctx);  // the name is found without regard to case
+    EXPECT_EQ(ctx.shop.business_city_state_zip, "SPRINGFIELD");
+    EXPECT_EQ(ctx.shop.business_phone, "IL 60000");
+    EXPECT_EQ(ctx.shop.ftd_discount_rate, 800.0f);
+}
+
+TEST_F(Configuration, UnusableFilesAreFailures) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const std::string good = config_dat();
+    const std::vector<Case> cases = {
+        {"empty", ""},
+        {"five items", config_dat().substr(0, good.rfind(" .2 "))},
+        {"zero byte", good.substr(0, 10) + std::string(1, '\0') + good.substr(10)},
+        {"control byte", good.substr(0, 10) + "\x01" + good.substr(10)},
+    };
+    for (const auto& c : cases) {
+        dir.write("CONFIG.DAT", c.bytes);
+        ShopSettings before;
+        before.business_name = "KEPT";
+        ctx.shop = before;
+        EXPECT_THROW(load_settings(ctx), Failure) << c.what;
+        EXPECT_EQ(ctx.shop.business_name, "KEPT") << c.what;
+    }
+    std::filesystem::remove(dir / "CONFIG.DAT");
+    EXPECT_THROW(load_settings(ctx), Failure) << "missing";
+    std::filesystem::create_directory(dir / "CONFIG.DAT");
+    EXPECT_THROW(load_settings(ctx), Failure) << "directory";
+}
+
+TEST_F(Configuration, TabsAndAMissingLastLineEndAreFine) {
+    dir.write("CONFIG.DAT", " .05 \r\nPETAL\tSHOP\r\nS\r\nC\r\nP\r\n .2");
+    load_settings(ctx);
+    EXPECT_EQ(ctx.shop.business_name, "PETAL\tSHOP");
+    EXPECT_EQ(ctx.shop.ftd_discount_rate, 0.2f);
+}
+
+TEST_F(Configuration, StartUpWithoutUsableSettingsRunsTheDialogueFirst) {
+    for (const char* bytes : {"", " .05 \r\nPETAL SHOP\r\n"}) {
+        TempDir d;
+        if (*bytes) d.write("CONFIG.DAT", bytes);
+        FakePlatform p(d.path());
+        Petalyx c(p);
+        p.line("5").line("N").line("S").line("C").line("P").line("20");
+        auto result = run_petalyx(c, p, start_petalyx);
+        EXPECT_EQ(result.end, RunResult::End::chained);
+        EXPECT_EQ(result.chained_to, "petalyx.exe");
+        EXPECT_EQ(d.read("CONFIG.DAT"), config_dat(" .05 ", "N", "S", "C", "P", " .2 "));
+        // No notice took a key before the dialogue.
+        EXPECT_EQ(p.row(1), std::string(14, ' ') + "       PETALYX VER XX CONFIGURATION PROGRAM");
+        EXPECT_EQ(p.keys_left(), 0u);
+        EXPECT_EQ(p.beeps, 0);
+        EXPECT_EQ(c.handler, run_configuration);
+    }
+}
+
+}  // namespace
+}  // namespace px
