@@ -1,0 +1,430 @@
+// The real terminal: the screen model copied to ncursesw, keys decoded into
+// the PC forms, the system clock, the printer of PETALYX.INI, print screen
+// and chaining to the sibling programs.
+#include "common/terminal.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "common/cp437.h"
+#include "common/keys.h"
+#include "common/settings.h"
+
+// Last: curses defines macros (border, clear, ...) that clash with our names.
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+namespace px {
+namespace {
+
+// How long one key poll waits: short enough for a running clock, long
+// enough that a waiting menu costs next to no CPU.
+constexpr int poll_ms = 40;
+constexpr int escape_delay_ms = 25;
+constexpr double clock_ticks_per_second = 18.2;
+
+// Set while the terminal is in program mode, so a signal knows to restore it.
+volatile sig_atomic_t g_curses_on = 0;
+
+extern "C" void restore_terminal_and_end(int signo) {
+    if (g_curses_on) {
+        g_curses_on = 0;
+        endwin();
+    }
+    _exit(128 + signo);
+}
+
+std::terminate_handler previous_terminate = nullptr;
+
+// A program that crashes still leaves a usable shell behind, and its
+// report appears there.
+[[noreturn]] void restore_terminal_and_abort() {
+    if (g_curses_on) {
+        g_curses_on = 0;
+        endwin();
+    }
+    if (previous_terminate) previous_terminate();
+    std::abort();
+}
+
+constexpr std::array<int, 3> ending_signals = {SIGINT, SIGTERM, SIGHUP};
+
+// PC palette order to curses colour numbers (curses swaps blue/red and cyan/brown).
+constexpr std::array<short, 8> curses_colour = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
+                                                COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
+                                                COLOR_YELLOW, COLOR_WHITE};
+
+bool locale_is_utf8() {
+    return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+// Descriptors a program leaves open would leak into the next one; marking
+// them close-on-exec (instead of closing) keeps them usable if exec fails.
+void mark_descriptors_close_on_exec() {
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) return;
+    int own = ::dirfd(dir);
+    while (dirent* entry = ::readdir(dir)) {
+        char* end = nullptr;
+        long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd <= 2 || fd == own) continue;
+        int flags = ::fcntl(static_cast<int>(fd), F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC))
+            ::fcntl(static_cast<int>(fd), F_SETFD, flags | FD_CLOEXEC);
+    }
+    ::closedir(dir);
+}
+
+}  // namespace
+
+struct TerminalPlatform::Impl {
+    explicit Impl(TerminalPlatform& o) : owner(o) {}
+
+    TerminalPlatform& owner;
+    SCREEN* term = nullptr;
+    bool utf8 = true;
+    enum class Palette { none, eight, sixteen } palette = Palette::none;
+    std::array<struct sigaction, ending_signals.size()> old_actions{};
+
+    // What the terminal shows now, so only changed cells are sent.
+    std::array<Cell, Console::rows * Console::cols> shown{};
+    bool repaint_all = true;
+    std::uint64_t shown_version = 0;
+    int shown_cursor_row = -1, shown_cursor_col = -1;
+    int cursor_mode = -1;  // what curs_set was last given
+    bool showing_request = false;
+    int request_lines = 0, request_cols = 0;
+
+    void open() {
+        // Only the character type comes from the environment: number
+        // conversion and sorting must not change with the user's language.
+        std::setlocale(LC_CTYPE, "");
+        // Without a UTF-8 locale neither the box characters nor typed
+        // accents get through; a UTF-8 terminal is far the likelier case.
+        if (!locale_is_utf8()) std::setlocale(LC_CTYPE, "C.UTF-8");
+        utf8 = locale_is_utf8();
+
+        if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
+            throw std::runtime_error("must be started in a terminal");
+        term = newterm(nullptr, stdout, stdin);
+        if (!term) {
+            const char* type = std::getenv("TERM");
+            throw std::runtime_error(std::string("cannot use this terminal (TERM=") +
+                                     (type ? type : "") + ")");
+        }
+        set_escdelay(escape_delay_ms);
+        raw();
+        noecho();
+        nonl();
+        keypad(stdscr, TRUE);
+        intrflush(stdscr, FALSE);
+        scrollok(stdscr, FALSE);
+        set_up_colours();
+        g_curses_on = 1;
+        previous_terminate = std::set_terminate(restore_terminal_and_abort);
+
+        struct sigaction action {};
+        action.sa_handler = restore_terminal_and_end;
+        sigfillset(&action.sa_mask);
+        for (size_t i = 0; i < ending_signals.size(); ++i)
+            ::sigaction(ending_signals[i], &action, &old_actions[i]);
+    }
+
+    void close() {
+        if (!term) return;
+        g_curses_on = 0;
+        endwin();
+        delscreen(term);
+        term = nullptr;
+        for (size_t i = 0; i < ending_signals.size(); ++i)
+            ::sigaction(ending_signals[i], &old_actions[i], nullptr);
+        std::set_terminate(previous_terminate);
+    }
+
+    void set_up_colours() {
+        if (!has_colors() || start_color() == ERR) return;
+        // Pair 0 is white on black, the PC's own screen colours.
+        assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+        palette = (COLORS >= 16 && COLOR_PAIRS >= 128) ? Palette::sixteen : Palette::eight;
+        int inks = palette == Palette::sixteen ? 16 : 8;
+        for (int bg = 0; bg < 8; ++bg)
+            for (int fg = 0; fg < inks; ++fg) {
+                int pair = pair_of(fg, bg);
+                if (pair == 0) continue;
+                short ink = static_cast<short>(curses_colour[fg & 7] + (fg >= 8 ? 8 : 0));
+                init_pair(static_cast<short>(pair), ink, curses_colour[bg]);
+            }
+    }
+
+    int pair_of(int fg, int bg) const {
+        int inks = palette == Palette::sixteen ? 16 : 8;
+        return bg * inks + ((fg % inks) ^ 7);
+    }
+
+    void draw_cell(int row, int col, const Cell& cell) {
+        int fg = cell.fg & 15;
+        attr_t attr = A_NORMAL;
+        short pair = 0;
+        if (cell.fg >= 16) attr |= A_BLINK;
+        switch (palette) {
+            case Palette::sixteen:
+                pair = static_cast<short>(pair_of(fg, cell.bg));
+                break;
+            case Palette::eight:
+                pair = static_cast<short>(pair_of(fg & 7, cell.bg));
+                if (fg >= 8) attr |= A_BOLD;
+                break;
+            case Palette::none:
+                if (cell.bg != 0) attr |= A_REVERSE;
+                if (fg >= 8) attr |= A_BOLD;
+                break;
+        }
+        char32_t glyph = cp437_glyph(cell.ch);
+        if (!utf8 && glyph >= 0x80) glyph = U'?';
+        wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
+        cchar_t cc;
+        setcchar(&cc, text, attr, pair, nullptr);
+        mvadd_wch(row, col, &cc);
+    }
+
+    void set_cursor_mode(int mode) {
+        if (cursor_mode == mode) return;
+        curs_set(mode);
+        cursor_mode = mode;
+    }
+
+    bool too_small() const { return LINES < Console::rows || COLS < Console::cols; }
+
+    void show_enlarge_request() {
+        if (showing_request && request_lines == LINES && request_cols == COLS) return;
+        showing_request = true;
+        request_lines = LINES;
+        request_cols = COLS;
+        std::string text = "Please enlarge this terminal to at least 80 x 25 (now " +
+                           std::to_string(COLS) + "x" + std::to_string(LINES) + ")";
+        attrset(A_NORMAL);
+        erase();
+        int col =
+            COLS > static_cast<int>(text.size()) ? (COLS - static_cast<int>(text.size())) / 2 : 0;
+        mvaddnstr(LINES / 2, col, text.c_str(), COLS);
+        set_cursor_mode(0);
+        refresh();
+    }
+
+    // Copies the screen model out when it (or the terminal) changed.
+    void render() {
+        if (too_small()) {
+            show_enlarge_request();
+            return;
+        }
+        if (showing_request) {
+            showing_request = false;
+            repaint_all = true;
+        }
+        const Console& screen = owner.screen();
+        bool changed = repaint_all || screen.version() != shown_version;
+        if (changed) {
+            if (repaint_all) erase();
+            for (int r = 1; r <= Console::rows; ++r)
+                for (int c = 1; c <= Console::cols; ++c) {
+                    const Cell& cell = screen.at(r, c);
+                    Cell& was = shown[(r - 1) * Console::cols + (c - 1)];
+                    if (!repaint_all && cell == was) continue;
+                    draw_cell(r - 1, c - 1, cell);
+                    was = cell;
+                }
+            repaint_all = false;
+            shown_version = screen.version();
+        }
+        int row = screen.row() - 1;
+        int col = std::min(screen.col(), Console::cols) - 1;
+        int mode = screen.cursor_visible() ? 1 : 0;
+        if (changed || row != shown_cursor_row || col != shown_cursor_col || mode != cursor_mode) {
+            move(row, col);
+            set_cursor_mode(mode);
+            shown_cursor_row = row;
+            shown_cursor_col = col;
+            refresh();
+        }
+    }
+
+    void print_screen() {
+        std::string page;
+        for (int r = 1; r <= Console::rows; ++r) {
+            std::string line = owner.screen().text(r);
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            page += line + "\r\n";
+        }
+        try {
+            auto job = owner.open_print_job();
+            job->write(page);
+            job->finish();
+        } catch (const std::exception&) {
+            ::beep();
+        }
+    }
+
+    [[noreturn]] void interrupt() {
+        close();
+        std::exit(130);
+    }
+
+    // One key from the terminal within `wait_ms`: nothing when none came,
+    // an empty text for a key this layer kept for itself.
+    std::optional<std::string> take_key(int wait_ms) {
+        timeout(wait_ms);
+        wint_t code = 0;
+        int got = get_wch(&code);
+        if (got == ERR) return std::nullopt;
+        TerminalKey k = got == KEY_CODE_YES
+                            ? decode_keypad_code(static_cast<int>(code))
+                            : decode_typed_char(static_cast<char32_t>(code), owner.caps_lock());
+        switch (k.kind) {
+            case TerminalKey::Kind::deliver:
+                // Keys typed while the screen cannot be seen are not taken.
+                if (!too_small()) return std::move(k.text);
+                ::beep();
+                break;
+            case TerminalKey::Kind::refuse:
+                ::beep();
+                break;
+            case TerminalKey::Kind::print_screen:
+                print_screen();
+                break;
+            case TerminalKey::Kind::interrupt:
+                interrupt();
+            case TerminalKey::Kind::resize:
+                repaint_all = true;
+                clearok(curscr, TRUE);
+                break;
+            case TerminalKey::Kind::ignore:
+                break;
+        }
+        return std::string();
+    }
+
+    // The next program gets a cleared screen and the shell's tty modes, but
+    // the alternate screen stays, so the shell is never seen in between.
+    void hand_over() {
+        erase();
+        refresh();
+        reset_shell_mode();
+        std::fflush(nullptr);
+    }
+
+    void take_back() {
+        reset_prog_mode();
+        keypad(stdscr, TRUE);
+        repaint_all = true;
+        clearok(curscr, TRUE);
+        render();
+    }
+};
+
+TerminalPlatform::TerminalPlatform(std::filesystem::path data_dir)
+    : Platform(std::move(data_dir)), impl_(std::make_unique<Impl>(*this)) {
+    impl_->open();
+}
+
+TerminalPlatform::~TerminalPlatform() {
+    impl_->close();
+}
+
+std::string TerminalPlatform::read_key_now() {
+    // A key the layer keeps (print screen, a refused character) must not
+    // hide a real key typed behind it.
+    for (;;) {
+        auto k = impl_->take_key(0);
+        if (!k) return "";
+        if (!k->empty()) return *k;
+    }
+}
+
+std::string TerminalPlatform::wait_key(const std::function<void()>& redraw) {
+    for (;;) {
+        if (redraw) redraw();
+        impl_->render();
+        auto k = impl_->take_key(poll_ms);
+        if (k && !k->empty()) return *k;
+    }
+}
+
+void TerminalPlatform::beep() {
+    impl_->render();
+    ::beep();
+}
+
+void TerminalPlatform::tone(int /*hz*/, double ticks) {
+    // A terminal has no tone generator: the bell, held for the tone's length.
+    impl_->render();
+    ::beep();
+    if (std::isfinite(ticks) && ticks > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(ticks / clock_ticks_per_second));
+}
+
+void TerminalPlatform::pause(int milliseconds) {
+    // What the screen says is meant to be read during the pause.
+    impl_->render();
+    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+namespace {
+std::string local_time_text(const char* format) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::size_t n = std::strftime(text, sizeof text, format, &local);
+    return std::string(text, n);
+}
+}  // namespace
+
+std::string TerminalPlatform::date_text() {
+    return local_time_text("%m-%d-%Y");
+}
+std::string TerminalPlatform::time_text() {
+    return local_time_text("%H:%M:%S");
+}
+
+std::unique_ptr<PrintJob> TerminalPlatform::open_print_job() {
+    // The printer setting is read anew for every job, so a change takes
+    // effect without restarting.
+    impl_->render();
+    return open_printer_destination(load_install_settings(data_dir()).printer, data_dir());
+}
+
+void TerminalPlatform::chain(std::string_view program) {
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    std::filesystem::path target;
+    if (!ec) target = find_sibling_program(program, self.parent_path());
+    std::string not_found = "File not found: " + std::string(program);
+    if (target.empty()) throw Failure(not_found);
+
+    impl_->hand_over();
+    mark_descriptors_close_on_exec();
+    std::string path = target.string();
+    char* argv[] = {path.data(), nullptr};
+    ::execv(path.c_str(), argv);
+    impl_->take_back();
+    throw Failure(not_found);
+}
+
+}  // namespace px
