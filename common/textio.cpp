@@ -64,7 +64,10 @@ void drop_trailing_zeros(Decimal& d) {
 // at least two digits.
 std::string exponent_form(const Decimal& d, char letter) {
     std::string out(1, d.digits[0]);
-    if (d.digits.size() > 1) out += "." + d.digits.substr(1);
+    if (d.digits.size() > 1) {
+        out += '.';
+        out.append(d.digits, 1);
+    }
     out += letter;
     out += d.exponent < 0 ? '-' : '+';
     std::string e = std::to_string(std::abs(d.exponent));

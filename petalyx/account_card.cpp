@@ -1,12 +1,298 @@
-// Placeholder until this function group is built.
+// The account card and the two transactions taken from it: a payment on
+// account and one order or several in a row. Each confirmed transaction
+// appends a transaction record and rewrites the account record with the new
+// balance.
+#include <string>
+#include <string_view>
+
+#include "common/records.h"
+#include "common/screen_kit.h"
+#include "common/textio.h"
 #include "petalyx/petalyx.h"
 
 namespace px {
 
-Next show_account_card(Petalyx&) { return Next::to(function_not_available); }
+namespace {
 
-Next enter_payment(Petalyx&) { return Next::to(function_not_available); }
+constexpr std::size_t longest_description = 30;
+// How long the new balance of a payment stays on the screen.
+constexpr int payment_pause_ms = 800;
 
-Next enter_order(Petalyx&) { return Next::to(function_not_available); }
+// A key wait whose prompt is drawn in light green on every pass.
+std::string wait_at(Petalyx& ctx, int row, int col, std::string_view prompt) {
+    return ctx.platform.wait_key([&] {
+        ctx.screen.colour(10, 0);
+        ctx.screen.print_at(row, col, prompt);
+    });
+}
+
+void blank_rows(Console& screen, int first, int last, int col, std::size_t width) {
+    const std::string blanks(width, ' ');
+    for (int r = first; r <= last; ++r) screen.print_at(r, col, blanks);
+}
+
+std::string left10(std::string_view text) {
+    return fit_left(text, 10);
+}
+
+// A label in green followed by its value in light green.
+void labelled(Console& screen, int row, int col, std::string_view label, std::string_view value) {
+    screen.colour(2, 0);
+    screen.print_at(row, col, label);
+    screen.colour(10, 0);
+    screen.put(value);
+}
+
+void draw_card(Petalyx& ctx) {
+    Console& screen = ctx.screen;
+    AccountSession& s = ctx.session;
+    const AccountRecord& account = ctx.names.image;
+
+    screen.colour(2, 0);
+    draw_box(screen, 1, 1, 13, 79, 0);
+    if (account.flag == "X") {
+        screen.colour(26, 0);
+        screen.print_at(2, 60, "Acct is flagged");
+    }
+    labelled(screen, 3, 5, "NAME --------------   ", account.last_name + account.first_name);
+    labelled(screen, 5, 5, "STREET / RFD ------   ", account.street);
+    labelled(screen, 7, 5, "CITY, STATE ,ZIP --   ", account.city_state);
+    // The ZIP code stands over the end of the city text.
+    screen.print_at(7, static_cast<int>(account.city_state.size()) + 13, "---  " + account.zip);
+    labelled(screen, 9, 5, "PHONE NUMBER   ----   ", account.phone);
+    labelled(screen, 11, 5, "ACCOUNT FLAG   ----   ", account.flag);
+
+    screen.colour(2, 0);
+    draw_box(screen, 14, 1, 24, 79, 0);
+    labelled(screen, 18, 35, "TO DATE ACCT. CHARGES -----   $",
+             format_mask("######.##", s.charges_total));
+    labelled(screen, 20, 35, "TO DATE PAYMENTS ----------   $",
+             format_mask("######.##", s.payments_total));
+
+    screen.colour(10, 0);
+    draw_box(screen, 10, 42, 13, 79, 0);
+    screen.print_at(11, 44, "LAST TRANSACTION WAS :" + s.last_date);
+    screen.print_at(12, 44, "[ " + s.last_description + " ]");
+    labelled(screen, 16, 35, "LAST TRANSACTION  ---------   ", s.last_date);
+
+    // A deleted account owes nothing, whatever its transactions say.
+    if (account.street.starts_with("DELETE")) {
+        s.charges_total = 0;
+        s.payments_total = 0;
+    }
+    ctx.card.card_balance = s.charges_total - s.payments_total;
+    labelled(screen, 22, 35, "TO DATE BALANCE OF ACCT. --   $",
+             format_mask("######.##", ctx.card.card_balance));
+}
+
+// The transaction image as both kinds of transaction start from it.
+void prepare_transaction(Petalyx& ctx) {
+    const AccountRecord& account = ctx.names.image;
+    TransactionRecord& t = ctx.master.image;
+    t.last_name = account.last_name;
+    t.first_name = account.first_name;
+    t.charge.clear();
+    t.payment.clear();
+    t.tax.clear();
+    t.delivery.clear();
+    t.description.clear();
+    t.date.clear();
+    t.quantity = std::string("0");
+    t.status = account.flag;
+    t.balance = left10(number_text(ctx.card.card_balance));
+}
+
+// Appends the transaction image and rewrites the account record.
+void write_transaction(Petalyx& ctx) {
+    AccountSession& s = ctx.session;
+    s.transaction_count += 1;
+    write_record(ctx.master, s.transaction_count);
+    write_record(ctx.names, s.account_record_number);
+}
+
+// Any failure during order entry abandons the order without a message;
+// orders confirmed before it stay written.
+Next abandon_order(Petalyx&) {
+    return Next::to(enter_main_menu);
+}
+
+}  // namespace
+
+Next show_account_card(Petalyx& ctx) {
+    ctx.card.continuing = false;
+    ctx.card.carried_balance = 0;
+    ctx.screen.cls();
+    draw_card(ctx);
+
+    std::string k = ctx.platform.wait_key([&] {
+        ctx.screen.colour(10, 0);
+        ctx.screen.print_at(21, 4, "T = TRANSACTION ");
+        ctx.screen.print_at(23, 4, "ENTER = MENU ");
+    });
+    if (k != "T") return Next::to(enter_main_menu);
+
+    ctx.screen.colour(2, 0);
+    prepare_transaction(ctx);
+    blank_rows(ctx.screen, 16, 23, 4, 74);
+    k = wait_at(ctx, 14, 24, " ENTER -- PAYMENT=(P) / ORDER=(O) ");
+    ctx.screen.colour(2, 0);
+    if (k == "P") return Next::to(enter_payment);
+    if (k == "O") return Next::to(enter_order);
+    return Next::to(enter_main_menu);
+}
+
+Next enter_payment(Petalyx& ctx) {
+    Console& screen = ctx.screen;
+    TransactionRecord& t = ctx.master.image;
+    AccountRecord& account = ctx.names.image;
+
+    screen.colour(2, 0);
+    screen.print_at(16, 25, "ENTER PAYMENT AMT $ ");
+    screen.colour(10, 0);
+    const float payment = static_cast<float>(text_to_number(line_input(ctx.platform, "")));
+    t.description = std::string("PAY ON ACCT.");
+    t.status = std::string("P");
+
+    float balance = static_cast<float>(text_to_number(t.balance)) - payment;
+    // A payment never leaves a credit.
+    if (balance < 0.01f) {
+        balance = 0;
+        t.status = std::string("N");
+    }
+
+    labelled(screen, 18, 25, "PAID ON ACCOUNT $", format_mask("######.##", payment));
+    screen.print_at(22, 55, "New Balance = " + format_mask("#####.##", balance));
+    ctx.platform.pause(payment_pause_ms);
+
+    if (payment > 0) {
+        t.charge = std::string("0");
+        t.tax = std::string("0");
+        t.delivery = std::string("0");
+    }
+    t.quantity = std::string("0");
+    t.payment = left10(number_text(payment));
+    t.date = ctx.platform.date_text();
+    t.balance = balance > 0 ? left10(number_text(balance)) : "0";
+    account.balance = t.balance;
+    if (payment == 0) return Next::to(enter_main_menu);
+
+    if (t.status == "P") account.flag = std::string("P");
+    write_transaction(ctx);
+    ctx.close_files();
+    return Next::to(enter_main_menu);
+}
+
+Next enter_order(Petalyx& ctx) {
+    Console& screen = ctx.screen;
+    const ShopSettings& shop = ctx.shop;
+    TransactionRecord& t = ctx.master.image;
+    AccountRecord& account = ctx.names.image;
+
+    const float balance_before =
+        ctx.card.continuing ? ctx.card.carried_balance : ctx.card.card_balance;
+    float balance = balance_before;
+    ctx.handler = abandon_order;
+
+    double order_charge = 0;
+    float tax = 0;
+    float delivery = 0;
+    float paid = 0;
+
+    screen.print_at(14, 17, std::string(61, ' '));
+    screen.colour(2, 0);
+    // Only the two horizontal edges: the upper box's bottom on row 13 and
+    // the lower box's top on row 14.
+    draw_box(screen, 14, 1, 13, 79, 0);
+    screen.locate(14, 25);
+    ScreenOut(screen).text("  SALES TAX RATE = ").number(shop.sales_tax_rate * 100).text("% ");
+
+    screen.print_at(16, 25, "ENTER QUANTITY OF ORDER ");
+    screen.colour(10, 0);
+    const float quantity = static_cast<float>(text_to_number(line_input(ctx.platform, "")));
+    screen.colour(2, 0);
+    t.quantity = fit_left(number_text(quantity), 5);
+
+    std::string description;
+    for (;;) {
+        screen.colour(2, 0);
+        screen.print_at(18, 20, "ENTER DESCRIPTION OF PURCHASE ");
+        screen.colour(10, 0);
+        description = line_input(ctx.platform, "");
+        if (description.size() <= longest_description) break;
+        ctx.platform.beep();
+        blank_rows(screen, 17, 23, 6, 73);
+    }
+    t.description = description;
+    screen.print_at(18, 20, std::string(57, ' '));
+
+    screen.colour(2, 0);
+    screen.print_at(18, 20, "DOES THE FTD DISCOUNT APPLY HERE   Y/N ");
+    const bool ftd = line_input(ctx.platform, "") == "Y";
+
+    screen.print_at(20, 15, "ENTER COST (EACH) ");
+    screen.colour(10, 0);
+    order_charge = text_to_number(line_input(ctx.platform, "")) * quantity;
+
+    if (!ftd) {
+        ctx.shown_tax = static_cast<float>(shop.sales_tax_rate * order_charge);
+        screen.print_at(23, 26, "CHARGE + TAX = $");
+        screen.colour(26, 0);
+        screen.put(format_mask("#####.##", order_charge + ctx.shown_tax));
+    }
+    screen.colour(2, 0);
+    // The discounted goods alone: no tax and no delivery on an FTD order.
+    if (ftd) order_charge = order_charge - shop.ftd_discount_rate * order_charge;
+
+    screen.print_at(20, 46, "ENTER AMOUNT PAID ");
+    paid = static_cast<float>(text_to_number(line_input(ctx.platform, "")));
+
+    if (ftd) {
+        t.tax = left10(number_text(0.0f));
+        t.delivery = fit_right(number_text(0.0f), 10);
+    } else {
+        screen.colour(2, 0);
+        screen.print_at(20, 46, "ENTER DELIVERY CHARGE ");
+        delivery = static_cast<float>(text_to_number(line_input(ctx.platform, "")));
+        t.delivery = fit_right(number_text(delivery), 10);
+        tax = static_cast<float>(shop.sales_tax_rate * order_charge);
+        t.tax = left10(number_text(tax));
+        // The delivery charge is not taxed.
+        order_charge = tax + order_charge + delivery;
+        labelled(screen, 20, 46, "  TOTAL W/TAX ", format_mask("######.##", order_charge));
+    }
+
+    // No lower limit: paying more than is owed leaves a credit.
+    balance = static_cast<float>(balance + order_charge - paid);
+    t.balance = left10(number_text(balance));
+    account.balance = t.balance;
+    t.payment = left10(number_text(paid));
+    t.charge = left10(number_text(order_charge));
+    t.date = ctx.platform.date_text();
+    if (order_charge == 0) return Next::to(enter_main_menu);
+
+    screen.print_at(22, 18,
+                    "TOTAL CHARGES " + format_mask("#####.##", order_charge) +
+                        "  LESS PAYMENT OF " + format_mask("#####.##", paid));
+
+    for (;;) {
+        const std::string k = wait_at(ctx, 23, 26, "    IS THIS CORRECT (Y/N ?) ");
+        screen.colour(2, 0);
+        const unsigned char code = k.empty() ? 0 : static_cast<unsigned char>(k[0]);
+        if (code == 'N' || code == 'n') return Next::to(enter_main_menu);
+        if (code < 'N' || code > 'Y') continue;
+        if (code == 'Y')
+            write_transaction(ctx);
+        else
+            balance = balance_before;  // "O" to "X": this order is dropped
+        break;
+    }
+
+    if (wait_at(ctx, 23, 18, "        DO YOU WANT TO ENTER ANOTHER Y/N  ") != "Y")
+        return Next::to(enter_main_menu);
+    ctx.card.carried_balance = balance;
+    ctx.card.continuing = true;
+    blank_rows(screen, 15, 23, 4, 75);
+    return Next::to(enter_order);
+}
 
 }  // namespace px

@@ -1,10 +1,149 @@
-// Placeholder until this function group is built.
+// Account lookup: the two name questions, the search of NAMES.DAT for the
+// first account whose names begin with the typed ones, and the verification
+// pass that adds up the account's transactions in MASTER.DAT.
+#include <string>
+#include <string_view>
+
+#include "common/records.h"
+#include "common/screen_kit.h"
+#include "common/textio.h"
 #include "petalyx/petalyx.h"
 
 namespace px {
 
-Next lookup_account(Petalyx&) { return Next::to(function_not_available); }
+namespace {
 
-Next new_account_form(Petalyx&) { return Next::to(function_not_available); }
+constexpr std::size_t shortest_name = 3;
+
+void draw_opening_screen(Petalyx& ctx) {
+    Console& screen = ctx.screen;
+    screen.cls();
+    ctx.close_files();
+    screen.colour(10, 0);
+    draw_box(screen, 1, 2, 24, 80, 0);
+    screen.colour(2, 0, 0);
+
+    AccountSession& s = ctx.session;
+    s.charges_total = 0;
+    s.payments_total = 0;
+    s.account_found = false;
+    s.transactions_found = false;
+    // The card shows the last transaction of this account only.
+    s.last_description.clear();
+    s.last_date.clear();
+
+    draw_box(screen, 3, 18, 9, 64, 0);
+    ScreenOut out(screen);
+    screen.locate(5, 23);
+    out.text("SALES TAX       = %").zone().number(ctx.shop.sales_tax_rate * 100).end_line();
+    screen.locate(7, 23);
+    out.text("FTD DISCOUNT    = %").zone().number(ctx.shop.ftd_discount_rate * 100).end_line();
+}
+
+// A name question: the prompt, then the answer read in light green. Too
+// short an answer beeps and asks again; the prompt keeps the colour left
+// by the answer.
+std::string ask_last_name(Petalyx& ctx) {
+    for (;;) {
+        ctx.screen.print_at(11, 20, "ENTER (ENTIRE) LASTNAME NOW - ");
+        ctx.screen.colour(10, 0);
+        std::string answer = line_input(ctx.platform, "");
+        if (answer.size() >= shortest_name) return answer;
+        ctx.platform.beep();
+    }
+}
+
+std::string ask_first_name(Petalyx& ctx) {
+    for (;;) {
+        ctx.screen.colour(2, 0);
+        ctx.screen.print_at(13, 20, "NOW FIRST NAME  ------------- ");
+        ctx.screen.colour(10, 0);
+        std::string answer = line_input(ctx.platform, "");
+        ctx.screen.cls();
+        ctx.screen.colour(2, 0, 0);
+        if (answer.size() >= shortest_name) return answer;
+        ctx.platform.beep();
+    }
+}
+
+void show_found(Petalyx& ctx, float unverified_balance) {
+    Console& screen = ctx.screen;
+    const AccountRecord& account = ctx.names.image;
+    draw_box(screen, 4, 15, 20, 69, 0);
+    screen.colour(10, 0);
+    screen.print_at(15, 27, "Unverified Balance = $");
+    screen.put(format_mask("######.##", unverified_balance));
+    screen.print_at(13, 20, std::string(45, '-'));
+    screen.print_at(6, 33, "--- F O U N D ---");
+    screen.print_at(10, 29, account.first_name + account.last_name);
+    screen.print_at(20, 26, " Verifying the actual balance now! ");
+}
+
+// The first account in record order whose names begin with the typed ones.
+// The account image ends up holding it, or the last record when none matches.
+void search_accounts(Petalyx& ctx) {
+    AccountSession& s = ctx.session;
+    const std::int64_t last = ctx.names.file.whole_count();
+    std::int64_t found = 0;
+    ctx.names.file.scan([&](std::int64_t n, std::string_view record) {
+        if (found != 0) return;
+        if (names_match(AccountRecord::last_name_field.of(record),
+                        AccountRecord::first_name_field.of(record), s.typed_last, s.typed_first)) {
+            found = n;
+            ctx.names.image = AccountRecord::decode(record);
+        } else if (n == last) {
+            ctx.names.image = AccountRecord::decode(record);
+        }
+    });
+    if (found == 0) return;
+
+    s.account_found = true;
+    s.account_record_number = static_cast<double>(found);
+    show_found(ctx, static_cast<float>(text_to_number(ctx.names.image.balance)));
+}
+
+// Adds up every transaction whose names begin with the typed ones. Only the
+// name fields are looked at for the others.
+void verify_balance(Petalyx& ctx) {
+    AccountSession& s = ctx.session;
+    ctx.master.file.scan([&](std::int64_t, std::string_view record) {
+        if (!names_match(TransactionRecord::last_name_field.of(record),
+                         TransactionRecord::first_name_field.of(record), s.typed_last,
+                         s.typed_first))
+            return;
+        // The charge is read in double and added into the single total.
+        s.charges_total = static_cast<float>(
+            s.charges_total + text_to_number(TransactionRecord::charge_field.of(record)));
+        s.payments_total +=
+            static_cast<float>(text_to_number(TransactionRecord::payment_field.of(record)));
+        s.transactions_found = true;
+        s.last_description.assign(TransactionRecord::description_field.of(record));
+        s.last_date.assign(TransactionRecord::date_field.of(record));
+    });
+}
+
+}  // namespace
+
+Next lookup_account(Petalyx& ctx) {
+    draw_opening_screen(ctx);
+    AccountSession& s = ctx.session;
+    s.typed_last = ask_last_name(ctx);
+    s.typed_first = ask_first_name(ctx);
+
+    ctx.screen.colour(26, 0);
+    ctx.screen.print_at(18, 38, "Working....");
+    ctx.screen.colour(2, 0);
+
+    open_transaction_file(ctx.master, ctx.platform.data_dir());
+    open_account_file(ctx.names, ctx.platform.data_dir());
+    s.transaction_count = record_count(ctx.master);
+    s.account_count = record_count(ctx.names);
+
+    search_accounts(ctx);
+    if (s.transaction_count == 0 || !s.account_found) return Next::to(new_account_form);
+
+    verify_balance(ctx);
+    return Next::to(show_account_card);
+}
 
 }  // namespace px

@@ -335,8 +335,8 @@ Stage NewAccountForm::fill_amounts() {
         order.tax = amount_field(0.0f);
         order.delivery = amount_field(0.0f);
     }
-    account.flag = " ";
-    order.status = " ";
+    account.flag.assign(1, ' ');
+    order.status.assign(1, ' ');
     return Stage::confirm;
 }
 

@@ -37,6 +37,15 @@ struct AccountSession {
     std::string last_description, last_date;
 };
 
+// The account card's working values that outlive one step: the card
+// balance for the first transaction, and the balance carried from one order
+// to the next.
+struct CardValues {
+    float card_balance = 0;
+    float carried_balance = 0;
+    bool continuing = false;
+};
+
 struct Petalyx;
 using Next = NextOf<Petalyx>;
 using Step = Next::Step;
@@ -49,6 +58,7 @@ struct Petalyx {
     InstallSettings install;
     ShopSettings shop;
     AccountSession session;
+    CardValues card;
     TransactionFile master;  // file slot 2
     AccountFile names;       // file slot 3
     Step handler = nullptr;  // the current failure handler

@@ -1,0 +1,498 @@
+// The account card, payments on account and orders: what the screens show
+// and the records written, byte for byte.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "common/screen_kit.h"
+#include "petalyx/petalyx.h"
+#include "support/fake_platform.h"
+#include "support/petalyx_harness.h"
+
+namespace px {
+namespace {
+
+std::string padded(std::string_view text, std::size_t width) {
+    std::string s(text);
+    s.resize(width, ' ');
+    return s;
+}
+
+// Input records of the shop. Record 1 is another customer, so the account
+// rewritten is record 2 of NAMES.DAT.
+const std::string jones_account =
+    "JONES             "
+    "MARY              "
+    "4 ELM ST                      "
+    "SPRINGFIELD IL                "
+    "60001     "
+    "217 555 0101"
+    " "
+    " 5        ";
+const std::string jones_order =
+    "MARY              "
+    "JONES             "
+    " 5        "
+    " .25      "
+    "         0"
+    " 0        "
+    " 1   "
+    "DAISIES                       "
+    " "
+    "01-02-1994"
+    " 5        ";
+
+std::string smith_account(std::string_view flag, std::string_view street, std::string_view city) {
+    return "SMITH             "
+           "JOHN              " +
+           padded(street, 30) + padded(city, 30) +
+           "60003     "
+           "217 555 0103" +
+           padded(flag, 1) + " 30       ";
+}
+
+// The customer's earlier order that makes the card balance.
+std::string smith_order(std::string_view charge) {
+    return "JOHN              "
+           "SMITH             " +
+           padded(charge, 10) +
+           " 0        "
+           "         0"
+           " 0        "
+           " 1   "
+           "ROSES                         "
+           " "
+           "01-02-1994" +
+           padded(charge, 10);
+}
+
+// SMITH JOHN's account record as rewritten: only flag and balance change.
+std::string smith_rewritten(std::string_view flag, std::string_view balance) {
+    return "SMITH             "
+           "JOHN              "
+           "12 MAPLE DR                   "
+           "SPRINGFIELD IL                "
+           "60003     "
+           "217 555 0103" +
+           std::string(flag) + std::string(balance);
+}
+
+// Raises the failure of a full disk: no file of this process may grow past
+// `bytes` until the guard ends.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit{bytes, old_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
+
+private:
+    rlimit old_{};
+};
+
+struct Shop {
+    TempDir dir;
+    FakePlatform fake{dir.path()};
+    Petalyx ctx{fake};
+    std::string names, master;
+
+    // SMITH JOHN with one order of `card_charge` on the card.
+    explicit Shop(std::string_view card_charge, std::string_view flag = " ",
+                  std::string_view street = "12 MAPLE DR",
+                  std::string_view city = "SPRINGFIELD IL") {
+        ctx.shop.sales_tax_rate = 0.05f;
+        ctx.shop.ftd_discount_rate = 0.2f;
+        ctx.handler = run_configuration;
+        names = jones_account + smith_account(flag, street, city);
+        master = jones_order + smith_order(card_charge);
+        dir.write("NAMES.DAT", names);
+        dir.write("MASTER.DAT", master);
+        fake.line("SMITH").line("JOHN");
+    }
+    Shop& lines(const std::vector<std::string>& answers) {
+        for (const auto& a : answers) fake.line(a);
+        return *this;
+    }
+    Shop& keys(std::string_view k) {
+        fake.type(k);
+        return *this;
+    }
+    RunResult run(Step stop_before = enter_main_menu) {
+        return run_petalyx(ctx, fake, lookup_account, stop_before);
+    }
+    std::string at(int row, int col, std::size_t length) const {
+        return fake.screen().text(row).substr(col - 1, length);
+    }
+    int fg(int row, int col) const { return fake.screen().at(row, col).fg; }
+};
+
+constexpr auto stopped = RunResult::End::stopped;
+constexpr auto used_up = RunResult::End::script_used_up;
+
+TEST(AccountCard, ShowsTheAccountAndItsTotals) {
+    struct Case {
+        const char* flag;
+        bool flagged_notice;
+    };
+    for (const Case c : {Case{"X", true}, Case{"P", false}}) {
+        SCOPED_TRACE(c.flag);
+        Shop shop("100", c.flag, "12 MAPLE DR", "SPRINGFIELD HEIGHTS IL");
+        ASSERT_EQ(shop.run().end, used_up);  // waits at the card
+
+        EXPECT_EQ(shop.at(2, 60, 15) == "Acct is flagged", c.flagged_notice);
+        if (c.flagged_notice) {
+            EXPECT_EQ(shop.fg(2, 60), 26);
+        }
+        EXPECT_EQ(shop.at(3, 5, 58), "NAME --------------   SMITH             JOHN              ");
+        EXPECT_EQ(shop.fg(3, 5), 2);
+        EXPECT_EQ(shop.fg(3, 27), 10);
+        EXPECT_EQ(shop.at(5, 5, 52), "STREET / RFD ------   12 MAPLE DR                   ");
+        // The ZIP code covers the end of a long city text.
+        EXPECT_EQ(shop.at(7, 5, 53), "CITY, STATE ,ZIP --   SPRINGFIELD HEIG---  60003     ");
+        EXPECT_EQ(shop.at(9, 5, 34), "PHONE NUMBER   ----   217 555 0103");
+        EXPECT_EQ(shop.at(11, 5, 23), std::string("ACCOUNT FLAG   ----   ") + c.flag);
+        EXPECT_EQ(shop.at(11, 44, 32), "LAST TRANSACTION WAS :01-02-1994");
+        EXPECT_EQ(shop.at(12, 44, 34), "[ ROSES                          ]");
+        EXPECT_EQ(shop.at(16, 35, 40), "LAST TRANSACTION  ---------   01-02-1994");
+        EXPECT_EQ(shop.at(18, 35, 40), "TO DATE ACCT. CHARGES -----   $   100.00");
+        EXPECT_EQ(shop.at(20, 35, 40), "TO DATE PAYMENTS ----------   $     0.00");
+        EXPECT_EQ(shop.at(22, 35, 40), "TO DATE BALANCE OF ACCT. --   $   100.00");
+        EXPECT_EQ(shop.fg(22, 66), 10);
+        EXPECT_EQ(shop.at(21, 4, 16), "T = TRANSACTION ");
+        EXPECT_EQ(shop.at(23, 4, 13), "ENTER = MENU ");
+        EXPECT_EQ(shop.at(1, 1, 79), "\xC9" + std::string(77, '\xCD') + "\xBB");
+    }
+}
+
+TEST(AccountCard, DeletedAccountShowsItsTotalsButNoBalance) {
+    Shop shop("100", " ", "DELETE");
+    ASSERT_EQ(shop.run().end, used_up);
+    EXPECT_EQ(shop.at(18, 35, 40), "TO DATE ACCT. CHARGES -----   $   100.00");
+    EXPECT_EQ(shop.at(22, 35, 40), "TO DATE BALANCE OF ACCT. --   $     0.00");
+    EXPECT_EQ(shop.ctx.card.card_balance, 0);
+}
+
+TEST(AccountCard, TransactionChoiceClearsTheLowerBox) {
+    Shop shop("100");
+    shop.keys("T");
+    ASSERT_EQ(shop.run().end, used_up);  // waits at the choice
+    EXPECT_EQ(shop.at(14, 24, 34), " ENTER -- PAYMENT=(P) / ORDER=(O) ");
+    EXPECT_EQ(shop.fg(14, 24), 10);
+    for (int row = 16; row <= 23; ++row) EXPECT_EQ(shop.at(row, 4, 74), std::string(74, ' '));
+    EXPECT_EQ(shop.fake.row(18), "║" + std::string(77, ' ') + "║");
+}
+
+// Everything that leaves the card without writing a record.
+TEST(AccountCard, NothingIsWrittenWithoutAConfirmedTransaction) {
+    struct Case {
+        const char* what;
+        const char* choice;              // keys at the card and the choice
+        std::vector<std::string> lines;  // answers after the choice
+        const char* keys;                // keys after the answers
+    };
+    const std::vector<std::string> order = {"3", "ROSES", "N", "10", "0", "4"};
+    const Case cases[] = {
+        {"Enter at the card", "\r", {}, ""},
+        {"lower-case t at the card", "t", {}, ""},
+        {"lower-case p at the choice", "Tp", {}, ""},
+        {"payment of 0", "TP", {"0"}, ""},
+        {"payment that is no number", "TP", {"ABC"}, ""},
+        {"order costing 0", "TO", {"3", "ROSES", "N", "0", "0", "0"}, ""},
+        {"FTD order of quantity 0", "TO", {"0", "ROSES", "Y", "10", "5"}, ""},
+        {"order not confirmed", "TO", order, "N"},
+        {"lower-case n", "TO", order, "n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Shop shop("50");
+        shop.keys(c.choice).lines(c.lines).keys(c.keys);
+        EXPECT_EQ(shop.run().end, stopped);
+        EXPECT_EQ(shop.fake.keys_left(), 0u);
+        EXPECT_EQ(shop.dir.read("MASTER.DAT"), shop.master);
+        EXPECT_EQ(shop.dir.read("NAMES.DAT"), shop.names);
+    }
+}
+
+TEST(Order, ConfirmationAsksAgainForKeysOutsideNToY) {
+    for (const std::string& first :
+         {std::string("y"), std::string("M"), std::string("Z"), std::string("\r"), key::up}) {
+        SCOPED_TRACE(first);
+        Shop shop("50");
+        shop.keys("TO").lines({"3", "ROSES", "N", "10", "0", "4"});
+        shop.fake.press(first).type("YN");
+        EXPECT_EQ(shop.run().end, stopped);
+        EXPECT_EQ(shop.fake.keys_left(), 0u);
+        EXPECT_EQ(shop.dir.read("MASTER.DAT").size(), shop.master.size() + 132);
+    }
+}
+
+TEST(Payment, WritesThePaymentAndTheNewBalance) {
+    struct Case {
+        const char* flag;
+        const char* amount;
+        // Expected fields of the appended record.
+        const char* charge_tax_delivery;  // each of the three
+        const char* payment;
+        const char* status;
+        const char* balance;
+        const char* flag_after;
+        const char* paid_shown;  // "PAID ON ACCOUNT $" figure
+        const char* shown;       // "New Balance = " figure
+    };
+    const Case cases[] = {
+        {" ", "40", "0         ", " 40       ", "P", " 60       ", "P", "    40.00", "   60.00"},
+        {" ", "100", "0         ", " 100      ", "N", "0         ", " ", "   100.00", "    0.00"},
+        {" ", "120", "0         ", " 120      ", "N", "0         ", " ", "   120.00", "    0.00"},
+        {"X", "40", "0         ", " 40       ", "P", " 60       ", "P", "    40.00", "   60.00"},
+        {"X", "100", "0         ", " 100      ", "N", "0         ", "X", "   100.00", "    0.00"},
+        // A negative payment leaves the charge, tax and delivery blank.
+        {" ", "-10", "          ", "-10       ", "P", " 110      ", "P", "   -10.00", "  110.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.flag) + " pays " + c.amount);
+        Shop shop("100", c.flag);
+        shop.keys("TP").lines({c.amount});
+        ASSERT_EQ(shop.run().end, stopped);
+
+        const std::string ctd(c.charge_tax_delivery);
+        const std::string record = "JOHN              SMITH             " + ctd + ctd + ctd +
+                                   c.payment + "0    " + "PAY ON ACCT.                  " +
+                                   c.status + "03-15-1994" + c.balance;
+        EXPECT_EQ(shop.dir.read("MASTER.DAT"), shop.master + record);
+        EXPECT_EQ(shop.dir.read("NAMES.DAT"),
+                  jones_account + smith_rewritten(c.flag_after, c.balance));
+        EXPECT_EQ(shop.at(22, 55, 22), std::string("New Balance = ") + c.shown);
+        EXPECT_EQ(shop.at(18, 25, 26), std::string("PAID ON ACCOUNT $") + c.paid_shown);
+        EXPECT_GT(shop.fake.paused_ms, 0);
+        EXPECT_FALSE(shop.ctx.master.is_open());
+        EXPECT_FALSE(shop.ctx.names.is_open());
+    }
+}
+
+TEST(Order, WorkedExamples) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> answers;  // quantity .. delivery
+        const char* charge;
+        const char* tax;
+        const char* delivery;
+        const char* payment;
+        const char* balance;
+        const char* totals;  // row 22 from column 18
+    };
+    const Case cases[] = {
+        {"no FTD",
+         {"3", "ROSES", "N", "10", "0", "4"},
+         " 35.5     ",
+         " 1.5      ",
+         "         4",
+         " 0        ",
+         " 85.5     ",
+         "TOTAL CHARGES    35.50  LESS PAYMENT OF     0.00"},
+        // 30 less 0.2f of it in double precision: 23.999999910593033.
+        {"FTD",
+         {"3", "ROSES", "Y", "10", "0"},
+         " 23.999999",
+         " 0        ",
+         "         0",
+         " 0        ",
+         " 74       ",
+         "TOTAL CHARGES    24.00  LESS PAYMENT OF     0.00"},
+        // More paid than owed leaves a credit.
+        {"overpaid",
+         {"3", "ROSES", "N", "10", "200", "4"},
+         " 35.5     ",
+         " 1.5      ",
+         "         4",
+         " 200      ",
+         "-114.5    ",
+         "TOTAL CHARGES    35.50  LESS PAYMENT OF   200.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Shop shop("50");
+        shop.keys("TO").lines(c.answers).keys("Y");
+        ASSERT_EQ(shop.run().end, used_up);  // waits at "another"
+        EXPECT_EQ(shop.at(22, 18, 48), c.totals);
+        EXPECT_EQ(shop.at(23, 18, 42), "        DO YOU WANT TO ENTER ANOTHER Y/N  ");
+
+        const std::string record = std::string(
+                                       "JOHN              "
+                                       "SMITH             ") +
+                                   c.charge + c.tax + c.delivery + c.payment + " 3   " +
+                                   "ROSES                         "
+                                   " "
+                                   "03-15-1994" +
+                                   c.balance;
+        EXPECT_EQ(shop.dir.read("MASTER.DAT"), shop.master + record);
+        EXPECT_EQ(shop.dir.read("NAMES.DAT"), jones_account + smith_rewritten(" ", c.balance));
+        EXPECT_EQ(shop.ctx.session.transaction_count, 3);
+    }
+}
+
+TEST(Order, ScreensOnTheWay) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> answers;  // the script ends at the next question
+        int row, col;
+        std::string text;  // CP437
+        int blinking_col;  // a column of the row that blinks, or 0
+    };
+    const Case cases[] = {
+        {"tax rate on the box edge",
+         {},
+         14,
+         1,
+         "\xC9" + std::string(23, '\xCD') + "  SALES TAX RATE =  5 % \xCD",
+         0},
+        {"bottom edge of the upper box", {}, 13, 1, "\xC8" + std::string(77, '\xCD') + "\xBC", 0},
+        {"charge with tax", {"3", "ROSES", "N", "10"}, 23, 26, "CHARGE + TAX = $   31.50", 42},
+        {"total with tax",
+         {"3", "ROSES", "N", "10", "0", "4"},
+         20,
+         46,
+         "  TOTAL W/TAX     35.50",
+         0},
+        {"FTD: no delivery question",
+         {"3", "ROSES", "Y", "10", "0"},
+         20,
+         46,
+         "ENTER AMOUNT PAID 0",
+         0},
+        {"FTD: no charge with tax", {"3", "ROSES", "Y", "10"}, 23, 26, std::string(24, ' '), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Shop shop("50");
+        shop.keys("TO").lines(c.answers);
+        ASSERT_EQ(shop.run().end, used_up);
+        EXPECT_EQ(shop.at(c.row, c.col, c.text.size()), c.text) << shop.fake.dump();
+        if (c.blinking_col) {
+            EXPECT_EQ(shop.fg(c.row, c.blinking_col), 26);
+        }
+    }
+}
+
+TEST(Order, LongDescriptionIsAskedAgain) {
+    Shop shop("50");
+    shop.keys("TO").lines({"3", std::string(31, 'A'), "ROSES", "N", "10", "0", "4"}).keys("YN");
+    ASSERT_EQ(shop.run().end, stopped);
+    EXPECT_EQ(shop.fake.beeps, 1);
+    EXPECT_EQ(shop.dir.read("MASTER.DAT").substr(2 * 132 + 81, 30),
+              "ROSES                         ");
+}
+
+TEST(Order, AnotherOrderStartsFromTheBalanceLeft) {
+    struct Case {
+        const char* first_confirmation;
+        bool first_written;
+        const char* final_balance;
+    };
+    const Case cases[] = {
+        {"Y", true, " 90.75    "},
+        // "O" to "X" drop the first order and its balance.
+        {"O", false, " 55.25    "},
+        {"X", false, " 55.25    "},
+    };
+    const std::string first_record =
+        "JOHN              "
+        "SMITH             "
+        " 35.5     "
+        " 1.5      "
+        "         4"
+        " 0        "
+        " 3   "
+        "ROSES                         "
+        " "
+        "03-15-1994"
+        " 85.5     ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first_confirmation);
+        Shop shop("50");
+        shop.keys("TO").lines({"3", "ROSES", "N", "10", "0", "4"}).keys(c.first_confirmation);
+        shop.keys("Y").lines({"1", "VASE", "N", "5", "0", "0"}).keys("YN");
+        ASSERT_EQ(shop.run().end, stopped);
+
+        const std::string second_record = std::string(
+                                              "JOHN              "
+                                              "SMITH             "
+                                              " 5.25     "
+                                              " .25      "
+                                              "         0"
+                                              " 0        "
+                                              " 1   "
+                                              "VASE                          "
+                                              " "
+                                              "03-15-1994") +
+                                          c.final_balance;
+        EXPECT_EQ(shop.dir.read("MASTER.DAT"),
+                  shop.master + (c.first_written ? first_record : "") + second_record);
+        EXPECT_EQ(shop.dir.read("NAMES.DAT"),
+                  jones_account + smith_rewritten(" ", c.final_balance));
+    }
+}
+
+TEST(Order, StatusIsTheAccountFlag) {
+    Shop shop("50", "X");
+    shop.keys("TO").lines({"1", "VASE", "N", "5", "0", "0"}).keys("YN");
+    ASSERT_EQ(shop.run().end, stopped);
+    EXPECT_EQ(shop.dir.read("MASTER.DAT").substr(2 * 132 + 111, 1), "X");
+    // An order leaves the flag as it was.
+    EXPECT_EQ(shop.dir.read("NAMES.DAT").substr(129 + 118, 1), "X");
+}
+
+TEST(Order, RefusedWriteAbandonsTheOrder) {
+    struct Case {
+        const char* what;
+        rlim_t room;  // bytes MASTER.DAT may grow by
+        int orders;
+        std::size_t records_kept;
+    };
+    const Case cases[] = {
+        {"nothing fits", 0, 1, 2},
+        {"half a record fits", 60, 1, 2},
+        {"the second order does not fit", 132, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Shop shop("50");
+        shop.keys("TO").lines({"3", "ROSES", "N", "10", "0", "4"}).keys("Y");
+        if (c.orders == 2) shop.keys("Y").lines({"1", "VASE", "N", "5", "0", "0"}).keys("Y");
+        RunResult result{};
+        {
+            FileSizeLimit limit(shop.master.size() + c.room);
+            result = shop.run();
+        }
+        // The order's own handler goes to the main menu without a message.
+        EXPECT_EQ(result.end, stopped);
+        EXPECT_FALSE(shop.ctx.last_failure.empty());
+        const std::string master = shop.dir.read("MASTER.DAT");
+        EXPECT_EQ(master.size(), c.records_kept * 132);
+        EXPECT_EQ(master.substr(0, shop.master.size()), shop.master);
+        // The account record keeps the balance of the last order written.
+        EXPECT_EQ(shop.dir.read("NAMES.DAT"),
+                  c.orders == 1 ? shop.names : jones_account + smith_rewritten(" ", " 85.5     "));
+    }
+}
+
+TEST(Payment, RefusedWriteGoesToTheConfigurationHandler) {
+    Shop shop("100");
+    shop.keys("TP").lines({"40"});
+    RunResult result{};
+    {
+        FileSizeLimit limit(shop.master.size());
+        result = shop.run(run_configuration);
+    }
+    EXPECT_EQ(result.end, stopped);
+    EXPECT_EQ(shop.dir.read("MASTER.DAT"), shop.master);
+    EXPECT_EQ(shop.dir.read("NAMES.DAT"), shop.names);
+}
+
+}  // namespace
+}  // namespace px
