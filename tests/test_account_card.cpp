@@ -15,12 +15,6 @@
 namespace px {
 namespace {
 
-std::string padded(std::string_view text, std::size_t width) {
-    std::string s(text);
-    s.resize(width, ' ');
-    return s;
-}
-
 // Input records of the shop. Record 1 is another customer, so the account
 // rewritten is record 2 of NAMES.DAT.
 const std::string jones_account =
@@ -48,17 +42,17 @@ const std::string jones_order =
 std::string smith_account(std::string_view flag, std::string_view street, std::string_view city) {
     return "SMITH             "
            "JOHN              " +
-           padded(street, 30) + padded(city, 30) +
+           text_field(street, 30) + text_field(city, 30) +
            "60003     "
            "217 555 0103" +
-           padded(flag, 1) + " 30       ";
+           text_field(flag, 1) + " 30       ";
 }
 
 // The customer's earlier order that makes the card balance.
 std::string smith_order(std::string_view charge) {
     return "JOHN              "
            "SMITH             " +
-           padded(charge, 10) +
+           text_field(charge, 10) +
            " 0        "
            "         0"
            " 0        "
@@ -66,7 +60,7 @@ std::string smith_order(std::string_view charge) {
            "ROSES                         "
            " "
            "01-02-1994" +
-           padded(charge, 10);
+           text_field(charge, 10);
 }
 
 // SMITH JOHN's account record as rewritten: only flag and balance change.

@@ -11,12 +11,6 @@
 namespace px {
 namespace {
 
-std::string text_field(std::string_view text, std::size_t width) {
-    std::string out(text);
-    out.resize(width, ' ');
-    return out;
-}
-
 struct Account {
     std::string last = "SMITH", first = "JOHN", street = "1 MAIN ST", city = "SPRINGFIELD IL",
                 zip = "62701", phone = "217 555 0100", flag = " ", balance = " 26";

@@ -11,13 +11,6 @@
 namespace px {
 namespace {
 
-// A text field: the text, blank-filled on the right to its width.
-std::string text_field(std::string_view text, std::size_t width) {
-    std::string out(text);
-    out.resize(width, ' ');
-    return out;
-}
-
 // NAMES.DAT record of SMITH JOHN at the test address, flag blank.
 std::string account_bytes(std::string_view balance, std::string_view street = "1 MAIN ST") {
     return text_field("SMITH", 18) + text_field("JOHN", 18) + text_field(street, 30) +

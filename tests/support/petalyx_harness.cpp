@@ -15,6 +15,12 @@ RunResult run_petalyx(Petalyx& ctx, FakePlatform& fake, Step first, Step stop_be
     }
 }
 
+std::string text_field(std::string_view text, std::size_t width) {
+    std::string out(text);
+    if (out.size() < width) out.resize(width, ' ');
+    return out;
+}
+
 std::string config_dat(std::string_view tax_line, std::string_view name, std::string_view street,
                        std::string_view city, std::string_view phone, std::string_view ftd_line) {
     std::string out;

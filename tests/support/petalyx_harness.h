@@ -18,6 +18,10 @@ struct RunResult {
 // or exits, or `stop_before` is about to run.
 RunResult run_petalyx(Petalyx& ctx, FakePlatform& fake, Step first, Step stop_before = nullptr);
 
+// A text field of an expected record: the text blank-filled on the right to
+// its width (never cut, so a test's wrong width shows as a wrong length).
+std::string text_field(std::string_view text, std::size_t width);
+
 // CONFIG.DAT bytes for a shop with these settings (as the dialogue writes them).
 std::string config_dat(std::string_view tax_line = " .05 ", std::string_view name = "PETAL SHOP",
                        std::string_view street = "1 MAIN ST",
