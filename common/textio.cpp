@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -103,12 +104,12 @@ std::string number_to_text(double v, bool single) {
     const int before = d.exponent >= 0 ? d.exponent + 1 : 0;
     const int after = d.exponent >= 0 ? std::max(0, count - before) : count - d.exponent - 1;
     if (before > max_before || after > max_after)
-        return sign + exponent_form(d, single ? 'E' : 'D');
+        return std::string(1, sign).append(exponent_form(d, single ? 'E' : 'D'));
     std::string out(1, sign);
     if (d.exponent >= 0) {
         out += d.digits.substr(0, std::min(count, before));
         if (count < before) out.append(static_cast<std::size_t>(before - count), '0');
-        if (count > before) out += "." + d.digits.substr(static_cast<std::size_t>(before));
+        if (count > before) out.append(1, '.').append(d.digits, static_cast<std::size_t>(before));
     } else {
         out += '.';
         out.append(static_cast<std::size_t>(-d.exponent - 1), '0');
@@ -185,9 +186,19 @@ double text_to_number(std::string_view text) {
         in.take();
     }
     bool any_digit = false, point = false;
+    // The common short field (few digits, no exponent) is worked out exactly
+    // here: a whole number below 2^53 scaled by an exact power of ten is one
+    // correctly rounded operation, the same result strtod gives.
+    std::uint64_t mantissa = 0;
+    int significant = 0, scale = 0;
     for (char c; (c = in.peek()) != '\0'; in.take()) {
         if (c >= '0' && c <= '9') {
             any_digit = true;
+            if (significant > 0 || c != '0') {
+                ++significant;
+                if (significant <= 15) mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+            }
+            if (point) ++scale;
         } else if (c == '.' && !point) {
             point = true;
         } else {
@@ -210,6 +221,12 @@ double text_to_number(std::string_view text) {
             exponent_digit = true;
         }
         if (exponent_digit) clean += exponent;
+    } else if (significant <= 15 && scale <= 22) {
+        static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const double value = static_cast<double>(mantissa) / powers[scale];
+        return clean[0] == '-' ? -value : value;
     }
     return std::strtod(clean.c_str(), nullptr);
 }
@@ -280,7 +297,7 @@ std::vector<MaskPart> parse_mask(std::string_view mask) {
 
 // A number rounded half away from zero to the field's places, right-aligned.
 std::string format_number_field(const MaskPart& f, double v, bool single) {
-    if (!std::isfinite(v)) return "%" + non_finite_text(v);
+    if (!std::isfinite(v)) return std::string("%").append(non_finite_text(v));
     const bool negative = v < 0;
     // value x 10^after as a whole number, in digits
     std::string whole = "0";
@@ -315,7 +332,7 @@ std::string format_number_field(const MaskPart& f, double v, bool single) {
         const Decimal d = significant_digits(std::fabs(v), single);
         return std::string(negative ? "%-" : "%") + exponent_form(d, single ? 'E' : 'D');
     }
-    if (over > 0) return "%" + core;
+    if (over > 0) return std::string("%").append(core);
     return std::string(static_cast<std::size_t>(-over), ' ') + core;
 }
 

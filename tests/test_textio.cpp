@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "common/textio.h"
@@ -135,6 +137,22 @@ TEST(TextToNumber, DecimalsAreCorrectlyRounded) {
     EXPECT_EQ(text_to_number("123456789012345678901234567890"), 123456789012345678901234567890.0);
     EXPECT_EQ(text_to_number("1 2 3 4 5 6 7 8 9 . 0 1 E 0 1"), 1234567890.1);
     EXPECT_EQ(static_cast<float>(text_to_number(number_text(0.1665f))), 0.1665f);
+}
+
+TEST(TextToNumber, ShortFieldsAgreeWithStrtod) {
+    // Record fields are short decimals; every form of them must give the
+    // double strtod gives, to the last bit.
+    std::mt19937_64 random(1994);
+    for (int i = 0; i < 200000; ++i) {
+        const int digits = 1 + static_cast<int>(random() % 18);
+        std::string text = random() % 4 == 0 ? "-" : " ";
+        const int point = static_cast<int>(random() % (digits + 1));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point) text += '.';
+            text += static_cast<char>('0' + random() % 10);
+        }
+        ASSERT_EQ(text_to_number(text), std::strtod(text.c_str(), nullptr)) << "[" << text << "]";
+    }
 }
 
 TEST(Fit, CutsOrPads) {
