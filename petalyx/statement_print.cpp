@@ -1,8 +1,125 @@
-// Placeholder until this function group is built.
+// The month-end printing: a statement for every account with a balance,
+// the page of run totals, and the date of the completed printing.
+#include <unordered_map>
+#include <vector>
+
+#include "common/textio.h"
 #include "petalyx/petalyx.h"
+#include "petalyx/statement_layout.h"
 
 namespace px {
 
-Next print_statements(Petalyx&) { return Next::to(function_not_available); }
+namespace {
+
+struct NamePairHash {
+    std::size_t operator()(const NamePair& names) const noexcept {
+        return std::hash<std::string_view>{}(std::string_view(names.data(), names.size()));
+    }
+};
+
+// Any failure while the statements go out: a beep and straight back to the
+// menu, keeping the last-run date, so the next run prints them all again.
+Next printing_failed(Petalyx& ctx) {
+    ctx.platform.beep();
+    return Next::to(enter_main_menu);
+}
+
+// CONFIG.DAT read in its file order; the tax rate is read as a text here
+// and not used. Failure when the file is missing or short.
+void read_shop_settings(Petalyx& ctx) {
+    auto bytes = read_whole_file(ctx.file("CONFIG.DAT"));
+    if (!bytes) throw Failure("File not found: CONFIG.DAT");
+    ItemReader reader(std::move(*bytes));
+    reader.read_text();
+    ctx.shop.business_name = reader.read_text();
+    ctx.shop.business_street = reader.read_text();
+    ctx.shop.business_city_state_zip = reader.read_text();
+    ctx.shop.business_phone = reader.read_text();
+    ctx.shop.ftd_discount_rate = static_cast<float>(reader.read_number());
+}
+
+}  // namespace
+
+RunTotals print_account_statements(PrinterOut& out, const RecordFile& accounts,
+                                   const RecordFile& transactions, const StatementHead& head,
+                                   std::string_view today,
+                                   const std::function<void()>& each_statement) {
+    // Accounts with a balance, in record order, each pointing at the list of
+    // its name pair (two accounts of the same names share one list).
+    struct Billed {
+        std::string record;
+        std::size_t names;
+    };
+    std::vector<Billed> billed;
+    std::unordered_map<NamePair, std::size_t, NamePairHash> list_of;
+    accounts.scan([&](std::int64_t, std::string_view record) {
+        if (!has_statement_balance(record)) return;
+        auto [found, fresh] = list_of.try_emplace(account_names(record), list_of.size());
+        billed.push_back({std::string(record), found->second});
+    });
+
+    RunTotals totals;
+    const std::int64_t last = transactions.whole_count();
+    if (billed.empty() || last <= 0) return totals;
+
+    // One pass over the transactions gathers every billed account's own
+    // records with their record numbers, for the page-break rule.
+    struct Own {
+        std::int64_t number;
+        StatementEntry entry;
+    };
+    std::vector<std::vector<Own>> own(list_of.size());
+    transactions.scan([&](std::int64_t number, std::string_view record) {
+        auto found = list_of.find(transaction_names(record));
+        if (found != list_of.end())
+            own[found->second].push_back({number, read_statement_entry(record)});
+    });
+
+    for (const Billed& account : billed) {
+        print_statement_head(out, head, today, account.record);
+        if (each_statement) each_statement();
+        int line_count = head_line_count;
+        StatementSums sums;
+        for (const Own& record : own[account.names]) {
+            sums.add(record.entry);
+            if (print_statement_line(out, record.entry)) ++line_count;
+            // The page is full; not after the last record, where the foot follows.
+            if (record.number != last && line_count == page_line_count) {
+                out.form_feed();
+                line_count = 0;
+            }
+        }
+        print_statement_foot(out, sums);
+        totals.add(sums);
+    }
+    return totals;
+}
+
+Next print_statements(Petalyx& ctx) {
+    Console& screen = ctx.screen;
+    open_account_file(ctx.names, ctx.platform.data_dir());
+    open_transaction_file(ctx.master, ctx.platform.data_dir());
+    screen.cls();
+
+    ctx.handler = quiet_return;
+    read_shop_settings(ctx);
+    // The last-run date is read and not needed here.
+    (void)read_whole_file(ctx.file("INVDATE.DAT"));
+
+    ctx.handler = printing_failed;
+    const std::string today = ctx.platform.date_text();
+    const StatementHead head{ctx.shop.business_name, ctx.shop.business_street,
+                             ctx.shop.business_city_state_zip, ctx.shop.business_phone};
+    auto job = ctx.platform.open_print_job();
+    PrinterOut out(*job);
+    RunTotals totals =
+        print_account_statements(out, ctx.names.file, ctx.master.file, head, today,
+                                 [&] { screen.print_at(2, 2, "Printing invoices now ..... "); });
+    print_run_summary(out, totals, today);
+    job->finish();
+    // Only a completed printing counts as the last run.
+    replace_file(ctx.file("INVDATE.DAT"), today + "\r\n");
+    return Next::to(enter_main_menu);
+}
 
 }  // namespace px

@@ -1,8 +1,209 @@
-// Placeholder until this function group is built.
+// The month-end statement run: the last-run check, the account file put in
+// print order without the deleted accounts, and the question whether to
+// print the statements now.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/screen_kit.h"
+#include "common/textio.h"
 #include "petalyx/petalyx.h"
+#include "petalyx/statement_order.h"
 
 namespace px {
 
-Next statement_run(Petalyx&) { return Next::to(function_not_available); }
+namespace {
+
+Next sort_accounts(Petalyx& ctx);
+Next ask_print_now(Petalyx& ctx);
+Next show_write_failure(Petalyx& ctx);
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The screen message for a data file that could not be written; the
+// reason is the system's, after the last ": " of a Failure text.
+Next write_failed(Petalyx& ctx, std::string_view file, std::string_view reason) {
+    auto colon = reason.rfind(": ");
+    if (colon != std::string_view::npos) reason.remove_prefix(colon + 2);
+    ctx.last_failure = upper("CANNOT WRITE " + std::string(file) + ": " + std::string(reason));
+    return Next::to(show_write_failure);
+}
+
+Next show_write_failure(Petalyx& ctx) {
+    Console& screen = ctx.screen;
+    ctx.close_files();
+    screen.colour(2, 0);
+    screen.cls();
+    ctx.platform.beep();
+    std::string message = ctx.last_failure.substr(0, 78);
+    screen.colour(26, 0);
+    screen.print_at(11, 40 - static_cast<int>(message.size()) / 2, message);
+    screen.colour(2, 0);
+    ctx.platform.wait_key([&] { screen.print_at(13, 24, "PRESS ANY KEY TO RETURN TO MENU "); });
+    return Next::to(enter_main_menu);
+}
+
+// The first line of a text file, without its line end.
+std::string first_line(std::string_view bytes) {
+    return std::string(bytes.substr(0, bytes.find_first_of("\r\n")));
+}
+
+// Writes the sorted account file from empty, flushes it to disk and only
+// then lets it take the account file's name, so that the account file is
+// whole at every moment. Returns the system's reason on failure.
+std::optional<std::string> write_sorted_accounts(const std::filesystem::path& sorted,
+                                                 const std::filesystem::path& accounts,
+                                                 std::string_view bytes) {
+    auto reason = [] { return std::string(std::strerror(errno)); };
+    int fd = ::open(sorted.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return reason();
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            std::string why = reason();
+            ::close(fd);
+            ::unlink(sorted.c_str());
+            return why;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        std::string why = reason();
+        ::close(fd);
+        ::unlink(sorted.c_str());
+        return why;
+    }
+    if (::close(fd) != 0 || ::rename(sorted.c_str(), accounts.c_str()) != 0) {
+        std::string why = reason();
+        ::unlink(sorted.c_str());
+        return why;
+    }
+    // The new name itself is made durable with the folder.
+    int dir = ::open(accounts.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return std::nullopt;
+}
+
+bool is_deleted(std::string_view account_record) {
+    return AccountRecord::street_field.of(account_record).starts_with("DELETE");
+}
+
+Next sort_accounts(Petalyx& ctx) {
+    Console& screen = ctx.screen;
+    screen.colour(2, 0);
+    screen.cls();
+    open_account_file(ctx.names, ctx.platform.data_dir());
+    const std::int64_t count = ctx.names.file.whole_count();
+
+    screen.cls();
+    screen.print_at(11, 23, "Initializing the DATA array now.......");
+    std::string records;
+    std::vector<SortKey> keys;
+    records.reserve(static_cast<std::size_t>(count) * AccountRecord::size);
+    keys.reserve(static_cast<std::size_t>(count));
+
+    screen.cls();
+    screen.print_at(11, 23, "Reading the data now...Please wait ");
+    ctx.names.file.scan([&](std::int64_t, std::string_view record) {
+        records.append(record);
+        keys.push_back(sort_key(AccountRecord::last_name_field.of(record)));
+    });
+    close_file(ctx.names);
+
+    screen.cls();
+    screen.print_at(11, 30, "Sorting data now ..");
+    screen.colour(26, 0);
+    screen.print_at(15, 30, "PLEASE BE PATIENT !!");
+    screen.colour(2, 0);
+    const std::vector<std::int64_t> order = print_order(keys);
+
+    screen.cls();
+    screen.print_at(11, 30, " Finished sort");
+    screen.print_at(13, 30, "Writing to disk.....");
+
+    FileOut index;
+    for (std::int64_t number : order) index.number(static_cast<double>(number)).end_line();
+    try {
+        replace_file(ctx.file("PRTNDX.DAT"), index.bytes());
+    } catch (const Failure& failure) {
+        return write_failed(ctx, "PRTNDX.DAT", failure.what());
+    }
+
+    std::string sorted;
+    sorted.reserve(records.size());
+    for (std::int64_t number : order) {
+        std::string_view record = std::string_view(records).substr(
+            static_cast<std::size_t>(number - 1) * AccountRecord::size, AccountRecord::size);
+        if (!is_deleted(record)) sorted.append(record);
+    }
+    if (auto why = write_sorted_accounts(ctx.file("NAMES2.DAT"), ctx.file("NAMES.DAT"), sorted))
+        return write_failed(ctx, "NAMES2.DAT", *why);
+
+    // The printing works from the data files alone.
+    ctx.close_files();
+    ctx.shop = {};
+    ctx.session = {};
+    ctx.shown_tax = 0;
+    ctx.answer.clear();
+    return Next::to(ask_print_now);
+}
+
+Next ask_print_now(Petalyx& ctx) {
+    Console& screen = ctx.screen;
+    screen.colour(2, 0);
+    screen.cls();
+    std::string key = ctx.platform.wait_key(
+        [&] { screen.print_at(11, 18, "DO YOU WANT TO PRINT INVOICES NOW ???? Y/N "); });
+    if (key == "Y" || key == "y") return Next::to(print_statements);
+    return Next::to(enter_main_menu);
+}
+
+}  // namespace
+
+Next statement_run(Petalyx& ctx) {
+    Console& screen = ctx.screen;
+    screen.colour(2, 0);
+    screen.cls();
+    const auto invdate = ctx.file("INVDATE.DAT");
+    const std::string today = ctx.platform.date_text();
+    auto bytes = read_whole_file(invdate);
+    if (!bytes || bytes->empty()) {
+        try {
+            replace_file(invdate, today + "\r\n");
+        } catch (const Failure& failure) {
+            return write_failed(ctx, "INVDATE.DAT", failure.what());
+        }
+        return Next::to(statement_run);
+    }
+    const std::string last_run = first_line(*bytes);
+    // Only the month is compared, so the same month of an earlier year asks too.
+    if (last_run.substr(0, 2) != today.substr(0, 2)) return Next::to(sort_accounts);
+
+    draw_box(screen, 9, 9, 11, 70, 0);
+    // A damaged date file must not run the text off its row.
+    screen.print_at(10, 19, "Last invoices were printed on " + last_run.substr(0, 31));
+    std::string key =
+        ctx.platform.wait_key([&] { screen.print_at(14, 30, "<<< CONTINUE Y/N >>>"); });
+    if (key == "Y") return Next::to(sort_accounts);
+    if (key != "N") ctx.platform.beep();
+    return Next::to(enter_main_menu);
+}
 
 }  // namespace px

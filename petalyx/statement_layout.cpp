@@ -1,0 +1,213 @@
+#include "petalyx/statement_layout.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace px {
+
+namespace {
+
+std::string_view field_of(std::string_view record, Field field) {
+    if (record.size() < field.offset + field.width) return {};
+    return field.of(record);
+}
+
+std::string_view text_of(const std::array<char, 30>& a) {
+    return {a.data(), a.size()};
+}
+std::string_view text_of(const std::array<char, 10>& a) {
+    return {a.data(), a.size()};
+}
+
+template <std::size_t N>
+std::array<char, N> copy_field(std::string_view text) {
+    std::array<char, N> out;
+    out.fill(' ');
+    std::memcpy(out.data(), text.data(), std::min(N, text.size()));
+    return out;
+}
+
+float single(double v) {
+    return static_cast<float>(v);
+}
+
+void print_centred_line(PrinterOut& out, std::string_view text) {
+    out.text(std::string(static_cast<std::size_t>(centring_column(text.size()) - 1), ' '))
+        .text(text)
+        .end_line();
+}
+
+void empty_lines(PrinterOut& out, int count) {
+    for (int i = 0; i < count; ++i) out.end_line();
+}
+
+// The summary lines: an empty first item, the label in the next zone and
+// the amount in the zone after it (column 43).
+void summary_line(PrinterOut& out, std::string_view label, float amount) {
+    out.text("").zone().text(label).zone().masked("######.##", amount).end_line();
+}
+
+}  // namespace
+
+int centring_column(std::size_t length) {
+    int column = round_half_even((79.0 - static_cast<double>(length)) / 2.0);
+    return std::max(column, 1);
+}
+
+StatementEntry read_statement_entry(std::string_view record) {
+    using T = TransactionRecord;
+    StatementEntry entry;
+    std::string_view description = field_of(record, T::description_field);
+    if (description.starts_with("PAY"))
+        entry.kind = StatementEntry::Kind::payment;
+    else if (description.starts_with("CLEARED"))
+        entry.kind = StatementEntry::Kind::cleared;
+    entry.charge = text_to_number(field_of(record, T::charge_field));
+    entry.tax = single(text_to_number(field_of(record, T::tax_field)));
+    entry.delivery = single(text_to_number(field_of(record, T::delivery_field)));
+    entry.payment = single(text_to_number(field_of(record, T::payment_field)));
+    entry.quantity = single(text_to_number(field_of(record, T::quantity_field)));
+    entry.description = copy_field<30>(description);
+    entry.date = copy_field<10>(field_of(record, T::date_field));
+    return entry;
+}
+
+void StatementSums::add(const StatementEntry& entry) {
+    // The charge is added in double precision and kept in single.
+    charges = single(static_cast<double>(charges) + entry.charge);
+    taxes += entry.tax;
+    deliveries += entry.delivery;
+    payments += entry.payment;
+}
+
+float StatementSums::purchases() const {
+    return (charges - deliveries) - taxes;
+}
+
+float StatementSums::balance() const {
+    float balance = purchases() - payments;
+    return (balance + taxes) + deliveries;
+}
+
+void RunTotals::add(const StatementSums& sums) {
+    taxes_collected += sums.taxes;
+    service_charges += sums.deliveries;
+    paid_in += sums.payments;
+    balances_due += sums.balance();
+}
+
+bool has_statement_balance(std::string_view account_record) {
+    std::string_view balance = field_of(account_record, AccountRecord::balance_field);
+    if (text_to_number(balance) == 0) return false;
+    return !balance.starts_with("-");
+}
+
+NamePair account_names(std::string_view record) {
+    NamePair names;
+    names.fill(' ');
+    std::memcpy(names.data(), record.data(), std::min(names.size(), record.size()));
+    return names;
+}
+
+NamePair transaction_names(std::string_view record) {
+    NamePair names;
+    names.fill(' ');
+    if (record.size() >= 36) {
+        std::memcpy(names.data(), record.data() + 18, 18);
+        std::memcpy(names.data() + 18, record.data(), 18);
+    }
+    return names;
+}
+
+void print_statement_head(PrinterOut& out, const StatementHead& head, std::string_view today,
+                          std::string_view account) {
+    using A = AccountRecord;
+    const std::string indent(7, ' ');
+    print_centred_line(out, head.business_name);
+    print_centred_line(out, head.business_street);
+    print_centred_line(out, head.business_city_state_zip);
+    print_centred_line(out, head.business_phone);
+    empty_lines(out, 5);
+    out.text("Today is ")
+        .text(today)
+        .zone()
+        .text("")
+        .zone()
+        .text("       *** STATEMENT OF ACCOUNT ***")
+        .end_line();
+    out.end_line();
+    out.text(indent).text("STATEMENT OF:").end_line();
+    out.end_line();
+    out.text(indent)
+        .text(field_of(account, A::first_name_field))
+        .text(field_of(account, A::last_name_field))
+        .end_line();
+    out.text(indent).text(field_of(account, A::street_field)).end_line();
+    out.text(indent)
+        .text(field_of(account, A::city_state_field))
+        .text(field_of(account, A::zip_field))
+        .end_line();
+    empty_lines(out, 4);
+    out.text(std::string(80, '=')).end_line();
+}
+
+bool print_statement_line(PrinterOut& out, const StatementEntry& entry) {
+    switch (entry.kind) {
+        case StatementEntry::Kind::order:
+            out.text("QTY ")
+                .number(entry.quantity)
+                .text("  DESC = ")
+                .text(text_of(entry.description))
+                .text(" AMOUNT  ")
+                .masked("#####.##", entry.charge)
+                .text("      ")
+                .text(text_of(entry.date))
+                .end_line();
+            return true;
+        case StatementEntry::Kind::payment:
+            out.text("PMT     ")
+                .text(" DESC = ")
+                .text(text_of(entry.description))
+                .text(" PAYMNT  ")
+                .masked("#####.##", entry.payment)
+                .text("      ")
+                .text(text_of(entry.date))
+                .end_line();
+            return true;
+        case StatementEntry::Kind::cleared:
+            return false;
+    }
+    return false;
+}
+
+void print_statement_foot(PrinterOut& out, const StatementSums& sums) {
+    out.end_line();
+    out.text("TOTAL PURCHASES         = $").masked("#####.##", sums.purchases()).end_line();
+    out.text("TOTAL TAXES             = $").masked("#####.##", sums.taxes).end_line();
+    out.text("TOTAL DELIVERY CHARGES  = $").masked("#####.##", sums.deliveries).end_line();
+    out.text("TOTAL PAYMENTS ON ACCT  = $").masked("#####.##", sums.payments).end_line();
+    out.end_line();
+    out.text(std::string(80, '=')).end_line();
+    empty_lines(out, 2);
+    out.text("BALANCE ** DUE ** TO DATE IS    *** $")
+        .masked("#####.##", sums.balance())
+        .text(" ***")
+        .end_line();
+    out.text(std::string(38, ' ')).text("=======").end_line();
+    out.form_feed();
+}
+
+void print_run_summary(PrinterOut& out, const RunTotals& totals, std::string_view today) {
+    empty_lines(out, 4);
+    out.text("          TOTAL INVOICE INFORMATION PRINTED ").text(today).end_line();
+    out.text(std::string(78, '=')).end_line();
+    out.end_line();
+    summary_line(out, "TOTAL BALANCES DUE ", totals.balances_due);
+    out.end_line();
+    summary_line(out, "TOTAL PAID IN ", totals.paid_in);
+    summary_line(out, "TOTAL TAXES COLLECTED ", totals.taxes_collected);
+    summary_line(out, "TOTAL SERVICE CHARGES ", totals.service_charges);
+    out.form_feed();
+}
+
+}  // namespace px

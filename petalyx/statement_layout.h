@@ -1,0 +1,90 @@
+// What a printed statement of account looks like: the head, the order and
+// payment lines, the foot and the run summary, and the sums behind them.
+// The month-end printing and anything that has to reproduce its bytes use
+// these same pieces.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "common/records.h"
+#include "common/textio.h"
+
+namespace px {
+
+// The shop lines at the top of every statement.
+struct StatementHead {
+    std::string business_name;
+    std::string business_street;
+    std::string business_city_state_zip;
+    std::string business_phone;
+};
+
+// The line count of a page: the head leaves it at 18, and a page is full
+// once it reaches 42.
+inline constexpr int head_line_count = 18;
+inline constexpr int page_line_count = 42;
+
+// The start column of a centred head line: (79 - length) / 2, halves to
+// the even neighbour, never left of column 1.
+int centring_column(std::size_t length);
+
+// The parts of a transaction record that a statement uses.
+struct StatementEntry {
+    enum class Kind : std::uint8_t { order, payment, cleared };
+    Kind kind = Kind::order;
+    double charge = 0;  // read in double precision, the others in single
+    float tax = 0, delivery = 0, payment = 0, quantity = 0;
+    std::array<char, 30> description{};
+    std::array<char, 10> date{};
+};
+StatementEntry read_statement_entry(std::string_view transaction_record);
+
+// The sums of one statement, in the order and precision the foot needs.
+struct StatementSums {
+    float charges = 0, taxes = 0, deliveries = 0, payments = 0;
+    void add(const StatementEntry& entry);
+    float purchases() const;
+    float balance() const;
+};
+
+struct RunTotals {
+    float balances_due = 0, paid_in = 0, taxes_collected = 0, service_charges = 0;
+    void add(const StatementSums& sums);
+    bool operator==(const RunTotals&) const = default;
+};
+
+// An account with a balance gets a statement: its balance text neither
+// reads as 0 nor begins with "-".
+bool has_statement_balance(std::string_view account_record);
+
+// The 36 name bytes by which a transaction belongs to an account: last
+// name then first name, whole fields.
+using NamePair = std::array<char, 36>;
+NamePair account_names(std::string_view account_record);
+NamePair transaction_names(std::string_view transaction_record);
+
+void print_statement_head(PrinterOut& out, const StatementHead& head, std::string_view today,
+                          std::string_view account_record);
+// One line for an order or a payment; a cleared record prints nothing.
+// True when a line was printed.
+bool print_statement_line(PrinterOut& out, const StatementEntry& entry);
+// The foot and the form feed that ends the statement.
+void print_statement_foot(PrinterOut& out, const StatementSums& sums);
+// The page of run totals, ended by a form feed.
+void print_run_summary(PrinterOut& out, const RunTotals& totals, std::string_view today);
+
+// The statements of a run, one for every account with a balance in record
+// order of the account file, listing its transactions in file order; the
+// whole records of a damaged transaction file are listed and the foot
+// follows the last whole one. `each_statement` runs after every head.
+// Reads each file once. Returns the run totals (the summary is not printed).
+RunTotals print_account_statements(PrinterOut& out, const RecordFile& accounts,
+                                   const RecordFile& transactions, const StatementHead& head,
+                                   std::string_view today,
+                                   const std::function<void()>& each_statement = {});
+
+}  // namespace px

@@ -1,0 +1,389 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "petalyx/petalyx.h"
+#include "petalyx/statement_layout.h"
+#include "support/fake_platform.h"
+#include "support/petalyx_harness.h"
+#include "support/statement_reference.h"
+
+namespace px {
+namespace {
+
+std::string pad(std::string_view text, std::size_t width) {
+    std::string out(text.substr(0, std::min(width, text.size())));
+    out.resize(width, ' ');
+    return out;
+}
+
+struct Account {
+    std::string last, first, street = "1 OAK ST", city = "SPRINGFIELD IL", zip = "60000",
+                             balance = " 10";
+    std::string bytes() const {
+        return pad(last, 18) + pad(first, 18) + pad(street, 30) + pad(city, 30) + pad(zip, 10) +
+               pad("800 555 1234", 12) + " " + pad(balance, 10);
+    }
+};
+
+struct Transaction {
+    std::string first, last, charge = "0", tax = "0", delivery = "0", payment = "0",
+                             quantity = " 1", description = "ROSES", status = " ",
+                             date = "03-01-1994", balance = "0";
+    std::string bytes() const {
+        return pad(first, 18) + pad(last, 18) + pad(charge, 10) + pad(tax, 10) + pad(delivery, 10) +
+               pad(payment, 10) + pad(quantity, 5) + pad(description, 30) + pad(status, 1) +
+               pad(date, 10) + pad(balance, 10);
+    }
+};
+
+template <class Record>
+std::string file_of(const std::vector<Record>& records) {
+    std::string out;
+    for (const auto& r : records) out += r.bytes();
+    return out;
+}
+
+// Expected printer bytes: each fixture line ends with "|", which stands for
+// CR LF; a line "<FF>" is a form feed. The file is UTF-8, as the printer gets it.
+std::string golden(std::string_view name) {
+    std::ifstream in(std::string(PETALYX_FIXTURES) + "/statements/" + std::string(name));
+    EXPECT_TRUE(in) << name;
+    std::string out, line;
+    while (std::getline(in, line)) {
+        EXPECT_TRUE(!line.empty() && line.back() == '|') << name << ": " << line;
+        line.pop_back();
+        out += (line == "<FF>" ? std::string("\f") : line) + "\r\n";
+    }
+    return out;
+}
+
+// Printer bytes compared line by line, naming the first line that differs.
+::testing::AssertionResult same_print(const std::string& actual, const std::string& expected) {
+    if (actual == expected) return ::testing::AssertionSuccess();
+    std::size_t line = 1, at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) {
+        if (actual[at] == '\n') ++line;
+        ++at;
+    }
+    auto around = [&](const std::string& s) {
+        std::size_t from = s.rfind('\n', at == 0 ? 0 : at - 1);
+        from = from == std::string::npos ? 0 : from + 1;
+        return ::testing::PrintToString(s.substr(from, s.find('\n', at) - from));
+    };
+    return ::testing::AssertionFailure() << "printer line " << line << " differs:\n  printed  "
+                                         << around(actual) << "\n  expected " << around(expected);
+}
+
+class StatementPrint : public ::testing::Test {
+protected:
+    StatementPrint() {
+        dir.write("CONFIG.DAT", config_dat());
+        dir.write("INVDATE.DAT", "02-10-1994\r\n");
+        fake.date = "03-15-1994";
+    }
+    RunResult run() { return run_petalyx(ctx, fake, print_statements, enter_main_menu); }
+    void files(const std::vector<Account>& accounts, const std::vector<Transaction>& records) {
+        dir.write("NAMES.DAT", file_of(accounts));
+        dir.write("MASTER.DAT", file_of(records));
+    }
+
+    TempDir dir;
+    FakePlatform fake{dir.path()};
+    Petalyx ctx{fake};
+};
+
+Transaction rose(std::string first, std::string last) {
+    Transaction t;
+    t.first = std::move(first);
+    t.last = std::move(last);
+    t.charge = " 2";
+    return t;
+}
+
+TEST_F(StatementPrint, RunOfThreeStatements) {
+    Account john{"SMITH", "JOHN", "12 ELM ST", "SPRINGFIELD IL", "60001", " 42.5"};
+    Account mary{"SMITH", "MARY", "", "", "", "0"};
+    Account credit{"JONES", "ANN", "", "", "", "-10"};
+    Account garbage{"BROWN", "BOB", "", "", "", "ABC"};
+    Account muller{"M\x9aLLER", "J\x99RG", "7 LINDEN WEG", "NEW ULM MN", "56073", " 5"};
+    Account nobody{"NOBODY", "NED", "1 NOWHERE RD", "ELSEWHERE", "00000", "&H10"};
+
+    std::vector<Transaction> t(9);
+    t[0] = {"JOHN", "SMITH", " 21.5", " 1", " 3.5", " 0", " 2", "ROSES"};
+    t[1] = {"MARY", "SMITH", " 100", "0", "0", "0", " 1", "LILIES", " ", "03-02-1994"};
+    t[2] = {"JOHN", "SMITH", "0", "0", "0", " 10", "0", "PAY ON ACCT.", "P", "03-05-1994"};
+    // Hidden from the listing, but its amounts count.
+    t[3] = {"JOHN", "SMITH",     " 7", "0", "0", " 2", "0", "CLEARED ACCOUNT BALANCE",
+            " ",    "03-06-1994"};
+    t[4] = {"JOHN", "SMITH", " 31", " 2", "0", "0", "100", "WREATH", " ", "03-07-1994"};
+    t[5] = {"JOHN", "SMITH", " 5", "0", "0", "0", " 1", "PAYDAY SPECIAL", " ", "03-08-1994"};
+    const std::string unfilled(10, '\0');
+    t[6] = {"J\x99RG",           "M\x9aLLER",          " 5",         unfilled, unfilled, "0", "0",
+            "Bal. Brougt. Fwd.", std::string(1, '\0'), "01-01-1994", " 5"};
+    t[7] = {"JOHN", "SMITHERS", " 99", "0", "0", "0", " 1", "TULIPS", " ", "03-09-1994"};
+    t[8] = {"JOHNNY", "SMITH", " 50", "0", "0", "0", " 1", "DAISIES", " ", "03-10-1994"};
+    files({john, mary, credit, garbage, muller, nobody}, t);
+
+    auto result = run();
+
+    EXPECT_EQ(result.end, RunResult::End::stopped);
+    EXPECT_TRUE(same_print(fake.printed, golden("run_of_three.txt")));
+    EXPECT_EQ(dir.read("INVDATE.DAT"), "03-15-1994\r\n");
+    EXPECT_EQ(ctx.screen.text(2).substr(1, 28), "Printing invoices now ..... ");
+    EXPECT_EQ(fake.beeps, 0);
+    // Printing changes neither data file.
+    EXPECT_EQ(dir.read("MASTER.DAT"), file_of(t));
+}
+
+// The head leaves 18 counted lines, so a page is full after 24 listed lines,
+// unless the 24th comes from the last record of the file.
+TEST_F(StatementPrint, PageBreakAfterTheTwentyFourthListedLine) {
+    Account pat{"PAGE", "PAT", "9 HILL RD", "SPRINGFIELD IL", "60002", " 1"};
+    struct Case {
+        const char* golden;
+        int before_other, after_other;
+    } cases[] = {{"page_break.txt", 25, 0}, {"no_break_at_last_record.txt", 23, 1}};
+    for (const Case& c : cases) {
+        std::vector<Transaction> records(static_cast<std::size_t>(c.before_other),
+                                         rose("PAT", "PAGE"));
+        records.push_back(rose("OLLY", "OTHER"));
+        for (int i = 0; i < c.after_other; ++i) records.push_back(rose("PAT", "PAGE"));
+        files({pat}, records);
+        fake.printed.clear();
+        run();
+        EXPECT_TRUE(same_print(fake.printed, golden(c.golden))) << c.golden;
+    }
+}
+
+std::vector<std::string> pages_of(const std::string& printed) {
+    std::vector<std::string> pages;
+    std::size_t from = 0, ff;
+    while ((ff = printed.find("\f\r\n", from)) != std::string::npos) {
+        pages.push_back(printed.substr(from, ff - from));
+        from = ff + 3;
+    }
+    return pages;
+}
+
+std::size_t count_of(const std::string& text, std::string_view what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(StatementPrint, FurtherPagesHoldFortyTwoListedLines) {
+    std::vector<Transaction> records;
+    for (int i = 0; i < 24 + 42 + 3; ++i) {
+        records.push_back(rose("PAT", "PAGE"));
+        records.push_back(rose("OLLY", "OTHER"));  // not listed, never a break of its own
+    }
+    files({{"PAGE", "PAT"}}, records);
+    run();
+    auto pages = pages_of(fake.printed);
+    ASSERT_EQ(pages.size(), 4u);  // 24 lines, 42 lines, 3 lines and the foot, summary
+    EXPECT_EQ(count_of(pages[0], "DESC = ROSES"), 24u);
+    EXPECT_EQ(count_of(pages[1], "DESC = ROSES"), 42u);
+    EXPECT_EQ(count_of(pages[1], "STATEMENT OF"), 0u);  // no head on continuation pages
+    EXPECT_EQ(count_of(pages[2], "DESC = ROSES"), 3u);
+    EXPECT_EQ(count_of(pages[2], "BALANCE ** DUE **"), 1u);
+}
+
+TEST_F(StatementPrint, NothingToStatePrintsTheSummaryOnly) {
+    struct Case {
+        const char* name;
+        std::vector<Account> accounts;
+        std::vector<Transaction> records;
+    } cases[] = {
+        {"no balance",
+         {{"SMITH", "JOHN", "", "", "", "0"}, {"JONES", "ANN", "", "", "", "-3"}},
+         {rose("JOHN", "SMITH"), rose("ANN", "JONES")}},
+        {"empty transaction file", {{"SMITH", "JOHN"}}, {}},
+        {"empty account file", {}, {rose("JOHN", "SMITH")}},
+    };
+    for (const Case& c : cases) {
+        files(c.accounts, c.records);
+        dir.write("INVDATE.DAT", "02-10-1994\r\n");
+        fake.printed.clear();
+        EXPECT_EQ(run().end, RunResult::End::stopped) << c.name;
+        EXPECT_TRUE(same_print(fake.printed, golden("summary_only.txt"))) << c.name;
+        EXPECT_EQ(dir.read("INVDATE.DAT"), "03-15-1994\r\n") << c.name;
+    }
+}
+
+TEST_F(StatementPrint, MissingDataFilesAreEmptyFiles) {
+    EXPECT_EQ(run().end, RunResult::End::stopped);
+    EXPECT_TRUE(same_print(fake.printed, golden("summary_only.txt")));
+}
+
+TEST_F(StatementPrint, BusinessNameIsCentred) {
+    struct Case {
+        std::size_t length;
+        int column;
+    } cases[] = {{20, 30}, {22, 28}, {35, 22}, {10, 34}};
+    for (const Case& c : cases) {
+        const std::string name(c.length, 'N');
+        dir.write("CONFIG.DAT", config_dat(" .05 ", name));
+        files({{"SMITH", "JOHN"}}, {rose("JOHN", "SMITH")});
+        fake.printed.clear();
+        run();
+        EXPECT_EQ(fake.printed.substr(0, fake.printed.find("\r\n")),
+                  std::string(static_cast<std::size_t>(c.column - 1), ' ') + name)
+            << c.length;
+    }
+}
+
+// A damaged transaction file: its whole records are listed and the foot
+// follows the last whole one, as if the broken tail were not there.
+TEST_F(StatementPrint, PartialLastRecordIsLeftOut) {
+    std::vector<Account> accounts{{"PAGE", "PAT"}};
+    std::vector<Transaction> records(24, rose("PAT", "PAGE"));
+    files(accounts, records);
+    run();
+    const std::string whole = fake.printed;
+
+    dir.write("MASTER.DAT", file_of(records) + rose("PAT", "PAGE").bytes().substr(0, 70));
+    fake.printed.clear();
+    run();
+    EXPECT_TRUE(same_print(fake.printed, whole));
+    EXPECT_EQ(count_of(fake.printed, "BALANCE ** DUE **"), 1u);
+    EXPECT_EQ(count_of(fake.printed, "\f"), 2u);  // after the foot and after the summary
+}
+
+TEST_F(StatementPrint, PrinterFailingInTheThirdStatement) {
+    std::vector<Account> accounts{{"AA", "ONE"}, {"BB", "TWO"}, {"CC", "THREE"}, {"DD", "FOUR"}};
+    std::vector<Transaction> records;
+    for (const auto& a : accounts) records.push_back(rose(a.first, a.last));
+    files(accounts, records);
+    run();
+    const std::string full = fake.printed;
+    std::size_t third = full.find("STATEMENT OF:");
+    third = full.find("STATEMENT OF:", third + 1);
+    third = full.find("STATEMENT OF:", third + 1);
+    ASSERT_NE(third, std::string::npos);
+
+    dir.write("INVDATE.DAT", "02-10-1994\r\n");
+    fake.printed.clear();
+    fake.printer_fails_after = third + 200;
+    auto result = run();
+
+    EXPECT_EQ(result.end, RunResult::End::stopped);  // straight to the menu, no key wait
+    EXPECT_EQ(fake.key_waits, 0);
+    EXPECT_EQ(fake.beeps, 1);
+    EXPECT_TRUE(same_print(fake.printed, full.substr(0, third + 200)));
+    EXPECT_EQ(dir.read("INVDATE.DAT"), "02-10-1994\r\n");
+}
+
+TEST_F(StatementPrint, PrinterOffline) {
+    files({{"SMITH", "JOHN"}}, {rose("JOHN", "SMITH")});
+    fake.printer_offline = true;
+    EXPECT_EQ(run().end, RunResult::End::stopped);
+    EXPECT_EQ(fake.beeps, 1);
+    EXPECT_EQ(fake.printed, "");
+    EXPECT_EQ(dir.read("INVDATE.DAT"), "02-10-1994\r\n");
+}
+
+TEST_F(StatementPrint, UnreadableSettingsReturnQuietly) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> config;
+    } cases[] = {{"missing", std::nullopt},
+                 {"short", "PETAL SHOP\r\n1 MAIN ST\r\nSPRINGFIELD\r\n"}};
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir / "CONFIG.DAT");
+        if (c.config) dir.write("CONFIG.DAT", *c.config);
+        files({{"SMITH", "JOHN"}}, {rose("JOHN", "SMITH")});
+        EXPECT_EQ(run().end, RunResult::End::stopped) << c.name;
+        EXPECT_EQ(fake.print_jobs, 0) << c.name;
+        EXPECT_EQ(fake.beeps, 0) << c.name;
+        EXPECT_EQ(dir.read("INVDATE.DAT"), "02-10-1994\r\n") << c.name;
+        EXPECT_FALSE(ctx.master.is_open()) << c.name;
+    }
+}
+
+// Generated shop data with every awkward case mixed in: names that share
+// beginnings, two accounts of the same names, credits and garbage
+// balances, payments, cleared records, odd quantities and long accounts
+// that run over pages.
+void write_generated(const TempDir& dir, int accounts, int records, bool damaged_tail) {
+    std::mt19937 rng(static_cast<unsigned>(accounts * 31 + records));
+    const char* lasts[] = {"SMITH",
+                           "SMITHERS",
+                           "SMITHSON",
+                           "SM",
+                           "JONES",
+                           "JONESY",
+                           "O'NEIL",
+                           "Smith",
+                           "\x9a"
+                           "BER"};
+    const char* firsts[] = {"JOHN", "JOHNNY", "JO", "ANN", "ANNE", "MARY"};
+    const char* balances[] = {" 10", " 42.5", "0", "-5", "ABC", " .01", "&H10", "        7"};
+    const char* descriptions[] = {
+        "ROSES", "PAY ON ACCT.", "PAYDAY SPECIAL", "CLEARED ACCOUNT BALANCE", "Bal. Brougt. Fwd.",
+        "LILIES"};
+    const char* quantities[] = {" 1", " 12", "100", "2.5", "0", "ABC", "-1"};
+    auto pick = [&](auto& table) {
+        return table[std::uniform_int_distribution<std::size_t>(0, std::size(table) - 1)(rng)];
+    };
+    std::vector<Account> names;
+    for (int i = 0; i < accounts; ++i) {
+        std::string last = pick(lasts);
+        if (i % 3 != 0) last += std::to_string(i % 40);  // some pairs repeat exactly
+        names.push_back(
+            {last, pick(firsts), "1 OAK ST", "SPRINGFIELD IL", "60000", pick(balances)});
+    }
+    std::uniform_real_distribution<float> amount(0, 300);
+    std::string master;
+    for (int t = 0; t < records; ++t) {
+        // A few accounts get most of the records, so their statements run over pages.
+        std::size_t who =
+            (t % 4 == 0) ? static_cast<std::size_t>(t / 4 % 3)
+                         : std::uniform_int_distribution<std::size_t>(0, names.size() + 5)(rng);
+        Transaction r;
+        r.first = who < names.size() ? names[who].first : "STRANGER";
+        r.last = who < names.size() ? names[who].last : "NOBODY";
+        r.charge = number_text(static_cast<double>(amount(rng)));
+        r.tax = number_text(amount(rng) / 20);
+        r.delivery = fit_right(number_text(amount(rng) / 50), 10);
+        r.payment = number_text(amount(rng) / 3);
+        r.quantity = pick(quantities);
+        r.description = pick(descriptions);
+        master += r.bytes();
+    }
+    if (damaged_tail) master += std::string(77, 'Z');
+    dir.write("NAMES.DAT", file_of(names));
+    dir.write("MASTER.DAT", master);
+}
+
+TEST(StatementEngine, OnePassPrintsWhatThePerAccountRescanPrints) {
+    const StatementHead head{"PETAL SHOP", "1 MAIN ST", "SPRINGFIELD IL 60000", "800 999 9999"};
+    for (bool damaged : {false, true}) {
+        TempDir dir;
+        write_generated(dir, 300, 30000, damaged);
+        RecordFile accounts(dir / "NAMES.DAT", AccountRecord::size);
+        RecordFile transactions(dir / "MASTER.DAT", TransactionRecord::size);
+
+        CollectedJob fast_job, slow_job;
+        PrinterOut fast_out(fast_job), slow_out(slow_job);
+        int statements = 0;
+        RunTotals fast = print_account_statements(fast_out, accounts, transactions, head,
+                                                  "03-15-1994", [&] { ++statements; });
+        RunTotals slow =
+            reference_account_statements(slow_out, accounts, transactions, head, "03-15-1994");
+
+        EXPECT_GT(statements, 100);
+        EXPECT_GT(count_of(slow_job.bytes, "\f"), static_cast<std::size_t>(statements) + 10)
+            << "the data should run over pages";
+        EXPECT_TRUE(same_print(fast_job.bytes, slow_job.bytes)) << "damaged " << damaged;
+        EXPECT_EQ(fast, slow);
+    }
+}
+
+}  // namespace
+}  // namespace px

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "petalyx/petalyx.h"
+#include "support/fake_platform.h"
+#include "support/petalyx_harness.h"
+#include "support/statement_reference.h"
+
+namespace px {
+namespace {
+
+std::string pad(std::string_view text, std::size_t width) {
+    std::string out(text.substr(0, std::min(width, text.size())));
+    out.resize(width, ' ');
+    return out;
+}
+
+// A 129-byte account record.
+std::string account(std::string_view last, std::string_view first,
+                    std::string_view street = "1 OAK ST", std::string_view balance = " 10") {
+    return pad(last, 18) + pad(first, 18) + pad(street, 30) + pad("SPRINGFIELD IL", 30) +
+           pad("60000", 10) + pad("800 555 1234", 12) + " " + pad(balance, 10);
+}
+
+std::string index_lines(const std::vector<std::int64_t>& numbers) {
+    std::string out;
+    for (auto n : numbers) out += " " + std::to_string(n) + " \r\n";
+    return out;
+}
+
+class StatementRun : public ::testing::Test {
+protected:
+    StatementRun() {
+        dir.write("CONFIG.DAT", config_dat());
+        fake.date = "03-15-1994";
+    }
+    RunResult run() { return run_petalyx(ctx, fake, statement_run, enter_main_menu); }
+    std::string row(int r) const { return ctx.screen.text(r); }
+    // Five accounts of the example: last names SM, JO, SM, AB, JO.
+    std::vector<std::string> five() const {
+        return {account("SMITH", "JOHN"), account("JONES", "ANN"), account("SMALL", "TOM"),
+                account("ABBOT", "EVE"), account("JOHNSON", "BOB")};
+    }
+    static std::string joined(const std::vector<std::string>& records,
+                              const std::vector<int>& numbers) {
+        std::string out;
+        for (int n : numbers) out += records[static_cast<std::size_t>(n - 1)];
+        return out;
+    }
+
+    TempDir dir;
+    FakePlatform fake{dir.path()};
+    Petalyx ctx{fake};
+};
+
+TEST_F(StatementRun, MissingOrEmptyDateFileIsCreatedAndTheRunAsks) {
+    for (bool present : {false, true}) {
+        TempDir here;
+        FakePlatform platform(here.path());
+        Petalyx run_ctx(platform);
+        platform.date = "03-15-1994";
+        here.write("NAMES.DAT", account("SMITH", "JOHN"));
+        if (present) here.write("INVDATE.DAT", "");
+        platform.type("N");
+        auto result = run_petalyx(run_ctx, platform, statement_run, enter_main_menu);
+        EXPECT_EQ(result.end, RunResult::End::stopped);
+        EXPECT_EQ(here.read("INVDATE.DAT"), "03-15-1994\r\n");
+        const std::string line = run_ctx.screen.text(10);
+        EXPECT_EQ(line.substr(18, 40), "Last invoices were printed on 03-15-1994");
+        EXPECT_EQ(line[8], '\xba');  // the box frame
+        EXPECT_EQ(line[69], '\xba');
+        EXPECT_EQ(run_ctx.screen.text(14).substr(29, 20), "<<< CONTINUE Y/N >>>");
+        EXPECT_EQ(platform.beeps, 0);
+        EXPECT_FALSE(std::filesystem::exists(here / "PRTNDX.DAT"));
+        EXPECT_EQ(here.read("NAMES.DAT"), account("SMITH", "JOHN"));
+    }
+}
+
+TEST_F(StatementRun, OnlyTheMonthOfTheLastRunIsCompared) {
+    struct Case {
+        const char* stored;
+        const char* today;
+        bool asks;
+    } cases[] = {{"03-28-1994", "03-02-1995", true}, {"02-28-1995", "03-01-1995", false}};
+    for (const Case& c : cases) {
+        TempDir here;
+        FakePlatform platform(here.path());
+        Petalyx run_ctx(platform);
+        platform.date = c.today;
+        here.write("INVDATE.DAT", std::string(c.stored) + "\r\n");
+        here.write("NAMES.DAT", account("SMITH", "JOHN"));
+        run_petalyx(run_ctx, platform, statement_run, enter_main_menu);  // waits for a key
+        if (c.asks) {
+            EXPECT_EQ(run_ctx.screen.text(10).substr(18, 40),
+                      std::string("Last invoices were printed on ") + c.stored)
+                << c.stored;
+        } else {
+            EXPECT_EQ(run_ctx.screen.text(11).substr(17, 43),
+                      "DO YOU WANT TO PRINT INVOICES NOW ???? Y/N ")
+                << c.stored;
+        }
+        EXPECT_EQ(std::filesystem::exists(here / "PRTNDX.DAT"), !c.asks) << c.stored;
+        EXPECT_EQ(here.read("INVDATE.DAT"), std::string(c.stored) + "\r\n");
+    }
+}
+
+TEST_F(StatementRun, ConfirmationKeys) {
+    struct Case {
+        const char* key;
+        bool continues;
+        int beeps;
+    } cases[] = {{"Y", true, 0}, {"N", false, 0}, {"y", false, 1}, {"X", false, 1}};
+    for (const Case& c : cases) {
+        TempDir here;
+        FakePlatform platform(here.path());
+        Petalyx run_ctx(platform);
+        here.write("INVDATE.DAT", "03-01-1994\r\n");
+        here.write("NAMES.DAT", joined(five(), {1, 2, 3, 4, 5}));
+        platform.type(c.key);
+        auto result = run_petalyx(run_ctx, platform, statement_run, enter_main_menu);
+        EXPECT_EQ(platform.beeps, c.beeps) << c.key;
+        if (c.continues) {
+            EXPECT_EQ(result.end, RunResult::End::script_used_up) << c.key;
+            EXPECT_EQ(here.read("NAMES.DAT"), joined(five(), {4, 2, 5, 3, 1}));
+        } else {
+            EXPECT_EQ(result.end, RunResult::End::stopped) << c.key;
+            EXPECT_EQ(here.read("NAMES.DAT"), joined(five(), {1, 2, 3, 4, 5})) << c.key;
+            EXPECT_FALSE(std::filesystem::exists(here / "PRTNDX.DAT")) << c.key;
+        }
+        EXPECT_EQ(here.read("INVDATE.DAT"), "03-01-1994\r\n");
+    }
+}
+
+TEST_F(StatementRun, SortsIntoPrintOrderAndDropsDeletedAccounts) {
+    auto records = five();
+    records[2] = account("SMALL", "*TOM", "DELETE");
+    dir.write("INVDATE.DAT", "02-10-1994\r\n");
+    dir.write("NAMES.DAT", joined(records, {1, 2, 3, 4, 5}));
+    ctx.shop.business_name = "LEFT OVER";
+    ctx.session.typed_last = "SM";
+    ctx.session.charges_total = 12.5f;
+    fake.type("N");
+
+    auto result = run();
+
+    EXPECT_EQ(result.end, RunResult::End::stopped);
+    // The deleted account keeps its place in the index but leaves the file.
+    EXPECT_EQ(dir.read("PRTNDX.DAT"), " 4 \r\n 2 \r\n 5 \r\n 3 \r\n 1 \r\n");
+    EXPECT_EQ(dir.read("NAMES.DAT"), joined(records, {4, 2, 5, 1}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "NAMES2.DAT"));
+    EXPECT_EQ(row(11).substr(17, 43), "DO YOU WANT TO PRINT INVOICES NOW ???? Y/N ");
+    EXPECT_EQ(fake.beeps, 0);
+    EXPECT_EQ(fake.print_jobs, 0);
+    EXPECT_EQ(dir.read("INVDATE.DAT"), "02-10-1994\r\n");
+    // Every working value is back to its start.
+    EXPECT_EQ(ctx.shop.business_name, "");
+    EXPECT_EQ(ctx.session.typed_last, "");
+    EXPECT_EQ(ctx.session.charges_total, 0.0f);
+    EXPECT_FALSE(ctx.names.is_open());
+    EXPECT_FALSE(ctx.master.is_open());
+}
+
+TEST_F(StatementRun, EmptyAccountFileStillAsksToPrint) {
+    dir.write("INVDATE.DAT", "02-10-1994\r\n");
+    dir.write("NAMES.DAT", "");
+    auto result = run();
+    EXPECT_EQ(result.end, RunResult::End::script_used_up);
+    EXPECT_TRUE(std::filesystem::exists(dir / "PRTNDX.DAT"));
+    EXPECT_EQ(dir.read("PRTNDX.DAT"), "");
+    EXPECT_EQ(dir.read("NAMES.DAT"), "");
+    EXPECT_EQ(row(11).substr(17, 43), "DO YOU WANT TO PRINT INVOICES NOW ???? Y/N ");
+}
+
+// Record numbers past 999 are carried exactly, in the exchange order.
+TEST_F(StatementRun, ThousandsOfAccountsKeepEveryRecordNumber) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> letter(0, 5);
+    std::vector<std::string> records;
+    std::vector<SortKey> keys;
+    for (int i = 0; i < 1234; ++i) {
+        std::string last{static_cast<char>('A' + letter(rng)),
+                         static_cast<char>('A' + letter(rng))};
+        last += "SON" + std::to_string(i);
+        records.push_back(account(last, "ANN" + std::to_string(i)));
+        keys.push_back(sort_key(last));
+    }
+    std::vector<int> all(records.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i + 1);
+    dir.write("INVDATE.DAT", "02-10-1994\r\n");
+    dir.write("NAMES.DAT", joined(records, all));
+
+    run();
+
+    const auto order = plain_exchange_order(keys);
+    ASSERT_EQ(dir.read("PRTNDX.DAT"), index_lines(order));
+    std::vector<int> numbers(order.begin(), order.end());
+    EXPECT_EQ(dir.read("NAMES.DAT"), joined(records, numbers));
+}
+
+// A sorted copy left by an interrupted run is written over from empty, and
+// the files are found whatever the case of their names.
+TEST_F(StatementRun, StaleSortedCopyIsReplaced) {
+    dir.write("INVDATE.DAT", "02-10-1994\r\n");
+    dir.write("names.dat", joined(five(), {1, 2, 3, 4, 5}));
+    dir.write("names2.dat", std::string(129 * 9, 'Q'));
+    run();
+    EXPECT_EQ(dir.read("names.dat"), joined(five(), {4, 2, 5, 3, 1}));
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left,
+              (std::set<std::string>{"CONFIG.DAT", "INVDATE.DAT", "PRTNDX.DAT", "names.dat"}));
+}
+
+// A file that cannot be written (here a folder stands in its way) leaves
+// the account file whole and says why.
+TEST_F(StatementRun, UnwritableFileLeavesTheAccountFileWhole) {
+    for (const char* blocked : {"PRTNDX.DAT", "NAMES2.DAT"}) {
+        TempDir here;
+        FakePlatform platform(here.path());
+        Petalyx run_ctx(platform);
+        here.write("INVDATE.DAT", "02-10-1994\r\n");
+        here.write("NAMES.DAT", joined(five(), {1, 2, 3, 4, 5}));
+        std::filesystem::create_directory(here / blocked);
+        platform.type(" ");
+
+        auto result = run_petalyx(run_ctx, platform, statement_run, enter_main_menu);
+
+        EXPECT_EQ(result.end, RunResult::End::stopped) << blocked;
+        EXPECT_EQ(here.read("NAMES.DAT"), joined(five(), {1, 2, 3, 4, 5})) << blocked;
+        EXPECT_NE(run_ctx.screen.text(11).find("CANNOT WRITE " + std::string(blocked) +
+                                               ": IS A DIRECTORY"),
+                  std::string::npos)
+            << platform.dump();
+        EXPECT_EQ(run_ctx.screen.text(13).substr(23, 32), "PRESS ANY KEY TO RETURN TO MENU ");
+        EXPECT_EQ(platform.beeps, 1) << blocked;
+        EXPECT_EQ(platform.key_waits, 1) << blocked;
+    }
+}
+
+TEST_F(StatementRun, PrintNowAnswers) {
+    struct Case {
+        const char* key;
+        bool prints;
+    } cases[] = {{"Y", true}, {"y", true}, {"N", false}, {"X", false}};
+    for (const Case& c : cases) {
+        TempDir here;
+        FakePlatform platform(here.path());
+        Petalyx run_ctx(platform);
+        platform.date = "03-15-1994";
+        here.write("CONFIG.DAT", config_dat());
+        here.write("INVDATE.DAT", "02-10-1994\r\n");
+        here.write("NAMES.DAT", joined(five(), {1, 2, 3, 4, 5}));
+        platform.type(c.key);
+        auto result = run_petalyx(run_ctx, platform, statement_run, enter_main_menu);
+        EXPECT_EQ(result.end, RunResult::End::stopped) << c.key;
+        EXPECT_EQ(platform.print_jobs, c.prints ? 1 : 0) << c.key;
+        EXPECT_EQ(here.read("INVDATE.DAT"), c.prints ? "03-15-1994\r\n" : "02-10-1994\r\n")
+            << c.key;
+        EXPECT_EQ(platform.beeps, 0) << c.key;
+        // The new order stays whatever the answer.
+        EXPECT_EQ(here.read("NAMES.DAT"), joined(five(), {4, 2, 5, 3, 1})) << c.key;
+    }
+}
+
+}  // namespace
+}  // namespace px
