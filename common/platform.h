@@ -17,7 +17,9 @@ namespace px {
 
 // Keys in the PC forms: one character, or character 0 and the scan code.
 namespace key {
-inline std::string extended(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+inline std::string extended(int scan) {
+    return std::string(1, '\0') + static_cast<char>(scan);
+}
 inline const std::string enter = "\r";
 inline const std::string backspace = "\b";
 inline const std::string escape = "\x1b";
@@ -29,7 +31,10 @@ inline const std::string home = extended(71);
 inline const std::string end = extended(79);
 inline const std::string insert = extended(82);
 inline const std::string del = extended(83);
-inline std::string f(int n) { return extended(58 + n); }  // F1-F10: 59-68
+// F1-F10: scan codes 59-68.
+inline std::string f(int n) {
+    return extended(58 + n);
+}
 }  // namespace key
 
 // Letters change case while Caps Lock is on; every other key is unchanged.
@@ -75,6 +80,10 @@ public:
     }
     bool caps_lock() const { return caps_lock_; }
     bool num_lock() const { return num_lock_; }
+
+    // Shows the screen at once: for a notice that stands while work is done
+    // with no key awaited ("Working....", "Printing invoices now").
+    virtual void show_now() {}
 
     virtual void beep() = 0;
     // A tone of the given frequency for a number of clock ticks (18.2 a second).

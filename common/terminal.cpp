@@ -366,6 +366,10 @@ std::string TerminalPlatform::wait_key(const std::function<void()>& redraw) {
     }
 }
 
+void TerminalPlatform::show_now() {
+    impl_->render();
+}
+
 void TerminalPlatform::beep() {
     impl_->render();
     ::beep();

@@ -19,6 +19,7 @@ public:
 
     std::string read_key_now() override;
     std::string wait_key(const std::function<void()>& redraw = {}) override;
+    void show_now() override;
     void beep() override;
     void tone(int hz, double ticks) override;
     void pause(int milliseconds) override;

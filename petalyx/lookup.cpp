@@ -77,6 +77,7 @@ void show_found(Petalyx& ctx, float unverified_balance) {
     screen.print_at(6, 33, "--- F O U N D ---");
     screen.print_at(10, 29, account.first_name + account.last_name);
     screen.print_at(20, 26, " Verifying the actual balance now! ");
+    ctx.platform.show_now();
 }
 
 // The first account in record order whose names begin with the typed ones.
@@ -133,6 +134,7 @@ Next lookup_account(Petalyx& ctx) {
     ctx.screen.colour(26, 0);
     ctx.screen.print_at(18, 38, "Working....");
     ctx.screen.colour(2, 0);
+    ctx.platform.show_now();
 
     open_transaction_file(ctx.master, ctx.platform.data_dir());
     open_account_file(ctx.names, ctx.platform.data_dir());

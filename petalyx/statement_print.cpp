@@ -113,8 +113,10 @@ Next print_statements(Petalyx& ctx) {
     auto job = ctx.platform.open_print_job();
     PrinterOut out(*job);
     RunTotals totals =
-        print_account_statements(out, ctx.names.file, ctx.master.file, head, today,
-                                 [&] { screen.print_at(2, 2, "Printing invoices now ..... "); });
+        print_account_statements(out, ctx.names.file, ctx.master.file, head, today, [&] {
+            screen.print_at(2, 2, "Printing invoices now ..... ");
+            ctx.platform.show_now();
+        });
     print_run_summary(out, totals, today);
     job->finish();
     // Only a completed printing counts as the last run.

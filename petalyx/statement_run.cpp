@@ -114,6 +114,7 @@ Next sort_accounts(Petalyx& ctx) {
 
     screen.cls();
     screen.print_at(11, 23, "Initializing the DATA array now.......");
+    ctx.platform.show_now();
     std::string records;
     std::vector<SortKey> keys;
     records.reserve(static_cast<std::size_t>(count) * AccountRecord::size);
@@ -121,6 +122,7 @@ Next sort_accounts(Petalyx& ctx) {
 
     screen.cls();
     screen.print_at(11, 23, "Reading the data now...Please wait ");
+    ctx.platform.show_now();
     ctx.names.file.scan([&](std::int64_t, std::string_view record) {
         records.append(record);
         keys.push_back(sort_key(AccountRecord::last_name_field.of(record)));
@@ -132,11 +134,13 @@ Next sort_accounts(Petalyx& ctx) {
     screen.colour(26, 0);
     screen.print_at(15, 30, "PLEASE BE PATIENT !!");
     screen.colour(2, 0);
+    ctx.platform.show_now();
     const std::vector<std::int64_t> order = print_order(keys);
 
     screen.cls();
     screen.print_at(11, 30, " Finished sort");
     screen.print_at(13, 30, "Writing to disk.....");
+    ctx.platform.show_now();
 
     FileOut index;
     for (std::int64_t number : order) index.number(static_cast<double>(number)).end_line();
