@@ -11,23 +11,10 @@
 namespace px {
 namespace {
 
-// A fake that can change the data folder while the program waits for a key.
-class HookedPlatform : public FakePlatform {
-public:
-    using FakePlatform::FakePlatform;
-    std::string wait_key(const std::function<void()>& redraw = {}) override {
-        ++waits;
-        if (on_wait) on_wait(waits);
-        return FakePlatform::wait_key(redraw);
-    }
-    std::function<void(int)> on_wait;
-    int waits = 0;
-};
-
 class Configuration : public ::testing::Test {
 protected:
     TempDir dir;
-    HookedPlatform fake{dir.path()};
+    FakePlatform fake{dir.path()};
     Petalyx ctx{fake};
 
     RunResult run(Step first = run_configuration) { return run_petalyx(ctx, fake, first); }

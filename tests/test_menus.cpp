@@ -16,19 +16,6 @@ const std::string dialogue_title =
     std::string(14, ' ') + "       PETALYX VER XX CONFIGURATION PROGRAM";
 const std::string not_available = "THIS FUNCTION IS NOT AVAILABLE YET - PRESS ANY KEY";
 
-// A fake that can change the data folder while the program waits for a key.
-class HookedPlatform : public FakePlatform {
-public:
-    using FakePlatform::FakePlatform;
-    std::string wait_key(const std::function<void()>& redraw = {}) override {
-        ++waits;
-        if (on_wait) on_wait(waits);
-        return FakePlatform::wait_key(redraw);
-    }
-    std::function<void(int)> on_wait;
-    int waits = 0;
-};
-
 std::string cells(const Console& screen, int row, int from, int to) {
     return screen.text(row).substr(static_cast<std::size_t>(from - 1),
                                    static_cast<std::size_t>(to - from + 1));
@@ -50,7 +37,7 @@ protected:
     Menus() { dir.write("CONFIG.DAT", config_dat()); }
 
     TempDir dir;
-    HookedPlatform fake{dir.path()};
+    FakePlatform fake{dir.path()};
     Petalyx ctx{fake};
 
     RunResult run(Step first = enter_main_menu) { return run_petalyx(ctx, fake, first); }
@@ -278,7 +265,7 @@ TEST_F(Menus, UnusableSettingsAtTheNextMainMenuBringUpTheDialogue) {
     for (const auto& c : cases) {
         TempDir d;
         d.write("CONFIG.DAT", config_dat());
-        HookedPlatform p(d.path());
+        FakePlatform p(d.path());
         Petalyx cx(p);
         p.type("7").type("1");
         p.on_wait = [&](int wait) {

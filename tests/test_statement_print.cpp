@@ -16,18 +16,12 @@
 namespace px {
 namespace {
 
-std::string pad(std::string_view text, std::size_t width) {
-    std::string out(text.substr(0, std::min(width, text.size())));
-    out.resize(width, ' ');
-    return out;
-}
-
 struct Account {
     std::string last, first, street = "1 OAK ST", city = "SPRINGFIELD IL", zip = "60000",
                              balance = " 10";
     std::string bytes() const {
-        return pad(last, 18) + pad(first, 18) + pad(street, 30) + pad(city, 30) + pad(zip, 10) +
-               pad("800 555 1234", 12) + " " + pad(balance, 10);
+        return text_field(last, 18) + text_field(first, 18) + text_field(street, 30) + text_field(city, 30) + text_field(zip, 10) +
+               text_field("800 555 1234", 12) + " " + text_field(balance, 10);
     }
 };
 
@@ -36,9 +30,9 @@ struct Transaction {
                              quantity = " 1", description = "ROSES", status = " ",
                              date = "03-01-1994", balance = "0";
     std::string bytes() const {
-        return pad(first, 18) + pad(last, 18) + pad(charge, 10) + pad(tax, 10) + pad(delivery, 10) +
-               pad(payment, 10) + pad(quantity, 5) + pad(description, 30) + pad(status, 1) +
-               pad(date, 10) + pad(balance, 10);
+        return text_field(first, 18) + text_field(last, 18) + text_field(charge, 10) + text_field(tax, 10) + text_field(delivery, 10) +
+               text_field(payment, 10) + text_field(quantity, 5) + text_field(description, 30) + text_field(status, 1) +
+               text_field(date, 10) + text_field(balance, 10);
     }
 };
 

@@ -14,17 +14,11 @@
 namespace px {
 namespace {
 
-std::string pad(std::string_view text, std::size_t width) {
-    std::string out(text.substr(0, std::min(width, text.size())));
-    out.resize(width, ' ');
-    return out;
-}
-
 // A 129-byte account record.
 std::string account(std::string_view last, std::string_view first,
                     std::string_view street = "1 OAK ST", std::string_view balance = " 10") {
-    return pad(last, 18) + pad(first, 18) + pad(street, 30) + pad("SPRINGFIELD IL", 30) +
-           pad("60000", 10) + pad("800 555 1234", 12) + " " + pad(balance, 10);
+    return text_field(last, 18) + text_field(first, 18) + text_field(street, 30) + text_field("SPRINGFIELD IL", 30) +
+           text_field("60000", 10) + text_field("800 555 1234", 12) + " " + text_field(balance, 10);
 }
 
 std::string index_lines(const std::vector<std::int64_t>& numbers) {

@@ -37,6 +37,8 @@ std::string FakePlatform::read_key_now() {
 }
 
 std::string FakePlatform::wait_key(const std::function<void()>& redraw) {
+    ++waits;
+    if (on_wait) on_wait(waits);
     if (redraw) redraw();
     if (!ahead_.empty()) return read_key_now();
     if (keys_.empty()) throw RunEnded{"script used up"};

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,10 @@ public:
     std::vector<Tone> tones;
     int paused_ms = 0;
     int key_waits = 0;                 // key waits served
+    // Runs at the start of every key wait with its number (from 1), so a
+    // test can change the data folder while the program waits.
+    std::function<void(int)> on_wait;
+    int waits = 0;  // key waits started
     std::vector<std::string> chained;  // programs started, in order
     std::string printed;               // every byte the printer took (UTF-8)
     int print_jobs = 0;

@@ -17,7 +17,7 @@ RunResult run_petalyx(Petalyx& ctx, FakePlatform& fake, Step first, Step stop_be
 
 std::string text_field(std::string_view text, std::size_t width) {
     std::string out(text);
-    if (out.size() < width) out.resize(width, ' ');
+    out.resize(width, ' ');
     return out;
 }
 

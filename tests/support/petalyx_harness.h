@@ -18,8 +18,8 @@ struct RunResult {
 // or exits, or `stop_before` is about to run.
 RunResult run_petalyx(Petalyx& ctx, FakePlatform& fake, Step first, Step stop_before = nullptr);
 
-// A text field of an expected record: the text blank-filled on the right to
-// its width (never cut, so a test's wrong width shows as a wrong length).
+// A text field of an expected record: the text cut or blank-filled on the
+// right to its width.
 std::string text_field(std::string_view text, std::size_t width);
 
 // CONFIG.DAT bytes for a shop with these settings (as the dialogue writes them).
