@@ -145,6 +145,9 @@ struct TerminalPlatform::Impl {
         sigfillset(&action.sa_mask);
         for (size_t i = 0; i < ending_signals.size(); ++i)
             ::sigaction(ending_signals[i], &action, &old_actions[i]);
+        // A data file that reaches the file-size limit is a refused write
+        // (a Failure for the handler in force), not the end of the program.
+        ::signal(SIGXFSZ, SIG_IGN);
     }
 
     void close() {
