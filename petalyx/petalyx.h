@@ -104,5 +104,8 @@ Next edit_account(Petalyx& ctx);
 // Month end.
 Next statement_run(Petalyx& ctx);
 Next print_statements(Petalyx& ctx);
+// A data file that could not be written: the file and the system's reason
+// on the screen, a key, then the main menu.
+Next report_write_failure(Petalyx& ctx, std::string_view file, std::string_view reason);
 
 }  // namespace px

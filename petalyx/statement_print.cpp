@@ -120,7 +120,11 @@ Next print_statements(Petalyx& ctx) {
     print_run_summary(out, totals, today);
     job->finish();
     // Only a completed printing counts as the last run.
-    replace_file(ctx.file("INVDATE.DAT"), today + "\r\n");
+    try {
+        replace_file(ctx.file("INVDATE.DAT"), today + "\r\n");
+    } catch (const Failure& failure) {
+        return report_write_failure(ctx, "INVDATE.DAT", failure.what());
+    }
     return Next::to(enter_main_menu);
 }
 

@@ -25,6 +25,8 @@ Next sort_accounts(Petalyx& ctx);
 Next ask_print_now(Petalyx& ctx);
 Next show_write_failure(Petalyx& ctx);
 
+}  // namespace
+
 std::string upper(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
@@ -32,12 +34,14 @@ std::string upper(std::string text) {
 
 // The screen message for a data file that could not be written; the
 // reason is the system's, after the last ": " of a Failure text.
-Next write_failed(Petalyx& ctx, std::string_view file, std::string_view reason) {
+Next report_write_failure(Petalyx& ctx, std::string_view file, std::string_view reason) {
     auto colon = reason.rfind(": ");
     if (colon != std::string_view::npos) reason.remove_prefix(colon + 2);
     ctx.last_failure = upper("CANNOT WRITE " + std::string(file) + ": " + std::string(reason));
     return Next::to(show_write_failure);
 }
+
+namespace {
 
 Next show_write_failure(Petalyx& ctx) {
     Console& screen = ctx.screen;
@@ -147,7 +151,7 @@ Next sort_accounts(Petalyx& ctx) {
     try {
         replace_file(ctx.file("PRTNDX.DAT"), index.bytes());
     } catch (const Failure& failure) {
-        return write_failed(ctx, "PRTNDX.DAT", failure.what());
+        return report_write_failure(ctx, "PRTNDX.DAT", failure.what());
     }
 
     std::string sorted;
@@ -158,7 +162,7 @@ Next sort_accounts(Petalyx& ctx) {
         if (!is_deleted(record)) sorted.append(record);
     }
     if (auto why = write_sorted_accounts(ctx.file("NAMES2.DAT"), ctx.file("NAMES.DAT"), sorted))
-        return write_failed(ctx, "NAMES2.DAT", *why);
+        return report_write_failure(ctx, "NAMES2.DAT", *why);
 
     // The printing works from the data files alone.
     ctx.close_files();
@@ -192,7 +196,7 @@ Next statement_run(Petalyx& ctx) {
         try {
             replace_file(invdate, today + "\r\n");
         } catch (const Failure& failure) {
-            return write_failed(ctx, "INVDATE.DAT", failure.what());
+            return report_write_failure(ctx, "INVDATE.DAT", failure.what());
         }
         return Next::to(statement_run);
     }

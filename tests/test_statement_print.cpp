@@ -210,6 +210,18 @@ TEST_F(StatementPrint, NothingToStatePrintsTheSummaryOnly) {
     }
 }
 
+TEST_F(StatementPrint, DateThatCannotBeStoredIsReported) {
+    files({{"SMITH", "JOHN", "", "", "", "0"}}, {});
+    std::filesystem::remove(dir / "INVDATE.DAT");
+    std::filesystem::create_directory(dir / "INVDATE.DAT");
+    fake.type(" ");
+    EXPECT_EQ(run().end, RunResult::End::stopped);
+    EXPECT_TRUE(same_print(fake.printed, golden("summary_only.txt")));
+    EXPECT_NE(fake.row(11).find("CANNOT WRITE INVDATE.DAT: IS A DIRECTORY"), std::string::npos)
+        << fake.dump();
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "INVDATE.DAT"));
+}
+
 TEST_F(StatementPrint, MissingDataFilesAreEmptyFiles) {
     EXPECT_EQ(run().end, RunResult::End::stopped);
     EXPECT_TRUE(same_print(fake.printed, golden("summary_only.txt")));
