@@ -7,7 +7,6 @@
 
 #include "common/platform.h"
 #include "common/records.h"
-#include "common/settings.h"
 #include "common/steps.h"
 
 namespace px {
@@ -55,7 +54,6 @@ struct Petalyx {
 
     Platform& platform;
     Console& screen;
-    InstallSettings install;
     ShopSettings shop;
     AccountSession session;
     CardValues card;
