@@ -64,6 +64,24 @@ std::terminate_handler previous_terminate = nullptr;
     std::abort();
 }
 
+// Terminals disagree on what Home, End, Insert and Delete send (a terminal
+// inside tmux or screen, rxvt, the Linux console); the forms that the
+// terminal description does not name are taught to curses as well.
+void define_common_editing_keys() {
+    struct Sequence {
+        const char* text;
+        int code;
+    };
+    static constexpr Sequence sequences[] = {
+        {"\033[1~", KEY_HOME}, {"\033[7~", KEY_HOME},  {"\033[H", KEY_HOME},
+        {"\033OH", KEY_HOME},  {"\033[4~", KEY_END},   {"\033[8~", KEY_END},
+        {"\033[F", KEY_END},   {"\033OF", KEY_END},    {"\033[2~", KEY_IC},
+        {"\033[3~", KEY_DC},   {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
+    };
+    for (const Sequence& s : sequences)
+        if (key_defined(s.text) == 0) define_key(s.text, s.code);
+}
+
 constexpr std::array<int, 3> ending_signals = {SIGINT, SIGTERM, SIGHUP};
 
 // PC palette order to curses colour numbers (curses swaps blue/red and cyan/brown).
@@ -134,6 +152,7 @@ struct TerminalPlatform::Impl {
         noecho();
         nonl();
         keypad(stdscr, TRUE);
+        define_common_editing_keys();
         intrflush(stdscr, FALSE);
         scrollok(stdscr, FALSE);
         set_up_colours();

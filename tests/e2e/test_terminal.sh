@@ -110,7 +110,15 @@ run_scenario() {
     wait_gone "Please enlarge"
 
     press Enter
-    for answer in "1 main st" "springfield il 60000" "800 999 9999" "20"; do
+    # The editing keys as this terminal sends them: "x1 main s", Home,
+    # Delete, End, "t" is "1 MAIN ST".
+    wait_for "ENTER STREET / RFD OF BUSINESS"
+    type_text "x1 main s"
+    press Home Delete End
+    type_text "t"
+    wait_for "ENTER STREET / RFD OF BUSINESS (35 CHARACTERS MAX) 1 MAIN ST"
+    press Enter
+    for answer in "springfield il 60000" "800 999 9999" "20"; do
         type_text "$answer"
         press Enter
         sleep 0.2
