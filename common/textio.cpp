@@ -1,6 +1,7 @@
 #include "common/textio.h"
 
 #include <climits>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -27,8 +28,10 @@ struct Decimal {
 
 // The exact value to 16 significant digits.
 Decimal sixteen_digits(double magnitude) {
+    // The same correctly rounded digits as printf's "%.15e", without its cost.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15e", magnitude);
+    *std::to_chars(buf, buf + sizeof buf - 1, magnitude, std::chars_format::scientific, 15).ptr =
+        '\0';
     Decimal d;
     const char* p = buf;
     for (; *p && *p != 'e'; ++p)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -137,6 +138,19 @@ TEST(TextToNumber, DecimalsAreCorrectlyRounded) {
     EXPECT_EQ(text_to_number("123456789012345678901234567890"), 123456789012345678901234567890.0);
     EXPECT_EQ(text_to_number("1 2 3 4 5 6 7 8 9 . 0 1 E 0 1"), 1234567890.1);
     EXPECT_EQ(static_cast<float>(text_to_number(number_text(0.1665f))), 0.1665f);
+}
+
+TEST(NumberText, DoubleKeepsTheSixteenDigitsPrintfGives) {
+    // The stored text of a double is its value to 16 significant digits:
+    // reading it back must give what printf's 16 digits give.
+    std::mt19937_64 random(1995);
+    std::uniform_real_distribution<double> exponent(-12, 15);
+    for (int i = 0; i < 100000; ++i) {
+        const double v = std::pow(10.0, exponent(random)) * (random() % 2 ? 1 : -1);
+        char digits[64];
+        std::snprintf(digits, sizeof digits, "%.15e", v);
+        ASSERT_EQ(text_to_number(number_text(v)), std::strtod(digits, nullptr)) << digits;
+    }
 }
 
 TEST(TextToNumber, ShortFieldsAgreeWithStrtod) {
