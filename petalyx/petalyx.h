@@ -57,12 +57,12 @@ struct Petalyx {
     ShopSettings shop;
     AccountSession session;
     CardValues card;
-    TransactionFile master;  // file slot 2
-    AccountFile names;       // file slot 3
-    Step handler = nullptr;  // the current failure handler
+    TransactionFile master;    // file slot 2
+    AccountFile names;         // file slot 3
+    Step handler = nullptr;    // the current failure handler
     std::string last_failure;  // what the last failure said (for handlers that show it)
-    float shown_tax = 0;     // the tax shown on the order screens
-    std::string answer;      // the shared Y/N answer
+    float shown_tax = 0;       // the tax shown on the order screens
+    std::string answer;        // the shared Y/N answer
 
     std::filesystem::path file(std::string_view name) const { return platform.data_file(name); }
     // Closes the data file slots 1 to 3 (slot 1 and 4 files are read whole
@@ -102,8 +102,10 @@ Next edit_account(Petalyx& ctx);
 // Month end.
 Next statement_run(Petalyx& ctx);
 Next print_statements(Petalyx& ctx);
-// A data file that could not be written: the file and the system's reason
-// on the screen, a key, then the main menu.
-Next report_write_failure(Petalyx& ctx, std::string_view file, std::string_view reason);
+// A data file that could not be read or written: what went wrong ("CANNOT
+// WRITE "), the file and the system's reason on the screen, a key, then the
+// main menu.
+Next report_file_failure(Petalyx& ctx, std::string_view what, std::string_view file,
+                         std::string_view reason);
 
 }  // namespace px

@@ -123,7 +123,7 @@ Next print_statements(Petalyx& ctx) {
     try {
         replace_file(ctx.file("INVDATE.DAT"), today + "\r\n");
     } catch (const Failure& failure) {
-        return report_write_failure(ctx, "INVDATE.DAT", failure.what());
+        return report_file_failure(ctx, "CANNOT WRITE ", "INVDATE.DAT", failure.what());
     }
     return Next::to(enter_main_menu);
 }

@@ -32,12 +32,13 @@ std::string upper(std::string text) {
     return text;
 }
 
-// The screen message for a data file that could not be written; the
-// reason is the system's, after the last ": " of a Failure text.
-Next report_write_failure(Petalyx& ctx, std::string_view file, std::string_view reason) {
+// The screen message for a data file that could not be read or written;
+// the reason is the system's, after the last ": " of a Failure text.
+Next report_file_failure(Petalyx& ctx, std::string_view what, std::string_view file,
+                         std::string_view reason) {
     auto colon = reason.rfind(": ");
     if (colon != std::string_view::npos) reason.remove_prefix(colon + 2);
-    ctx.last_failure = upper("CANNOT WRITE " + std::string(file) + ": " + std::string(reason));
+    ctx.last_failure = upper(std::string(what) + std::string(file) + ": " + std::string(reason));
     return Next::to(show_write_failure);
 }
 
@@ -55,6 +56,16 @@ Next show_write_failure(Petalyx& ctx) {
     screen.colour(2, 0);
     ctx.platform.wait_key([&] { screen.print_at(13, 24, "PRESS ANY KEY TO RETURN TO MENU "); });
     return Next::to(enter_main_menu);
+}
+
+// The system's word for a file that is there but gives no bytes.
+std::string why_unreadable(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return std::strerror(EISDIR);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    return "not a regular file";
 }
 
 // The first line of a text file, without its line end.
@@ -151,7 +162,7 @@ Next sort_accounts(Petalyx& ctx) {
     try {
         replace_file(ctx.file("PRTNDX.DAT"), index.bytes());
     } catch (const Failure& failure) {
-        return report_write_failure(ctx, "PRTNDX.DAT", failure.what());
+        return report_file_failure(ctx, "CANNOT WRITE ", "PRTNDX.DAT", failure.what());
     }
 
     std::string sorted;
@@ -162,7 +173,7 @@ Next sort_accounts(Petalyx& ctx) {
         if (!is_deleted(record)) sorted.append(record);
     }
     if (auto why = write_sorted_accounts(ctx.file("NAMES2.DAT"), ctx.file("NAMES.DAT"), sorted))
-        return report_write_failure(ctx, "NAMES2.DAT", *why);
+        return report_file_failure(ctx, "CANNOT WRITE ", "NAMES2.DAT", *why);
 
     // The printing works from the data files alone.
     ctx.close_files();
@@ -192,11 +203,16 @@ Next statement_run(Petalyx& ctx) {
     const auto invdate = ctx.file("INVDATE.DAT");
     const std::string today = ctx.platform.date_text();
     auto bytes = read_whole_file(invdate);
+    std::error_code ec;
+    // A date file that is there but cannot be read is not a missing one:
+    // overwriting it would lose the date of the last printing.
+    if (!bytes && std::filesystem::exists(invdate, ec))
+        return report_file_failure(ctx, "CANNOT READ ", "INVDATE.DAT", why_unreadable(invdate));
     if (!bytes || bytes->empty()) {
         try {
             replace_file(invdate, today + "\r\n");
         } catch (const Failure& failure) {
-            return report_write_failure(ctx, "INVDATE.DAT", failure.what());
+            return report_file_failure(ctx, "CANNOT WRITE ", "INVDATE.DAT", failure.what());
         }
         return Next::to(statement_run);
     }

@@ -20,8 +20,9 @@ struct Account {
     std::string last, first, street = "1 OAK ST", city = "SPRINGFIELD IL", zip = "60000",
                              balance = " 10";
     std::string bytes() const {
-        return text_field(last, 18) + text_field(first, 18) + text_field(street, 30) + text_field(city, 30) + text_field(zip, 10) +
-               text_field("800 555 1234", 12) + " " + text_field(balance, 10);
+        return text_field(last, 18) + text_field(first, 18) + text_field(street, 30) +
+               text_field(city, 30) + text_field(zip, 10) + text_field("800 555 1234", 12) + " " +
+               text_field(balance, 10);
     }
 };
 
@@ -30,8 +31,9 @@ struct Transaction {
                              quantity = " 1", description = "ROSES", status = " ",
                              date = "03-01-1994", balance = "0";
     std::string bytes() const {
-        return text_field(first, 18) + text_field(last, 18) + text_field(charge, 10) + text_field(tax, 10) + text_field(delivery, 10) +
-               text_field(payment, 10) + text_field(quantity, 5) + text_field(description, 30) + text_field(status, 1) +
+        return text_field(first, 18) + text_field(last, 18) + text_field(charge, 10) +
+               text_field(tax, 10) + text_field(delivery, 10) + text_field(payment, 10) +
+               text_field(quantity, 5) + text_field(description, 30) + text_field(status, 1) +
                text_field(date, 10) + text_field(balance, 10);
     }
 };

@@ -17,8 +17,9 @@ namespace {
 // A 129-byte account record.
 std::string account(std::string_view last, std::string_view first,
                     std::string_view street = "1 OAK ST", std::string_view balance = " 10") {
-    return text_field(last, 18) + text_field(first, 18) + text_field(street, 30) + text_field("SPRINGFIELD IL", 30) +
-           text_field("60000", 10) + text_field("800 555 1234", 12) + " " + text_field(balance, 10);
+    return text_field(last, 18) + text_field(first, 18) + text_field(street, 30) +
+           text_field("SPRINGFIELD IL", 30) + text_field("60000", 10) +
+           text_field("800 555 1234", 12) + " " + text_field(balance, 10);
 }
 
 std::string index_lines(const std::vector<std::int64_t>& numbers) {
@@ -235,6 +236,17 @@ TEST_F(StatementRun, UnwritableFileLeavesTheAccountFileWhole) {
         EXPECT_EQ(platform.beeps, 1) << blocked;
         EXPECT_EQ(platform.key_waits, 1) << blocked;
     }
+}
+
+TEST_F(StatementRun, DateFileThatCannotBeReadIsLeftAlone) {
+    dir.write("NAMES.DAT", joined(five(), {1, 2, 3, 4, 5}));
+    std::filesystem::create_directory(dir / "INVDATE.DAT");
+    fake.type(" ");
+    EXPECT_EQ(run().end, RunResult::End::stopped);
+    EXPECT_NE(row(11).find("CANNOT READ INVDATE.DAT: IS A DIRECTORY"), std::string::npos)
+        << fake.dump();
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "INVDATE.DAT"));
+    EXPECT_EQ(dir.read("NAMES.DAT"), joined(five(), {1, 2, 3, 4, 5}));
 }
 
 TEST_F(StatementRun, PrintNowAnswers) {
