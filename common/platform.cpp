@@ -75,7 +75,11 @@ void replace_file(const std::filesystem::path& target, std::string_view bytes) {
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) fail("Cannot write");
+    if (::fsync(fd) != 0) {
+        ::close(fd);
+        fail("Cannot write");
+    }
+    if (::close(fd) != 0) fail("Cannot write");
     if (::rename(temp.c_str(), target.c_str()) != 0) fail("Cannot replace");
 }
 

@@ -87,9 +87,10 @@ Decimal significant_digits(double magnitude, bool single) {
     return d;
 }
 
-std::string non_finite_text(double v) {
-    if (std::isnan(v)) return " NAN";
-    return v < 0 ? "-INF" : " INF";
+// A number too large for its precision has no text: storing or showing it
+// is an overflow for the failure handler, never a field that reads back as 0.
+[[noreturn]] void overflow() {
+    throw Failure("Overflow");
 }
 
 // Fixed notation holds at most 7 digits before the point and 7 places after
@@ -97,7 +98,7 @@ std::string non_finite_text(double v) {
 // a 16-digit fraction below a tenth, such as the tax rate 7 / 100, in fixed
 // form as CONFIG.DAT stores it.
 std::string number_to_text(double v, bool single) {
-    if (!std::isfinite(v)) return non_finite_text(v);
+    if (!std::isfinite(v)) overflow();
     if (v == 0) return " 0";
     const char sign = v < 0 ? '-' : ' ';
     const Decimal d = significant_digits(std::fabs(v), single);
@@ -300,7 +301,7 @@ std::vector<MaskPart> parse_mask(std::string_view mask) {
 
 // A number rounded half away from zero to the field's places, right-aligned.
 std::string format_number_field(const MaskPart& f, double v, bool single) {
-    if (!std::isfinite(v)) return std::string("%").append(non_finite_text(v));
+    if (!std::isfinite(v)) overflow();
     const bool negative = v < 0;
     // value x 10^after as a whole number, in digits
     std::string whole = "0";

@@ -153,7 +153,8 @@ Next enter_payment(Petalyx& ctx) {
     t.description = std::string("PAY ON ACCT.");
     t.status = std::string("P");
 
-    float balance = static_cast<float>(text_to_number(t.balance)) - payment;
+    // The stored text is read in double; only the result is single.
+    float balance = static_cast<float>(text_to_number(t.balance) - payment);
     // A payment never leaves a credit.
     if (balance < 0.01f) {
         balance = 0;

@@ -269,6 +269,34 @@ TEST(Payment, WritesThePaymentAndTheNewBalance) {
     }
 }
 
+TEST(Payment, BalanceIsWorkedOutInDoubleAndStoredSingle) {
+    // The card balance text is read in double and the payment taken from it
+    // before the result is made single: 1.05 - .18 is .87, not .8699999, and
+    // .53 - .52 stays above the 0.01 that clears the account.
+    struct Case {
+        const char* card;
+        const char* amount;
+        const char* payment;
+        const char* balance;
+    };
+    const Case cases[] = {
+        {"1.05", ".18", " .18      ", " .87      "},
+        {".53", ".52", " .52      ", " 1.000002E"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.card) + " less " + c.amount);
+        Shop shop(c.card);
+        shop.keys("TP").lines({c.amount});
+        ASSERT_EQ(shop.run().end, stopped);
+        const std::string ctd = "0         ";
+        const std::string record = "JOHN              SMITH             " + ctd + ctd + ctd +
+                                   c.payment + "0    " + "PAY ON ACCT.                  " + "P" +
+                                   "03-15-1994" + c.balance;
+        EXPECT_EQ(shop.dir.read("MASTER.DAT"), shop.master + record);
+        EXPECT_EQ(shop.dir.read("NAMES.DAT"), jones_account + smith_rewritten("P", c.balance));
+    }
+}
+
 TEST(Order, WorkedExamples) {
     struct Case {
         const char* what;

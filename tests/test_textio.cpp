@@ -140,6 +140,15 @@ TEST(TextToNumber, DecimalsAreCorrectlyRounded) {
     EXPECT_EQ(static_cast<float>(text_to_number(number_text(0.1665f))), 0.1665f);
 }
 
+TEST(NumberText, ANumberTooLargeForItsPrecisionIsAnOverflow) {
+    // 1E39 typed into a single-precision amount: no text that would read back as 0.
+    const float too_large = static_cast<float>(text_to_number("1E39"));
+    EXPECT_THROW(number_text(too_large), Failure);
+    EXPECT_THROW(format_mask("######.##", too_large), Failure);
+    EXPECT_THROW(number_text(text_to_number("1D400")), Failure);
+    EXPECT_EQ(number_text(text_to_number("1D300")), " 1D+300");
+}
+
 TEST(NumberText, DoubleKeepsTheSixteenDigitsPrintfGives) {
     // The stored text of a double is its value to 16 significant digits:
     // reading it back must give what printf's 16 digits give.
