@@ -22,12 +22,13 @@ std::string records_fixture(const std::string& name) {
     return bytes;
 }
 
-struct LookupTest : ::testing::Test {
+// A shop whose lookups the tests run; one per case of a table.
+struct Shop {
     TempDir dir;
     FakePlatform fake{dir.path()};
     Petalyx ctx{fake};
 
-    LookupTest() {
+    Shop() {
         ctx.shop.sales_tax_rate = 0.05f;
         ctx.shop.ftd_discount_rate = 0.2f;
         ctx.handler = run_configuration;
@@ -45,6 +46,8 @@ struct LookupTest : ::testing::Test {
         return fake.screen().text(row).substr(col - 1, length);
     }
 };
+
+struct LookupTest : ::testing::Test, Shop {};
 
 constexpr auto stopped = RunResult::End::stopped;
 
@@ -95,14 +98,10 @@ TEST_F(LookupTest, FoundDisplayAndVerificationSums) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.last);
-        TempDir d;
-        FakePlatform f(d.path());
-        Petalyx p(f);
-        p.handler = run_configuration;
-        d.write("NAMES.DAT", records_fixture("smith_names.txt"));
-        d.write("MASTER.DAT", records_fixture("smith_master.txt"));
-        f.line(c.last).line(c.first);
-        ASSERT_EQ(run_petalyx(p, f, lookup_account, show_account_card).end, stopped);
+        Shop shop;
+        shop.smith_shop();
+        ASSERT_EQ(shop.lookup(c.last, c.first, show_account_card).end, stopped);
+        const Petalyx& p = shop.ctx;
 
         const AccountSession& s = p.session;
         EXPECT_TRUE(s.account_found);
@@ -125,7 +124,7 @@ TEST_F(LookupTest, FoundDisplayAndVerificationSums) {
         EXPECT_TRUE(p.master.is_open());
         EXPECT_TRUE(p.names.is_open());
 
-        const Console& screen = f.screen();
+        const Console& screen = shop.fake.screen();
         EXPECT_EQ(screen.text(6).substr(32, 17), "--- F O U N D ---");
         EXPECT_EQ(screen.text(10).substr(28, 36), first + last);
         EXPECT_EQ(screen.text(13).substr(19, 46), std::string(45, '-') + " ");
@@ -151,14 +150,10 @@ TEST_F(LookupTest, NamesThatFindNoAccountGoToTheNewAccountForm) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.last) + " " + c.first);
-        TempDir d;
-        FakePlatform f(d.path());
-        Petalyx p(f);
-        p.handler = run_configuration;
-        d.write("NAMES.DAT", records_fixture("smith_names.txt"));
-        d.write("MASTER.DAT", records_fixture("smith_master.txt"));
-        f.line(c.last).line(c.first);
-        ASSERT_EQ(run_petalyx(p, f, lookup_account, new_account_form).end, stopped);
+        Shop shop;
+        shop.smith_shop();
+        ASSERT_EQ(shop.lookup(c.last, c.first, new_account_form).end, stopped);
+        const Petalyx& p = shop.ctx;
         EXPECT_FALSE(p.session.account_found);
         // The image holds the last account record read.
         EXPECT_EQ(p.names.image.last_name, "SMITHSON          ");

@@ -201,6 +201,18 @@ expect_eq() {
     [ "$1" = "$2" ] || fail "$3: expected [$2], got [$1]"
 }
 
+# answer PROMPT TEXT: waits for the question, types the answer and Enter.
+answer() {
+    wait_for "$1"
+    send_text "$2"
+    send Enter
+}
+
+# main_menu: waits until the main menu is shown.
+main_menu() {
+    wait_for "Use <ARROWS> to select <ENTER> to Choose"
+}
+
 # write_config [NAME] [CITY]: a CONFIG.DAT in the data folder, so the first-run
 # dialogue is skipped.
 write_config() {

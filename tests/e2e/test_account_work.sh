@@ -8,12 +8,6 @@ e2e_setup "${1:-}"
 
 today=$(date +%m-%d-%Y)
 
-answer() {  # answer PROMPT TEXT: waits for the question, types the answer
-    wait_for "$1"
-    send_text "$2"
-    send Enter
-}
-
 # Record images, fields given at their stored widths or shorter (filled
 # with blanks on the right).
 account_record() {  # last first street city zip phone flag balance
@@ -35,10 +29,6 @@ expected:
 $(od -An -c "$expected")
 actual:
 $(od -An -c "$E2E_DIR/$1" 2>&1)"
-}
-
-main_menu() {
-    wait_for "Use <ARROWS> to select <ENTER> to Choose"
 }
 
 look_up() {  # look_up: main-menu item 1 with the customer's names

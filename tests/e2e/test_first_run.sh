@@ -10,11 +10,6 @@ wait_for "PETALYX VER XX CONFIGURATION PROGRAM"
 wait_for "Input State sales tax rate (1.1 - 99.9)"
 screen | grep -qF "Not responsible" && fail "the notice came before the dialogue"
 
-answer() {  # answer PROMPT TEXT: waits for the question, types the answer
-    wait_for "$1"
-    send_text "$2"
-    send Enter
-}
 answer "Input State sales tax rate" "6.5"
 # Letters typed without Shift arrive in capitals.
 answer "ENTER NAME OF BUSINESS (35 CHARACTERS MAX)" "petal shop"

@@ -8,16 +8,6 @@ e2e_setup "${1:-}"
 
 today=$(date +%m-%d-%Y)
 
-answer() {  # answer PROMPT TEXT: waits for the question, types the answer
-    wait_for "$1"
-    send_text "$2"
-    send Enter
-}
-
-main_menu() {
-    wait_for "Use <ARROWS> to select <ENTER> to Choose"
-}
-
 new_account() {  # last first street city zip phone quantity description price delivery
     main_menu
     send 1
