@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "common/terminal.h"
+#include "common/chaining.h"
 
 namespace px {
 namespace {

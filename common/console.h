@@ -5,18 +5,12 @@
 
 #include <array>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
-namespace px {
+#include "common/failure.h"
 
-// A failure of the kind the current failure handler takes over: printer not
-// ready, read past the end of a file, a program that cannot be started, a
-// disk error, an impossible screen position.
-struct Failure : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+namespace px {
 
 struct Cell {
     unsigned char ch = ' ';  // CP437 code

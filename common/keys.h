@@ -1,11 +1,34 @@
-// Terminal keys decoded into the PC forms the programs read: one CP437
-// character, or character 0 and the scan code. Kept free of curses state so
-// the whole table can be checked without a terminal.
+// The keys the programs read, in the PC forms: one CP437 character, or
+// character 0 and the scan code; and the terminal keys decoded into them,
+// kept free of curses state so the whole table can be checked without a
+// terminal.
 #pragma once
 
 #include <string>
 
 namespace px {
+
+// Keys in the PC forms: one character, or character 0 and the scan code.
+namespace key {
+inline std::string extended(int scan) {
+    return std::string(1, '\0') + static_cast<char>(scan);
+}
+inline const std::string enter = "\r";
+inline const std::string backspace = "\b";
+inline const std::string escape = "\x1b";
+inline const std::string up = extended(72);
+inline const std::string down = extended(80);
+inline const std::string left = extended(75);
+inline const std::string right = extended(77);
+inline const std::string home = extended(71);
+inline const std::string end = extended(79);
+inline const std::string insert = extended(82);
+inline const std::string del = extended(83);
+// F1-F10: scan codes 59-68.
+inline std::string f(int n) {
+    return extended(58 + n);
+}
+}  // namespace key
 
 struct TerminalKey {
     enum class Kind {

@@ -7,35 +7,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/console.h"
 
 namespace px {
-
-// Keys in the PC forms: one character, or character 0 and the scan code.
-namespace key {
-inline std::string extended(int scan) {
-    return std::string(1, '\0') + static_cast<char>(scan);
-}
-inline const std::string enter = "\r";
-inline const std::string backspace = "\b";
-inline const std::string escape = "\x1b";
-inline const std::string up = extended(72);
-inline const std::string down = extended(80);
-inline const std::string left = extended(75);
-inline const std::string right = extended(77);
-inline const std::string home = extended(71);
-inline const std::string end = extended(79);
-inline const std::string insert = extended(82);
-inline const std::string del = extended(83);
-// F1-F10: scan codes 59-68.
-inline std::string f(int n) {
-    return extended(58 + n);
-}
-}  // namespace key
 
 // Letters change case while Caps Lock is on; every other key is unchanged.
 std::string apply_caps_lock(std::string key, bool caps_on);
@@ -112,13 +89,5 @@ private:
 // Finds a file in a folder without regard to case; a file not there yet
 // gets the upper-case name.
 std::filesystem::path find_data_file(const std::filesystem::path& dir, std::string_view name);
-
-// Replaces a file as a whole: writes a temporary file beside it, flushes it
-// to disk and renames it over the old one. Failure (and the old file
-// untouched) when any of that is refused.
-void replace_file(const std::filesystem::path& target, std::string_view bytes);
-
-// Reads a whole file; nothing when it does not exist or is not a regular file.
-std::optional<std::string> read_whole_file(const std::filesystem::path& path);
 
 }  // namespace px

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/cp437.h"
-#include "common/terminal.h"
+#include "common/printer.h"
 
 extern char** environ;
 

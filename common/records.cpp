@@ -9,7 +9,7 @@
 #include <cstring>
 #include <limits>
 
-#include "common/console.h"
+#include "common/failure.h"
 #include "common/platform.h"
 #include "common/textio.h"
 
@@ -121,34 +121,15 @@ std::string name_of(const std::filesystem::path& path) {
 RecordFile::RecordFile(const std::filesystem::path& path, std::size_t record_size)
     : record_size_(record_size), path_(path) {
     if (record_size == 0) throw Failure("Record size 0 for " + name_of(path));
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) fail_errno("Cannot open", path, errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        int err = errno;
-        ::close(fd);
-        fail_errno("Cannot open", path, err);
-    }
-    // Record access needs positioned reads and a size; a pipe or a device
-    // named like a data file is not a record file.
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw Failure("Cannot open " + name_of(path) + ": not a regular file");
-    }
-    fd_ = fd;
+    fd_ = open_regular_file(path, O_RDWR | O_CREAT);
 }
 
 RecordFile::~RecordFile() {
     try {
         close();
     } catch (const Failure&) {
-        // Nobody is left to tell; the records were written when write returned.
+        // Nobody is left to tell; a job that must know flushes first.
     }
-}
-
-RecordFile::RecordFile(RecordFile&& other) noexcept
-    : fd_(other.fd_), record_size_(other.record_size_), path_(std::move(other.path_)) {
-    other.fd_ = -1;
 }
 
 RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
@@ -157,33 +138,37 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
             close();
         } catch (const Failure&) {
         }
-        fd_ = other.fd_;
+        fd_ = std::move(other.fd_);
         record_size_ = other.record_size_;
         path_ = std::move(other.path_);
-        other.fd_ = -1;
+        written_ = other.written_;
+        other.written_ = false;
     }
     return *this;
 }
 
+void RecordFile::flush() {
+    if (!fd_ || !written_) return;
+    if (int err = fileop::flush(fd_.get(), path_)) fail_errno("Disk error writing", path_, err);
+    written_ = false;
+}
+
 void RecordFile::close() {
-    if (fd_ < 0) return;
-    int fd = fd_;
-    fd_ = -1;
-    // Records written are on disk once the file is closed.
-    int sync_error = ::fsync(fd) == 0 ? 0 : errno;
-    int close_error = ::close(fd) == 0 ? 0 : errno;
-    if (sync_error == EINVAL || sync_error == EROFS) sync_error = 0;
-    if (close_error == EINTR) close_error = 0;  // the descriptor is gone either way
+    if (!fd_) return;
+    // A file that was only read has nothing to flush.
+    int sync_error = written_ ? fileop::flush(fd_.get(), path_) : 0;
+    written_ = false;
+    int close_error = fd_.reset();
     if (sync_error != 0) fail_errno("Disk error closing", path_, sync_error);
     if (close_error != 0) fail_errno("Disk error closing", path_, close_error);
 }
 
 namespace {
 
-std::int64_t file_size(int fd, const std::filesystem::path& path) {
-    if (fd < 0) throw Failure("Bad file number: " + name_of(path) + " is not open");
+std::int64_t file_size(const UniqueFd& fd, const std::filesystem::path& path) {
+    if (!fd) throw Failure("Bad file number: " + name_of(path) + " is not open");
     struct stat st {};
-    if (::fstat(fd, &st) != 0) fail_errno("Disk error on", path, errno);
+    if (::fstat(fd.get(), &st) != 0) fail_errno("Disk error on", path, errno);
     return static_cast<std::int64_t>(st.st_size);
 }
 
@@ -210,10 +195,10 @@ std::int64_t RecordFile::whole_count() const {
 }
 
 std::size_t RecordFile::read_at(std::int64_t offset, char* buffer, std::size_t max) const {
-    if (fd_ < 0) throw Failure("Bad file number: " + name_of(path_) + " is not open");
+    if (!fd_) throw Failure("Bad file number: " + name_of(path_) + " is not open");
     std::size_t got = 0;
     while (got < max) {
-        ssize_t n = ::pread(fd_, buffer + got, max - got,
+        ssize_t n = ::pread(fd_.get(), buffer + got, max - got,
                             static_cast<off_t>(offset) + static_cast<off_t>(got));
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -235,7 +220,7 @@ std::string RecordFile::read(double n) const {
 }
 
 void RecordFile::write(double n, std::string_view image) {
-    if (fd_ < 0) throw Failure("Bad file number: " + name_of(path_) + " is not open");
+    if (!fd_) throw Failure("Bad file number: " + name_of(path_) + " is not open");
     if (image.size() != record_size_)
         throw Failure("Record of " + std::to_string(image.size()) + " bytes for " + name_of(path_) +
                       ", expected " + std::to_string(record_size_));
@@ -243,17 +228,14 @@ void RecordFile::write(double n, std::string_view image) {
     const off_t offset = static_cast<off_t>((number - 1) * static_cast<std::int64_t>(record_size_));
     const std::int64_t old_size = file_size(fd_, path_);
 
-    ssize_t written;
-    do {
-        written = ::pwrite(fd_, image.data(), image.size(), offset);
-    } while (written < 0 && errno == EINTR);
-    if (written == static_cast<ssize_t>(image.size())) return;
-
-    const int err = written < 0 ? errno : ENOSPC;
+    written_ = true;
+    std::size_t written = 0;
+    const int err = fileop::pwrite_all(fd_.get(), image, offset, path_, written);
+    if (err == 0) return;
     // A half record at the end would shift every later append; take the
     // appended part back.
-    if (written > 0 && offset + written > old_size) {
-        while (::ftruncate(fd_, static_cast<off_t>(old_size)) != 0 && errno == EINTR) {
+    if (written > 0 && offset + static_cast<off_t>(written) > old_size) {
+        while (::ftruncate(fd_.get(), static_cast<off_t>(old_size)) != 0 && errno == EINTR) {
         }
     }
     fail_errno("Disk error writing", path_, err);

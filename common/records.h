@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/files.h"
+
 namespace px {
 
 // A field of a record: byte offset and width.
@@ -62,13 +64,14 @@ public:
     RecordFile() = default;
     RecordFile(const std::filesystem::path& path, std::size_t record_size);
     ~RecordFile();
-    RecordFile(RecordFile&& other) noexcept;
+    RecordFile(RecordFile&& other) noexcept = default;
     RecordFile& operator=(RecordFile&& other) noexcept;
-    RecordFile(const RecordFile&) = delete;
-    RecordFile& operator=(const RecordFile&) = delete;
 
-    bool is_open() const { return fd_ >= 0; }
-    void close();  // closing a closed file does nothing
+    bool is_open() const { return static_cast<bool>(fd_); }
+    // Records written are on disk when flush returns. Failure when refused.
+    void flush();
+    // Flushes what was written and closes; closing a closed file does nothing.
+    void close();
     std::size_t record_size() const { return record_size_; }
     const std::filesystem::path& path() const { return path_; }
 
@@ -93,8 +96,9 @@ private:
     // Reads up to `max` bytes at `offset`; returns the count read.
     std::size_t read_at(std::int64_t offset, char* buffer, std::size_t max) const;
 
-    int fd_ = -1;
+    UniqueFd fd_;
     std::size_t record_size_ = 0;
+    bool written_ = false;  // written since the last flush
     std::filesystem::path path_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/keys.h"
 #include "common/textio.h"
 
 namespace px {

@@ -23,8 +23,11 @@
 #include <string>
 #include <thread>
 
+#include "common/chaining.h"
 #include "common/cp437.h"
+#include "common/files.h"
 #include "common/keys.h"
+#include "common/printer.h"
 #include "common/settings.h"
 
 // Last: curses defines macros (border, clear, ...) that clash with our names.
@@ -95,6 +98,7 @@ bool locale_is_utf8() {
 
 // Descriptors a program leaves open would leak into the next one; marking
 // them close-on-exec (instead of closing) keeps them usable if exec fails.
+// Only what is meant for the next program (the folder lock) stays open.
 void mark_descriptors_close_on_exec() {
     DIR* dir = ::opendir("/proc/self/fd");
     if (!dir) return;
@@ -103,6 +107,7 @@ void mark_descriptors_close_on_exec() {
         char* end = nullptr;
         long fd = std::strtol(entry->d_name, &end, 10);
         if (end == entry->d_name || *end != '\0' || fd <= 2 || fd == own) continue;
+        if (inherited_across_chaining(static_cast<int>(fd))) continue;
         int flags = ::fcntl(static_cast<int>(fd), F_GETFD);
         if (flags >= 0 && !(flags & FD_CLOEXEC))
             ::fcntl(static_cast<int>(fd), F_SETFD, flags | FD_CLOEXEC);

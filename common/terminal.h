@@ -1,6 +1,6 @@
 // The real platform: the screen model rendered on the terminal with
 // ncursesw, keys decoded into the PC forms, the system clock, the printer
-// destination of PETALYX.INI and chaining by execv.
+// destination of PETALYX.INI (printer.h) and chaining by execv (chaining.h).
 #pragma once
 
 #include <filesystem>
@@ -32,15 +32,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
-
-// The print job of a printer setting: "file:PATH" (relative to the data
-// folder) appends, "command:PROG ARGS" streams to a spooler's standard input
-// (argv split at blanks, no shell). Failure when it cannot be opened.
-std::unique_ptr<PrintJob> open_printer_destination(const std::string& setting,
-                                                   const std::filesystem::path& data_dir);
-
-// The sibling program file for a chaining name such as "TALLIX.EXE" or
-// "petalyx": case and ".EXE" ignored, looked up in `dir`. Empty when none.
-std::filesystem::path find_sibling_program(std::string_view name, const std::filesystem::path& dir);
 
 }  // namespace px

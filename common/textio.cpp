@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include "common/keys.h"
+
 
 namespace px {
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/files.h"
 #include "common/textio.h"
 #include "petalyx/petalyx.h"
 
@@ -70,10 +71,10 @@ void write_config(Petalyx& ctx, const Answers& answers) {
 }  // namespace
 
 void load_settings(Petalyx& ctx) {
-    const auto bytes = read_whole_file(ctx.file(config_file));
-    if (!bytes) throw Failure("File not found: CONFIG.DAT");
-    if (!looks_like_text(*bytes)) throw Failure("Bad file: CONFIG.DAT");
-    ItemReader reader(*bytes);
+    const FileRead config = read_file(ctx.file(config_file));
+    if (!config.ok()) throw Failure("File not found: CONFIG.DAT");
+    if (!looks_like_text(config.bytes)) throw Failure("Bad file: CONFIG.DAT");
+    ItemReader reader(config.bytes);
     ShopSettings shop;
     shop.sales_tax_rate = static_cast<float>(reader.read_number());
     shop.business_name = reader.read_text();

@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/files.h"
 #include "common/textio.h"
 #include "petalyx/petalyx.h"
 #include "petalyx/statement_layout.h"
@@ -27,9 +28,9 @@ Next printing_failed(Petalyx& ctx) {
 // CONFIG.DAT read in its file order; the tax rate is read as a text here
 // and not used. Failure when the file is missing or short.
 void read_shop_settings(Petalyx& ctx) {
-    auto bytes = read_whole_file(ctx.file("CONFIG.DAT"));
-    if (!bytes) throw Failure("File not found: CONFIG.DAT");
-    ItemReader reader(std::move(*bytes));
+    FileRead config = read_file(ctx.file("CONFIG.DAT"));
+    if (!config.ok()) throw Failure("File not found: CONFIG.DAT");
+    ItemReader reader(std::move(config.bytes));
     reader.read_text();
     ctx.shop.business_name = reader.read_text();
     ctx.shop.business_street = reader.read_text();
@@ -104,7 +105,7 @@ Next print_statements(Petalyx& ctx) {
     ctx.handler = quiet_return;
     read_shop_settings(ctx);
     // The last-run date is read and not needed here.
-    (void)read_whole_file(ctx.file("INVDATE.DAT"));
+    (void)read_file(ctx.file("INVDATE.DAT"));
 
     ctx.handler = printing_failed;
     const std::string today = ctx.platform.date_text();

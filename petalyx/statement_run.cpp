@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/files.h"
 #include "common/screen_kit.h"
 #include "common/textio.h"
 #include "petalyx/petalyx.h"
@@ -58,62 +59,9 @@ Next show_write_failure(Petalyx& ctx) {
     return Next::to(enter_main_menu);
 }
 
-// The system's word for a file that is there but gives no bytes.
-std::string why_unreadable(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return std::strerror(EISDIR);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    ::close(fd);
-    return "not a regular file";
-}
-
 // The first line of a text file, without its line end.
 std::string first_line(std::string_view bytes) {
     return std::string(bytes.substr(0, bytes.find_first_of("\r\n")));
-}
-
-// Writes the sorted account file from empty, flushes it to disk and only
-// then lets it take the account file's name, so that the account file is
-// whole at every moment. Returns the system's reason on failure.
-std::optional<std::string> write_sorted_accounts(const std::filesystem::path& sorted,
-                                                 const std::filesystem::path& accounts,
-                                                 std::string_view bytes) {
-    auto reason = [] { return std::string(std::strerror(errno)); };
-    int fd = ::open(sorted.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return reason();
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            std::string why = reason();
-            ::close(fd);
-            ::unlink(sorted.c_str());
-            return why;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        std::string why = reason();
-        ::close(fd);
-        ::unlink(sorted.c_str());
-        return why;
-    }
-    if (::close(fd) != 0 || ::rename(sorted.c_str(), accounts.c_str()) != 0) {
-        std::string why = reason();
-        ::unlink(sorted.c_str());
-        return why;
-    }
-    // The new name itself is made durable with the folder.
-    int dir = ::open(accounts.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return std::nullopt;
 }
 
 bool is_deleted(std::string_view account_record) {
@@ -172,8 +120,13 @@ Next sort_accounts(Petalyx& ctx) {
             static_cast<std::size_t>(number - 1) * AccountRecord::size, AccountRecord::size);
         if (!is_deleted(record)) sorted.append(record);
     }
-    if (auto why = write_sorted_accounts(ctx.file("NAMES2.DAT"), ctx.file("NAMES.DAT"), sorted))
-        return report_file_failure(ctx, "CANNOT WRITE ", "NAMES2.DAT", *why);
+    // The sorted copy takes the account file's name only once it is whole
+    // on disk, so the account file is whole at every moment.
+    try {
+        replace_file(ctx.file("NAMES.DAT"), sorted);
+    } catch (const Failure& failure) {
+        return report_file_failure(ctx, "CANNOT WRITE ", "NAMES.DAT", failure.what());
+    }
 
     // The printing works from the data files alone.
     ctx.close_files();
@@ -202,13 +155,12 @@ Next statement_run(Petalyx& ctx) {
     screen.cls();
     const auto invdate = ctx.file("INVDATE.DAT");
     const std::string today = ctx.platform.date_text();
-    auto bytes = read_whole_file(invdate);
-    std::error_code ec;
+    const FileRead stored = read_file(invdate);
     // A date file that is there but cannot be read is not a missing one:
     // overwriting it would lose the date of the last printing.
-    if (!bytes && std::filesystem::exists(invdate, ec))
-        return report_file_failure(ctx, "CANNOT READ ", "INVDATE.DAT", why_unreadable(invdate));
-    if (!bytes || bytes->empty()) {
+    if (stored.state == FileRead::State::unreadable)
+        return report_file_failure(ctx, "CANNOT READ ", "INVDATE.DAT", stored.reason);
+    if (stored.bytes.empty()) {
         try {
             replace_file(invdate, today + "\r\n");
         } catch (const Failure& failure) {
@@ -216,7 +168,7 @@ Next statement_run(Petalyx& ctx) {
         }
         return Next::to(statement_run);
     }
-    const std::string last_run = first_line(*bytes);
+    const std::string last_run = first_line(stored.bytes);
     // Only the month is compared, so the same month of an earlier year asks too.
     if (last_run.substr(0, 2) != today.substr(0, 2)) return Next::to(sort_accounts);
 

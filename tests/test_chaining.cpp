@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "common/terminal.h"
+#include "common/chaining.h"
 #include "support/fake_platform.h"
 
 namespace px {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/terminal.h"
+#include "common/printer.h"
 #include "support/fake_platform.h"
 
 namespace px {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
+#include "common/failure.h"
 #include "common/records.h"
 #include "common/textio.h"
 #include "support/fake_platform.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/files.h"
 #include "petalyx/petalyx.h"
 #include "support/fake_platform.h"
 #include "support/petalyx_harness.h"
@@ -208,33 +209,50 @@ TEST_F(StatementRun, StaleSortedCopyIsReplaced) {
     std::set<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         left.insert(entry.path().filename().string());
-    EXPECT_EQ(left,
-              (std::set<std::string>{"CONFIG.DAT", "INVDATE.DAT", "PRTNDX.DAT", "names.dat"}));
+    // A sorted copy left by another program plays no part; only a
+    // temporary file of this run ever takes the account file's name.
+    EXPECT_EQ(left, (std::set<std::string>{"CONFIG.DAT", "INVDATE.DAT", "PRTNDX.DAT", "names.dat",
+                                           "names2.dat"}));
+    EXPECT_EQ(dir.read("names2.dat"), std::string(129 * 9, 'Q'));
 }
 
-// A file that cannot be written (here a folder stands in its way) leaves
-// the account file whole and says why.
+// A file that cannot be written leaves the account file whole and says
+// why: a folder in the way of the index, a full disk under the account file.
+int names_disk_full(FileOp op, const std::filesystem::path& path) {
+    return op == FileOp::write && path.filename().string().starts_with("NAMES.DAT") ? ENOSPC : 0;
+}
+
 TEST_F(StatementRun, UnwritableFileLeavesTheAccountFileWhole) {
-    for (const char* blocked : {"PRTNDX.DAT", "NAMES2.DAT"}) {
+    struct Case {
+        const char* folder_in_the_way;
+        FileHook hook;
+        std::string message;
+    };
+    for (const Case& c : {Case{"PRTNDX.DAT", nullptr, "CANNOT WRITE PRTNDX.DAT: IS A DIRECTORY"},
+                          Case{nullptr, names_disk_full,
+                               "CANNOT WRITE NAMES.DAT: NO SPACE LEFT ON DEVICE"}}) {
         TempDir here;
         FakePlatform platform(here.path());
         Petalyx run_ctx(platform);
         here.write("INVDATE.DAT", "02-10-1994\r\n");
         here.write("NAMES.DAT", joined(five(), {1, 2, 3, 4, 5}));
-        std::filesystem::create_directory(here / blocked);
+        if (c.folder_in_the_way) std::filesystem::create_directory(here / c.folder_in_the_way);
+        set_file_hook(c.hook);
         platform.type(" ");
 
         auto result = run_petalyx(run_ctx, platform, statement_run, enter_main_menu);
+        set_file_hook(nullptr);
 
-        EXPECT_EQ(result.end, RunResult::End::stopped) << blocked;
-        EXPECT_EQ(here.read("NAMES.DAT"), joined(five(), {1, 2, 3, 4, 5})) << blocked;
-        EXPECT_NE(run_ctx.screen.text(11).find("CANNOT WRITE " + std::string(blocked) +
-                                               ": IS A DIRECTORY"),
-                  std::string::npos)
-            << platform.dump();
+        EXPECT_EQ(result.end, RunResult::End::stopped) << c.message;
+        EXPECT_EQ(here.read("NAMES.DAT"), joined(five(), {1, 2, 3, 4, 5})) << c.message;
+        EXPECT_NE(run_ctx.screen.text(11).find(c.message), std::string::npos) << platform.dump();
         EXPECT_EQ(run_ctx.screen.text(13).substr(23, 32), "PRESS ANY KEY TO RETURN TO MENU ");
-        EXPECT_EQ(platform.beeps, 1) << blocked;
-        EXPECT_EQ(platform.key_waits, 1) << blocked;
+        EXPECT_EQ(platform.beeps, 1) << c.message;
+        EXPECT_EQ(platform.key_waits, 1) << c.message;
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(here.path()))
+            ++files;
+        EXPECT_EQ(files, 3u) << "a temporary file was left behind";
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/keys.h"
 #include "common/platform.h"
 
 namespace px {

@@ -1,0 +1,229 @@
+#include "common/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "common/failure.h"
+
+namespace px {
+
+int UniqueFd::reset(int fd) {
+    int err = 0;
+    if (fd_ >= 0 && ::close(fd_) != 0 && errno != EINTR) err = errno;
+    fd_ = fd;
+    return err;
+}
+
+namespace {
+
+std::atomic<FileHook> file_hook{nullptr};
+
+int ask_hook(FileOp op, const std::filesystem::path& path) {
+    FileHook hook = file_hook.load();
+    return hook ? hook(op, path) : 0;
+}
+
+std::string name_of(const std::filesystem::path& path) {
+    return path.filename().string();
+}
+
+[[noreturn]] void fail(const char* what, const std::filesystem::path& path, int err) {
+    throw Failure(std::string(what) + " " + name_of(path) + ": " + reason_of(err));
+}
+
+}  // namespace
+
+void set_file_hook(FileHook hook) {
+    file_hook.store(hook);
+}
+
+namespace {
+std::atomic<int> inherited_fd{-1};
+}  // namespace
+
+void inherit_across_chaining(int fd) {
+    inherited_fd.store(fd);
+}
+
+bool inherited_across_chaining(int fd) {
+    return fd >= 0 && fd == inherited_fd.load();
+}
+
+std::string reason_of(int err) {
+    return std::strerror(err);
+}
+
+namespace fileop {
+
+int write_all(int fd, std::string_view bytes, const std::filesystem::path& path) {
+    if (int err = ask_hook(FileOp::write, path)) return err;
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return ENOSPC;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+int pwrite_all(int fd, std::string_view bytes, off_t offset, const std::filesystem::path& path,
+               std::size_t& written) {
+    written = 0;
+    if (int err = ask_hook(FileOp::write, path)) return err;
+    while (written < bytes.size()) {
+        ssize_t n = ::pwrite(fd, bytes.data() + written, bytes.size() - written,
+                             offset + static_cast<off_t>(written));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return ENOSPC;
+        written += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+int flush(int fd, const std::filesystem::path& path) {
+    if (int err = ask_hook(FileOp::flush, path)) return err;
+    if (::fsync(fd) == 0) return 0;
+    // Some file systems (a pipe-backed one, a read-only mount) cannot flush;
+    // nothing was left unwritten there.
+    return (errno == EINVAL || errno == EROFS) ? 0 : errno;
+}
+
+int rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (int err = ask_hook(FileOp::rename, to)) return err;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int remove(const std::filesystem::path& path) {
+    if (int err = ask_hook(FileOp::remove, path)) return err;
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) return 0;
+    return errno;
+}
+
+int flush_folder(const std::filesystem::path& dir) {
+    const auto folder = dir.empty() ? std::filesystem::path(".") : dir;
+    if (int err = ask_hook(FileOp::flush, folder)) return err;
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int err = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return (err == EINVAL || err == EROFS) ? 0 : err;
+}
+
+}  // namespace fileop
+
+UniqueFd open_regular_file(const std::filesystem::path& path, int flags, mode_t mode) {
+    UniqueFd fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode));
+    if (!fd) fail("Cannot open", path, errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) fail("Cannot open", path, errno);
+    // Record access needs positioned reads and a size; a pipe, a device or a
+    // folder named like a data file is not one.
+    if (!S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) fail("Cannot open", path, EISDIR);
+        throw Failure("Cannot open " + name_of(path) + ": not a regular file");
+    }
+    int fl = ::fcntl(fd.get(), F_GETFL);
+    if (fl >= 0) ::fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK);
+    return fd;
+}
+
+FileRead read_file(const std::filesystem::path& path) {
+    FileRead result;
+    auto unreadable = [&](std::string reason) {
+        result.state = FileRead::State::unreadable;
+        result.reason = std::move(reason);
+        result.bytes.clear();
+        return result;
+    };
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) return errno == ENOENT ? result : unreadable(reason_of(errno));
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return unreadable(reason_of(errno));
+    if (S_ISDIR(st.st_mode)) return unreadable(reason_of(EISDIR));
+    if (!S_ISREG(st.st_mode)) return unreadable("not a regular file");
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return unreadable(reason_of(errno));
+        }
+        if (n == 0) break;
+        result.bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    result.state = FileRead::State::read;
+    return result;
+}
+
+namespace {
+
+// A name no other program or run uses: the file's own name, the process
+// and a counter.
+std::filesystem::path temporary_beside(const std::filesystem::path& target) {
+    static std::atomic<unsigned> counter{0};
+    auto temp = target;
+    temp += "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
+    return temp;
+}
+
+// Where a replacement goes: a symlink's target, so the link stays.
+std::filesystem::path real_target(const std::filesystem::path& target) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(target, ec)) return target;
+    auto resolved = std::filesystem::weakly_canonical(target, ec);
+    return ec ? target : resolved;
+}
+
+}  // namespace
+
+void replace_file(const std::filesystem::path& target_named, std::string_view bytes) {
+    const auto target = real_target(target_named);
+    std::filesystem::path temp;
+    UniqueFd fd;
+    for (int tries = 0; !fd; ++tries) {
+        temp = temporary_beside(target);
+        fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (!fd && (errno != EEXIST || tries > 100)) fail("Cannot create", target_named, errno);
+    }
+    // The new file keeps the old one's permissions.
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0) ::fchmod(fd.get(), old.st_mode & 07777);
+
+    auto give_up = [&](const char* what, int err) {
+        fd.reset();
+        ::unlink(temp.c_str());
+        fail(what, target_named, err);
+    };
+    if (int err = fileop::write_all(fd.get(), bytes, temp)) give_up("Cannot write", err);
+    if (int err = fileop::flush(fd.get(), temp)) give_up("Cannot write", err);
+    if (int err = fd.reset()) give_up("Cannot write", err);
+    if (int err = fileop::rename(temp, target)) give_up("Cannot replace", err);
+    if (int err = fileop::flush_folder(target.parent_path())) fail("Cannot write", target_named, err);
+}
+
+void copy_file_whole(const std::filesystem::path& from, const std::filesystem::path& to) {
+    FileRead source = read_file(from);
+    if (source.state == FileRead::State::missing) fail("Cannot read", from, ENOENT);
+    if (!source.ok())
+        throw Failure("Cannot read " + name_of(from) + ": " + source.reason);
+    replace_file(to, source.bytes);
+}
+
+void erase_file(const std::filesystem::path& path) {
+    if (int err = fileop::remove(path)) fail("Cannot erase", path, err);
+    if (int err = fileop::flush_folder(path.parent_path())) fail("Cannot erase", path, err);
+}
+
+}  // namespace px

@@ -1,0 +1,102 @@
+// The file layer every program writes through: descriptors owned, data
+// files opened without blocking, whole files read and replaced. Every
+// write, flush, rename and removal of a data file passes one seam, so a
+// test can count them, fail one or end the process there.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace px {
+
+// Owns one open descriptor and closes it once.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd() { reset(); }
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    // Closes the descriptor held (if any) and takes `fd`; returns close's
+    // errno, 0 when it went well.
+    int reset(int fd = -1);
+
+private:
+    int fd_ = -1;
+};
+
+// The seam. A hook sees every operation before it is done and answers 0 to
+// let it go on, or an errno to make it fail with that error. Tests install
+// one; the programs run without.
+enum class FileOp { write, flush, rename, remove };
+using FileHook = int (*)(FileOp op, const std::filesystem::path& path);
+void set_file_hook(FileHook hook);
+
+// The operations through the seam. Each returns 0 or the errno of the failure.
+namespace fileop {
+// Writes all bytes at the file position (one write when the system takes them).
+int write_all(int fd, std::string_view bytes, const std::filesystem::path& path);
+// Writes all bytes at `offset`; `written` tells how many went out before a failure.
+int pwrite_all(int fd, std::string_view bytes, off_t offset, const std::filesystem::path& path,
+               std::size_t& written);
+// Flushes the file to disk. A file system that cannot flush is not a failure.
+int flush(int fd, const std::filesystem::path& path);
+int rename(const std::filesystem::path& from, const std::filesystem::path& to);
+int remove(const std::filesystem::path& path);
+// Makes the names in a folder durable (after a rename or a new file).
+int flush_folder(const std::filesystem::path& dir);
+}  // namespace fileop
+
+// Descriptors that chaining hands on to the next program (the folder
+// lock). Every other descriptor is closed by the exec.
+void inherit_across_chaining(int fd);
+bool inherited_across_chaining(int fd);
+
+// The system's words for an errno.
+std::string reason_of(int err);
+
+// Opens a file of the data folder without blocking on a FIFO or a device
+// and refuses anything that is not a regular file. `flags` as for open(2);
+// close-on-exec always. Failure names the file and the reason.
+UniqueFd open_regular_file(const std::filesystem::path& path, int flags, mode_t mode = 0644);
+
+// A whole file read: there, missing, or there but unreadable with the reason.
+struct FileRead {
+    enum class State { read, missing, unreadable } state = State::missing;
+    std::string bytes;
+    std::string reason;  // when unreadable
+    bool ok() const { return state == State::read; }
+};
+FileRead read_file(const std::filesystem::path& path);
+
+// Replaces a file as a whole: a temporary file with a unique name is
+// created beside it (exclusively, never through a symlink), written,
+// flushed and renamed over it, and the folder is flushed. A target that is a
+// symlink is replaced at the file it points to, so the link stays. Failure
+// ("Cannot write NAME: reason") with the old file untouched when any of that
+// is refused.
+void replace_file(const std::filesystem::path& target, std::string_view bytes);
+
+// Copies a file over another as a whole (the target is the old file or the
+// new one, never half of one). Failure as replace_file, or "Cannot read".
+void copy_file_whole(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Removes a file; a missing one is not an error. Failure with the reason.
+void erase_file(const std::filesystem::path& path);
+
+}  // namespace px
