@@ -7,18 +7,9 @@
 #include <system_error>
 
 #include "common/chaining.h"
+#include "common/text_case.h"
 
 namespace px {
-namespace {
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
-}  // namespace
-
 std::filesystem::path find_sibling_program(std::string_view name,
                                            const std::filesystem::path& dir) {
     std::string wanted = upper(name);

@@ -104,6 +104,10 @@ bool names_match(std::string_view stored_last, std::string_view stored_first,
     return begins_with(stored_last, typed_last) && begins_with(stored_first, typed_first);
 }
 
+bool is_deleted_account(std::string_view account_record) {
+    return AccountRecord::street_field.within(account_record).starts_with("DELETE");
+}
+
 // ---------------------------------------------------------------------------
 
 namespace {
@@ -251,6 +255,18 @@ void open_transaction_file(TransactionFile& slot, const std::filesystem::path& d
 void open_account_file(AccountFile& slot, const std::filesystem::path& data_dir) {
     slot.file = RecordFile(find_data_file(data_dir, "NAMES.DAT"), AccountRecord::size);
     slot.image = AccountRecord{};
+}
+
+std::int64_t find_first_account(const RecordFile& accounts, std::string_view typed_last,
+                                std::string_view typed_first) {
+    std::int64_t found = 0;
+    accounts.scan([&](std::int64_t n, std::string_view record) {
+        if (found == 0 && names_match(AccountRecord::last_name_field.of(record),
+                                      AccountRecord::first_name_field.of(record), typed_last,
+                                      typed_first))
+            found = n;
+    });
+    return found;
 }
 
 }  // namespace px

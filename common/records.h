@@ -18,6 +18,15 @@ struct Field {
     std::size_t offset;
     std::size_t width;
     std::string_view of(std::string_view record) const { return record.substr(offset, width); }
+    // The field of a record that may be short (a damaged or partial one):
+    // "" when the record does not hold the whole field.
+    std::string_view within(std::string_view record) const {
+        if (record.size() < offset + width) return {};
+        return record.substr(offset, width);
+    }
+    // The field as bytes of value 0, as a balance-forward record leaves
+    // its unfilled fields.
+    std::string zeros() const { return std::string(width, '\0'); }
 };
 
 // Account record (NAMES.DAT). Each member holds the field's text; encode()
@@ -56,6 +65,18 @@ struct TransactionRecord {
 // field never matches.
 bool names_match(std::string_view stored_last, std::string_view stored_first,
                  std::string_view typed_last, std::string_view typed_first);
+
+// A deleted account keeps its place with "DELETE" in its street.
+bool is_deleted_account(std::string_view account_record);
+inline bool is_deleted_account(const AccountRecord& account) {
+    return account.street.starts_with("DELETE");
+}
+
+class RecordFile;
+// The record number of the first account in NAMES.DAT order whose names
+// begin with the typed ones, 0 when none does.
+std::int64_t find_first_account(const RecordFile& accounts, std::string_view typed_last,
+                                std::string_view typed_first);
 
 // A file of fixed-size records, opened for reading and writing (created
 // empty when missing). Errors of the system are Failures.

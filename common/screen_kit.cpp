@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "common/keys.h"
+#include "common/palette.h"
+#include "common/text_case.h"
 #include "common/textio.h"
 
 namespace px {
@@ -154,6 +156,25 @@ std::string wait_yes_no(Platform& platform) {
         if (k == "Y" || k == "y") return "Y";
         if (k == "N" || k == "n") return "N";
     }
+}
+
+std::string file_failure_message(std::string_view what, std::string_view file,
+                                 std::string_view reason) {
+    auto colon = reason.rfind(": ");
+    if (colon != std::string_view::npos) reason.remove_prefix(colon + 2);
+    return upper(std::string(what) + std::string(file) + ": " + std::string(reason));
+}
+
+void show_file_failure(Platform& platform, std::string_view message) {
+    Console& screen = platform.screen();
+    screen.colour(ink::normal, 0);
+    screen.cls();
+    platform.beep();
+    message = message.substr(0, 78);
+    screen.colour(ink::warning, 0);
+    screen.print_at(11, 40 - static_cast<int>(message.size()) / 2, message);
+    screen.colour(ink::normal, 0);
+    platform.wait_key([&] { screen.print_at(13, 24, "PRESS ANY KEY TO RETURN TO MENU "); });
 }
 
 }  // namespace px

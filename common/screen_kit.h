@@ -29,4 +29,13 @@ int run_menu(Platform& platform, int ink, int paper, int border,
 // Waits for Y, y, N or n (other keys ignored, nothing echoed); "Y" or "N".
 std::string wait_yes_no(Platform& platform);
 
+// The message of a data file that could not be read or written, in
+// capitals: what went wrong ("CANNOT WRITE "), the file and the system's
+// reason (the text after the last ": " of a Failure's words).
+std::string file_failure_message(std::string_view what, std::string_view file,
+                                 std::string_view reason);
+// The file-failure screen: a beep, the message blinking on row 11, "PRESS
+// ANY KEY TO RETURN TO MENU" on row 13, and a key.
+void show_file_failure(Platform& platform, std::string_view message);
+
 }  // namespace px

@@ -76,7 +76,7 @@ void draw_card(Petalyx& ctx) {
     labelled(screen, 16, 35, "LAST TRANSACTION  ---------   ", s.last_date);
 
     // A deleted account owes nothing, whatever its transactions say.
-    if (account.street.starts_with("DELETE")) {
+    if (is_deleted_account(account)) {
         s.charges_total = 0;
         s.payments_total = 0;
     }

@@ -23,18 +23,6 @@ struct WorkingCopies {
     std::string last_name, first_name, street, city_state, zip, phone, flag;
 };
 
-// The record number of the first account whose names begin with the typed
-// ones, or 0 when none does.
-std::int64_t find_account(const AccountFile& names, std::string_view last, std::string_view first) {
-    std::int64_t found = 0;
-    names.file.scan([&](std::int64_t n, std::string_view record) {
-        if (found == 0 && names_match(AccountRecord::last_name_field.of(record),
-                                      AccountRecord::first_name_field.of(record), last, first))
-            found = n;
-    });
-    return found;
-}
-
 void draw_search_screen(Console& screen) {
     screen.colour(label_ink, 0);
     draw_box(screen, 1, 1, 24, 79, 0);
@@ -146,7 +134,7 @@ Next edit_account(Petalyx& ctx) {
     screen.locate(11, 10);
     std::string typed_first = line_input(ctx.platform, "FIRSTNAME       : ");
 
-    const std::int64_t record_number = find_account(ctx.names, typed_last, typed_first);
+    const std::int64_t record_number = find_first_account(ctx.names.file, typed_last, typed_first);
     if (record_number == 0) return Next::to(enter_main_menu);
     read_record(ctx.names, static_cast<double>(record_number));
     AccountRecord& record = ctx.names.image;

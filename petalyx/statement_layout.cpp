@@ -7,11 +7,6 @@ namespace px {
 
 namespace {
 
-std::string_view field_of(std::string_view record, Field field) {
-    if (record.size() < field.offset + field.width) return {};
-    return field.of(record);
-}
-
 std::string_view text_of(const std::array<char, 30>& a) {
     return {a.data(), a.size()};
 }
@@ -57,18 +52,18 @@ int centring_column(std::size_t length) {
 StatementEntry read_statement_entry(std::string_view record) {
     using T = TransactionRecord;
     StatementEntry entry;
-    std::string_view description = field_of(record, T::description_field);
+    std::string_view description = T::description_field.within(record);
     if (description.starts_with("PAY"))
         entry.kind = StatementEntry::Kind::payment;
     else if (description.starts_with("CLEARED"))
         entry.kind = StatementEntry::Kind::cleared;
-    entry.charge = text_to_number(field_of(record, T::charge_field));
-    entry.tax = single(text_to_number(field_of(record, T::tax_field)));
-    entry.delivery = single(text_to_number(field_of(record, T::delivery_field)));
-    entry.payment = single(text_to_number(field_of(record, T::payment_field)));
-    entry.quantity = single(text_to_number(field_of(record, T::quantity_field)));
+    entry.charge = text_to_number(T::charge_field.within(record));
+    entry.tax = single(text_to_number(T::tax_field.within(record)));
+    entry.delivery = single(text_to_number(T::delivery_field.within(record)));
+    entry.payment = single(text_to_number(T::payment_field.within(record)));
+    entry.quantity = single(text_to_number(T::quantity_field.within(record)));
     entry.description = copy_field<30>(description);
-    entry.date = copy_field<10>(field_of(record, T::date_field));
+    entry.date = copy_field<10>(T::date_field.within(record));
     return entry;
 }
 
@@ -97,7 +92,7 @@ void RunTotals::add(const StatementSums& sums) {
 }
 
 bool has_statement_balance(std::string_view account_record) {
-    std::string_view balance = field_of(account_record, AccountRecord::balance_field);
+    std::string_view balance = AccountRecord::balance_field.within(account_record);
     if (text_to_number(balance) == 0) return false;
     return !balance.starts_with("-");
 }
@@ -139,13 +134,13 @@ void print_statement_head(PrinterOut& out, const StatementHead& head, std::strin
     out.text(indent).text("STATEMENT OF:").end_line();
     out.end_line();
     out.text(indent)
-        .text(field_of(account, A::first_name_field))
-        .text(field_of(account, A::last_name_field))
+        .text(A::first_name_field.within(account))
+        .text(A::last_name_field.within(account))
         .end_line();
-    out.text(indent).text(field_of(account, A::street_field)).end_line();
+    out.text(indent).text(A::street_field.within(account)).end_line();
     out.text(indent)
-        .text(field_of(account, A::city_state_field))
-        .text(field_of(account, A::zip_field))
+        .text(A::city_state_field.within(account))
+        .text(A::zip_field.within(account))
         .end_line();
     empty_lines(out, 4);
     out.text(std::string(80, '=')).end_line();

@@ -28,44 +28,24 @@ Next show_write_failure(Petalyx& ctx);
 
 }  // namespace
 
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// The screen message for a data file that could not be read or written;
-// the reason is the system's, after the last ": " of a Failure text.
+// The screen message for a data file that could not be read or written.
 Next report_file_failure(Petalyx& ctx, std::string_view what, std::string_view file,
                          std::string_view reason) {
-    auto colon = reason.rfind(": ");
-    if (colon != std::string_view::npos) reason.remove_prefix(colon + 2);
-    ctx.last_failure = upper(std::string(what) + std::string(file) + ": " + std::string(reason));
+    ctx.last_failure = file_failure_message(what, file, reason);
     return Next::to(show_write_failure);
 }
 
 namespace {
 
 Next show_write_failure(Petalyx& ctx) {
-    Console& screen = ctx.screen;
     ctx.close_files();
-    screen.colour(2, 0);
-    screen.cls();
-    ctx.platform.beep();
-    std::string message = ctx.last_failure.substr(0, 78);
-    screen.colour(26, 0);
-    screen.print_at(11, 40 - static_cast<int>(message.size()) / 2, message);
-    screen.colour(2, 0);
-    ctx.platform.wait_key([&] { screen.print_at(13, 24, "PRESS ANY KEY TO RETURN TO MENU "); });
+    show_file_failure(ctx.platform, ctx.last_failure);
     return Next::to(enter_main_menu);
 }
 
 // The first line of a text file, without its line end.
 std::string first_line(std::string_view bytes) {
     return std::string(bytes.substr(0, bytes.find_first_of("\r\n")));
-}
-
-bool is_deleted(std::string_view account_record) {
-    return AccountRecord::street_field.of(account_record).starts_with("DELETE");
 }
 
 Next sort_accounts(Petalyx& ctx) {
@@ -118,7 +98,7 @@ Next sort_accounts(Petalyx& ctx) {
     for (std::int64_t number : order) {
         std::string_view record = std::string_view(records).substr(
             static_cast<std::size_t>(number - 1) * AccountRecord::size, AccountRecord::size);
-        if (!is_deleted(record)) sorted.append(record);
+        if (!is_deleted_account(record)) sorted.append(record);
     }
     // The sorted copy takes the account file's name only once it is whole
     // on disk, so the account file is whole at every moment.

@@ -1,0 +1,15 @@
+// The colours of the screens, by what they mean (PC text palette numbers:
+// 0-15 foreground, +16 blinking, 0-7 background).
+#pragma once
+
+namespace px::ink {
+
+inline constexpr int black = 0;
+inline constexpr int normal = 2;       // green: texts, frames, prompts
+inline constexpr int menu_item = 7;    // grey: menu items
+inline constexpr int answer = 10;      // light green: typed answers, values shown
+inline constexpr int warning = 26;     // blinking light green: warnings
+inline constexpr int highlight = 0;    // black on grey: the chosen menu item
+inline constexpr int highlight_paper = 7;
+
+}  // namespace px::ink
