@@ -114,4 +114,10 @@ std::string TempDir::read(std::string_view name) const {
     return ss.str();
 }
 
+std::string text_field(std::string_view text, std::size_t width) {
+    std::string out(text);
+    out.resize(width, ' ');
+    return out;
+}
+
 }  // namespace px

@@ -12,6 +12,7 @@
 
 #include "common/keys.h"
 #include "common/platform.h"
+#include "common/steps.h"
 
 namespace px {
 
@@ -76,6 +77,33 @@ private:
     std::deque<std::string> keys_;
     std::deque<std::string> ahead_;
 };
+
+// How a scripted run of a program's steps ended.
+struct RunResult {
+    enum class End { script_used_up, chained, exited, stopped } end;
+    int exit_code = 0;
+    std::string chained_to;  // the program name for a chaining
+};
+
+// Runs a program's steps from `first` until the script is used up, the
+// program chains or exits, or `stop_before` is about to run.
+template <class Ctx>
+RunResult run_program(Ctx& ctx, FakePlatform& fake, typename NextOf<Ctx>::Step first,
+                      typename NextOf<Ctx>::Step stop_before = nullptr) {
+    std::size_t chains = fake.chained.size();
+    try {
+        int code = run_steps(ctx, first, stop_before);
+        if (code == stopped_before_step) return {RunResult::End::stopped, 0, {}};
+        return {RunResult::End::exited, code, {}};
+    } catch (const RunEnded&) {
+        if (fake.chained.size() > chains) return {RunResult::End::chained, 0, fake.chained.back()};
+        return {RunResult::End::script_used_up, 0, {}};
+    }
+}
+
+// A text field of an expected record: the text cut or blank-filled on the
+// right to its width.
+std::string text_field(std::string_view text, std::size_t width);
 
 // A fresh empty folder, removed with everything in it at the end.
 class TempDir {

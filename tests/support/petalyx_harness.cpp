@@ -3,22 +3,7 @@
 namespace px {
 
 RunResult run_petalyx(Petalyx& ctx, FakePlatform& fake, Step first, Step stop_before) {
-    std::size_t chains = fake.chained.size();
-    try {
-        int code = run_steps(ctx, first, stop_before);
-        if (code == stopped_before_step) return {RunResult::End::stopped, 0, {}};
-        return {RunResult::End::exited, code, {}};
-    } catch (const RunEnded&) {
-        if (fake.chained.size() > chains)
-            return {RunResult::End::chained, 0, fake.chained.back()};
-        return {RunResult::End::script_used_up, 0, {}};
-    }
-}
-
-std::string text_field(std::string_view text, std::size_t width) {
-    std::string out(text);
-    out.resize(width, ' ');
-    return out;
+    return run_program(ctx, fake, first, stop_before);
 }
 
 std::string config_dat(std::string_view tax_line, std::string_view name, std::string_view street,

@@ -1,0 +1,93 @@
+#include "support/crash.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "common/files.h"
+
+namespace px {
+namespace {
+
+int operations = 0;
+int kill_at = 0;
+int fail_at = 0;
+int fail_with = 0;
+
+int kill_hook(FileOp, const std::filesystem::path&) {
+    if (++operations == kill_at) ::raise(SIGKILL);
+    return 0;
+}
+
+int count_hook(FileOp, const std::filesystem::path&) {
+    ++operations;
+    return 0;
+}
+
+int fail_hook(FileOp, const std::filesystem::path&) {
+    return ++operations == fail_at ? fail_with : 0;
+}
+
+// The child's status: killed by SIGKILL, or its exit code.
+CrashRun run_child(FileHook hook, int n, const std::function<void()>& job, int* count) {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) std::abort();
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipe_fds[0]);
+        operations = 0;
+        kill_at = n;
+        set_file_hook(hook);
+        int status = 0;
+        try {
+            job();
+        } catch (...) {
+            status = 3;
+        }
+        set_file_hook(nullptr);
+        (void)!::write(pipe_fds[1], &operations, sizeof operations);
+        ::_exit(status);
+    }
+    ::close(pipe_fds[1]);
+    int got = 0;
+    if (::read(pipe_fds[0], &got, sizeof got) == sizeof got && count) *count = got;
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    CrashRun run;
+    run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+}  // namespace
+
+CrashRun run_killed_at(int n, const std::function<void()>& job) {
+    return run_child(kill_hook, n, job, nullptr);
+}
+
+int count_file_operations(const std::function<void()>& job) {
+    int count = 0;
+    run_child(count_hook, 0, job, &count);
+    return count;
+}
+
+void run_failing_at(int n, int err, const std::function<void()>& job) {
+    operations = 0;
+    fail_at = n;
+    fail_with = err;
+    set_file_hook(fail_hook);
+    try {
+        job();
+    } catch (...) {
+        set_file_hook(nullptr);
+        throw;
+    }
+    set_file_hook(nullptr);
+}
+
+}  // namespace px
