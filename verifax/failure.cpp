@@ -1,0 +1,67 @@
+// The screens of a run that stops before the repair is done: what failed,
+// where MASTER.DAT stands, a key, then PETALYX. Only when PETALYX itself
+// cannot be started does VERIFAX end on its own.
+#include <string>
+#include <string_view>
+
+#include "common/palette.h"
+#include "common/screen_kit.h"
+#include "common/text_case.h"
+#include "verifax/verifax.h"
+
+namespace px {
+
+namespace {
+
+std::string_view master_state_line(const Verifax& ctx) {
+    switch (ctx.master) {
+        case Verifax::MasterState::unchanged:
+            return "MASTER.DAT WAS NOT CHANGED - NO RECORD WAS REMOVED";
+        case Verifax::MasterState::repaired:
+            return "MASTER.DAT IS REPAIRED - MASTER.OLD HOLDS IT AS IT WAS";
+        case Verifax::MasterState::unknown:
+            break;
+    }
+    return "MASTER.OLD HOLDS MASTER.DAT AS IT WAS BEFORE THE REPAIR";
+}
+
+// A beep, the message blinking on row 11, the state on row 13, the prompt on
+// row 15, and a key.
+void show_stop(Verifax& ctx, std::string_view message, std::string_view state,
+               std::string_view prompt) {
+    Console& screen = ctx.screen;
+    screen.colour(ink::normal, 0);
+    screen.cls();
+    ctx.platform.beep();
+    screen.colour(ink::warning, 0);
+    print_centred(screen, 11, message.substr(0, 78));
+    screen.colour(ink::normal, 0);
+    print_centred(screen, 13, state);
+    screen.show_cursor(true);
+    ctx.platform.wait_key([&] { print_centred(screen, 15, prompt); });
+    screen.show_cursor(false);
+    ctx.platform.set_keyboard_locks(false, false);
+    screen.cls();
+}
+
+}  // namespace
+
+Next report_repair_failure(Verifax& ctx) {
+    if (ctx.chaining) {
+        // Starting PETALYX again would fail again.
+        show_stop(ctx, "CANNOT START PETALYX - " + upper(ctx.last_failure), master_state_line(ctx),
+                  "PRESS ANY KEY TO END VERIFAX ");
+        return Next::exit(1);
+    }
+    show_stop(ctx, upper(ctx.last_failure), master_state_line(ctx),
+              "PRESS ANY KEY TO START PETALYX ");
+    return Next::chain(petalyx_program);
+}
+
+Next report_nothing_to_repair(Verifax& ctx) {
+    show_stop(ctx, "THERE IS NO MASTER.DAT IN THIS FOLDER - NOTHING TO REPAIR",
+              "NO FILE WAS WRITTEN", "PRESS ANY KEY TO START PETALYX ");
+    return Next::chain(petalyx_program);
+}
+
+}  // namespace px
