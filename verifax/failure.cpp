@@ -37,8 +37,9 @@ void show_stop(Verifax& ctx, std::string_view message, std::string_view state,
     print_centred(screen, 11, message.substr(0, 78));
     screen.colour(ink::normal, 0);
     print_centred(screen, 13, state);
+    print_centred(screen, 15, prompt);
     screen.show_cursor(true);
-    ctx.platform.wait_key([&] { print_centred(screen, 15, prompt); });
+    ctx.platform.wait_key();
     screen.show_cursor(false);
     ctx.platform.set_keyboard_locks(false, false);
     screen.cls();

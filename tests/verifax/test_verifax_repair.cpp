@@ -1,0 +1,337 @@
+// The repair on its files: MASTER.OLD, CORRECT.DAT and the new MASTER.DAT
+// byte for byte; runs killed at every file operation and runs whose file
+// operations fail; folders that refuse the work.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/failure.h"
+#include "support/crash.h"
+#include "support/fake_platform.h"
+#include "transaction_bytes.h"
+#include "verifax/verifax.h"
+
+namespace px {
+namespace {
+
+const std::string names_dat = std::string(129, 'N');
+
+// A row holding a centred text, as utf8() gives it (trailing blanks gone).
+std::string centred(const std::string& text) {
+    std::string row = std::string((80 - text.size()) / 2 - 1, ' ') + text;
+    return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+// A whole run started by hand: Enter at the notice, a key for a failure
+// screen. The rows of the last key wait are kept, since the screen is
+// cleared before PETALYX starts.
+struct RepairRun {
+    RunResult result;
+    std::vector<std::string> waited_rows;  // rows 1-25 at the last key wait
+    std::string final_rows;                // rows 1 and 2 when the run ended
+    bool caps = true, num = true;
+};
+
+RepairRun run_verifax(const TempDir& dir, FakePlatform* given = nullptr) {
+    std::optional<FakePlatform> own;
+    FakePlatform& fake = given ? *given : own.emplace(dir.path());
+    fake.type("\r ");
+    RepairRun run;
+    fake.on_wait = [&](int) {
+        run.waited_rows.clear();
+        for (int r = 1; r <= Console::rows; ++r) run.waited_rows.push_back(fake.row(r));
+    };
+    Verifax ctx(fake);
+    run.result = run_program(ctx, fake, show_repair_notice);
+    run.final_rows = fake.row(1) + "|" + fake.row(2);
+    run.caps = fake.caps_lock();
+    run.num = fake.num_lock();
+    return run;
+}
+
+// The ten whole records and the 66-byte fragment of a damaged file: four
+// records fail the test (a blank, "*", a digit, a zero byte), the last passes.
+const std::vector<Transaction> damaged = {
+    named("JOHN"),
+    named("mary", "jones"),
+    named(""),
+    named("\x82MILE", "DUPR\x90"),
+    named("*JOHN"),
+    named("ANNA", "LEE"),
+    named("7UP", "BOTTLER"),
+    named(std::string("\0ZED", 4), "ZERO"),
+    named("ZOE", "PARK"),
+    named("\xFFVE", "HIGH"),
+};
+const std::string fragment = named("FRED", "HALF").bytes().substr(0, 66);
+
+std::string damaged_master() {
+    return file_of(damaged) + fragment;
+}
+std::string repaired_master() {
+    const auto& d = damaged;
+    return d[0].bytes() + d[1].bytes() + empty_slot() + d[3].bytes() + empty_slot() + d[5].bytes() +
+           empty_slot() + empty_slot() + d[8].bytes() + d[9].bytes();
+}
+
+TEST(VerifaxRepair, DamagedFileWithAFragmentIsRepairedToItsWholeRecords) {
+    TempDir dir;
+    dir.write("MASTER.DAT", damaged_master());
+    dir.write("NAMES.DAT", names_dat);
+    ASSERT_EQ(damaged_master().size(), 1386u);
+
+    RepairRun run = run_verifax(dir);
+
+    EXPECT_EQ(run.result.end, RunResult::End::chained);
+    EXPECT_EQ(run.result.chained_to, "petalyx");
+    EXPECT_EQ(dir.read("MASTER.OLD"), damaged_master());
+    EXPECT_EQ(dir.read("MASTER.DAT").size(), 1320u);
+    EXPECT_EQ(dir.read("MASTER.DAT"), repaired_master());
+    EXPECT_EQ(dir.read("CORRECT.DAT"), repaired_master());
+    EXPECT_EQ(dir.read("NAMES.DAT"), names_dat);
+    EXPECT_EQ(run.final_rows, "Records corrected  4|End of function");
+    EXPECT_FALSE(run.caps || run.num);
+}
+
+TEST(VerifaxRepair, FilesTableNothingComesBackFromAnEarlierRun) {
+    const Transaction a = named("ANNA"), b = named("BEN"), c = named("CARL");
+    const Transaction blank = named(""), star = named("*DORA");
+    const std::string earlier =
+        file_of({named("OLD1"), named("OLD2"), named("OLD3"), named("OLD4"), named("OLD5")});
+    struct Case {
+        const char* what;
+        std::string master, correct_before, want_master;
+        int corrected;
+    };
+    const Case cases[] = {
+        {"a failed middle slot holds zeros, not the earlier record", file_of({a, blank, c}),
+         earlier, a.bytes() + empty_slot() + c.bytes(), 1},
+        {"failed last records end the file early", file_of({a, b, blank, star}), earlier,
+         file_of({a, b}), 2},
+        {"no failure: the same file", file_of({a, b, c}), earlier, file_of({a, b, c}), 0},
+        {"every record fails", file_of({blank, star}), earlier, "", 2},
+        {"empty", "", "", "", 0},
+        {"empty, with an earlier CORRECT.DAT", "", earlier, "", 0},
+        {"only a fragment", a.bytes().substr(0, 100), "", "", 0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("MASTER.DAT", c.master);
+        dir.write("MASTER.OLD", "an earlier run's copy");
+        if (!c.correct_before.empty()) dir.write("CORRECT.DAT", c.correct_before);
+        RepairRun run = run_verifax(dir);
+        EXPECT_EQ(run.result.chained_to, "petalyx") << c.what;
+        EXPECT_EQ(dir.read("MASTER.DAT"), c.want_master) << c.what;
+        EXPECT_EQ(dir.read("CORRECT.DAT"), c.want_master) << c.what;
+        EXPECT_EQ(dir.read("MASTER.OLD"), c.master) << c.what;
+        EXPECT_EQ(run.final_rows,
+                  "Records corrected  " + std::to_string(c.corrected) + "|End of function")
+            << c.what;
+    }
+}
+
+TEST(VerifaxRepair, FilesAreFoundWhateverTheCaseOfTheirNames) {
+    TempDir dir;
+    dir.write("master.dat", file_of({named("ANNA"), named(" BAD")}));
+    dir.write("Correct.Dat", file_of({named("OLD1"), named("OLD2")}));
+    run_verifax(dir);
+    EXPECT_EQ(dir.read("master.dat"), named("ANNA").bytes());
+    EXPECT_EQ(dir.read("Correct.Dat"), named("ANNA").bytes());
+    EXPECT_EQ(dir.read("MASTER.OLD"), file_of({named("ANNA"), named(" BAD")}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "MASTER.DAT"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "CORRECT.DAT"));
+}
+
+TEST(VerifaxRepair, MissingMasterFileIsSaidAndNothingIsWritten) {
+    TempDir dir;
+    dir.write("NAMES.DAT", names_dat);
+    RepairRun run = run_verifax(dir);
+    ASSERT_GE(run.waited_rows.size(), 15u);
+    EXPECT_EQ(run.waited_rows[10],
+              centred("THERE IS NO MASTER.DAT IN THIS FOLDER - NOTHING TO REPAIR"));
+    EXPECT_EQ(run.waited_rows[12], centred("NO FILE WAS WRITTEN"));
+    EXPECT_EQ(run.waited_rows[14], centred("PRESS ANY KEY TO START PETALYX "));
+    EXPECT_EQ(run.result.chained_to, "petalyx");
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        files.push_back(e.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"NAMES.DAT"});
+}
+
+// The job of the crash and fault runs: a damaged file, an earlier MASTER.OLD
+// and CORRECT.DAT.
+void prepare(const TempDir& dir) {
+    dir.write("MASTER.DAT", damaged_master());
+    dir.write("MASTER.OLD", "an earlier run's copy");
+    dir.write("CORRECT.DAT", file_of({named("OLD1"), named("OLD2")}));
+    dir.write("NAMES.DAT", names_dat);
+}
+
+TEST(VerifaxCrash, KilledAtEveryFileOperationLeavesWholeFiles) {
+    auto job = [](const TempDir& dir) {
+        return [&dir] {
+            FakePlatform fake(dir.path());
+            run_verifax(dir, &fake);
+        };
+    };
+    TempDir probe;
+    prepare(probe);
+    const int steps = count_file_operations(job(probe));
+    // Three files replaced whole: write, flush, rename, flush of the folder each.
+    EXPECT_EQ(steps, 12);
+    bool saw_old = false, saw_new = false;
+    for (int n = 1; n <= steps + 1; ++n) {
+        TempDir dir;
+        prepare(dir);
+        CrashRun run = run_killed_at(n, job(dir));
+        EXPECT_EQ(run.killed, n <= steps) << n;
+        const std::string master = dir.read("MASTER.DAT"), old = dir.read("MASTER.OLD");
+        EXPECT_TRUE(master == damaged_master() || master == repaired_master())
+            << "MASTER.DAT after a kill at " << n << ": " << master.size() << " bytes";
+        EXPECT_TRUE(old == "an earlier run's copy" || old == damaged_master())
+            << "MASTER.OLD after a kill at " << n << ": " << old.size() << " bytes";
+        // MASTER.DAT is only replaced once MASTER.OLD holds it.
+        if (master == repaired_master()) {
+            EXPECT_EQ(old, damaged_master()) << n;
+        }
+        EXPECT_EQ(dir.read("NAMES.DAT"), names_dat) << n;
+        saw_old |= master == damaged_master();
+        saw_new |= master == repaired_master();
+    }
+    EXPECT_TRUE(saw_old && saw_new);
+}
+
+TEST(VerifaxFault, FailingFileOperationStopsWithMasterStateOnTheScreen) {
+    TempDir probe;
+    prepare(probe);
+    const int steps = count_file_operations([&] { run_verifax(probe); });
+    ASSERT_GT(steps, 0);
+    for (int err : {ENOSPC, EIO}) {
+        const std::string reason = err == ENOSPC ? "NO SPACE LEFT ON DEVICE" : "INPUT/OUTPUT ERROR";
+        for (int n = 1; n <= steps; ++n) {
+            TempDir dir;
+            prepare(dir);
+            RepairRun run;
+            run_failing_at(n, err, [&] { run = run_verifax(dir); });
+            const std::string at = "failing op " + std::to_string(n) + " with " + reason;
+            const std::string master = dir.read("MASTER.DAT"), old = dir.read("MASTER.OLD");
+            EXPECT_EQ(run.result.chained_to, "petalyx") << at;
+            EXPECT_TRUE(old == "an earlier run's copy" || old == damaged_master()) << at;
+            ASSERT_GE(run.waited_rows.size(), 15u) << at;
+            const std::string& message = run.waited_rows[10];
+            EXPECT_NE(message.find(": " + reason), std::string::npos) << at << ": " << message;
+            EXPECT_NE(run.waited_rows[14].find("PRESS ANY KEY TO START PETALYX"), std::string::npos)
+                << at;
+            if (master == damaged_master()) {
+                EXPECT_NE(run.waited_rows[12].find("MASTER.DAT WAS NOT CHANGED"), std::string::npos)
+                    << at;
+            } else {
+                // Only the last flush, of the folder, comes after the rename.
+                EXPECT_EQ(n, steps) << at;
+                EXPECT_EQ(master, repaired_master()) << at;
+                EXPECT_NE(run.waited_rows[12].find("MASTER.DAT IS REPAIRED"), std::string::npos)
+                    << at;
+            }
+            // What stopped the run names the file it stopped at.
+            const char* file = n <= 4 ? "MASTER.OLD" : n <= 8 ? "CORRECT.DAT" : "MASTER.DAT";
+            EXPECT_NE(message.find(file), std::string::npos) << at << ": " << message;
+            EXPECT_FALSE(run.caps || run.num) << at;
+        }
+    }
+}
+
+// Acts as a user who may not write in a read-only folder (root may write
+// anywhere, so it gives that right up for the while).
+class Unprivileged {
+public:
+    Unprivileged() : was_root_(::geteuid() == 0) {
+        if (was_root_ && ::seteuid(65534) != 0) std::abort();
+    }
+    ~Unprivileged() {
+        if (was_root_ && ::seteuid(0) != 0) std::abort();
+    }
+
+private:
+    bool was_root_;
+};
+
+TEST(VerifaxFault, FoldersAndFilesThatRefuseTheWorkLeaveMasterUnchanged) {
+    struct Case {
+        const char* what;
+        std::string message;  // row 11
+        std::string state;    // row 13
+    };
+    const Case cases[] = {
+        {"read-only folder", "CANNOT COPY MASTER.DAT TO MASTER.OLD: PERMISSION DENIED",
+         "MASTER.DAT WAS NOT CHANGED - NO RECORD WAS REMOVED"},
+        {"MASTER.DAT is a folder", "CANNOT COPY MASTER.DAT TO MASTER.OLD: IS A DIRECTORY",
+         "MASTER.DAT WAS NOT CHANGED - NO RECORD WAS REMOVED"},
+        {"MASTER.OLD is a folder", "CANNOT COPY MASTER.DAT TO MASTER.OLD: IS A DIRECTORY",
+         "MASTER.DAT WAS NOT CHANGED - NO RECORD WAS REMOVED"},
+        {"CORRECT.DAT is a folder", "CANNOT REPLACE CORRECT.DAT: IS A DIRECTORY",
+         "MASTER.DAT WAS NOT CHANGED - NO RECORD WAS REMOVED"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string what = c.what;
+        if (what == "MASTER.DAT is a folder") {
+            std::filesystem::create_directory(dir / "MASTER.DAT");
+        } else {
+            dir.write("MASTER.DAT", damaged_master());
+        }
+        if (what == "MASTER.OLD is a folder") std::filesystem::create_directory(dir / "MASTER.OLD");
+        if (what == "CORRECT.DAT is a folder")
+            std::filesystem::create_directory(dir / "CORRECT.DAT");
+        RepairRun run;
+        if (what == "read-only folder") {
+            ::chmod(dir.path().c_str(), 0555);
+            Unprivileged user;
+            run = run_verifax(dir);
+        } else {
+            run = run_verifax(dir);
+        }
+        ::chmod(dir.path().c_str(), 0700);
+        ASSERT_GE(run.waited_rows.size(), 15u) << c.what;
+        EXPECT_EQ(run.waited_rows[10], centred(c.message)) << c.what;
+        EXPECT_EQ(run.waited_rows[12], centred(c.state)) << c.what;
+        EXPECT_EQ(run.result.chained_to, "petalyx") << c.what;
+        if (what != "MASTER.DAT is a folder") {
+            EXPECT_EQ(dir.read("MASTER.DAT"), damaged_master()) << c.what;
+        }
+    }
+}
+
+// A platform whose chaining fails, as when PETALYX is not beside VERIFAX.
+class NoPetalyx : public FakePlatform {
+public:
+    using FakePlatform::FakePlatform;
+    void chain(std::string_view program) override {
+        chained.emplace_back(program);
+        throw Failure("File not found: " + std::string(program));
+    }
+};
+
+TEST(VerifaxFault, PetalyxThatCannotBeStartedEndsVerifaxAfterSayingSo) {
+    TempDir dir;
+    dir.write("MASTER.DAT", damaged_master());
+    NoPetalyx fake(dir.path());
+    RepairRun run = run_verifax(dir, &fake);
+    EXPECT_EQ(run.result.end, RunResult::End::exited);
+    EXPECT_EQ(run.result.exit_code, 1);
+    EXPECT_EQ(fake.chained, std::vector<std::string>{"petalyx"});
+    ASSERT_GE(run.waited_rows.size(), 15u);
+    EXPECT_NE(run.waited_rows[10].find("CANNOT START PETALYX - FILE NOT FOUND: PETALYX"),
+              std::string::npos);
+    EXPECT_NE(run.waited_rows[12].find("MASTER.DAT IS REPAIRED"), std::string::npos);
+    EXPECT_NE(run.waited_rows[14].find("PRESS ANY KEY TO END VERIFAX"), std::string::npos);
+    EXPECT_EQ(dir.read("MASTER.DAT"), repaired_master());
+}
+
+}  // namespace
+}  // namespace px
