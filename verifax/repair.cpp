@@ -84,7 +84,6 @@ Next repair_transaction_file(Verifax& ctx) {
         // Without the way back the records are not touched.
         throw Failure("Cannot copy MASTER.DAT to MASTER.OLD: " + backup.reason);
     }
-    ctx.backup_made = true;
 
     const FileRead before = read_file(master);
     if (!before.ok())

@@ -29,8 +29,7 @@ struct Verifax {
     // What a failure leaves in MASTER.DAT: told on the failure screen.
     enum class MasterState { unchanged, repaired, unknown };
     MasterState master = MasterState::unchanged;
-    bool backup_made = false;  // MASTER.OLD holds MASTER.DAT as it was
-    bool chaining = false;     // PETALYX is being started
+    bool chaining = false;  // PETALYX is being started
 
     // No file is held open between steps; nothing to close.
     void before_chain() { chaining = true; }
