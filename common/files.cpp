@@ -173,8 +173,11 @@ namespace {
 // and a counter.
 std::filesystem::path temporary_beside(const std::filesystem::path& target) {
     static std::atomic<unsigned> counter{0};
+    std::string suffix = ".";
+    suffix.append(std::to_string(::getpid())).append("-").append(std::to_string(++counter));
+    suffix.append(".tmp");
     auto temp = target;
-    temp += "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
+    temp += suffix;
     return temp;
 }
 
