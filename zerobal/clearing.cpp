@@ -92,6 +92,12 @@ Next clear_master_file(Zerobal& ctx) {
     const std::filesystem::path path = ctx.master.file.path();
     std::string bytes = read_data_file(path);
     close_file(ctx.master);
+    {
+        // NAMES.DAT must open before MASTER.DAT changes, so that a file in
+        // its way does not leave the transactions cleared and the account not.
+        AccountFile names;
+        open_account_file(names, ctx.platform.data_dir());
+    }
     const std::string today = ctx.platform.date_text();
     const bool changed = change_records(
         bytes, TransactionRecord::size, [&](std::string_view record) -> std::optional<std::string> {
