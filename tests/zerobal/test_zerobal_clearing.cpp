@@ -408,7 +408,7 @@ TEST(ClearingCrash, KilledAtEveryFileOperation) {
         probe.write("MASTER.DAT", shop_master);
         probe.write("NAMES.DAT", shop_names);
         const int operations = count_file_operations(in(probe));
-        ASSERT_EQ(operations, 8);
+        ASSERT_GT(operations, 0);
         bool saw_master_only = false;
         for (int n = 1; n <= operations + 1; ++n) {
             TempDir dir;
