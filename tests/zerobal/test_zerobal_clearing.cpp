@@ -3,6 +3,7 @@
 // names that match nothing; damaged, empty and missing files; and the
 // files found whole after a kill or a failure at every file operation.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -332,6 +333,39 @@ TEST(ClearingFailure, FileThatCannotBeUsedIsReportedAndNothingChanges) {
                 EXPECT_TRUE(std::filesystem::is_directory(r.dir / c.folder));
             }
         }
+    }
+}
+
+// A folder or file the user may not write: refused before anything
+// changes. (Permissions do not bind the superuser, so it cannot run as one.)
+TEST(ClearingFailure, ReadOnlyFolderOrFileIsReportedAndNothingChanges) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    using std::filesystem::perms;
+    struct Case {
+        const char* what;
+        const char* file;  // nullptr: the folder
+        std::string message;
+    };
+    const Case cases[] = {
+        {"read-only folder", nullptr, "CANNOT CREATE MASTER.DAT: PERMISSION DENIED"},
+        {"read-only MASTER.DAT", "MASTER.DAT", "CANNOT OPEN MASTER.DAT: PERMISSION DENIED"},
+        {"read-only NAMES.DAT", "NAMES.DAT", "CANNOT OPEN NAMES.DAT: PERMISSION DENIED"},
+    };
+    for (const Case& c : cases) {
+        ClearingRun r;
+        r.shop();
+        const auto locked = c.file ? r.dir / c.file : r.dir.path();
+        std::filesystem::permissions(locked,
+                                     perms::owner_write | perms::group_write | perms::others_write,
+                                     std::filesystem::perm_options::remove);
+        if (!c.file || std::string(c.file) != "MASTER.DAT") r.lines({"SMI", "J"});
+        EXPECT_EQ(r.run().end, RunResult::End::script_used_up) << c.what;
+        std::filesystem::permissions(locked, perms::owner_write,
+                                     std::filesystem::perm_options::add);
+        expect_failure_message(r, {c.what, shop_master, shop_names, c.message,
+                                   "MASTER.DAT AND NAMES.DAT ARE AS THEY WERE"});
+        EXPECT_EQ(r.dir.read("MASTER.DAT"), shop_master) << c.what;
+        EXPECT_EQ(r.dir.read("NAMES.DAT"), shop_names) << c.what;
     }
 }
 

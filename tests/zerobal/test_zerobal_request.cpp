@@ -127,17 +127,17 @@ TEST(Request, EmptyNameBeepsAndAsksAgain) {
     }
 }
 
-// The keyword is wiped from the screen once typed; the question follows
-// the first-name answer after an empty line.
+// The keyword is wiped from the screen once typed; the first name is read
+// but not looked at, and the question follows it after an empty line.
 TEST(Request, ClearAllQuestionNeverShowsTheKeyword) {
     ClearingRun r;
     r.shop();
     r.dir.write("PETALYX.INI", "clear_all_keyword = TABULA RASA\n");
-    r.lines({"TABULA RASA", "JOHN"});
+    r.lines({"TABULA RASA", "X"});  // "X" is no way out here
     EXPECT_EQ(r.run().end, RunResult::End::script_used_up);
     EXPECT_EQ(r.fake.dump().find("TABULA"), std::string::npos) << r.fake.dump();
     EXPECT_EQ(r.fake.row(8), "  ENTER LASTNAME OF ACCOUNT TO CLEAR    :");
-    EXPECT_EQ(r.at(10, 46, 4), "JOHN");
+    EXPECT_EQ(r.at(10, 46, 1), "X");
     EXPECT_EQ(r.fake.row(11), "");
     EXPECT_EQ(r.fake.row(12), "SURE ?? YOU WANT TO CLEAR ALL YOUR ACCOUNT BALANCES (Y/N)");
     EXPECT_EQ(r.fake.screen().at(12, 1).fg, 2);
@@ -148,7 +148,7 @@ TEST(Request, ClearAllQuestionNeverShowsTheKeyword) {
     ClearingRun going_on;
     going_on.shop();
     going_on.dir.write("PETALYX.INI", "clear_all_keyword = TABULA RASA\n");
-    going_on.lines({"TABULA RASA", "JOHN", ""});  // stops at the closing prompt
+    going_on.lines({"TABULA RASA", "X", ""});  // stops at the closing prompt
     going_on.run();
     EXPECT_EQ(going_on.fake.row(1), "I AM GOING TO  CLEAR ALL BALANCES NOW");
     EXPECT_EQ(going_on.fake.dump().find("TABULA"), std::string::npos);
