@@ -1,0 +1,26 @@
+// ZEROBAL: clears account balances in the shop's data folder, then starts
+// PETALYX again.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "common/terminal.h"
+#include "zerobal/zerobal.h"
+
+int main() {
+    std::string stopped_by;
+    int status = 0;
+    try {
+        px::TerminalPlatform platform(std::filesystem::current_path());
+        px::Zerobal ctx(platform);
+        status = px::run_steps(ctx, px::start_zerobal);
+        if (status != 0) stopped_by = ctx.last_failure;
+    } catch (const std::exception& e) {
+        stopped_by = e.what();
+        status = 1;
+    }
+    // The platform is gone by now, so the terminal is restored first.
+    if (!stopped_by.empty()) std::fprintf(stderr, "ZEROBAL stopped: %s\n", stopped_by.c_str());
+    return status;
+}
