@@ -2,11 +2,16 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <string_view>
 
 #include "common/terminal.h"
+#include "petalyx/export.h"
 #include "petalyx/petalyx.h"
 
-int main() {
+int main(int argc, char** argv) {
+    // The export reads the data files and ends; it never makes a terminal.
+    if (argc > 1 && std::string_view(argv[1]) == "--export")
+        return px::run_export_command(argc, argv);
     try {
         px::TerminalPlatform platform(std::filesystem::current_path());
         px::Petalyx ctx(platform);

@@ -1,0 +1,113 @@
+// The journal export of a million transactions against the time hledger
+// (and ledger) take to read the journal it produced: the export should be
+// no slower than its reader. One generated MASTER.DAT per process.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/bench_data.h"
+#include "petalyx/export.h"
+#include "support/fake_platform.h"
+
+extern char** environ;
+
+namespace px {
+namespace {
+
+constexpr std::int64_t master_records = 1'000'000;
+constexpr std::int64_t master_accounts = 10'000;
+
+struct Shop {
+    TempDir dir;
+    std::filesystem::path journal = dir / "shop.journal";
+    Shop() {
+        std::filesystem::create_directory(dir / "data");
+        bench::write_master(dir / "data" / "MASTER.DAT", master_records, master_accounts, true);
+    }
+    int export_as(const char* format, const std::filesystem::path& output) const {
+        std::vector<std::string> args = {
+            "petalyx",  "--export",     format, "--data", (dir / "data").string(),
+            "--output", output.string()};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        return run_export_command(static_cast<int>(argv.size()), argv.data());
+    }
+};
+
+const Shop& shop() {
+    static const Shop s;
+    return s;
+}
+
+// Runs a reader on the journal, its output thrown away (no shell); the exit
+// status, or -1 when it cannot be started.
+int run_reader(std::vector<std::string> args) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void BM_ExportLedger(benchmark::State& state) {
+    const Shop& s = shop();
+    for (auto _ : state) {
+        if (s.export_as("ledger", s.journal) != 0) state.SkipWithError("the export failed");
+    }
+    state.counters["records/s"] = benchmark::Counter(
+        static_cast<double>(master_records * state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["journal_MB"] =
+        static_cast<double>(std::filesystem::file_size(s.journal)) / (1 << 20);
+}
+BENCHMARK(BM_ExportLedger)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_ExportCsvTransactions(benchmark::State& state) {
+    const Shop& s = shop();
+    for (auto _ : state) {
+        if (s.export_as("csv-transactions", s.dir / "master.csv") != 0)
+            state.SkipWithError("the export failed");
+    }
+}
+BENCHMARK(BM_ExportCsvTransactions)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The readers run after the export above has left its journal.
+void reader_benchmark(benchmark::State& state, std::vector<std::string> command) {
+    const Shop& s = shop();
+    if (!std::filesystem::exists(s.journal) && s.export_as("ledger", s.journal) != 0) {
+        state.SkipWithError("the export failed");
+        return;
+    }
+    command.insert(command.begin() + 1, {"-f", s.journal.string()});
+    for (auto _ : state) {
+        if (run_reader(command) != 0) state.SkipWithError((command[0] + " failed").c_str());
+    }
+}
+
+void BM_HledgerStats(benchmark::State& state) {
+    reader_benchmark(state, {"hledger", "stats"});
+}
+BENCHMARK(BM_HledgerStats)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_LedgerStats(benchmark::State& state) {
+    reader_benchmark(state, {"ledger", "stats"});
+}
+BENCHMARK(BM_LedgerStats)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+}  // namespace px
+
+BENCHMARK_MAIN();

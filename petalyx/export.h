@@ -1,0 +1,161 @@
+// The shop's books for other programs: `petalyx --export FORMAT` writes the
+// transactions as a plain-text accounting journal (read by ledger and
+// hledger) or the records of NAMES.DAT and MASTER.DAT as CSV. It reads the
+// data files only, never starts the terminal and never writes a data file.
+//
+//   petalyx --export ledger --output shop.journal
+//   petalyx --export csv-transactions --data /mnt/shop > master.csv
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace px {
+
+// Runs `petalyx --export ...` (argv[1] is "--export"); returns the exit
+// status: 0 done, 1 the data could not be read or the output not written,
+// 2 a usage error.
+int run_export_command(int argc, char** argv);
+
+namespace exporting {
+
+enum class Format { ledger, csv_accounts, csv_transactions };
+
+struct Options {
+    Format format = Format::ledger;
+    std::filesystem::path data_dir = ".";
+    std::optional<std::filesystem::path> output;  // standard output when empty
+};
+
+// The arguments after "--export": run with options, show the help, or a
+// usage error with its reason.
+struct Command {
+    enum class Kind { run, help, usage_error } kind = Kind::usage_error;
+    Options options;
+    std::string error;
+};
+Command parse_arguments(const std::vector<std::string>& args);
+std::string usage_text();
+
+// An amount field read with the text-to-number rule. A field that is not a
+// number from end to end ("12X4", "-", a number cut inside its exponent) is
+// `not_a_number` and keeps the value its leading characters give, as every
+// reader of the shop takes it; one beyond any shop's money (not finite, or
+// 10^14 dollars or more, where the cent is past 16 digits) is `out_of_range`.
+// A blank field and the unfilled (zero-byte) fields of a brought-forward
+// record read as 0.
+struct Amount {
+    enum class Status { ok, not_a_number, out_of_range } status = Status::ok;
+    double value = 0;
+    bool ok() const { return status == Status::ok; }
+};
+Amount read_amount(std::string_view field);
+
+// The amount in cents: the value taken to 16 significant digits, then
+// rounded half away from zero to the cent (the rounding of the print masks,
+// so a statement's figure and the journal's agree). 0 when out of range.
+std::int64_t cents_of(const Amount& amount);
+// "$26.00", "$-10.50", "$0.00".
+std::string money_text(std::int64_t cents);
+
+// A stored date MM-DD-YYYY (or MM/DD/YYYY, as a brought-forward date may be
+// typed) as YYYY-MM-DD; nothing when it is not a calendar date of the
+// years 1900 to 9999.
+std::optional<std::string> journal_date(std::string_view field);
+
+// The receivable account of a customer, "Assets:Receivable:<last> <first>".
+// The mapping is a function of the stored names alone and never merges two
+// of them: trailing blanks (the field's padding) are dropped; blanks inside
+// the last name become "_", so the first blank always separates the names;
+// a colon, semicolon, tilde, zero byte, byte 255, an "_" in the last name and
+// a leading or second blank in the first name are written "~XX" (the byte in
+// hex); an empty name is "~"; control bytes show as their PC glyphs and the
+// rest of CP437 as its Unicode character.
+std::string receivable_account(std::string_view stored_last, std::string_view stored_first);
+
+// Stored text for an entry's description or a comment: CP437 in UTF-8,
+// control bytes as their PC glyphs, a zero byte as a blank, ";" (which would
+// start a comment) as ",", blanks trimmed at both ends.
+std::string journal_text(std::string_view cp437);
+
+// A stored text field for CSV: UTF-8, zero bytes dropped, trailing blanks
+// trimmed.
+std::string csv_text(std::string_view cp437);
+// One CSV field: quoted (quotes doubled) when it holds a comma, a quote, a
+// carriage return or a line feed.
+std::string csv_field(std::string_view utf8);
+// A decimal number for CSV: the shortest digits that give the value back,
+// no exponent ("22.05", "-3", "0.1665"); empty for a value that is not finite.
+std::string decimal_text(double value);
+
+// What a transaction record is, told by the start of its description: "PAY"
+// a payment, "CLEARED" (or a blank description with no amounts, as a
+// clear-all leaves it) a cleared record, "Bal. Brougt. Fwd." a balance
+// brought forward, anything else an order.
+enum class Kind { order, payment, brought_forward, cleared };
+Kind kind_of(std::string_view transaction_record);
+std::string_view kind_name(Kind kind);
+
+// Record numbers the export had to mark (a date or an amount that cannot be
+// read), in file order.
+using Marked = std::vector<std::int64_t>;
+
+// The journal: one entry per transaction record, appended to `out`.
+class JournalWriter {
+public:
+    explicit JournalWriter(std::string& out) : out_(out) {}
+    void header();
+    void add(std::int64_t number, std::string_view record);
+    const Marked& marked() const { return marked_; }
+
+private:
+    const std::string& account_of(std::string_view last, std::string_view first);
+    void posting(std::string_view account, std::int64_t cents);
+
+    // Stored names (last then first, 36 bytes) to their account.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    std::string& out_;
+    Marked marked_;
+    std::optional<std::string> last_good_date_;
+    std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> accounts_;
+    std::string key_;
+};
+
+// CSV of NAMES.DAT: a header row, then one row per record in file order.
+class AccountsCsvWriter {
+public:
+    explicit AccountsCsvWriter(std::string& out) : out_(out) {}
+    void header();
+    void add(std::int64_t number, std::string_view record);
+    const Marked& marked() const { return marked_; }
+
+private:
+    std::string& out_;
+    Marked marked_;
+};
+
+// CSV of MASTER.DAT: a header row, then one row per record in file order.
+class TransactionsCsvWriter {
+public:
+    explicit TransactionsCsvWriter(std::string& out) : out_(out) {}
+    void header();
+    void add(std::int64_t number, std::string_view record);
+    const Marked& marked() const { return marked_; }
+
+private:
+    std::string& out_;
+    Marked marked_;
+};
+
+}  // namespace exporting
+}  // namespace px
