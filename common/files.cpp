@@ -191,29 +191,52 @@ std::filesystem::path real_target(const std::filesystem::path& target) {
 
 }  // namespace
 
-void replace_file(const std::filesystem::path& target_named, std::string_view bytes) {
-    const auto target = real_target(target_named);
-    std::filesystem::path temp;
-    UniqueFd fd;
-    for (int tries = 0; !fd; ++tries) {
-        temp = temporary_beside(target);
-        fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-        if (!fd && (errno != EEXIST || tries > 100)) fail("Cannot create", target_named, errno);
+FileReplacement::FileReplacement(const std::filesystem::path& target)
+    : named_(target), target_(real_target(target)) {
+    for (int tries = 0; !fd_; ++tries) {
+        temp_ = temporary_beside(target_);
+        fd_.reset(::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (!fd_ && (errno != EEXIST || tries > 100)) {
+            temp_.clear();
+            fail("Cannot create", named_, errno);
+        }
     }
     // The new file keeps the old one's permissions.
     struct stat old {};
-    if (::stat(target.c_str(), &old) == 0) ::fchmod(fd.get(), old.st_mode & 07777);
+    if (::stat(target_.c_str(), &old) == 0) ::fchmod(fd_.get(), old.st_mode & 07777);
+}
 
-    auto give_up = [&](const char* what, int err) {
-        fd.reset();
-        ::unlink(temp.c_str());
-        fail(what, target_named, err);
-    };
-    if (int err = fileop::write_all(fd.get(), bytes, temp)) give_up("Cannot write", err);
-    if (int err = fileop::flush(fd.get(), temp)) give_up("Cannot write", err);
-    if (int err = fd.reset()) give_up("Cannot write", err);
-    if (int err = fileop::rename(temp, target)) give_up("Cannot replace", err);
-    if (int err = fileop::flush_folder(target.parent_path())) fail("Cannot write", target_named, err);
+FileReplacement::~FileReplacement() {
+    if (temp_.empty()) return;
+    fd_.reset();
+    ::unlink(temp_.c_str());
+}
+
+void FileReplacement::give_up(const char* what, int err) {
+    fd_.reset();
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+    fail(what, named_, err);
+}
+
+void FileReplacement::write(std::string_view bytes) {
+    if (!fd_) fail("Cannot write", named_, EBADF);
+    if (int err = fileop::write_all(fd_.get(), bytes, temp_)) give_up("Cannot write", err);
+}
+
+void FileReplacement::commit() {
+    if (!fd_) fail("Cannot write", named_, EBADF);
+    if (int err = fileop::flush(fd_.get(), temp_)) give_up("Cannot write", err);
+    if (int err = fd_.reset()) give_up("Cannot write", err);
+    if (int err = fileop::rename(temp_, target_)) give_up("Cannot replace", err);
+    temp_.clear();
+    if (int err = fileop::flush_folder(target_.parent_path())) fail("Cannot write", named_, err);
+}
+
+void replace_file(const std::filesystem::path& target, std::string_view bytes) {
+    FileReplacement replacement(target);
+    replacement.write(bytes);
+    replacement.commit();
 }
 
 void copy_file_whole(const std::filesystem::path& from, const std::filesystem::path& to) {

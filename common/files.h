@@ -84,12 +84,36 @@ struct FileRead {
 };
 FileRead read_file(const std::filesystem::path& path);
 
-// Replaces a file as a whole: a temporary file with a unique name is
+// A file replaced as a whole, written as a stream: bytes go to a temporary
+// file with a unique name beside the target (created exclusively, never
+// through a symlink); commit() flushes it, renames it over the target and
+// flushes the folder. Until then the target is untouched; a replacement
+// dropped without commit() removes its temporary file. A target that is a
+// symlink is replaced at the file it points to, so the link stays.
+// Failures: "Cannot create/write/replace NAME: reason".
+class FileReplacement {
+public:
+    explicit FileReplacement(const std::filesystem::path& target);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    void write(std::string_view bytes);
+    void commit();
+
+private:
+    [[noreturn]] void give_up(const char* what, int err);
+
+    std::filesystem::path named_, target_, temp_;
+    UniqueFd fd_;
+};
+
+// Replaces a file as a whole with these bytes (a FileReplacement written at
+// once): a temporary file with a unique name is
 // created beside it (exclusively, never through a symlink), written,
 // flushed and renamed over it, and the folder is flushed. A target that is a
 // symlink is replaced at the file it points to, so the link stays. Failure
-// ("Cannot write NAME: reason") with the old file untouched when any of that
-// is refused.
+// with the old file untouched when any of that is refused.
 void replace_file(const std::filesystem::path& target, std::string_view bytes);
 
 // Copies a file over another as a whole (the target is the old file or the
