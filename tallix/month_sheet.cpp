@@ -39,7 +39,8 @@ Next petalyx_not_started(Tallix& ctx) {
     return Next::exit(chaining_failed_status);
 }
 
-// A failure screen that stands for a moment, then the printer question again.
+// A failure screen that stands for a moment, then the printer question
+// again (which clears it).
 Next show_and_ask_again(Tallix& ctx, std::string_view first, std::string_view second) {
     Console& screen = ctx.screen;
     ctx.platform.beep();
@@ -47,7 +48,6 @@ Next show_and_ask_again(Tallix& ctx, std::string_view first, std::string_view se
     screen.print_at(4, 2, first);
     if (!second.empty()) screen.print_at(6, 2, second.substr(0, 78));
     ctx.platform.pause(failure_pause_ms);
-    screen.cls();
     ctx.handler = stopped_by_failure;
     return Next::to(ask_printer_on);
 }
