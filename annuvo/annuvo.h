@@ -13,14 +13,15 @@
 namespace px {
 
 struct Annuvo;
-using AnnuvoNext = NextOf<Annuvo>;
+using Next = NextOf<Annuvo>;
+using Step = Next::Step;
 
 struct Annuvo {
     explicit Annuvo(Platform& p) : platform(p), screen(p.screen()) {}
 
     Platform& platform;
     Console& screen;
-    AnnuvoNext::Step handler = nullptr;  // the current failure handler
+    Step handler = nullptr;  // the current failure handler
     std::string last_failure;
     std::string typed_date;                 // as typed, at least 10 characters
     std::optional<std::string> new_master;  // the new file once it is built
@@ -32,12 +33,12 @@ struct Annuvo {
 };
 
 // The job from its start: date, confirmation, the rebuild, PETALYX.
-AnnuvoNext rebuild_for_new_year(Annuvo& ctx);
-AnnuvoNext ask_date(Annuvo& ctx);
-AnnuvoNext confirm_date(Annuvo& ctx);
-AnnuvoNext rebuild_master(Annuvo& ctx);
+Next rebuild_for_new_year(Annuvo& ctx);
+Next ask_date(Annuvo& ctx);
+Next confirm_date(Annuvo& ctx);
+Next rebuild_master(Annuvo& ctx);
 // Any failure of the rebuild: what went wrong, a key, and PETALYX.
-AnnuvoNext rebuild_failed(Annuvo& ctx);
+Next rebuild_failed(Annuvo& ctx);
 
 // The new MASTER.DAT for an account file: for each whole account record, in
 // order, its balance-brought-forward record dated with the first 10

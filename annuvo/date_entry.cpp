@@ -5,8 +5,6 @@
 
 namespace px {
 
-using Next = AnnuvoNext;
-
 Next rebuild_for_new_year(Annuvo& ctx) {
     ctx.handler = rebuild_failed;
     ctx.screen.cls();

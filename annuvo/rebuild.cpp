@@ -13,8 +13,6 @@
 
 namespace px {
 
-using Next = AnnuvoNext;
-
 namespace {
 
 constexpr const char* main_program = "petalyx";

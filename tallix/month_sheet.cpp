@@ -18,8 +18,6 @@ namespace px {
 
 namespace {
 
-using Next = TallixNext;
-
 constexpr const char* main_program = "PETALYX";
 // Long enough to read a failure screen that needs no key.
 constexpr int failure_pause_ms = 1500;

@@ -12,14 +12,15 @@
 namespace px {
 
 struct Tallix;
-using TallixNext = NextOf<Tallix>;
+using Next = NextOf<Tallix>;
+using Step = Next::Step;
 
 struct Tallix {
     explicit Tallix(Platform& p) : platform(p), screen(p.screen()) {}
 
     Platform& platform;
     Console& screen;
-    TallixNext::Step handler = nullptr;  // the current failure handler
+    Step handler = nullptr;  // the current failure handler
     std::string last_failure;
     float month = 0;  // the chosen month, 1 to 12 (a fraction matches nothing)
 
@@ -30,10 +31,10 @@ struct Tallix {
 };
 
 // The job from its start: month, printer question, the sheet, PETALYX.
-TallixNext print_month_sheet(Tallix& ctx);
-TallixNext ask_month(Tallix& ctx);
-TallixNext ask_printer_on(Tallix& ctx);
-TallixNext print_sheet(Tallix& ctx);
+Next print_month_sheet(Tallix& ctx);
+Next ask_month(Tallix& ctx);
+Next ask_printer_on(Tallix& ctx);
+Next print_sheet(Tallix& ctx);
 
 // The totals of one month over the whole records of MASTER.DAT, in single
 // precision as the sheet shows them.
