@@ -118,16 +118,15 @@ TEST(MonthSheet, FractionalMonthIsShownAndMatchesNoRecord) {
 // The sums are kept in single precision, as the sheet adds them up.
 TEST(MonthSheet, SumsAreSinglePrecision) {
     TempDir dir;
-    dir.write("MASTER.DAT",
-              file_of(std::vector<TransactionBytes>{
-                  {"A", "B", " 16777216", "0", "0", " 1", " 1", "ROSES", " ", "05-01-1994"},
-                  {"A", "B", " 1", "0", "0", " 16777216", " 1", "ROSES", " ", "05-02-1994"},
-              }));
+    TransactionBytes big{"A", "B", " 16777216"}, one{"A", "B", " 1"}, paid{"A", "B"};
+    big.date = one.date = paid.date = "05-01-1994";
+    paid.payment = " 1";
+    dir.write("MASTER.DAT", file_of(std::vector<TransactionBytes>{big, one, one, paid, paid}));
     MonthTotals totals = add_up_month(dir / "MASTER.DAT", 5);
-    EXPECT_EQ(totals.sales, 16777216.0f);  // 16777217 in double
-    EXPECT_EQ(totals.paid_in, 16777216.0f);
-    EXPECT_EQ(totals.balance, 0.0f);
-    EXPECT_EQ(totals.records, 2);
+    EXPECT_EQ(totals.sales, 16777216.0f);  // 16777218 when added in double
+    EXPECT_EQ(totals.paid_in, 2.0f);
+    EXPECT_EQ(totals.balance, 16777214.0f);
+    EXPECT_EQ(totals.records, 5);
 }
 
 TEST(MonthSheet, OnlyXAtThePrinterQuestionSkipsThePrinting) {
