@@ -1,12 +1,14 @@
 // The rebuild itself. The new MASTER.DAT is made whole beside the old one and
 // put in its place in one replacement, so a failure or a kill at any point
 // leaves the old year's file or the new one, never a part of either.
+#include <cerrno>
 #include <string>
 #include <system_error>
 
 #include "annuvo/annuvo.h"
 #include "common/chaining_failure.h"
 #include "common/command_processor.h"
+#include "common/failure.h"
 #include "common/files.h"
 #include "common/palette.h"
 #include "common/text_case.h"

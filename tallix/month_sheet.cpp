@@ -1,11 +1,11 @@
 // The month activity sheet's screens: the month, the printer question, the
 // printing with its failure screen, and the hand-back to PETALYX.
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <string>
 
 #include "common/chaining_failure.h"
+#include "common/failure.h"
 #include "common/files.h"
 #include "common/number_input.h"
 #include "common/palette.h"
