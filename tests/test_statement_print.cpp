@@ -10,6 +10,7 @@
 #include "petalyx/petalyx.h"
 #include "petalyx/statement_layout.h"
 #include "support/fake_platform.h"
+#include "support/golden_print.h"
 #include "support/petalyx_harness.h"
 #include "support/statement_reference.h"
 
@@ -45,35 +46,8 @@ std::string file_of(const std::vector<Record>& records) {
     return out;
 }
 
-// Expected printer bytes: each fixture line ends with "|", which stands for
-// CR LF; a line "<FF>" is a form feed. The file is UTF-8, as the printer gets it.
 std::string golden(std::string_view name) {
-    std::ifstream in(std::string(PETALYX_FIXTURES) + "/statements/" + std::string(name));
-    EXPECT_TRUE(in) << name;
-    std::string out, line;
-    while (std::getline(in, line)) {
-        EXPECT_TRUE(!line.empty() && line.back() == '|') << name << ": " << line;
-        line.pop_back();
-        out += (line == "<FF>" ? std::string("\f") : line) + "\r\n";
-    }
-    return out;
-}
-
-// Printer bytes compared line by line, naming the first line that differs.
-::testing::AssertionResult same_print(const std::string& actual, const std::string& expected) {
-    if (actual == expected) return ::testing::AssertionSuccess();
-    std::size_t line = 1, at = 0;
-    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) {
-        if (actual[at] == '\n') ++line;
-        ++at;
-    }
-    auto around = [&](const std::string& s) {
-        std::size_t from = s.rfind('\n', at == 0 ? 0 : at - 1);
-        from = from == std::string::npos ? 0 : from + 1;
-        return ::testing::PrintToString(s.substr(from, s.find('\n', at) - from));
-    };
-    return ::testing::AssertionFailure() << "printer line " << line << " differs:\n  printed  "
-                                         << around(actual) << "\n  expected " << around(expected);
+    return golden_print("statements/" + std::string(name));
 }
 
 class StatementPrint : public ::testing::Test {

@@ -1,0 +1,26 @@
+// ANNUVO: the new-year rebuild, started by PETALYX's new-year gate or by hand
+// in the shop's data folder; it ends by starting PETALYX.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "annuvo/annuvo.h"
+#include "common/terminal.h"
+
+int main() {
+    std::string failure;
+    int status = 0;
+    try {
+        px::TerminalPlatform platform(std::filesystem::current_path());
+        px::Annuvo ctx(platform);
+        status = px::run_steps(ctx, px::rebuild_for_new_year);
+        if (status != 0) failure = ctx.last_failure;
+    } catch (const std::exception& e) {
+        // The platform is gone by now, so the terminal is restored first.
+        std::fprintf(stderr, "ANNUVO stopped: %s\n", e.what());
+        return 1;
+    }
+    if (!failure.empty()) std::fprintf(stderr, "ANNUVO: %s\n", failure.c_str());
+    return status;
+}

@@ -1,0 +1,26 @@
+// TALLIX: the month activity sheet, started by PETALYX or by hand in the
+// shop's data folder; it ends by starting PETALYX.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "common/terminal.h"
+#include "tallix/tallix.h"
+
+int main() {
+    std::string failure;
+    int status = 0;
+    try {
+        px::TerminalPlatform platform(std::filesystem::current_path());
+        px::Tallix ctx(platform);
+        status = px::run_steps(ctx, px::print_month_sheet);
+        if (status != 0) failure = ctx.last_failure;
+    } catch (const std::exception& e) {
+        // The platform is gone by now, so the terminal is restored first.
+        std::fprintf(stderr, "TALLIX stopped: %s\n", e.what());
+        return 1;
+    }
+    if (!failure.empty()) std::fprintf(stderr, "TALLIX: %s\n", failure.c_str());
+    return status;
+}

@@ -1,0 +1,148 @@
+// The month activity sheet's screens: the month, the printer question, the
+// printing with its failure screen, and the hand-back to PETALYX.
+#include <fcntl.h>
+
+#include <string>
+
+#include "common/chaining_failure.h"
+#include "common/failure.h"
+#include "common/files.h"
+#include "common/number_input.h"
+#include "common/palette.h"
+#include "common/screen_kit.h"
+#include "common/text_case.h"
+#include "common/textio.h"
+#include "tallix/tallix.h"
+
+namespace px {
+
+namespace {
+
+constexpr const char* main_program = "PETALYX";
+// Long enough to read a failure screen that needs no key.
+constexpr int failure_pause_ms = 1500;
+
+Next back_to_petalyx(Tallix&) {
+    return Next::chain(main_program);
+}
+
+// A failure nobody expected: its reason, a key, and PETALYX.
+Next stopped_by_failure(Tallix& ctx) {
+    show_file_failure(ctx.platform, upper(ctx.last_failure).substr(0, 78));
+    return back_to_petalyx(ctx);
+}
+
+Next petalyx_not_started(Tallix& ctx) {
+    show_chaining_failure(ctx.platform, main_program, ctx.last_failure);
+    return Next::exit(chaining_failed_status);
+}
+
+// A failure screen that stands for a moment, then the printer question
+// again (which clears it).
+Next show_and_ask_again(Tallix& ctx, std::string_view first, std::string_view second) {
+    Console& screen = ctx.screen;
+    ctx.platform.beep();
+    screen.cls();
+    screen.print_at(4, 2, first);
+    if (!second.empty()) screen.print_at(6, 2, second.substr(0, 78));
+    ctx.platform.pause(failure_pause_ms);
+    ctx.handler = stopped_by_failure;
+    return Next::to(ask_printer_on);
+}
+
+// The printer (or the print destination) did not take the sheet. The next
+// answer starts the printing over with cleared sums.
+Next printing_failed(Tallix& ctx) {
+    return show_and_ask_again(ctx, "I THOUGHT YOU SAID THE PRINTER WAS ON !!!! ",
+                              upper(ctx.last_failure));
+}
+
+Next master_unreadable(Tallix& ctx) {
+    return show_and_ask_again(
+        ctx, file_failure_message("CANNOT READ ", "MASTER.DAT", ctx.last_failure), "");
+}
+
+// Opens MASTER.DAT to see that it can be read; a missing one is an empty one.
+void check_master_readable(const std::filesystem::path& master) {
+    std::error_code ec;
+    if (!std::filesystem::exists(master, ec) && !ec) return;
+    (void)open_regular_file(master, O_RDONLY);
+}
+
+}  // namespace
+
+void Tallix::before_chain() {
+    handler = petalyx_not_started;
+}
+
+Next print_month_sheet(Tallix& ctx) {
+    Console& screen = ctx.screen;
+    ctx.handler = stopped_by_failure;
+    screen.colour(ink::normal, 0);
+    screen.cls();
+    try {
+        check_master_readable(ctx.master());
+    } catch (const Failure& failure) {
+        show_file_failure(ctx.platform,
+                          file_failure_message("CANNOT READ ", "MASTER.DAT", failure.what()));
+        return back_to_petalyx(ctx);
+    }
+    screen.print_at(2, 2, "THIS WILL PRINT A ITEM SHEET FOR MONTH SELECTED ");
+    return Next::to(ask_month);
+}
+
+Next ask_month(Tallix& ctx) {
+    Console& screen = ctx.screen;
+    screen.locate(4, 2);
+    // The month is a single-precision number; the range test is on that.
+    const float month =
+        static_cast<float>(number_input(ctx.platform, "ENTER MONTH BY NUMBER (01-12) Jan - Dec "));
+    if (!(month >= 1 && month <= 12)) {
+        ctx.platform.beep();
+        screen.cls();
+        return Next::to(ask_month);
+    }
+    ctx.month = month;
+    return Next::to(ask_printer_on);
+}
+
+Next ask_printer_on(Tallix& ctx) {
+    Console& screen = ctx.screen;
+    screen.cls();
+    screen.print_at(4, 2, "IS YOUR PRINTER ON NOW [Y/N] or 'X' to quit ");
+    screen.show_cursor(true);
+    const std::string k = ctx.platform.wait_key();
+    screen.show_cursor(false);
+    if (k == "X" || k == "x") return back_to_petalyx(ctx);
+    screen.cls();
+    return Next::to(print_sheet);
+}
+
+Next print_sheet(Tallix& ctx) {
+    Console& screen = ctx.screen;
+    // Every attempt reads the file afresh, so the sums start from zero.
+    MonthTotals totals;
+    try {
+        totals = add_up_month(ctx.master(), ctx.month);
+    } catch (const Failure& failure) {
+        ctx.last_failure = failure.what();
+        return Next::to(master_unreadable);
+    }
+
+    ctx.handler = printing_failed;
+    screen.print_at(3, 2, "Working....................");
+    ctx.platform.show_now();
+    auto job = ctx.platform.open_print_job();
+    PrinterOut out(*job);
+    print_sheet_lines(out, totals, ctx.month, ctx.platform.date_text());
+    job->finish();
+    ctx.handler = stopped_by_failure;
+
+    screen.print_at(22, 4, "PRESS ANY KEY TO CONTINUE >>");
+    screen.show_cursor(true);
+    ctx.platform.wait_key();
+    screen.show_cursor(false);
+    return back_to_petalyx(ctx);
+}
+
+}  // namespace px

@@ -1,0 +1,58 @@
+// TALLIX, the month activity sheet: the totals of one calendar month of
+// MASTER.DAT on one printed page. Its context and steps.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "common/platform.h"
+#include "common/steps.h"
+
+namespace px {
+
+struct Tallix;
+using Next = NextOf<Tallix>;
+using Step = Next::Step;
+
+struct Tallix {
+    explicit Tallix(Platform& p) : platform(p), screen(p.screen()) {}
+
+    Platform& platform;
+    Console& screen;
+    Step handler = nullptr;  // the current failure handler
+    std::string last_failure;
+    float month = 0;  // the chosen month, 1 to 12 (a fraction matches nothing)
+
+    std::filesystem::path master() const { return platform.data_file("MASTER.DAT"); }
+    // No file is held open between steps; a chaining that fails is reported
+    // and ends the program.
+    void before_chain();
+};
+
+// The job from its start: month, printer question, the sheet, PETALYX.
+Next print_month_sheet(Tallix& ctx);
+Next ask_month(Tallix& ctx);
+Next ask_printer_on(Tallix& ctx);
+Next print_sheet(Tallix& ctx);
+
+// The totals of one month over the whole records of MASTER.DAT, in single
+// precision as the sheet shows them.
+struct MonthTotals {
+    float sales = 0, taxes = 0, paid_in = 0, balance = 0;
+    std::int64_t records = 0;  // whole records read
+    bool operator==(const MonthTotals&) const = default;
+};
+
+// Reads MASTER.DAT without creating or changing it; a missing file has no
+// records, a partial last record is left out. Failure when the file is there
+// but cannot be read.
+MonthTotals add_up_month(const std::filesystem::path& master, float month);
+
+class PrinterOut;
+// The sheet: an empty line, the heading when the file has records, the
+// totals line and a form feed.
+void print_sheet_lines(PrinterOut& out, const MonthTotals& totals, float month,
+                       std::string_view date);
+
+}  // namespace px

@@ -1,0 +1,106 @@
+// The rebuild killed or failing at each of its file operations: MASTER.DAT is
+// the old year's file or the new one, whole, and NAMES.DAT is untouched.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "annuvo/annuvo.h"
+#include "annuvo_shop.h"
+#include "common/text_case.h"
+#include "support/crash.h"
+#include "support/fake_platform.h"
+
+namespace px {
+namespace {
+
+const std::string date = "01-05-1995";
+
+void write_old_files(const TempDir& dir) {
+    dir.write("NAMES.DAT", file_of(three_accounts()));
+    dir.write("MASTER.DAT", year_of_transactions());
+}
+
+// The whole job as a user does it, with a key for a failure screen.
+RunResult rebuild(FakePlatform& fake, Annuvo& ctx) {
+    fake.line(date).type("Y").type(" ");
+    return run_program(ctx, fake, rebuild_for_new_year);
+}
+
+std::function<void()> job_in(const TempDir& dir) {
+    return [&dir] {
+        FakePlatform fake(dir.path());
+        Annuvo ctx(fake);
+        if (rebuild(fake, ctx).chained_to != "petalyx") throw 1;
+    };
+}
+
+TEST(NewYearRebuildCrash, KilledAtEveryFileOperation) {
+    const std::string old_master = year_of_transactions();
+    const std::string new_master = brought_forward_file_of(three_accounts(), date);
+    const std::string names = file_of(three_accounts());
+    TempDir probe;
+    write_old_files(probe);
+    const int operations = count_file_operations(job_in(probe));
+    EXPECT_EQ(operations, 4);  // write, flush, rename, flush of the folder
+    bool saw_old = false, saw_new = false;
+    for (int n = 1; n <= operations + 1; ++n) {
+        TempDir dir;
+        write_old_files(dir);
+        CrashRun run = run_killed_at(n, job_in(dir));
+        EXPECT_EQ(run.killed, n <= operations) << n;
+        if (!run.killed) {
+            EXPECT_EQ(run.exit_status, 0) << n;
+        }
+        const std::string master = dir.read("MASTER.DAT");
+        EXPECT_TRUE(master == old_master || master == new_master) << "killed at " << n;
+        EXPECT_EQ(dir.read("NAMES.DAT"), names) << "killed at " << n;
+        saw_old |= master == old_master;
+        saw_new |= master == new_master;
+    }
+    EXPECT_TRUE(saw_old && saw_new);
+}
+
+// A full disk, a write error or a read-only folder at any operation: the
+// reason on the screen, the old files whole (the last operation comes after
+// the new file is in place), no temporary file left, and PETALYX.
+TEST(NewYearRebuildCrash, FailingAtEveryFileOperation) {
+    const std::string old_master = year_of_transactions();
+    const std::string new_master = brought_forward_file_of(three_accounts(), date);
+    const std::string names = file_of(three_accounts());
+    const char* what[] = {"CANNOT WRITE", "CANNOT WRITE", "CANNOT REPLACE", "CANNOT WRITE"};
+    for (int err : {ENOSPC, EIO, EROFS}) {
+        for (int n = 1; n <= 4; ++n) {
+            TempDir dir;
+            write_old_files(dir);
+            FakePlatform fake(dir.path());
+            Annuvo ctx(fake);
+            RunResult result;
+            run_failing_at(n, err, [&] { result = rebuild(fake, ctx); });
+            const std::string at = std::to_string(n) + " " + std::strerror(err);
+
+            EXPECT_EQ(result.chained_to, "petalyx") << at;
+            EXPECT_EQ(fake.row(4), "         error in execution .. returning to Petalyx") << at;
+            EXPECT_EQ(fake.row(6), std::string(9, ' ') + what[n - 1] +
+                                       " MASTER.DAT: " + upper(std::strerror(err)))
+                << at;
+            const bool replaced = n == 4;
+            EXPECT_EQ(fake.row(7), replaced ? "         THE NEW MASTER.DAT IS IN PLACE"
+                                            : "         MASTER.DAT IS UNCHANGED")
+                << at;
+            EXPECT_EQ(dir.read("MASTER.DAT"), replaced ? new_master : old_master) << at;
+            EXPECT_EQ(dir.read("NAMES.DAT"), names) << at;
+            std::set<std::string> files;
+            for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+                files.insert(e.path().filename().string());
+            EXPECT_EQ(files, (std::set<std::string>{"MASTER.DAT", "NAMES.DAT"})) << at;
+            EXPECT_EQ(fake.keys_left(), 0u) << at;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace px

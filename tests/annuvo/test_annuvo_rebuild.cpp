@@ -1,0 +1,224 @@
+// The new-year rebuild: the date and its confirmation, one brought-forward
+// record per account at its record number, the erase notice, and the
+// account files that give nothing or too little to rebuild from.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "annuvo/annuvo.h"
+#include "annuvo_shop.h"
+#include "support/fake_platform.h"
+
+namespace px {
+namespace {
+
+std::set<std::string> names_in(const TempDir& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+struct Session {
+    explicit Session(const TempDir& dir) : fake(dir.path()) {}
+    RunResult run() { return run_program(ctx, fake, rebuild_for_new_year); }
+    FakePlatform fake;
+    Annuvo ctx{fake};
+};
+
+TEST(NewYearRebuild, ThreeAccountsGiveThreeBroughtForwardRecords) {
+    TempDir dir;
+    const std::string names = file_of(three_accounts());
+    dir.write("NAMES.DAT", names);
+    dir.write("MASTER.DAT", year_of_transactions());
+    Session s(dir);
+    s.fake.line("01-05-1995").type("Y");
+
+    RunResult result = s.run();
+
+    EXPECT_EQ(result.end, RunResult::End::chained);
+    EXPECT_EQ(result.chained_to, "petalyx");
+    const std::string master = dir.read("MASTER.DAT");
+    EXPECT_EQ(master.size(), 396u);
+    EXPECT_EQ(master, brought_forward_file_of(three_accounts(), "01-05-1995"));
+    // Record 2 field by field: the credit carried as a negative charge.
+    const std::string r2 = master.substr(132, 132);
+    EXPECT_EQ(r2.substr(0, 36), text_field("J\x99RG", 18) + text_field("M\x9aLLER", 18));
+    EXPECT_EQ(r2.substr(36, 10), "-12.5     ");
+    EXPECT_EQ(r2.substr(46, 20), std::string(20, '\0'));
+    EXPECT_EQ(r2.substr(66, 15), "0         0    ");
+    EXPECT_EQ(r2.substr(81, 31), text_field("Bal. Brougt. Fwd.", 30) + std::string(1, '\0'));
+    EXPECT_EQ(r2.substr(112, 20), "01-05-1995-12.5     ");
+    EXPECT_EQ(dir.read("NAMES.DAT"), names);
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"MASTER.DAT", "NAMES.DAT"}));
+    EXPECT_TRUE(s.fake.caps_lock() && s.fake.num_lock());
+    EXPECT_EQ(s.fake.row(4), "         standby....I'm working");
+    EXPECT_EQ(s.fake.row(5), "");  // the old file was there to erase
+    EXPECT_EQ(s.fake.beeps, 0);
+}
+
+TEST(NewYearRebuild, DateEntryAndConfirmation) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> keys;  // lines end with "\r"; single keys as they are
+        std::string stored;
+        int beeps;
+    } cases[] = {
+        {"as shown", {"01-05-1995\r", "Y"}, "01-05-1995", 0},
+        {"9 characters", {"01-05-199\r", "01-05-1995\r", "Y"}, "01-05-1995", 1},
+        {"empty", {"\r", "01-05-1995\r", "Y"}, "01-05-1995", 1},
+        {"slashes", {"01/05/1995\r", "Y"}, "01/05/1995", 0},
+        {"12 characters cut", {"01-05-1995XY\r", "Y"}, "01-05-1995", 0},
+        {"bytes above 127", {"\x9a\x99-05-1995\r", "Y"}, "\x9a\x99-05-1995", 0},
+        {"lower-case y", {"12-31-1994\r", "y", "01-05-1995\r", "Y"}, "01-05-1995", 0},
+        {"N", {"12-31-1994\r", "N", "01-05-1995\r", "Y"}, "01-05-1995", 0},
+        {"Enter", {"12-31-1994\r", "\r", "01-05-1995\r", "Y"}, "01-05-1995", 0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("NAMES.DAT", file_of(three_accounts()));
+        Session s(dir);
+        for (const std::string& k : c.keys)
+            if (k.size() > 1 || k == "\r")
+                s.fake.type(k);
+            else
+                s.fake.press(k);
+        RunResult result = s.run();
+        EXPECT_EQ(result.chained_to, "petalyx") << c.name;
+        EXPECT_EQ(dir.read("MASTER.DAT"), brought_forward_file_of(three_accounts(), c.stored))
+            << c.name;
+        EXPECT_EQ(s.fake.beeps, c.beeps) << c.name;
+    }
+}
+
+TEST(NewYearRebuild, DateScreens) {
+    TempDir dir;
+    dir.write("NAMES.DAT", file_of(three_accounts()));
+    Session asked(dir);
+    asked.run();
+    EXPECT_EQ(asked.fake.row(2),
+              " ::::Enter date format EXACTLY as shown in the example below::::");
+    EXPECT_EQ(asked.fake.row(4),
+              " Enter the date your last invoices were sent out (ex: MM-DD-YYYY)");
+
+    Session typed(dir);
+    typed.fake.line("01-05-1995");
+    typed.run();
+    EXPECT_EQ(typed.fake.row(4),
+              " Enter the date your last invoices were sent out (ex: MM-DD-YYYY) 01-05-1995");
+    EXPECT_EQ(typed.fake.row(6), " you have entered 01-05-1995 is this correct Y/N");
+
+    // Too short: a beep and the date screen again, cleared.
+    Session short_date(dir);
+    short_date.fake.line("1-5-95");
+    short_date.run();
+    EXPECT_EQ(short_date.fake.beeps, 1);
+    EXPECT_EQ(short_date.fake.row(4),
+              " Enter the date your last invoices were sent out (ex: MM-DD-YYYY)");
+    EXPECT_EQ(dir.read("MASTER.DAT"), "");  // nothing written before the confirmation
+    EXPECT_FALSE(std::filesystem::exists(dir / "MASTER.DAT"));
+}
+
+TEST(NewYearRebuild, AccountFilesGivingFewOrNoRecords) {
+    const std::string names = file_of(three_accounts());
+    struct Case {
+        const char* name;
+        std::string names_dat;
+        std::string master;  // expected afterwards
+    } cases[] = {
+        {"empty NAMES.DAT", "", ""},
+        {"a partial last account", names.substr(0, 2 * 129 + 100),
+         brought_forward_file_of({three_accounts()[0], three_accounts()[1]}, "01-05-1995")},
+        {"only a fragment", names.substr(0, 128), ""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("NAMES.DAT", c.names_dat);
+        dir.write("MASTER.DAT", year_of_transactions());
+        Session s(dir);
+        s.fake.line("01-05-1995").type("Y");
+        EXPECT_EQ(s.run().chained_to, "petalyx") << c.name;
+        EXPECT_EQ(dir.read("MASTER.DAT"), c.master) << c.name;
+        EXPECT_TRUE(std::filesystem::exists(dir / "MASTER.DAT")) << c.name;
+        EXPECT_EQ(dir.read("NAMES.DAT"), c.names_dat) << c.name;
+    }
+}
+
+// No account file to rebuild from: the year's transactions stay.
+TEST(NewYearRebuild, UnreadableAccountFileKeepsTheTransactions) {
+    struct Case {
+        const char* name;
+        bool folder;
+        const char* reason;
+    } cases[] = {{"missing", false, "CANNOT READ NAMES.DAT: NO SUCH FILE OR DIRECTORY"},
+                 {"a folder", true, "CANNOT READ NAMES.DAT: IS A DIRECTORY"}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("MASTER.DAT", year_of_transactions());
+        if (c.folder) std::filesystem::create_directory(dir / "NAMES.DAT");
+        Session s(dir);
+        s.fake.line("01-05-1995").type("Y").type(" ");
+        RunResult result = s.run();
+        EXPECT_EQ(result.chained_to, "petalyx") << c.name;
+        EXPECT_EQ(s.fake.row(4), "         error in execution .. returning to Petalyx") << c.name;
+        EXPECT_EQ(s.fake.screen().at(4, 10).fg, 15) << c.name;
+        EXPECT_EQ(s.fake.row(6), std::string(9, ' ') + c.reason) << c.name;
+        EXPECT_EQ(s.fake.row(7), "         MASTER.DAT IS UNCHANGED") << c.name;
+        EXPECT_EQ(s.fake.keys_left(), 0u) << c.name;  // the key after the message
+        EXPECT_EQ(dir.read("MASTER.DAT"), year_of_transactions()) << c.name;
+        EXPECT_EQ(std::filesystem::is_directory(dir / "NAMES.DAT"), c.folder) << c.name;
+        EXPECT_EQ(std::filesystem::exists(dir / "NAMES.DAT"), c.folder) << c.name;
+    }
+}
+
+TEST(NewYearRebuild, MissingTransactionFileGetsTheEraseNotice) {
+    TempDir dir;
+    dir.write("NAMES.DAT", file_of(three_accounts()));
+    Session s(dir);
+    s.fake.line("01-05-1995").type("Y");
+    EXPECT_EQ(s.run().chained_to, "petalyx");
+    EXPECT_EQ(s.fake.row(5), "File not found");
+    EXPECT_EQ(dir.read("MASTER.DAT"), brought_forward_file_of(three_accounts(), "01-05-1995"));
+}
+
+// Files named in another case are the same files, replaced where they are.
+TEST(NewYearRebuild, FilesFoundWhateverTheirCase) {
+    TempDir dir;
+    dir.write("names.dat", file_of(three_accounts()));
+    dir.write("master.dat", year_of_transactions());
+    Session s(dir);
+    s.fake.line("01-05-1995").type("Y");
+    s.run();
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"master.dat", "names.dat"}));
+    EXPECT_EQ(dir.read("master.dat"), brought_forward_file_of(three_accounts(), "01-05-1995"));
+}
+
+class NoPetalyx : public FakePlatform {
+public:
+    using FakePlatform::FakePlatform;
+    void chain(std::string_view program) override {
+        chained.emplace_back(program);
+        throw Failure("File not found: " + std::string(program));
+    }
+};
+
+TEST(NewYearRebuild, PetalyxThatCannotBeStartedEndsTheProgram) {
+    TempDir dir;
+    dir.write("NAMES.DAT", file_of(three_accounts()));
+    NoPetalyx fake(dir.path());
+    Annuvo ctx(fake);
+    fake.line("01-05-1995").type("Y").type(" ");
+    RunResult result = run_program(ctx, fake, rebuild_for_new_year);
+    EXPECT_EQ(result.end, RunResult::End::exited);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(fake.chained, std::vector<std::string>{"petalyx"});
+    EXPECT_EQ(fake.row(11), "   CANNOT START PETALYX");
+    EXPECT_EQ(fake.row(12), "   FILE NOT FOUND: PETALYX");
+    EXPECT_EQ(dir.read("MASTER.DAT"), brought_forward_file_of(three_accounts(), "01-05-1995"));
+}
+
+}  // namespace
+}  // namespace px

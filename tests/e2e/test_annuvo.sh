@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# ANNUVO started by hand in a data folder: a 9-character date is refused,
+# the confirmation takes a plain "y" (Caps Lock is on), MASTER.DAT becomes one
+# brought-forward record per account, and PETALYX starts.
+set -u
+source "$(dirname "$0")/lib.sh"
+e2e_setup "${1:-}"
+
+# account LAST FIRST BALANCE: one 129-byte record.
+account() {
+    printf '%-18s%-18s%-30s%-30s%-10s%-12s%-1s%-10s' \
+        "$1" "$2" "1 OAK ST" "SPRINGFIELD IL" "60000" "800 555 1234" " " "$3"
+}
+# brought_forward FIRST LAST BALANCE DATE: the record expected for an account.
+brought_forward() {
+    printf '%-18s%-18s%-10s' "$1" "$2" "$3"
+    printf '\0%.0s' {1..20}
+    printf '%-10s%-5s%-30s' "0" "0" "Bal. Brougt. Fwd."
+    printf '\0'
+    printf '%-10s%-10s' "$4" "$3"
+}
+{
+    account SMITH JOHN " 42.5"
+    account ADAMS MARY "-7"
+} >"$E2E_DIR/NAMES.DAT"
+printf '%-132s' "JOHN              SMITH              ROSES" >"$E2E_DIR/MASTER.DAT"
+{
+    brought_forward JOHN SMITH " 42.5" 01-05-1995
+    brought_forward MARY ADAMS "-7" 01-05-1995
+} >"$E2E_ROOT/expected.dat"
+expect_eq "$(stat -c %s "$E2E_ROOT/expected.dat")" 264 "expected file size"
+cp "$E2E_DIR/NAMES.DAT" "$E2E_ROOT/names.before"
+write_config
+
+start annuvo
+wait_for "::::Enter date format EXACTLY as shown in the example below::::"
+wait_for "Enter the date your last invoices were sent out (ex: MM-DD-YYYY)"
+send_text "01-05-199"
+send Enter
+wait_gone "01-05-199"
+send_text "01-05-1995"
+send Enter
+wait_for "you have entered 01-05-1995 is this correct Y/N"
+send_text "y"
+
+wait_for "Not responsible for loss incurred by use of this program"
+cmp -s "$E2E_DIR/MASTER.DAT" "$E2E_ROOT/expected.dat" ||
+    fail "MASTER.DAT is not the brought-forward file: $(od -c "$E2E_DIR/MASTER.DAT" | head -5)"
+cmp -s "$E2E_DIR/NAMES.DAT" "$E2E_ROOT/names.before" || fail "NAMES.DAT changed"
+expect_eq "$(ls "$E2E_DIR" | tr '\n' ' ')" "CONFIG.DAT MASTER.DAT NAMES.DAT " "files in the data folder"
+
+send Space
+main_menu
+send 8
+wait_for "Do you want to Quit? (Y/N)"
+send y
+wait_exit
+expect_eq "$E2E_STATUS" 0 "exit status of the chain"
+echo "PASS: ANNUVO rebuilt MASTER.DAT and started PETALYX"
