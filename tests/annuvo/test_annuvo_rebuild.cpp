@@ -196,19 +196,11 @@ TEST(NewYearRebuild, FilesFoundWhateverTheirCase) {
     EXPECT_EQ(dir.read("master.dat"), brought_forward_file_of(three_accounts(), "01-05-1995"));
 }
 
-class NoPetalyx : public FakePlatform {
-public:
-    using FakePlatform::FakePlatform;
-    void chain(std::string_view program) override {
-        chained.emplace_back(program);
-        throw Failure("File not found: " + std::string(program));
-    }
-};
-
 TEST(NewYearRebuild, PetalyxThatCannotBeStartedEndsTheProgram) {
     TempDir dir;
     dir.write("NAMES.DAT", file_of(three_accounts()));
-    NoPetalyx fake(dir.path());
+    FakePlatform fake(dir.path());
+    fake.chaining_fails = true;
     Annuvo ctx(fake);
     fake.line("01-05-1995").type("Y").type(" ");
     RunResult result = run_program(ctx, fake, rebuild_for_new_year);

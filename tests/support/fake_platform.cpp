@@ -80,6 +80,7 @@ std::unique_ptr<PrintJob> FakePlatform::open_print_job() {
 
 void FakePlatform::chain(std::string_view program) {
     chained.emplace_back(program);
+    if (chaining_fails) throw Failure("File not found: " + std::string(program));
     throw RunEnded{"chained to " + std::string(program)};
 }
 

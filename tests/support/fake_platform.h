@@ -66,6 +66,8 @@ public:
     std::function<void(int)> on_wait;
     int waits = 0;  // key waits started
     std::vector<std::string> chained;  // programs started, in order
+    // The next program is not there: a chaining fails as the real one does.
+    bool chaining_fails = false;
     std::string printed;               // every byte the printer took (UTF-8)
     int print_jobs = 0;
     // The printer takes this many bytes, then fails every further write.

@@ -259,18 +259,10 @@ TEST(MonthSheet, MakesNoFileOperation) {
     }
 }
 
-class NoPetalyx : public FakePlatform {
-public:
-    using FakePlatform::FakePlatform;
-    void chain(std::string_view program) override {
-        chained.emplace_back(program);
-        throw Failure("File not found: " + std::string(program));
-    }
-};
-
 TEST(MonthSheet, PetalyxThatCannotBeStartedEndsTheProgram) {
     TempDir dir;
-    NoPetalyx fake(dir.path());
+    FakePlatform fake(dir.path());
+    fake.chaining_fails = true;
     Tallix ctx(fake);
     fake.line("3").type("x").type(" ");
     RunResult result = run_program(ctx, fake, print_month_sheet);

@@ -307,20 +307,11 @@ TEST(VerifaxFault, FoldersAndFilesThatRefuseTheWorkLeaveMasterUnchanged) {
     }
 }
 
-// A platform whose chaining fails, as when PETALYX is not beside VERIFAX.
-class NoPetalyx : public FakePlatform {
-public:
-    using FakePlatform::FakePlatform;
-    void chain(std::string_view program) override {
-        chained.emplace_back(program);
-        throw Failure("File not found: " + std::string(program));
-    }
-};
-
 TEST(VerifaxFault, PetalyxThatCannotBeStartedEndsVerifaxAfterSayingSo) {
     TempDir dir;
     dir.write("MASTER.DAT", damaged_master());
-    NoPetalyx fake(dir.path());
+    FakePlatform fake(dir.path());
+    fake.chaining_fails = true;
     RepairRun run = run_verifax(dir, &fake);
     EXPECT_EQ(run.result.end, RunResult::End::exited);
     EXPECT_EQ(run.result.exit_code, 1);

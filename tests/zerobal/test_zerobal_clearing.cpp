@@ -465,19 +465,10 @@ TEST(ClearingCrash, KilledAtEveryFileOperation) {
     }
 }
 
-// PETALYX that cannot be started ends the program with the reason.
-class NoPetalyx : public FakePlatform {
-public:
-    using FakePlatform::FakePlatform;
-    void chain(std::string_view program) override {
-        chained.emplace_back(program);
-        throw Failure("File not found: " + std::string(program));
-    }
-};
-
 TEST(ClearingFailure, PetalyxThatCannotBeStartedEndsTheProgram) {
     TempDir dir;
-    NoPetalyx fake(dir.path());
+    FakePlatform fake(dir.path());
+    fake.chaining_fails = true;
     Zerobal ctx(fake);
     fake.line("X");
     RunResult result = run_program(ctx, fake, start_zerobal);
