@@ -100,6 +100,7 @@ std::string shown_balance(std::string_view field) {
     if (std::isfinite(value)) return format_mask("######.##", value);
     std::string_view text = field;
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     return fit_right(text, 9);
 }
 
