@@ -334,32 +334,36 @@ TEST_F(Utilities, NewYearWarningScreen) {
 }
 
 TEST_F(Utilities, NewYearCode) {
+    enum Shown { question, warning, still_reading };
     struct Case {
         const char* ini;
         std::string typed;
-        bool accepted;
+        Shown shown;
     };
     const std::vector<Case> cases = {
-        {"", "CLOSE LEDGER", true},
-        {"", "close ledger", false},
-        {"", "CLOSE LEDGE\r", false},  // 11 characters and Enter are 12 presses
-        {"", "CLOSE  LEDGE", false},
-        {"new_year_code = OPEN  LEDGER\n", "CLOSE LEDGER", false},
-        {"new_year_code = OPEN  LEDGER\n", "OPEN  LEDGER", true},
+        {"", "CLOSE LEDGER", question},
+        {"", "close ledger", warning},
+        {"", "CLOSE LEDGE\r", warning},  // 11 characters and Enter are 12 presses
+        {"", "CLOSE  LEDGE", warning},
+        {"new_year_code = OPEN  LEDGER\n", "CLOSE LEDGER", warning},
+        {"new_year_code = OPEN  LEDGER\n", "OPEN  LEDGER", question},
+        // Always 12 presses, whatever the length of the setting.
+        {"new_year_code = SHUT\n", "SHUT\r", still_reading},
     };
     for (const Case& c : cases) {
         dir.write("PETALYX.INI", c.ini);
         auto r = run(new_year_gate, "\r" + c.typed);
         const std::string screen = r->dump();
-        if (c.accepted) {
-            const std::string question = "ARE YOU SURE YOU WANT TO PROCEED ? ";
-            EXPECT_EQ(r->screen().text(11).substr(21, question.size()), question) << c.typed;
-        } else {
-            EXPECT_EQ(r->screen().text(2).substr(4, 13), "WARNING !!!!!") << c.typed << "\n"
-                                                                          << screen;
-        }
+        const std::string asked = "ARE YOU SURE YOU WANT TO PROCEED ? ";
+        EXPECT_EQ(r->screen().text(11).substr(21, asked.size()) == asked, c.shown == question)
+            << c.typed << "\n"
+            << screen;
+        EXPECT_EQ(r->screen().text(2).substr(4, 13) == "WARNING !!!!!", c.shown == warning)
+            << c.typed << "\n"
+            << screen;
         // The code is never shown.
         EXPECT_EQ(screen.find("LEDGE"), std::string::npos) << c.typed;
+        EXPECT_EQ(screen.find("SHUT"), std::string::npos) << c.typed;
         EXPECT_EQ(r->beeps, 0);
     }
     // After a wrong code the warning screen's X leaves.
