@@ -82,8 +82,12 @@ send 2
 answer "ENTER LASTNAME OF ACCOUNT TO DELETE >>" "jones"
 answer "ENTER FIRSTNAME OF ACCOUNT TO DELETE >" "ann"
 main_menu
-{ smith; account_record JONES "*ANN" DELETE "DECATUR IL" 62521 "217 555 9876" " " " 0"; adams; } |
-    expect_file NAMES.DAT
+# (Not a pipe: a failure inside a pipeline would only end its subshell.)
+expect_file NAMES.DAT < <(
+    smith
+    account_record JONES "*ANN" DELETE "DECATUR IL" 62521 "217 555 9876" " " " 0"
+    adams
+)
 
 # 4. The backup (main menu 4) into the drive A folder, file for file.
 send 4
