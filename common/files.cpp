@@ -174,7 +174,12 @@ namespace {
 std::filesystem::path temporary_beside(const std::filesystem::path& target) {
     static std::atomic<unsigned> counter{0};
     auto temp = target;
-    temp += "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "." + text.
+    temp += ".";
+    temp += std::to_string(::getpid());
+    temp += "-";
+    temp += std::to_string(++counter);
+    temp += ".tmp";
     return temp;
 }
 
