@@ -122,10 +122,10 @@ std::string name_of(const std::filesystem::path& path) {
 
 }  // namespace
 
-RecordFile::RecordFile(const std::filesystem::path& path, std::size_t record_size)
+RecordFile::RecordFile(const std::filesystem::path& path, std::size_t record_size, Access access)
     : record_size_(record_size), path_(path) {
     if (record_size == 0) throw Failure("Record size 0 for " + name_of(path));
-    fd_ = open_regular_file(path, O_RDWR | O_CREAT);
+    fd_ = open_regular_file(path, access == Access::read_only ? O_RDONLY : O_RDWR | O_CREAT);
 }
 
 RecordFile::~RecordFile() {

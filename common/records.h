@@ -82,8 +82,13 @@ std::int64_t find_first_account(const RecordFile& accounts, std::string_view typ
 // empty when missing). Errors of the system are Failures.
 class RecordFile {
 public:
+    // Read-only: a file that is only looked at (a backup disk) is neither
+    // created nor opened for writing.
+    enum class Access { read_write, read_only };
+
     RecordFile() = default;
-    RecordFile(const std::filesystem::path& path, std::size_t record_size);
+    RecordFile(const std::filesystem::path& path, std::size_t record_size,
+               Access access = Access::read_write);
     ~RecordFile();
     RecordFile(RecordFile&& other) noexcept = default;
     RecordFile& operator=(RecordFile&& other) noexcept;

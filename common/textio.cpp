@@ -334,9 +334,10 @@ std::string format_number_field(const MaskPart& f, double v, bool single) {
             core = std::string(negative ? "-" : "") + "0" + tail;
     }
     const int over = static_cast<int>(core.size()) - f.width;
+    // Far too wide: the number-to-text form, its sign position included.
     if (over > 4) {
         const Decimal d = significant_digits(std::fabs(v), single);
-        return std::string(negative ? "%-" : "%") + exponent_form(d, single ? 'E' : 'D');
+        return std::string(negative ? "%-" : "% ") + exponent_form(d, single ? 'E' : 'D');
     }
     if (over > 0) return std::string("%").append(core);
     return std::string(static_cast<std::size_t>(-over), ' ') + core;
@@ -471,8 +472,10 @@ constexpr std::size_t max_line_length = 255;
 // onto the rows below; the screen scrolls when it reaches the bottom.
 class LineEditor {
   public:
-    explicit LineEditor(Platform& platform)
+    // `shown_as`: the character echoed for each typed one (0: the typed one).
+    explicit LineEditor(Platform& platform, char shown_as = 0)
         : platform_(platform),
+          shown_as_(shown_as),
           screen_(platform.screen()),
           start_row_(screen_.row()),
           start_col_(screen_.col()) {}
@@ -546,7 +549,8 @@ class LineEditor {
         for (std::size_t i = 0; i < span; ++i) {
             if (row_of(i) < 1) continue;
             screen_.locate(row_of(i), col_of(i));
-            screen_.put(std::string(1, i < line_.size() ? line_[i] : ' '));
+            const char typed = shown_as_ ? shown_as_ : (i < line_.size() ? line_[i] : ' ');
+            screen_.put(std::string(1, i < line_.size() ? typed : ' '));
         }
         drawn_ = line_.size();
         screen_.locate(row_of(cursor_), col_of(cursor_));
@@ -562,6 +566,7 @@ class LineEditor {
     }
 
     Platform& platform_;
+    char shown_as_;
     Console& screen_;
     int start_row_, start_col_;
     std::string line_;
@@ -610,6 +615,11 @@ bool split_items(std::string_view line, std::vector<std::string>& items) {
 std::string line_input(Platform& platform, std::string_view prompt) {
     platform.screen().put(prompt);
     return LineEditor(platform).run();
+}
+
+std::string secret_line_input(Platform& platform, std::string_view prompt) {
+    platform.screen().put(prompt);
+    return LineEditor(platform, '*').run();
 }
 
 std::vector<std::string> item_input(Platform& platform, std::string_view prompt, int count) {

@@ -49,8 +49,9 @@ struct MaskValue {
 
 // Formats values through a mask ("######.##", "    #####.##", the menu's
 // "##  \      \"): numeric fields rounded half away from zero, right-aligned,
-// "%" in front of a value too wide (exponent form when more than 4 too
-// wide), text fields \  \ cut or padded, literals as they stand.
+// "%" in front of a value too wide (when more than 4 too wide, the exponent
+// form of number-to-text, "% 1E+10"), text fields \  \ cut or padded,
+// literals as they stand.
 std::string format_mask(std::string_view mask, const std::vector<MaskValue>& values);
 inline std::string format_mask(std::string_view mask, MaskValue v) {
     return format_mask(mask, std::vector<MaskValue>{std::move(v)});
@@ -134,6 +135,10 @@ private:
 // the current colour and wrapping onto the next rows; Enter ends it. Returns
 // the line exactly as typed; the cursor then moves to column 1 of the next row.
 std::string line_input(Platform& platform, std::string_view prompt);
+
+// Whole-line input of a code: the same editing, a "*" shown for each typed
+// character, so it can be corrected but not read over a shoulder.
+std::string secret_line_input(Platform& platform, std::string_view prompt);
 
 // Item input of `count` text items: prompt, "? ", a line split at commas
 // (double quotes keep commas; unquoted items lose leading and trailing

@@ -43,6 +43,12 @@ Next enter_main_menu(Petalyx& ctx) {
             return Next::to(lookup_account);
         case 2:
             return Next::to(statement_run);
+        case 3:
+            return Next::to(show_account_detail);
+        case 4:
+            return Next::to(run_backup);
+        case 5:
+            return Next::to(new_year_gate);
         case 6:
             return Next::to(edit_account);
         case 7:
@@ -61,9 +67,11 @@ Next show_utilities_menu(Petalyx& ctx) {
         "Verify Data Integrity",
     };
     draw_menu_frame(ctx.screen, "Utilities Menu", ctx.shop.business_city_state_zip);
+    static constexpr Step entries[] = {
+        enter_main_menu,        delete_account,      list_accounts, start_month_report,
+        start_balance_clearing, view_stored_account, repair_gate};
     const int chosen = run_menu(ctx.platform, 2, 7, 0, items);
-    if (chosen == 1) return Next::to(enter_main_menu);
-    return Next::to(function_not_available);
+    return Next::to(entries[chosen - 1]);
 }
 
 Next confirm_quit(Petalyx& ctx) {

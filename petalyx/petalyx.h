@@ -102,6 +102,24 @@ Next edit_account(Petalyx& ctx);
 // Month end.
 Next statement_run(Petalyx& ctx);
 Next print_statements(Petalyx& ctx);
+// The transaction history of one account: from MASTER.DAT, or from the
+// MASTER.DAT of a backup drive.
+Next show_account_detail(Petalyx& ctx);
+Next view_stored_account(Petalyx& ctx);
+
+// Utilities: the backup to drive A, the gate before the new-year rebuild,
+// deleting and listing accounts, the satellite launchers, the repair gate.
+Next run_backup(Petalyx& ctx);
+Next new_year_gate(Petalyx& ctx);
+Next delete_account(Petalyx& ctx);
+Next list_accounts(Petalyx& ctx);
+Next start_month_report(Petalyx& ctx);
+Next start_balance_clearing(Petalyx& ctx);
+Next repair_gate(Petalyx& ctx);
+// The general error stop ("Problem with printer??  OR   End of file!"): a
+// beep, the message and the reason, a short pause, the main menu.
+Next general_error_stop(Petalyx& ctx);
+
 // A data file that could not be read or written: what went wrong ("CANNOT
 // WRITE "), the file and the system's reason on the screen, a key, then the
 // main menu.

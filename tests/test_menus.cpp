@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/screen_kit.h"
@@ -127,9 +128,9 @@ TEST_F(Menus, MainMenuChoices) {
         int row;
     };
     const std::vector<Case> cases = {
-        {{"3"}, not_available, 12},
-        {{"4"}, not_available, 12},
-        {{key::down, key::down, key::down, key::down, key::enter}, not_available, 12},
+        {{"3"}, "   WILL YOU BE COPYING TO PRINTER Y/N", 2},
+        {{"4"}, "PUT A FORMATTED DISK INTO DRIVE A: AND PRESS RETURN OR (X) TO QUIT", 20},
+        {{key::down, key::down, key::down, key::down, key::enter}, "WARNING !!!!!", 2},
         {{"7"}, "Utilities Menu", 2},
         {{key::up, "P", "H", key::enter}, "Do you want to Quit? (Y/N)", 10},
     };
@@ -146,8 +147,7 @@ TEST_F(Menus, MainMenuChoices) {
 }
 
 TEST_F(Menus, NotAvailableNoticeReturnsToTheMainMenuOnAnyKey) {
-    fake.type("5");
-    run();
+    run(function_not_available);
     EXPECT_EQ(fake.screen().text(12).find(not_available), 14u);
     EXPECT_EQ(fake.screen().at(12, 15).fg, 2);
     fake.type("x");
@@ -221,14 +221,34 @@ TEST_F(Menus, UtilitiesMenuChoices) {
     EXPECT_EQ(fake.beeps, 1);
     EXPECT_EQ(fake.screen().text(2).find("Utilities Menu"), 32u);
 
-    for (const char* item : {"2", "7"}) {
+    struct Case {
+        const char* item;
+        int row;
+        std::string text;
+    };
+    for (const Case& c : {Case{"2", 1, "   ENTER 'X' IN EITHER FIELD TO RETURN TO MENU"},
+                          Case{"3", 1, "FIRSTNAME                   LASTNAME"},
+                          Case{"6", 2, "WILL YOU BE COPYING THESE TO THE PRINTER Y/N"},
+                          Case{"7", 8, "Enter your assigned code now (OR 'X' TO EXIT)"}}) {
+        TempDir d;
+        d.write("CONFIG.DAT", config_dat());
+        FakePlatform p(d.path());
+        Petalyx cx(p);
+        p.type("7").type(c.item);
+        run_petalyx(cx, p, enter_main_menu);
+        EXPECT_NE(p.row(c.row).find(c.text), std::string::npos) << c.item << "\n" << p.dump();
+    }
+    const std::vector<std::pair<std::string, std::string>> launchers = {{"4", "TALLIX.EXE"},
+                                                                        {"5", "ZEROBAL.EXE"}};
+    for (const auto& [item, program] : launchers) {
         TempDir d;
         d.write("CONFIG.DAT", config_dat());
         FakePlatform p(d.path());
         Petalyx cx(p);
         p.type("7").type(item);
-        run_petalyx(cx, p, enter_main_menu);
-        EXPECT_EQ(p.screen().text(12).find(not_available), 14u) << item;
+        auto result = run_petalyx(cx, p, enter_main_menu);
+        EXPECT_EQ(result.end, RunResult::End::chained) << item;
+        EXPECT_EQ(result.chained_to, program);
     }
 }
 

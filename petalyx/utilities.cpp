@@ -1,0 +1,284 @@
+// Housekeeping of the data files: the backup of every .DAT file to drive A,
+// deleting accounts by marking them, and the list of all accounts.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "common/command_processor.h"
+#include "common/drives.h"
+#include "common/palette.h"
+#include "common/records.h"
+#include "common/screen_kit.h"
+#include "common/settings.h"
+#include "common/text_case.h"
+#include "common/textio.h"
+#include "petalyx/petalyx.h"
+
+namespace px {
+
+namespace {
+
+using A = AccountRecord;
+
+// How long the command's lines stay up after a backup that went well.
+constexpr int backup_report_ms = 1500;
+constexpr int accounts_per_page = 18;
+
+// The data folder's .DAT files (any case), in name order.
+std::vector<std::filesystem::path> data_files(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (upper(name).ends_with(".DAT") && entry.is_regular_file(ec))
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec);
+}
+
+// COPY *.DAT A: done in-process. Each target is written beside the old one
+// and renamed over it, so every backup file is the old one or the new one,
+// whole; the data folder is only read.
+CommandReport copy_to_drive(const std::filesystem::path& data_dir,
+                            const std::filesystem::path& drive) {
+    CommandReport report;
+    if (!drive_ready(drive)) {
+        report.ok = false;
+        report.reason = "Not ready";
+        report.lines = {"Not ready error writing drive A",
+                        "Drive A: is the folder " + drive.string() + ", which is not there",
+                        "        0 file(s) copied"};
+        return report;
+    }
+    const auto sources = data_files(data_dir);
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> copies;
+    for (const auto& source : sources) {
+        // A file of the same name in any case is the one replaced.
+        auto target = find_data_file(drive, source.filename().string());
+        std::error_code ec;
+        if (!std::filesystem::exists(target, ec)) target = drive / source.filename();
+        // A drive that is the data folder, or a link back into it, would
+        // write over the files being backed up.
+        for (const auto& data : sources) {
+            if (!same_file(target, data)) continue;
+            report.ok = false;
+            report.reason = "File cannot be copied onto itself";
+            report.lines = {upper(source.filename().string()), report.reason,
+                            "        0 file(s) copied"};
+            return report;
+        }
+        copies.emplace_back(source, target);
+    }
+    return copy_command(copies, true);
+}
+
+std::string mark_deleted(std::string_view record) {
+    std::string marked(record);
+    std::string first(1, '*');
+    first.append(A::first_name_field.of(record));
+    marked.replace(A::first_name_field.offset, A::first_name_field.width,
+                   fit_left(first, A::first_name_field.width));
+    marked.replace(A::street_field.offset, A::street_field.width,
+                   fit_left("DELETE", A::street_field.width));
+    return marked;
+}
+
+// The balance of the list in single precision; a stored text too large for
+// one is shown as it stands rather than stopping the list.
+std::string shown_balance(std::string_view field) {
+    const auto value = static_cast<float>(text_to_number(field));
+    if (std::isfinite(value)) return format_mask("######.##", value);
+    std::string_view text = field;
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return fit_right(text, 9);
+}
+
+void print_list_heading(Console& screen) {
+    ScreenOut out(screen);
+    out.text("FIRSTNAME                   LASTNAME            PHONE#               BAL. ")
+        .end_line();
+    out.text(std::string(76, '-')).end_line();
+}
+
+}  // namespace
+
+Next run_backup(Petalyx& ctx) {
+    const InstallSettings settings = load_install_settings(ctx.platform.data_dir());
+    Console& screen = ctx.screen;
+    screen.colour(ink::menu_item, 0);
+    screen.cls();
+    ScreenOut out(screen);
+    out.end_line();
+    out.text("This utility will copy all Account information to the A: drive").end_line();
+    out.end_line();
+    out.text("When ready to start you will be prompted for things to do.").end_line();
+    out.text("You MUST have a formatted disk in the A: drive to store data files.").end_line();
+    out.text("When finished .. the program will revert back to the Main Menu").end_line();
+    out.end_line();
+    const std::string key = ctx.platform.wait_key([&] {
+        screen.print_at(20, 1,
+                        "PUT A FORMATTED DISK INTO DRIVE A: AND PRESS RETURN OR (X) TO QUIT ");
+    });
+    if (key == "X") {
+        ctx.platform.beep();
+        screen.cls();
+        return Next::to(enter_main_menu);
+    }
+
+    screen.cls();
+    ctx.platform.show_now();
+    const CommandReport report = copy_to_drive(
+        ctx.platform.data_dir(), *drive_folder("A", settings, ctx.platform.data_dir()));
+    show_command_report(screen, report);
+    // What the copy reports stays until it has been read; PETALYX goes on.
+    if (report.ok) {
+        ctx.platform.pause(backup_report_ms);
+    } else {
+        ctx.platform.beep();
+        out.end_line();
+        out.text("PRESS ANY KEY TO RETURN TO MENU ");
+        ctx.platform.wait_key();
+    }
+
+    ctx.close_files();
+    ctx.handler = general_error_stop;
+    load_settings(ctx);
+    return Next::to(enter_main_menu);
+}
+
+Next delete_account(Petalyx& ctx) {
+    Console& screen = ctx.screen;
+    Platform& platform = ctx.platform;
+    std::string last, first;
+    for (;;) {
+        screen.cls();
+        ctx.close_files();
+        screen.colour(ink::normal, 0);
+        screen.print_at(1, 4, "ENTER 'X' IN EITHER FIELD TO RETURN TO MENU");
+        screen.colour(ink::warning, 0);
+        screen.print_at(
+            3, 4, " ** REMEMBER TO CLEAR THE ACCOUNT BALANCE AFTER YOU DELETE THE ACCOUNT **");
+        screen.colour(ink::normal, 0);
+        screen.print_at(5, 4, "ENTER LASTNAME OF ACCOUNT TO DELETE >>");
+        last = line_input(platform, "");
+        if (last.empty()) {
+            platform.beep();
+            continue;
+        }
+        if (last == "X") {
+            platform.beep();
+            screen.cls();
+            return Next::to(enter_main_menu);
+        }
+        screen.print_at(7, 4, "ENTER FIRSTNAME OF ACCOUNT TO DELETE >");
+        first = line_input(platform, "");
+        if (first.empty()) {
+            platform.beep();
+            continue;
+        }
+        if (first == "X") {
+            platform.beep();
+            screen.cls();
+            return Next::to(enter_main_menu);
+        }
+        break;
+    }
+    screen.locate(11, 4);
+    ScreenOut(screen).text("DELETING ACCOUNT > ").text(first).zone().text(last).end_line();
+
+    std::string_view failed = "CANNOT OPEN ";
+    try {
+        open_account_file(ctx.names, platform.data_dir());
+        bool leave = false;
+        failed = "CANNOT READ ";
+        ctx.names.file.scan([&](std::int64_t n, std::string_view record) {
+            if (leave) return;
+            if (!names_match(A::last_name_field.of(record), A::first_name_field.of(record), last,
+                             first))
+                return;
+            if (static_cast<float>(text_to_number(A::balance_field.of(record))) > 0) {
+                screen.locate(14, 4);
+                const std::string answer =
+                    line_input(platform, "THIS ACCOUNT HAS A BALANCE DUE ! DELETE ANYWAY? Y/N ");
+                if (answer == "N") {
+                    leave = true;
+                    return;
+                }
+                if (answer == "Y") screen.cls();
+            }
+            failed = "CANNOT WRITE ";
+            ctx.names.file.write(static_cast<double>(n), mark_deleted(record));
+            failed = "CANNOT READ ";
+        });
+        // The accounts marked so far stay marked; the menu closes the file.
+        if (leave) return Next::to(enter_main_menu);
+        failed = "CANNOT WRITE ";
+        close_file(ctx.names);
+    } catch (const Failure& failure) {
+        // The refused record is as it was; closing must not hide why.
+        try {
+            close_file(ctx.names);
+        } catch (const Failure&) {
+        }
+        return report_file_failure(ctx, failed, "NAMES.DAT", failure.what());
+    }
+    return Next::to(enter_main_menu);
+}
+
+Next list_accounts(Petalyx& ctx) {
+    Console& screen = ctx.screen;
+    Platform& platform = ctx.platform;
+    screen.cls();
+    screen.colour(ink::normal, 0);
+    try {
+        open_account_file(ctx.names, platform.data_dir());
+    } catch (const Failure& failure) {
+        return report_file_failure(ctx, "CANNOT OPEN ", "NAMES.DAT", failure.what());
+    }
+    print_list_heading(screen);
+
+    enum class After { next, top, quit };
+    int lines = 0;
+    for (After after = After::top; after == After::top;) {
+        after = After::next;
+        try {
+            ctx.names.file.scan([&](std::int64_t, std::string_view record) {
+                if (after != After::next) return;
+                ScreenOut out(screen);
+                out.text(A::first_name_field.of(record)).zone().text(A::last_name_field.of(record));
+                out.text(" ").text(A::phone_field.of(record)).text("     ");
+                out.text(shown_balance(A::balance_field.of(record))).end_line();
+                if (++lines < accounts_per_page) return;
+                screen.print_at(22, 25, "(* firstname )= deleted account");
+                screen.print_at(23, 13, "<< Press any key to continue 'T' FOR TOP OR X TO QUIT >>");
+                const std::string key = platform.wait_key();
+                lines = 0;
+                screen.cls();
+                print_list_heading(screen);
+                if (key == "T") after = After::top;
+                if (key == "X") after = After::quit;
+            });
+        } catch (const Failure& failure) {
+            return report_file_failure(ctx, "CANNOT READ ", "NAMES.DAT", failure.what());
+        }
+        if (after == After::quit) return Next::to(enter_main_menu);
+    }
+    screen.print_at(22, 25, "(* firstname ) = deleted account");
+    screen.print_at(23, 29, " Press any key for menu ");
+    platform.wait_key();
+    close_file(ctx.names);
+    return Next::to(enter_main_menu);
+}
+
+}  // namespace px
