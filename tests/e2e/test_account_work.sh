@@ -59,10 +59,10 @@ answer "ENTER DELIVERY CHARGE" "5"
 answer "RECEIVED ON ACCT |" "0"
 answer "DOES EVERYTHING LOOK OK" "y"
 main_menu
-smith " " " 26" | expect_file NAMES.DAT
+expect_file NAMES.DAT < <(smith " " " 26")
 first_order=$(transaction_record JOHN SMITH "        26" "         1" "         5" "         0" 2 \
     ROSES " " "$today" " 26")
-printf '%s' "$first_order" | expect_file MASTER.DAT
+expect_file MASTER.DAT < <(printf '%s' "$first_order")
 
 # 2. The card shows the verified balance; a payment of 6 leaves 20.
 look_up
@@ -76,9 +76,9 @@ send p
 answer "ENTER PAYMENT AMT \$" "6"
 wait_for "New Balance =    20.00"
 main_menu
-smith P " 20" | expect_file NAMES.DAT
+expect_file NAMES.DAT < <(smith P " 20")
 payment=$(transaction_record JOHN SMITH 0 0 0 " 6" 0 "PAY ON ACCT." P "$today" " 20")
-printf '%s' "$first_order$payment" | expect_file MASTER.DAT
+expect_file MASTER.DAT < <(printf '%s' "$first_order$payment")
 
 # 3. Two orders in a row: 3 tulips at 10 with delivery 4 (35.50 with tax),
 #    then a vase at 10 with the FTD discount, from the carried balance.
@@ -113,11 +113,11 @@ send y
 wait_for "DO YOU WANT TO ENTER ANOTHER Y/N"
 send n
 main_menu
-smith P " 63.5" | expect_file NAMES.DAT
+expect_file NAMES.DAT < <(smith P " 63.5")
 tulips=$(transaction_record JOHN SMITH " 35.5" " 1.5" "         4" " 0" " 3" TULIPS P "$today" " 55.5")
 # 10 less 0.2 (single precision) of it, in double precision: 7.999999970197678.
 vase=$(transaction_record JOHN SMITH " 7.9999999" " 0" "         0" " 0" " 1" VASE P "$today" " 63.5")
-printf '%s' "$first_order$payment$tulips$vase" | expect_file MASTER.DAT
+expect_file MASTER.DAT < <(printf '%s' "$first_order$payment$tulips$vase")
 
 # 4. The editor flags the account; the card then says so.
 main_menu
@@ -129,7 +129,7 @@ answer "ENTER NEW ACCOUNT FLAG" "x"
 wait_gone "ENTER NEW ACCOUNT FLAG"
 answer "ENTER LETTER OF ITEM TO EDIT" "x"
 main_menu
-smith X " 63.5" | expect_file NAMES.DAT
+expect_file NAMES.DAT < <(smith X " 63.5")
 
 look_up
 wait_for "Acct is flagged"
@@ -145,5 +145,5 @@ wait_for "Do you want to Quit? (Y/N)"
 send y
 wait_exit
 expect_eq "$E2E_STATUS" "0" "exit status"
-printf '%s' "$first_order$payment$tulips$vase" | expect_file MASTER.DAT
+expect_file MASTER.DAT < <(printf '%s' "$first_order$payment$tulips$vase")
 echo "PASS: account work"
