@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "common/keys.h"
+#include "common/masks.h"
+#include "common/numbers.h"
 #include "common/palette.h"
 #include "common/text_case.h"
-#include "common/textio.h"
 
 namespace px {
 
