@@ -78,7 +78,7 @@ int run_menu(Platform& platform, int ink, int paper, int border,
     // setting stays visible.
     screen.colour(ink, paper, border);
     auto normal = [&] { screen.colour(paper, 0); };
-    auto highlight = [&] { screen.colour(0, paper); };
+    auto highlight = [&] { screen.colour(ink::highlight, paper); };
 
     normal();
     screen.print_at(20, 20, "Use <ARROWS> to select <ENTER> to Choose");
