@@ -24,7 +24,7 @@ public:
         show();
         for (;;) {
             const std::string k = platform_.wait_key();
-            if (k == "\r") break;
+            if (k == key::enter) break;
             handle(k);
             show();
         }

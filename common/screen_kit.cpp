@@ -122,23 +122,25 @@ int run_menu(Platform& platform, int ink, int paper, int border,
     mark_chosen();
     for (;;) {
         const std::string k = platform.wait_key(redraw_clock);
+        // Keys are told apart by the code of their last character, so the
+        // letters H and P move the highlight as Up and Down do.
         const int code = key_code(k);
-        if (code == 72) {
+        if (code == key_code(key::up)) {
             chosen = chosen - 1 < 1 ? n : chosen - 1;
-        } else if (code == 80) {
+        } else if (code == key_code(key::down)) {
             chosen = chosen + 1 > n ? 1 : chosen + 1;
         } else if (k.size() == 1 && k[0] >= '1' && k[0] <= '9' && k[0] - '0' <= n) {
             chosen = k[0] - '0';
             break;
-        } else if (code == 13) {
+        } else if (code == key_code(key::enter)) {
             break;
-        } else if (code - 48 < 1 || code - 48 > n) {
+        } else if (code - '0' < 1 || code - '0' > n) {
             platform.beep();
             continue;
         } else {
             // Only an extended key whose scan code stands for an item number
             // gets here: it moves the highlight without choosing.
-            chosen = code - 48;
+            chosen = code - '0';
         }
         if (chosen != prev) {
             show_item(prev);
