@@ -92,38 +92,17 @@ constexpr auto stopped = RunResult::End::stopped;
 constexpr auto used_up = RunResult::End::script_used_up;
 
 TEST(AccountCard, ShowsTheAccountAndItsTotals) {
-    struct Case {
-        const char* flag;
-        bool flagged_notice;
-    };
-    for (const Case c : {Case{"X", true}, Case{"P", false}}) {
-        SCOPED_TRACE(c.flag);
-        CardShop shop("100", c.flag, "12 MAPLE DR", "SPRINGFIELD HEIGHTS IL");
-        ASSERT_EQ(shop.run().end, used_up);  // waits at the card
+    CardShop shop("100", "X");
+    ASSERT_EQ(shop.run().end, used_up);  // waits at the card
+    EXPECT_TRUE(same_screen(shop.fake.screen(), "account_card"));
+}
 
-        EXPECT_EQ(shop.at(2, 60, 15) == "Acct is flagged", c.flagged_notice);
-        if (c.flagged_notice) {
-            EXPECT_EQ(shop.fg(2, 60), 26);
-        }
-        EXPECT_EQ(shop.at(3, 5, 58), "NAME --------------   SMITH             JOHN              ");
-        EXPECT_EQ(shop.fg(3, 5), 2);
-        EXPECT_EQ(shop.fg(3, 27), 10);
-        EXPECT_EQ(shop.at(5, 5, 52), "STREET / RFD ------   12 MAPLE DR                   ");
-        // The ZIP code covers the end of a long city text.
-        EXPECT_EQ(shop.at(7, 5, 53), "CITY, STATE ,ZIP --   SPRINGFIELD HEIG---  60003     ");
-        EXPECT_EQ(shop.at(9, 5, 34), "PHONE NUMBER   ----   217 555 0103");
-        EXPECT_EQ(shop.at(11, 5, 23), std::string("ACCOUNT FLAG   ----   ") + c.flag);
-        EXPECT_EQ(shop.at(11, 44, 32), "LAST TRANSACTION WAS :01-02-1994");
-        EXPECT_EQ(shop.at(12, 44, 34), "[ ROSES                          ]");
-        EXPECT_EQ(shop.at(16, 35, 40), "LAST TRANSACTION  ---------   01-02-1994");
-        EXPECT_EQ(shop.at(18, 35, 40), "TO DATE ACCT. CHARGES -----   $   100.00");
-        EXPECT_EQ(shop.at(20, 35, 40), "TO DATE PAYMENTS ----------   $     0.00");
-        EXPECT_EQ(shop.at(22, 35, 40), "TO DATE BALANCE OF ACCT. --   $   100.00");
-        EXPECT_EQ(shop.fg(22, 66), 10);
-        EXPECT_EQ(shop.at(21, 4, 16), "T = TRANSACTION ");
-        EXPECT_EQ(shop.at(23, 4, 13), "ENTER = MENU ");
-        EXPECT_EQ(shop.at(1, 1, 79), "\xC9" + std::string(77, '\xCD') + "\xBB");
-    }
+TEST(AccountCard, ZipCodeCoversTheEndOfALongCityAndOnlyXIsFlagged) {
+    CardShop shop("100", "P", "12 MAPLE DR", "SPRINGFIELD HEIGHTS IL");
+    ASSERT_EQ(shop.run().end, used_up);
+    EXPECT_EQ(shop.at(7, 5, 53), "CITY, STATE ,ZIP --   SPRINGFIELD HEIG---  60003     ");
+    EXPECT_EQ(shop.at(2, 60, 15), std::string(15, ' '));
+    EXPECT_EQ(shop.at(11, 5, 23), "ACCOUNT FLAG   ----   P");
 }
 
 TEST(AccountCard, DeletedAccountShowsItsTotalsButNoBalance) {
@@ -237,6 +216,13 @@ TEST(Payment, WritesThePaymentAndTheNewBalance) {
     }
 }
 
+TEST(Payment, Screen) {
+    CardShop shop("100");
+    shop.keys("TP").lines({"40"});
+    ASSERT_EQ(shop.run().end, stopped);  // written, on the way to the main menu
+    EXPECT_TRUE(same_screen(shop.fake.screen(), "payment"));
+}
+
 TEST(Payment, BalanceIsWorkedOutInDoubleAndStoredSingle) {
     // The card balance text is read in double and the payment taken from it
     // before the result is made single: 1.05 - .18 is .87, not .8699999, and
@@ -318,6 +304,13 @@ TEST(Order, WorkedExamples) {
     }
 }
 
+TEST(Order, ConfirmationScreen) {
+    CardShop shop("50");
+    shop.keys("TO").lines({"3", "ROSES", "N", "10", "0", "4"});
+    ASSERT_EQ(shop.run().end, used_up);  // waits at "is this correct"
+    EXPECT_TRUE(same_screen(shop.fake.screen(), "order_confirmation"));
+}
+
 TEST(Order, ScreensOnTheWay) {
     struct Case {
         const char* what;
@@ -326,21 +319,9 @@ TEST(Order, ScreensOnTheWay) {
         std::string text;  // CP437
         int blinking_col;  // a column of the row that blinks, or 0
     };
+    // What the confirmation screen no longer shows or never shows.
     const Case cases[] = {
-        {"tax rate on the box edge",
-         {},
-         14,
-         1,
-         "\xC9" + std::string(23, '\xCD') + "  SALES TAX RATE =  5 % \xCD",
-         0},
-        {"bottom edge of the upper box", {}, 13, 1, "\xC8" + std::string(77, '\xCD') + "\xBC", 0},
         {"charge with tax", {"3", "ROSES", "N", "10"}, 23, 26, "CHARGE + TAX = $   31.50", 42},
-        {"total with tax",
-         {"3", "ROSES", "N", "10", "0", "4"},
-         20,
-         46,
-         "  TOTAL W/TAX     35.50",
-         0},
         {"FTD: no delivery question",
          {"3", "ROSES", "Y", "10", "0"},
          20,

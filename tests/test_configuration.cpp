@@ -49,17 +49,10 @@ TEST_F(Configuration, AnswersAreWrittenToConfigDatAndTheProgramStartsAfresh) {
 }
 
 TEST_F(Configuration, DialogueScreenScrollsLikeATypewriter) {
-    fake.line("5").line("PETAL SHOP");
-    EXPECT_EQ(run().end, RunResult::End::script_used_up);
-    EXPECT_EQ(fake.row(1), std::string(14, ' ') + "       PETALYX VER XX CONFIGURATION PROGRAM");
-    EXPECT_EQ(fake.row(2), "");
-    EXPECT_EQ(fake.row(3), "");
-    EXPECT_EQ(fake.row(4), std::string(14, ' ') + "Input State sales tax rate (1.1 - 99.9) 5");
-    EXPECT_EQ(fake.row(5), "");
-    EXPECT_EQ(fake.row(6), "ENTER NAME OF BUSINESS (35 CHARACTERS MAX) PETAL SHOP");
-    EXPECT_EQ(fake.row(7), "ENTER STREET / RFD OF BUSINESS (35 CHARACTERS MAX)");
-    EXPECT_EQ(fake.screen().at(6, 1).fg, 2);
-    EXPECT_EQ(fake.screen().at(6, 1).bg, 0);
+    fake.line("5").line("PETAL SHOP").line("1 MAIN ST").line("SPRINGFIELD IL 60000");
+    fake.line("800 999 9999");
+    EXPECT_EQ(run().end, RunResult::End::script_used_up);  // at the FTD question
+    EXPECT_TRUE(same_screen(fake.screen(), "first_run"));
 }
 
 TEST_F(Configuration, TaxRateOfZeroRestartsTheWholeDialogue) {

@@ -40,11 +40,7 @@ protected:
 
 TEST_F(AccountEditor, SearchScreen) {
     EXPECT_EQ(run().end, RunResult::End::script_used_up);
-    EXPECT_EQ(at(3, 10, 11), "EDITOR ::: ");
-    EXPECT_EQ(at(5, 12, 48), "WARNING::: name changes should be made PRIOR to ");
-    EXPECT_EQ(at(7, 12, 25), "more than one data file!!");
-    EXPECT_EQ(at(9, 10, 18), "ENTER LASTNAME  : ");
-    EXPECT_EQ(fake.screen().at(24, 79).ch, 188);
+    EXPECT_TRUE(same_screen(fake.screen(), "editor_search"));
 }
 
 TEST_F(AccountEditor, FindsTheFirstAccountWhoseNamesBeginSo) {
@@ -73,22 +69,9 @@ TEST_F(AccountEditor, FindsTheFirstAccountWhoseNamesBeginSo) {
 }
 
 TEST_F(AccountEditor, AccountScreen) {
-    type_all({"SMITHERS", "JOAN"});
-    run();
-    EXPECT_EQ(at(6, 5, 36), "STREET / RFD ------   B) 77 RIVER RD");
-    EXPECT_EQ(at(8, 5, 66),
-              "CITY, STATE ,ZIP --   C) DOVER DE" + std::string(22, ' ') + " 19901     ");
-    EXPECT_EQ(at(10, 5, 37), "PHONE NUMBER   ----   D) 302 555 0142");
-    EXPECT_EQ(at(12, 5, 26), "ACCOUNT FLAG   ----   E)  ");
-    EXPECT_EQ(fake.screen().at(17, 1).ch, 200);
-    EXPECT_EQ(fake.screen().at(18, 1).ch, 201);
-    const std::string bar = at(23, 8, 66);
-    EXPECT_EQ(static_cast<unsigned char>(bar.front()), 179);
-    EXPECT_EQ(static_cast<unsigned char>(bar.back()), 179);
-    EXPECT_EQ(bar.substr(1, 64),
-              " Account name change here will affect retrieval of stored data! ");
-    EXPECT_EQ(fake.screen().at(23, 8).fg, 10);
-    EXPECT_EQ(at(21, 5, 51), "ENTER LETTER OF ITEM TO EDIT // (X) WHEN FINISHED :");
+    type_all({"SMITH", "JOHN"});
+    EXPECT_EQ(run().end, RunResult::End::script_used_up);
+    EXPECT_TRUE(same_screen(fake.screen(), "editor_account"));
 }
 
 TEST_F(AccountEditor, NotFoundReturnsToTheMenuSilently) {

@@ -42,15 +42,10 @@ TEST_F(Menus, StartUpSetsCapitalsAndShowsTheNotice) {
     EXPECT_TRUE(fake.num_lock());
 
     const Console& s = fake.screen();
-    EXPECT_EQ(s.at(8, 7).ch, 0xC9);
-    EXPECT_EQ(s.at(15, 74).ch, 0xBC);
-    EXPECT_EQ(s.at(11, 7).ch, 0xBA);
-    EXPECT_EQ(cells(s, 14, 13, 56), "Not responsible for loss incurred by use of this program");
-    EXPECT_EQ(fake.row(22), "       PRESS ANY KEY TO CONTINUE >");
+    EXPECT_TRUE(same_screen(s, "startup_notice"));
     EXPECT_EQ(s.row(), 22);
     EXPECT_EQ(s.col(), 35);  // the cursor waits after the prompt
     EXPECT_TRUE(s.cursor_visible());
-    EXPECT_EQ(s.at(14, 13).fg, 2);
 }
 
 TEST_F(Menus, AnyKeyLeavesTheNoticeForTheMainMenu) {
@@ -63,29 +58,7 @@ TEST_F(Menus, AnyKeyLeavesTheNoticeForTheMainMenu) {
 TEST_F(Menus, MainMenuLayout) {
     EXPECT_EQ(run().end, RunResult::End::script_used_up);
     const Console& s = fake.screen();
-    EXPECT_EQ(cells(s, 2, 35, 10), "PETAL SHOP");
-    EXPECT_EQ(s.text(2).find("PETAL SHOP"), 34u);
-    EXPECT_EQ(s.text(3).find("SPRINGFIELD IL 60000"), 29u);
-    EXPECT_EQ(cells(s, 3, 6, 10), "03-15-1994");
-    EXPECT_EQ(cells(s, 3, 65, 8), "14:05:09");
-    EXPECT_EQ(s.at(4, 1).ch, 0xCC);
-    EXPECT_EQ(s.at(22, 79).ch, 0xB9);
-    EXPECT_EQ(s.at(24, 79).ch, 0xBC);
-
-    const std::vector<std::string> items = {
-        " 1   Search or Create Account",     " 2   Print monthly invoices",
-        " 3   Detailed Account information", " 4   Backup Account information",
-        " 5   Begin New Year Accounting",    " 6   Change Account information",
-        " 7   Utilities Menu functions",     " 8   Close all files and EXIT",
-    };
-    for (int k = 1; k <= 8; ++k) {
-        std::string line = items[static_cast<std::size_t>(k - 1)];
-        line.resize(34, ' ');
-        EXPECT_EQ(cells(s, 7 + k, 23, 34), line) << k;
-    }
-    EXPECT_EQ(cells(s, 17, 35, 9), revision_label);
-    EXPECT_EQ(cells(s, 20, 20, 40), "Use <ARROWS> to select <ENTER> to Choose");
-    EXPECT_EQ(highlighted_row(s, 23), 8);
+    EXPECT_TRUE(same_screen(s, "main_menu"));
     EXPECT_EQ(s.border(), 7);
 }
 
@@ -140,9 +113,8 @@ TEST_F(Menus, QuitQuestion) {
     fake.type("8");
     EXPECT_EQ(run().end, RunResult::End::script_used_up);
     const Console& s = fake.screen();
-    EXPECT_EQ(fake.row(10), std::string(26, ' ') + "Do you want to Quit? (Y/N)");
+    EXPECT_TRUE(same_screen(s, "quit_question"));
     EXPECT_EQ(s.border(), 0);
-    EXPECT_EQ(s.at(10, 27).fg, 2);
     ASSERT_EQ(fake.tones.size(), 1u);
     EXPECT_EQ(fake.tones[0].hz, 1200);
     EXPECT_EQ(fake.tones[0].ticks, 2);
@@ -185,12 +157,7 @@ TEST_F(Menus, UtilitiesMenuLayout) {
     fake.type("7");
     run();
     const Console& s = fake.screen();
-    EXPECT_EQ(s.text(2).find("Utilities Menu"), 32u);
-    EXPECT_EQ(s.text(3).find("SPRINGFIELD IL 60000"), 29u);
-    EXPECT_EQ(cells(s, 8, 27, 26), " 1  Go to First Menu      ");
-    EXPECT_EQ(cells(s, 14, 27, 26), " 7  Verify Data Integrity ");
-    EXPECT_EQ(fake.row(15), "\xE2\x95\x91" + std::string(77, ' ') + "\xE2\x95\x91");
-    EXPECT_EQ(highlighted_row(s, 27), 8);
+    EXPECT_TRUE(same_screen(s, "utilities_menu"));
     EXPECT_EQ(s.border(), 0);
 }
 

@@ -150,11 +150,8 @@ TEST_F(NewAccountForm, TotalsShownBeforeConfirmation) {
     accept_and_type_address();
     type_all({"2", "ROSES", "N", "10", "5", "30"});
     EXPECT_EQ(run().end, RunResult::End::script_used_up);
-    EXPECT_EQ(at(4, 53, 24), "CHARGE + TAX = $   26.00");
-    EXPECT_EQ(fake.screen().at(4, 74).fg, 10);  // the total replaces the blinking figure
-    EXPECT_EQ(at(20, 15, 27), "TOTAL WITH TAXES |    26.00");
-    EXPECT_EQ(at(20, 45, 24), "LESS PAYMENT OF    30.00");
-    EXPECT_EQ(at(22, 15, 47), "DOES EVERYTHING LOOK OK  (Y/N) OR X = QUIT ?) |");
+    // The total replaces the blinking charge with tax on row 4.
+    EXPECT_TRUE(same_screen(fake.screen(), "new_account_form"));
 }
 
 TEST_F(NewAccountForm, FtdOrderShowsDiscountedTotalOnly) {

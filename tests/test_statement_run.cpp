@@ -94,6 +94,16 @@ TEST_F(StatementRun, OnlyTheMonthOfTheLastRunIsCompared) {
     }
 }
 
+TEST_F(StatementRun, ConfirmationAndPrintNowScreens) {
+    dir.write("INVDATE.DAT", "03-01-1994\r\n");
+    dir.write("NAMES.DAT", account("SMITH", "JOHN"));
+    EXPECT_EQ(run().end, RunResult::End::script_used_up);
+    EXPECT_TRUE(same_screen(fake.screen(), "statement_confirmation"));
+    fake.type("Y");
+    EXPECT_EQ(run().end, RunResult::End::script_used_up);
+    EXPECT_TRUE(same_screen(fake.screen(), "statement_print_now"));
+}
+
 TEST_F(StatementRun, ConfirmationKeys) {
     struct Case {
         const char* key;
