@@ -173,8 +173,13 @@ namespace {
 // and a counter.
 std::filesystem::path temporary_beside(const std::filesystem::path& target) {
     static std::atomic<unsigned> counter{0};
+    std::string suffix = ".";
+    suffix += std::to_string(::getpid());
+    suffix += '-';
+    suffix += std::to_string(++counter);
+    suffix += ".tmp";
     auto temp = target;
-    temp += "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
+    temp += suffix;
     return temp;
 }
 

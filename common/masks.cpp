@@ -78,7 +78,7 @@ std::string format_number_field(const MaskPart& f, double v, bool single) {
                     static_cast<std::size_t>(d.exponent + 1 + f.after) - d.digits.size(), '0');
             whole = d.digits;
         } else if (keep == 0 && d.digits[0] >= '5') {
-            whole = "1";
+            whole.assign(1, '1');
         }
     }
     if (whole.size() < static_cast<std::size_t>(f.after) + 1)
