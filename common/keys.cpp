@@ -66,20 +66,20 @@ TerminalKey decode_keypad_code(int code) {
             return deliver(key::end);
         case KEY_PPAGE:
         case KEY_A3:
-            return deliver(key::extended(73));
+            return deliver(key::page_up);
         case KEY_NPAGE:
         case KEY_C3:
-            return deliver(key::extended(81));
+            return deliver(key::page_down);
         case KEY_B2:
-            return deliver(key::extended(76));
+            return deliver(key::centre);
         case KEY_IC:
             return deliver(key::insert);
         case KEY_DC:
             return deliver(key::del);
         case KEY_BTAB:
-            return deliver(key::extended(15));
+            return deliver(key::back_tab);
         case KEY_F(11):
-            return deliver(key::extended(133));
+            return deliver(key::f11);
         case KEY_F(12):
             return of_kind(TerminalKey::Kind::print_screen);
         case KEY_ENTER:

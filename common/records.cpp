@@ -10,8 +10,8 @@
 #include <limits>
 
 #include "common/failure.h"
+#include "common/numbers.h"
 #include "common/platform.h"
-#include "common/textio.h"
 
 namespace px {
 

@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "common/keys.h"
+#include "common/masks.h"
+#include "common/numbers.h"
 #include "common/palette.h"
 #include "common/text_case.h"
-#include "common/textio.h"
 
 namespace px {
 
@@ -77,7 +78,7 @@ int run_menu(Platform& platform, int ink, int paper, int border,
     // setting stays visible.
     screen.colour(ink, paper, border);
     auto normal = [&] { screen.colour(paper, 0); };
-    auto highlight = [&] { screen.colour(0, paper); };
+    auto highlight = [&] { screen.colour(ink::highlight, paper); };
 
     normal();
     screen.print_at(20, 20, "Use <ARROWS> to select <ENTER> to Choose");
@@ -121,23 +122,25 @@ int run_menu(Platform& platform, int ink, int paper, int border,
     mark_chosen();
     for (;;) {
         const std::string k = platform.wait_key(redraw_clock);
+        // Keys are told apart by the code of their last character, so the
+        // letters H and P move the highlight as Up and Down do.
         const int code = key_code(k);
-        if (code == 72) {
+        if (code == key_code(key::up)) {
             chosen = chosen - 1 < 1 ? n : chosen - 1;
-        } else if (code == 80) {
+        } else if (code == key_code(key::down)) {
             chosen = chosen + 1 > n ? 1 : chosen + 1;
         } else if (k.size() == 1 && k[0] >= '1' && k[0] <= '9' && k[0] - '0' <= n) {
             chosen = k[0] - '0';
             break;
-        } else if (code == 13) {
+        } else if (code == key_code(key::enter)) {
             break;
-        } else if (code - 48 < 1 || code - 48 > n) {
+        } else if (code - '0' < 1 || code - '0' > n) {
             platform.beep();
             continue;
         } else {
             // Only an extended key whose scan code stands for an item number
             // gets here: it moves the highlight without choosing.
-            chosen = code - 48;
+            chosen = code - '0';
         }
         if (chosen != prev) {
             show_item(prev);

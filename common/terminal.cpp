@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "common/chaining.h"
+#include "common/colour_map.h"
 #include "common/cp437.h"
 #include "common/files.h"
 #include "common/keys.h"
@@ -87,10 +88,9 @@ void define_common_editing_keys() {
 
 constexpr std::array<int, 3> ending_signals = {SIGINT, SIGTERM, SIGHUP};
 
-// PC palette order to curses colour numbers (curses swaps blue/red and cyan/brown).
-constexpr std::array<short, 8> curses_colour = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
-                                                COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
-                                                COLOR_YELLOW, COLOR_WHITE};
+// The colour map's terminal colours are curses' own numbers.
+static_assert(COLOR_BLACK == 0 && COLOR_RED == 1 && COLOR_GREEN == 2 && COLOR_YELLOW == 3 &&
+              COLOR_BLUE == 4 && COLOR_MAGENTA == 5 && COLOR_CYAN == 6 && COLOR_WHITE == 7);
 
 bool locale_is_utf8() {
     return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -123,7 +123,7 @@ struct TerminalPlatform::Impl {
     TerminalPlatform& owner;
     SCREEN* term = nullptr;
     bool utf8 = true;
-    enum class Palette { none, eight, sixteen } palette = Palette::none;
+    ColourDepth depth = ColourDepth::none;
     std::array<struct sigaction, ending_signals.size()> old_actions{};
 
     // What the terminal shows now, so only changed cells are sent.
@@ -189,40 +189,19 @@ struct TerminalPlatform::Impl {
         if (!has_colors() || start_color() == ERR) return;
         // Pair 0 is white on black, the PC's own screen colours.
         assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-        palette = (COLORS >= 16 && COLOR_PAIRS >= 128) ? Palette::sixteen : Palette::eight;
-        int inks = palette == Palette::sixteen ? 16 : 8;
-        for (int bg = 0; bg < 8; ++bg)
-            for (int fg = 0; fg < inks; ++fg) {
-                int pair = pair_of(fg, bg);
-                if (pair == 0) continue;
-                short ink = static_cast<short>(curses_colour[fg & 7] + (fg >= 8 ? 8 : 0));
-                init_pair(static_cast<short>(pair), ink, curses_colour[bg]);
-            }
-    }
-
-    int pair_of(int fg, int bg) const {
-        int inks = palette == Palette::sixteen ? 16 : 8;
-        return bg * inks + ((fg % inks) ^ 7);
+        depth = (COLORS >= 16 && COLOR_PAIRS >= 128) ? ColourDepth::sixteen : ColourDepth::eight;
+        for (const ColourPair& p : colour_pairs(depth))
+            init_pair(static_cast<short>(p.pair), static_cast<short>(p.ink),
+                      static_cast<short>(p.paper));
     }
 
     void draw_cell(int row, int col, const Cell& cell) {
-        int fg = cell.fg & 15;
+        const CellLook look = cell_look(cell.fg, cell.bg, depth);
         attr_t attr = A_NORMAL;
-        short pair = 0;
-        if (cell.fg >= 16) attr |= A_BLINK;
-        switch (palette) {
-            case Palette::sixteen:
-                pair = static_cast<short>(pair_of(fg, cell.bg));
-                break;
-            case Palette::eight:
-                pair = static_cast<short>(pair_of(fg & 7, cell.bg));
-                if (fg >= 8) attr |= A_BOLD;
-                break;
-            case Palette::none:
-                if (cell.bg != 0) attr |= A_REVERSE;
-                if (fg >= 8) attr |= A_BOLD;
-                break;
-        }
+        if (look.bold) attr |= A_BOLD;
+        if (look.blink) attr |= A_BLINK;
+        if (look.reverse) attr |= A_REVERSE;
+        const short pair = static_cast<short>(look.pair);
         char32_t glyph = cp437_glyph(cell.ch);
         if (!utf8 && glyph >= 0x80) glyph = U'?';
         wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};

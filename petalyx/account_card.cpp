@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/palette.h"
 #include "common/records.h"
 #include "common/screen_kit.h"
 #include "common/textio.h"
@@ -21,7 +22,7 @@ constexpr int payment_pause_ms = 800;
 // A key wait whose prompt is drawn in light green on every pass.
 std::string wait_at(Petalyx& ctx, int row, int col, std::string_view prompt) {
     return ctx.platform.wait_key([&] {
-        ctx.screen.colour(10, 0);
+        ctx.screen.colour(ink::answer, 0);
         ctx.screen.print_at(row, col, prompt);
     });
 }
@@ -37,9 +38,9 @@ std::string left10(std::string_view text) {
 
 // A label in green followed by its value in light green.
 void labelled(Console& screen, int row, int col, std::string_view label, std::string_view value) {
-    screen.colour(2, 0);
+    screen.colour(ink::normal, 0);
     screen.print_at(row, col, label);
-    screen.colour(10, 0);
+    screen.colour(ink::answer, 0);
     screen.put(value);
 }
 
@@ -48,10 +49,10 @@ void draw_card(Petalyx& ctx) {
     AccountSession& s = ctx.session;
     const AccountRecord& account = ctx.names.image;
 
-    screen.colour(2, 0);
+    screen.colour(ink::normal, 0);
     draw_box(screen, 1, 1, 13, 79, 0);
     if (account.flag == "X") {
-        screen.colour(26, 0);
+        screen.colour(ink::warning, 0);
         screen.print_at(2, 60, "Acct is flagged");
     }
     labelled(screen, 3, 5, "NAME --------------   ", account.last_name + account.first_name);
@@ -62,14 +63,14 @@ void draw_card(Petalyx& ctx) {
     labelled(screen, 9, 5, "PHONE NUMBER   ----   ", account.phone);
     labelled(screen, 11, 5, "ACCOUNT FLAG   ----   ", account.flag);
 
-    screen.colour(2, 0);
+    screen.colour(ink::normal, 0);
     draw_box(screen, 14, 1, 24, 79, 0);
     labelled(screen, 18, 35, "TO DATE ACCT. CHARGES -----   $",
              format_mask("######.##", s.charges_total));
     labelled(screen, 20, 35, "TO DATE PAYMENTS ----------   $",
              format_mask("######.##", s.payments_total));
 
-    screen.colour(10, 0);
+    screen.colour(ink::answer, 0);
     draw_box(screen, 10, 42, 13, 79, 0);
     screen.print_at(11, 44, "LAST TRANSACTION WAS :" + s.last_date);
     screen.print_at(12, 44, "[ " + s.last_description + " ]");
@@ -125,17 +126,17 @@ Next show_account_card(Petalyx& ctx) {
     draw_card(ctx);
 
     std::string k = ctx.platform.wait_key([&] {
-        ctx.screen.colour(10, 0);
+        ctx.screen.colour(ink::answer, 0);
         ctx.screen.print_at(21, 4, "T = TRANSACTION ");
         ctx.screen.print_at(23, 4, "ENTER = MENU ");
     });
     if (k != "T") return Next::to(enter_main_menu);
 
-    ctx.screen.colour(2, 0);
+    ctx.screen.colour(ink::normal, 0);
     prepare_transaction(ctx);
     blank_rows(ctx.screen, 16, 23, 4, 74);
     k = wait_at(ctx, 14, 24, " ENTER -- PAYMENT=(P) / ORDER=(O) ");
-    ctx.screen.colour(2, 0);
+    ctx.screen.colour(ink::normal, 0);
     if (k == "P") return Next::to(enter_payment);
     if (k == "O") return Next::to(enter_order);
     return Next::to(enter_main_menu);
@@ -146,9 +147,9 @@ Next enter_payment(Petalyx& ctx) {
     TransactionRecord& t = ctx.master.image;
     AccountRecord& account = ctx.names.image;
 
-    screen.colour(2, 0);
+    screen.colour(ink::normal, 0);
     screen.print_at(16, 25, "ENTER PAYMENT AMT $ ");
-    screen.colour(10, 0);
+    screen.colour(ink::answer, 0);
     const float payment = static_cast<float>(text_to_number(line_input(ctx.platform, "")));
     t.description = std::string("PAY ON ACCT.");
     t.status = std::string("P");
@@ -200,7 +201,7 @@ Next enter_order(Petalyx& ctx) {
     float paid = 0;
 
     screen.print_at(14, 17, std::string(61, ' '));
-    screen.colour(2, 0);
+    screen.colour(ink::normal, 0);
     // Only the two horizontal edges: the upper box's bottom on row 13 and
     // the lower box's top on row 14.
     draw_box(screen, 14, 1, 13, 79, 0);
@@ -208,16 +209,16 @@ Next enter_order(Petalyx& ctx) {
     ScreenOut(screen).text("  SALES TAX RATE = ").number(shop.sales_tax_rate * 100).text("% ");
 
     screen.print_at(16, 25, "ENTER QUANTITY OF ORDER ");
-    screen.colour(10, 0);
+    screen.colour(ink::answer, 0);
     const float quantity = static_cast<float>(text_to_number(line_input(ctx.platform, "")));
-    screen.colour(2, 0);
+    screen.colour(ink::normal, 0);
     t.quantity = fit_left(number_text(quantity), 5);
 
     std::string description;
     for (;;) {
-        screen.colour(2, 0);
+        screen.colour(ink::normal, 0);
         screen.print_at(18, 20, "ENTER DESCRIPTION OF PURCHASE ");
-        screen.colour(10, 0);
+        screen.colour(ink::answer, 0);
         description = line_input(ctx.platform, "");
         if (description.size() <= longest_description) break;
         ctx.platform.beep();
@@ -226,21 +227,21 @@ Next enter_order(Petalyx& ctx) {
     t.description = description;
     screen.print_at(18, 20, std::string(57, ' '));
 
-    screen.colour(2, 0);
+    screen.colour(ink::normal, 0);
     screen.print_at(18, 20, "DOES THE FTD DISCOUNT APPLY HERE   Y/N ");
     const bool ftd = line_input(ctx.platform, "") == "Y";
 
     screen.print_at(20, 15, "ENTER COST (EACH) ");
-    screen.colour(10, 0);
+    screen.colour(ink::answer, 0);
     order_charge = text_to_number(line_input(ctx.platform, "")) * quantity;
 
     if (!ftd) {
         ctx.shown_tax = static_cast<float>(shop.sales_tax_rate * order_charge);
         screen.print_at(23, 26, "CHARGE + TAX = $");
-        screen.colour(26, 0);
+        screen.colour(ink::warning, 0);
         screen.put(format_mask("#####.##", order_charge + ctx.shown_tax));
     }
-    screen.colour(2, 0);
+    screen.colour(ink::normal, 0);
     // The discounted goods alone: no tax and no delivery on an FTD order.
     if (ftd) order_charge = order_charge - shop.ftd_discount_rate * order_charge;
 
@@ -251,7 +252,7 @@ Next enter_order(Petalyx& ctx) {
         t.tax = left10(number_text(0.0f));
         t.delivery = fit_right(number_text(0.0f), 10);
     } else {
-        screen.colour(2, 0);
+        screen.colour(ink::normal, 0);
         screen.print_at(20, 46, "ENTER DELIVERY CHARGE ");
         delivery = static_cast<float>(text_to_number(line_input(ctx.platform, "")));
         t.delivery = fit_right(number_text(delivery), 10);
@@ -277,7 +278,7 @@ Next enter_order(Petalyx& ctx) {
 
     for (;;) {
         const std::string k = wait_at(ctx, 23, 26, "    IS THIS CORRECT (Y/N ?) ");
-        screen.colour(2, 0);
+        screen.colour(ink::normal, 0);
         const unsigned char code = k.empty() ? 0 : static_cast<unsigned char>(k[0]);
         if (code == 'N' || code == 'n') return Next::to(enter_main_menu);
         if (code < 'N' || code > 'Y') continue;

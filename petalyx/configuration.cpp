@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/files.h"
+#include "common/palette.h"
 #include "common/textio.h"
 #include "petalyx/petalyx.h"
 
@@ -92,7 +93,7 @@ Next run_configuration(Petalyx& ctx) {
 
     // A tax rate of 0 starts the whole dialogue again, title included.
     for (;;) {
-        screen.colour(2, 0);
+        screen.colour(ink::normal, 0);
         screen.cls();
         ScreenOut out(screen);
         out.text("").zone().text("       PETALYX VER XX CONFIGURATION PROGRAM").end_line();

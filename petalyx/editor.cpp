@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/palette.h"
 #include "common/screen_kit.h"
 #include "common/textio.h"
 #include "petalyx/petalyx.h"
@@ -14,9 +15,6 @@ namespace px {
 
 namespace {
 
-constexpr int label_ink = 2;
-constexpr int value_ink = 10;
-
 // What the account screen shows: the answers as typed, not cut to the
 // field widths.
 struct WorkingCopies {
@@ -24,7 +22,7 @@ struct WorkingCopies {
 };
 
 void draw_search_screen(Console& screen) {
-    screen.colour(label_ink, 0);
+    screen.colour(ink::normal, 0);
     draw_box(screen, 1, 1, 24, 79, 0);
     screen.print_at(3, 10, "EDITOR ::: ");
     screen.print_at(5, 12, "WARNING::: name changes should be made PRIOR to ");
@@ -34,16 +32,16 @@ void draw_search_screen(Console& screen) {
 
 void draw_item(Console& screen, int row, std::string_view label, std::string_view letter,
                std::string_view value) {
-    screen.colour(label_ink, 0);
+    screen.colour(ink::normal, 0);
     screen.print_at(row, 5, label);
-    screen.colour(value_ink, 0);
+    screen.colour(ink::answer, 0);
     screen.put(letter);
     screen.put(value);
 }
 
 void draw_account_screen(Console& screen, std::int64_t record_number, const WorkingCopies& copy) {
     screen.cls();
-    screen.colour(label_ink, 0);
+    screen.colour(ink::normal, 0);
     draw_box(screen, 1, 1, 17, 79, 0);
     screen.print_at(2, 5, "RECORD # " + number_text(static_cast<float>(record_number)) + " ");
     screen.end_line();
@@ -52,9 +50,9 @@ void draw_account_screen(Console& screen, std::int64_t record_number, const Work
     draw_item(screen, 8, "CITY, STATE ,ZIP --   ", "C) ", copy.city_state + " " + copy.zip);
     draw_item(screen, 10, "PHONE NUMBER   ----   ", "D) ", copy.phone);
     draw_item(screen, 12, "ACCOUNT FLAG   ----   ", "E) ", copy.flag);
-    screen.colour(label_ink, 0);
+    screen.colour(ink::normal, 0);
     draw_box(screen, 18, 1, 23, 79, 0);
-    screen.colour(value_ink, 0);
+    screen.colour(ink::answer, 0);
     const std::string bar(1, static_cast<char>(179));
     screen.print_at(23, 8,
                     bar + " Account name change here will affect retrieval of stored data! " + bar);
@@ -64,7 +62,7 @@ void draw_account_screen(Console& screen, std::int64_t record_number, const Work
 std::string ask_item(Platform& platform) {
     Console& screen = platform.screen();
     for (;;) {
-        screen.colour(value_ink, 0);
+        screen.colour(ink::answer, 0);
         screen.locate(21, 5);
         std::string answer =
             line_input(platform, "ENTER LETTER OF ITEM TO EDIT // (X) WHEN FINISHED :");
@@ -90,7 +88,7 @@ std::string ask_line(Platform& platform, std::string_view prompt) {
 bool edit_item(Platform& platform, const std::string& answer, WorkingCopies& copy,
                AccountRecord& record) {
     Console& screen = platform.screen();
-    screen.colour(value_ink, 0);
+    screen.colour(ink::answer, 0);
     blank_prompt_row(screen, 50);
     if (answer == "A") {
         copy.last_name = ask_item_text(platform, 5, "ENTER NEW LASTNAME ");

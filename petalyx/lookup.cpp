@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/palette.h"
 #include "common/records.h"
 #include "common/screen_kit.h"
 #include "common/textio.h"
@@ -19,9 +20,9 @@ void draw_opening_screen(Petalyx& ctx) {
     Console& screen = ctx.screen;
     screen.cls();
     ctx.close_files();
-    screen.colour(10, 0);
+    screen.colour(ink::answer, 0);
     draw_box(screen, 1, 2, 24, 80, 0);
-    screen.colour(2, 0, 0);
+    screen.colour(ink::normal, 0, 0);
 
     AccountSession& s = ctx.session;
     s.charges_total = 0;
@@ -46,7 +47,7 @@ void draw_opening_screen(Petalyx& ctx) {
 std::string ask_last_name(Petalyx& ctx) {
     for (;;) {
         ctx.screen.print_at(11, 20, "ENTER (ENTIRE) LASTNAME NOW - ");
-        ctx.screen.colour(10, 0);
+        ctx.screen.colour(ink::answer, 0);
         std::string answer = line_input(ctx.platform, "");
         if (answer.size() >= shortest_name) return answer;
         ctx.platform.beep();
@@ -55,12 +56,12 @@ std::string ask_last_name(Petalyx& ctx) {
 
 std::string ask_first_name(Petalyx& ctx) {
     for (;;) {
-        ctx.screen.colour(2, 0);
+        ctx.screen.colour(ink::normal, 0);
         ctx.screen.print_at(13, 20, "NOW FIRST NAME  ------------- ");
-        ctx.screen.colour(10, 0);
+        ctx.screen.colour(ink::answer, 0);
         std::string answer = line_input(ctx.platform, "");
         ctx.screen.cls();
-        ctx.screen.colour(2, 0, 0);
+        ctx.screen.colour(ink::normal, 0, 0);
         if (answer.size() >= shortest_name) return answer;
         ctx.platform.beep();
     }
@@ -70,7 +71,7 @@ void show_found(Petalyx& ctx, float unverified_balance) {
     Console& screen = ctx.screen;
     const AccountRecord& account = ctx.names.image;
     draw_box(screen, 4, 15, 20, 69, 0);
-    screen.colour(10, 0);
+    screen.colour(ink::answer, 0);
     screen.print_at(15, 27, "Unverified Balance = $");
     screen.put(format_mask("######.##", unverified_balance));
     screen.print_at(13, 20, std::string(45, '-'));
@@ -131,9 +132,9 @@ Next lookup_account(Petalyx& ctx) {
     s.typed_last = ask_last_name(ctx);
     s.typed_first = ask_first_name(ctx);
 
-    ctx.screen.colour(26, 0);
+    ctx.screen.colour(ink::warning, 0);
     ctx.screen.print_at(18, 38, "Working....");
-    ctx.screen.colour(2, 0);
+    ctx.screen.colour(ink::normal, 0);
     ctx.platform.show_now();
 
     open_transaction_file(ctx.master, ctx.platform.data_dir());

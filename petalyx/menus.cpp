@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/palette.h"
 #include "common/screen_kit.h"
 #include "petalyx/petalyx.h"
 
@@ -11,7 +12,7 @@ namespace px {
 namespace {
 // The menu frame: double box with a two-row header and a one-row footer.
 void draw_menu_frame(Console& screen, std::string_view title, std::string_view city) {
-    screen.colour(2, 0);
+    screen.colour(ink::normal, 0);
     screen.cls();
     draw_box(screen, 1, 1, 24, 79, 1);
     print_centred(screen, 2, title);
@@ -34,7 +35,8 @@ Next enter_main_menu(Petalyx& ctx) {
         " Utilities Menu functions",     " Close all files and EXIT",
     };
     draw_menu_frame(ctx.screen, ctx.shop.business_name, ctx.shop.business_city_state_zip);
-    const int chosen = run_menu(ctx.platform, 4, 7, 7, items);
+    const int chosen =
+        run_menu(ctx.platform, ink::main_menu_ink, ink::menu_item, ink::main_menu_border, items);
 
     ctx.screen.cls();
     ctx.shown_tax = 0;
@@ -70,13 +72,14 @@ Next show_utilities_menu(Petalyx& ctx) {
     static constexpr Step entries[] = {
         enter_main_menu,        delete_account,      list_accounts, start_month_report,
         start_balance_clearing, view_stored_account, repair_gate};
-    const int chosen = run_menu(ctx.platform, 2, 7, 0, items);
+    const int chosen = run_menu(ctx.platform, ink::utilities_menu_ink, ink::menu_item,
+                                ink::utilities_menu_border, items);
     return Next::to(entries[chosen - 1]);
 }
 
 Next confirm_quit(Petalyx& ctx) {
     Console& screen = ctx.screen;
-    screen.colour(2, 0, 0);
+    screen.colour(ink::normal, 0, 0);
     screen.cls();
     ctx.platform.tone(1200, 2);
     show_message_line(screen, 10, "Do you want to Quit? (Y/N)");
@@ -99,9 +102,9 @@ Next printer_problem(Petalyx& ctx) {
     screen.cls();
     screen.locate(11, 22);
     ctx.platform.beep();
-    screen.colour(26, 0);
+    screen.colour(ink::warning, 0);
     screen.print_at(11, 22, "PLEASE CHECK YOUR PRINTER AND RETRY ");
-    screen.colour(2, 0);
+    screen.colour(ink::normal, 0);
     auto prompt = [&] { screen.print_at(13, 24, "PRESS ANY KEY TO RETURN TO MENU "); };
     screen.show_cursor(true);
     ctx.platform.wait_key(prompt);
@@ -113,7 +116,7 @@ Next printer_problem(Petalyx& ctx) {
 
 Next function_not_available(Petalyx& ctx) {
     Console& screen = ctx.screen;
-    screen.colour(2, 0);
+    screen.colour(ink::normal, 0);
     screen.cls();
     print_centred(screen, 12, "THIS FUNCTION IS NOT AVAILABLE YET - PRESS ANY KEY");
     ctx.platform.wait_key();

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/palette.h"
 #include "common/screen_kit.h"
 #include "common/textio.h"
 #include "petalyx/petalyx.h"
@@ -12,10 +13,6 @@
 namespace px {
 
 namespace {
-
-constexpr int prompt_ink = 2;
-constexpr int answer_ink = 10;
-constexpr int blinking_ink = 26;
 
 // The fields of the form in their order, then the closing stages.
 enum class Stage {
@@ -73,8 +70,8 @@ class NewAccountForm {
     Stage fill_amounts();
     Stage confirm();
 
-    // The prompt in the prompt colour, then a line read in `ink`.
-    std::string ask(int row, int col, std::string_view prompt, int ink = answer_ink);
+    // The prompt in the prompt colour, then a line read in `answer_ink`.
+    std::string ask(int row, int col, std::string_view prompt, int answer_ink = ink::answer);
     // As ask, but an answer longer than `limit` beeps and is asked again.
     std::string ask_within(int row, int col, std::string_view prompt, std::size_t limit);
     void blank(int row, int col, int count);
@@ -103,7 +100,7 @@ Next NewAccountForm::run() {
 
 bool NewAccountForm::offer() {
     order_ = Order{};
-    screen_.colour(prompt_ink, 0);
+    screen_.colour(ink::normal, 0);
     screen_.cls();
     draw_box(screen_, 1, 1, 24, 80, 0);
     print_centred(screen_, 11, "NOT FOUND .. START NEW ACCOUNT (Y/N ?) ");
@@ -126,9 +123,9 @@ void NewAccountForm::draw_form() {
 Stage NewAccountForm::step(Stage stage) {
     switch (stage) {
         case Stage::first_name:
-            screen_.colour(prompt_ink, 0);
+            screen_.colour(ink::normal, 0);
             screen_.print_at(4, 15, "ENTER FIRSTNAME ---- |");
-            screen_.colour(answer_ink, 0);
+            screen_.colour(ink::answer, 0);
             screen_.put(ctx_.session.typed_first);
             ctx_.master.image.first_name = ctx_.session.typed_first;
             ctx_.names.image.first_name = ctx_.session.typed_first;
@@ -242,7 +239,7 @@ Stage NewAccountForm::ask_description() {
 
 Stage NewAccountForm::ask_ftd() {
     blank(14, 15, 61);
-    std::string answer = ask(14, 15, "APPLY FTD DISCOUNT ------- (Y/N) ", prompt_ink);
+    std::string answer = ask(14, 15, "APPLY FTD DISCOUNT ------- (Y/N) ", ink::normal);
     order_.ftd = answer == "Y";
     if (answer == "-") {
         blank(14, 15, 65);
@@ -256,11 +253,11 @@ Stage NewAccountForm::ask_price() {
     std::string answer = ask(16, 15, "PRICE (EACH) |");
     order_.amount = static_cast<float>(text_to_number(answer) * order_.quantity);
     if (!order_.ftd) {
-        screen_.colour(answer_ink, 0);
+        screen_.colour(ink::answer, 0);
         screen_.print_at(4, 53, "CHARGE + TAX = $");
-        screen_.colour(blinking_ink, 0);
+        screen_.colour(ink::warning, 0);
         screen_.put(money("#####.##", order_.amount + order_.amount * shop.sales_tax_rate));
-        screen_.colour(answer_ink, 0);
+        screen_.colour(ink::answer, 0);
     }
     if (answer == "-") {
         order_.amount = 0;
@@ -288,7 +285,7 @@ Stage NewAccountForm::ask_price() {
 }
 
 Stage NewAccountForm::ask_delivery() {
-    std::string answer = ask(18, 15, "ENTER DELIVERY CHARGE ", prompt_ink);
+    std::string answer = ask(18, 15, "ENTER DELIVERY CHARGE ", ink::normal);
     order_.delivery = static_cast<float>(text_to_number(answer));
     return Stage::received;
 }
@@ -306,9 +303,9 @@ Stage NewAccountForm::ask_received() {
 }
 
 Stage NewAccountForm::show_total() {
-    screen_.colour(prompt_ink, 0);
+    screen_.colour(ink::normal, 0);
     screen_.print_at(20, 15, "TOTAL WITH TAXES |");
-    screen_.colour(answer_ink, 0);
+    screen_.colour(ink::answer, 0);
     // The delivery charge is not taxed.
     order_.tax = order_.amount * ctx_.shop.sales_tax_rate;
     order_.total = order_.amount + order_.tax + order_.delivery;
@@ -341,10 +338,10 @@ Stage NewAccountForm::fill_amounts() {
 }
 
 Stage NewAccountForm::confirm() {
-    screen_.colour(answer_ink, 0);
+    screen_.colour(ink::answer, 0);
     screen_.print_at(22, 15, "DOES EVERYTHING LOOK OK  (Y/N) OR X = QUIT ?) |");
     std::string answer = line_input(ctx_.platform, "");
-    screen_.colour(prompt_ink, 0);
+    screen_.colour(ink::normal, 0);
     if (answer == "X" || answer == "x") return Stage::done;
     if (answer == "N" || answer == "n") {
         blank(4, 69, 8);
@@ -363,10 +360,10 @@ Stage NewAccountForm::confirm() {
     return Stage::done;
 }
 
-std::string NewAccountForm::ask(int row, int col, std::string_view prompt, int ink) {
-    screen_.colour(prompt_ink, 0);
+std::string NewAccountForm::ask(int row, int col, std::string_view prompt, int answer_ink) {
+    screen_.colour(ink::normal, 0);
     screen_.print_at(row, col, prompt);
-    screen_.colour(ink, 0);
+    screen_.colour(answer_ink, 0);
     return line_input(ctx_.platform, "");
 }
 

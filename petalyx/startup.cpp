@@ -1,4 +1,5 @@
 // Program entry: keyboard in capitals, the shop settings, the start-up notice.
+#include "common/palette.h"
 #include "common/screen_kit.h"
 #include "petalyx/petalyx.h"
 
@@ -7,7 +8,7 @@ namespace px {
 namespace {
 void show_startup_notice(Petalyx& ctx) {
     Console& screen = ctx.screen;
-    screen.colour(2, 0);
+    screen.colour(ink::normal, 0);
     screen.cls();
     draw_box(screen, 8, 7, 15, 74, 0);
     screen.print_at(14, 13, "Not responsible for loss incurred by use of this program");

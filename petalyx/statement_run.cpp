@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/palette.h"
 #include "common/screen_kit.h"
 #include "common/textio.h"
 #include "petalyx/petalyx.h"
@@ -50,7 +51,7 @@ std::string first_line(std::string_view bytes) {
 
 Next sort_accounts(Petalyx& ctx) {
     Console& screen = ctx.screen;
-    screen.colour(2, 0);
+    screen.colour(ink::normal, 0);
     screen.cls();
     open_account_file(ctx.names, ctx.platform.data_dir());
     const std::int64_t count = ctx.names.file.whole_count();
@@ -74,9 +75,9 @@ Next sort_accounts(Petalyx& ctx) {
 
     screen.cls();
     screen.print_at(11, 30, "Sorting data now ..");
-    screen.colour(26, 0);
+    screen.colour(ink::warning, 0);
     screen.print_at(15, 30, "PLEASE BE PATIENT !!");
-    screen.colour(2, 0);
+    screen.colour(ink::normal, 0);
     ctx.platform.show_now();
     const std::vector<std::int64_t> order = print_order(keys);
 
@@ -119,7 +120,7 @@ Next sort_accounts(Petalyx& ctx) {
 
 Next ask_print_now(Petalyx& ctx) {
     Console& screen = ctx.screen;
-    screen.colour(2, 0);
+    screen.colour(ink::normal, 0);
     screen.cls();
     std::string key = ctx.platform.wait_key(
         [&] { screen.print_at(11, 18, "DO YOU WANT TO PRINT INVOICES NOW ???? Y/N "); });
@@ -131,7 +132,7 @@ Next ask_print_now(Petalyx& ctx) {
 
 Next statement_run(Petalyx& ctx) {
     Console& screen = ctx.screen;
-    screen.colour(2, 0);
+    screen.colour(ink::normal, 0);
     screen.cls();
     const auto invdate = ctx.file("INVDATE.DAT");
     const std::string today = ctx.platform.date_text();

@@ -7,71 +7,42 @@
 #include <string>
 #include <vector>
 
-#include "common/screen_kit.h"
 #include "petalyx/petalyx.h"
-#include "support/fake_platform.h"
 #include "support/petalyx_harness.h"
+#include "support/records_builder.h"
 
 namespace px {
 namespace {
 
 // Input records of the shop. Record 1 is another customer, so the account
 // rewritten is record 2 of NAMES.DAT.
-const std::string jones_account =
-    "JONES             "
-    "MARY              "
-    "4 ELM ST                      "
-    "SPRINGFIELD IL                "
-    "60001     "
-    "217 555 0101"
-    " "
-    " 5        ";
-const std::string jones_order =
-    "MARY              "
-    "JONES             "
-    " 5        "
-    " .25      "
-    "         0"
-    " 0        "
-    " 1   "
-    "DAISIES                       "
-    " "
-    "01-02-1994"
-    " 5        ";
+const std::string jones_account = account_record(
+    {"JONES", "MARY", "4 ELM ST", "SPRINGFIELD IL", "60001", "217 555 0101", " ", " 5"});
+const std::string jones_order = transaction_record(
+    {"MARY", "JONES", " 5", " .25", "         0", " 0", " 1", "DAISIES", " ", "01-02-1994", " 5"});
 
-std::string smith_account(std::string_view flag, std::string_view street, std::string_view city) {
-    return "SMITH             "
-           "JOHN              " +
-           text_field(street, 30) + text_field(city, 30) +
-           "60003     "
-           "217 555 0103" +
-           text_field(flag, 1) + " 30       ";
+std::string smith_account(std::string flag, std::string street, std::string city) {
+    return account_record({"SMITH", "JOHN", street, city, "60003", "217 555 0103", flag, " 30"});
 }
 
 // The customer's earlier order that makes the card balance.
-std::string smith_order(std::string_view charge) {
-    return "JOHN              "
-           "SMITH             " +
-           text_field(charge, 10) +
-           " 0        "
-           "         0"
-           " 0        "
-           " 1   "
-           "ROSES                         "
-           " "
-           "01-02-1994" +
-           text_field(charge, 10);
+std::string smith_order(std::string charge) {
+    return transaction_record({"JOHN", "SMITH", charge, " 0", "         0", " 0", " 1", "ROSES",
+                               " ", "01-02-1994", charge});
 }
 
 // SMITH JOHN's account record as rewritten: only flag and balance change.
-std::string smith_rewritten(std::string_view flag, std::string_view balance) {
-    return "SMITH             "
-           "JOHN              "
-           "12 MAPLE DR                   "
-           "SPRINGFIELD IL                "
-           "60003     "
-           "217 555 0103" +
-           std::string(flag) + std::string(balance);
+std::string smith_rewritten(std::string flag, std::string balance) {
+    return account_record(
+        {"SMITH", "JOHN", "12 MAPLE DR", "SPRINGFIELD IL", "60003", "217 555 0103", flag, balance});
+}
+
+// A transaction of JOHN SMITH's written today.
+std::string smith_today(std::string charge, std::string tax, std::string delivery,
+                        std::string payment, std::string quantity, std::string description,
+                        std::string status, std::string balance) {
+    return transaction_record({"JOHN", "SMITH", charge, tax, delivery, payment, quantity,
+                               description, status, "03-15-1994", balance});
 }
 
 // Raises the failure of a full disk: no file of this process may grow past
@@ -90,90 +61,67 @@ private:
     rlimit old_{};
 };
 
-struct Shop {
-    TempDir dir;
-    FakePlatform fake{dir.path()};
-    Petalyx ctx{fake};
+// The shop with SMITH JOHN's account and one order of `card_charge` on the
+// card; the lookup of his names is typed.
+struct CardShop : Shop {
     std::string names, master;
 
-    // SMITH JOHN with one order of `card_charge` on the card.
-    explicit Shop(std::string_view card_charge, std::string_view flag = " ",
-                  std::string_view street = "12 MAPLE DR",
-                  std::string_view city = "SPRINGFIELD IL") {
-        ctx.shop.sales_tax_rate = 0.05f;
-        ctx.shop.ftd_discount_rate = 0.2f;
-        ctx.handler = run_configuration;
+    explicit CardShop(const std::string& card_charge, const std::string& flag = " ",
+                      const std::string& street = "12 MAPLE DR",
+                      const std::string& city = "SPRINGFIELD IL") {
         names = jones_account + smith_account(flag, street, city);
         master = jones_order + smith_order(card_charge);
         dir.write("NAMES.DAT", names);
         dir.write("MASTER.DAT", master);
         fake.line("SMITH").line("JOHN");
     }
-    Shop& lines(const std::vector<std::string>& answers) {
-        for (const auto& a : answers) fake.line(a);
+    CardShop& lines(const std::vector<std::string>& answers) {
+        Shop::lines(answers);
         return *this;
     }
-    Shop& keys(std::string_view k) {
+    CardShop& keys(std::string_view k) {
         fake.type(k);
         return *this;
     }
     RunResult run(Step stop_before = enter_main_menu) {
-        return run_petalyx(ctx, fake, lookup_account, stop_before);
+        return Shop::run(lookup_account, stop_before);
     }
-    std::string at(int row, int col, std::size_t length) const {
-        return fake.screen().text(row).substr(col - 1, length);
-    }
-    int fg(int row, int col) const { return fake.screen().at(row, col).fg; }
 };
 
 constexpr auto stopped = RunResult::End::stopped;
 constexpr auto used_up = RunResult::End::script_used_up;
 
 TEST(AccountCard, ShowsTheAccountAndItsTotals) {
-    struct Case {
-        const char* flag;
-        bool flagged_notice;
-    };
-    for (const Case c : {Case{"X", true}, Case{"P", false}}) {
-        SCOPED_TRACE(c.flag);
-        Shop shop("100", c.flag, "12 MAPLE DR", "SPRINGFIELD HEIGHTS IL");
-        ASSERT_EQ(shop.run().end, used_up);  // waits at the card
+    CardShop shop("100", "X");
+    ASSERT_EQ(shop.run().end, used_up);  // waits at the card
+    EXPECT_TRUE(same_screen(shop.fake.screen(), "account_card"));
+}
 
-        EXPECT_EQ(shop.at(2, 60, 15) == "Acct is flagged", c.flagged_notice);
-        if (c.flagged_notice) {
-            EXPECT_EQ(shop.fg(2, 60), 26);
-        }
-        EXPECT_EQ(shop.at(3, 5, 58), "NAME --------------   SMITH             JOHN              ");
-        EXPECT_EQ(shop.fg(3, 5), 2);
-        EXPECT_EQ(shop.fg(3, 27), 10);
-        EXPECT_EQ(shop.at(5, 5, 52), "STREET / RFD ------   12 MAPLE DR                   ");
-        // The ZIP code covers the end of a long city text.
-        EXPECT_EQ(shop.at(7, 5, 53), "CITY, STATE ,ZIP --   SPRINGFIELD HEIG---  60003     ");
-        EXPECT_EQ(shop.at(9, 5, 34), "PHONE NUMBER   ----   217 555 0103");
-        EXPECT_EQ(shop.at(11, 5, 23), std::string("ACCOUNT FLAG   ----   ") + c.flag);
-        EXPECT_EQ(shop.at(11, 44, 32), "LAST TRANSACTION WAS :01-02-1994");
-        EXPECT_EQ(shop.at(12, 44, 34), "[ ROSES                          ]");
-        EXPECT_EQ(shop.at(16, 35, 40), "LAST TRANSACTION  ---------   01-02-1994");
-        EXPECT_EQ(shop.at(18, 35, 40), "TO DATE ACCT. CHARGES -----   $   100.00");
-        EXPECT_EQ(shop.at(20, 35, 40), "TO DATE PAYMENTS ----------   $     0.00");
-        EXPECT_EQ(shop.at(22, 35, 40), "TO DATE BALANCE OF ACCT. --   $   100.00");
-        EXPECT_EQ(shop.fg(22, 66), 10);
-        EXPECT_EQ(shop.at(21, 4, 16), "T = TRANSACTION ");
-        EXPECT_EQ(shop.at(23, 4, 13), "ENTER = MENU ");
-        EXPECT_EQ(shop.at(1, 1, 79), "\xC9" + std::string(77, '\xCD') + "\xBB");
-    }
+TEST(AccountCard, ZipCodeCoversTheEndOfALongCityAndOnlyXIsFlagged) {
+    CardShop shop("100", "P", "12 MAPLE DR", "SPRINGFIELD HEIGHTS IL");
+    ASSERT_EQ(shop.run().end, used_up);
+    EXPECT_EQ(shop.at(7, 5, 53), "CITY, STATE ,ZIP --   SPRINGFIELD HEIG---  60003     ");
+    EXPECT_EQ(shop.at(2, 60, 15), std::string(15, ' '));
+    EXPECT_EQ(shop.at(11, 5, 23), "ACCOUNT FLAG   ----   P");
 }
 
 TEST(AccountCard, DeletedAccountShowsItsTotalsButNoBalance) {
-    Shop shop("100", " ", "DELETE");
+    CardShop shop("100", " ", "DELETE");
     ASSERT_EQ(shop.run().end, used_up);
     EXPECT_EQ(shop.at(18, 35, 40), "TO DATE ACCT. CHARGES -----   $   100.00");
     EXPECT_EQ(shop.at(22, 35, 40), "TO DATE BALANCE OF ACCT. --   $     0.00");
-    EXPECT_EQ(shop.ctx.card.card_balance, 0);
+
+    // An order on it starts from that balance of 0.
+    CardShop order("100", " ", "DELETE");
+    order.keys("TO").lines({"1", "VASE", "N", "5", "0", "0"}).keys("YN");
+    ASSERT_EQ(order.run().end, stopped);
+    EXPECT_EQ(order.dir.read("MASTER.DAT"),
+              order.master +
+                  smith_today(" 5.25", " .25", "         0", " 0", " 1", "VASE", " ", " 5.25"));
 }
 
 TEST(AccountCard, TransactionChoiceClearsTheLowerBox) {
-    Shop shop("100");
+    CardShop shop("100");
     shop.keys("T");
     ASSERT_EQ(shop.run().end, used_up);  // waits at the choice
     EXPECT_EQ(shop.at(14, 24, 34), " ENTER -- PAYMENT=(P) / ORDER=(O) ");
@@ -204,7 +152,7 @@ TEST(AccountCard, NothingIsWrittenWithoutAConfirmedTransaction) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Shop shop("50");
+        CardShop shop("50");
         shop.keys(c.choice).lines(c.lines).keys(c.keys);
         EXPECT_EQ(shop.run().end, stopped);
         EXPECT_EQ(shop.fake.keys_left(), 0u);
@@ -217,7 +165,7 @@ TEST(Order, ConfirmationAsksAgainForKeysOutsideNToY) {
     for (const std::string& first :
          {std::string("y"), std::string("M"), std::string("Z"), std::string("\r"), key::up}) {
         SCOPED_TRACE(first);
-        Shop shop("50");
+        CardShop shop("50");
         shop.keys("TO").lines({"3", "ROSES", "N", "10", "0", "4"});
         shop.fake.press(first).type("YN");
         EXPECT_EQ(shop.run().end, stopped);
@@ -250,14 +198,13 @@ TEST(Payment, WritesThePaymentAndTheNewBalance) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.flag) + " pays " + c.amount);
-        Shop shop("100", c.flag);
+        CardShop shop("100", c.flag);
         shop.keys("TP").lines({c.amount});
         ASSERT_EQ(shop.run().end, stopped);
 
         const std::string ctd(c.charge_tax_delivery);
-        const std::string record = "JOHN              SMITH             " + ctd + ctd + ctd +
-                                   c.payment + "0    " + "PAY ON ACCT.                  " +
-                                   c.status + "03-15-1994" + c.balance;
+        const std::string record =
+            smith_today(ctd, ctd, ctd, c.payment, "0", "PAY ON ACCT.", c.status, c.balance);
         EXPECT_EQ(shop.dir.read("MASTER.DAT"), shop.master + record);
         EXPECT_EQ(shop.dir.read("NAMES.DAT"),
                   jones_account + smith_rewritten(c.flag_after, c.balance));
@@ -267,6 +214,13 @@ TEST(Payment, WritesThePaymentAndTheNewBalance) {
         EXPECT_FALSE(shop.ctx.master.is_open());
         EXPECT_FALSE(shop.ctx.names.is_open());
     }
+}
+
+TEST(Payment, Screen) {
+    CardShop shop("100");
+    shop.keys("TP").lines({"40"});
+    ASSERT_EQ(shop.run().end, stopped);  // written, on the way to the main menu
+    EXPECT_TRUE(same_screen(shop.fake.screen(), "payment"));
 }
 
 TEST(Payment, BalanceIsWorkedOutInDoubleAndStoredSingle) {
@@ -285,13 +239,12 @@ TEST(Payment, BalanceIsWorkedOutInDoubleAndStoredSingle) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.card) + " less " + c.amount);
-        Shop shop(c.card);
+        CardShop shop(c.card);
         shop.keys("TP").lines({c.amount});
         ASSERT_EQ(shop.run().end, stopped);
         const std::string ctd = "0         ";
-        const std::string record = "JOHN              SMITH             " + ctd + ctd + ctd +
-                                   c.payment + "0    " + "PAY ON ACCT.                  " + "P" +
-                                   "03-15-1994" + c.balance;
+        const std::string record =
+            smith_today(ctd, ctd, ctd, c.payment, "0", "PAY ON ACCT.", "P", c.balance);
         EXPECT_EQ(shop.dir.read("MASTER.DAT"), shop.master + record);
         EXPECT_EQ(shop.dir.read("NAMES.DAT"), jones_account + smith_rewritten("P", c.balance));
     }
@@ -338,24 +291,24 @@ TEST(Order, WorkedExamples) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Shop shop("50");
+        CardShop shop("50");
         shop.keys("TO").lines(c.answers).keys("Y");
         ASSERT_EQ(shop.run().end, used_up);  // waits at "another"
         EXPECT_EQ(shop.at(22, 18, 48), c.totals);
         EXPECT_EQ(shop.at(23, 18, 42), "        DO YOU WANT TO ENTER ANOTHER Y/N  ");
 
-        const std::string record = std::string(
-                                       "JOHN              "
-                                       "SMITH             ") +
-                                   c.charge + c.tax + c.delivery + c.payment + " 3   " +
-                                   "ROSES                         "
-                                   " "
-                                   "03-15-1994" +
-                                   c.balance;
+        const std::string record =
+            smith_today(c.charge, c.tax, c.delivery, c.payment, " 3", "ROSES", " ", c.balance);
         EXPECT_EQ(shop.dir.read("MASTER.DAT"), shop.master + record);
         EXPECT_EQ(shop.dir.read("NAMES.DAT"), jones_account + smith_rewritten(" ", c.balance));
-        EXPECT_EQ(shop.ctx.session.transaction_count, 3);
     }
+}
+
+TEST(Order, ConfirmationScreen) {
+    CardShop shop("50");
+    shop.keys("TO").lines({"3", "ROSES", "N", "10", "0", "4"});
+    ASSERT_EQ(shop.run().end, used_up);  // waits at "is this correct"
+    EXPECT_TRUE(same_screen(shop.fake.screen(), "order_confirmation"));
 }
 
 TEST(Order, ScreensOnTheWay) {
@@ -366,21 +319,9 @@ TEST(Order, ScreensOnTheWay) {
         std::string text;  // CP437
         int blinking_col;  // a column of the row that blinks, or 0
     };
+    // What the confirmation screen no longer shows or never shows.
     const Case cases[] = {
-        {"tax rate on the box edge",
-         {},
-         14,
-         1,
-         "\xC9" + std::string(23, '\xCD') + "  SALES TAX RATE =  5 % \xCD",
-         0},
-        {"bottom edge of the upper box", {}, 13, 1, "\xC8" + std::string(77, '\xCD') + "\xBC", 0},
         {"charge with tax", {"3", "ROSES", "N", "10"}, 23, 26, "CHARGE + TAX = $   31.50", 42},
-        {"total with tax",
-         {"3", "ROSES", "N", "10", "0", "4"},
-         20,
-         46,
-         "  TOTAL W/TAX     35.50",
-         0},
         {"FTD: no delivery question",
          {"3", "ROSES", "Y", "10", "0"},
          20,
@@ -391,7 +332,7 @@ TEST(Order, ScreensOnTheWay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Shop shop("50");
+        CardShop shop("50");
         shop.keys("TO").lines(c.answers);
         ASSERT_EQ(shop.run().end, used_up);
         EXPECT_EQ(shop.at(c.row, c.col, c.text.size()), c.text) << shop.fake.dump();
@@ -402,7 +343,7 @@ TEST(Order, ScreensOnTheWay) {
 }
 
 TEST(Order, LongDescriptionIsAskedAgain) {
-    Shop shop("50");
+    CardShop shop("50");
     shop.keys("TO").lines({"3", std::string(31, 'A'), "ROSES", "N", "10", "0", "4"}).keys("YN");
     ASSERT_EQ(shop.run().end, stopped);
     EXPECT_EQ(shop.fake.beeps, 1);
@@ -423,36 +364,16 @@ TEST(Order, AnotherOrderStartsFromTheBalanceLeft) {
         {"X", false, " 55.25    "},
     };
     const std::string first_record =
-        "JOHN              "
-        "SMITH             "
-        " 35.5     "
-        " 1.5      "
-        "         4"
-        " 0        "
-        " 3   "
-        "ROSES                         "
-        " "
-        "03-15-1994"
-        " 85.5     ";
+        smith_today(" 35.5", " 1.5", "         4", " 0", " 3", "ROSES", " ", " 85.5");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first_confirmation);
-        Shop shop("50");
+        CardShop shop("50");
         shop.keys("TO").lines({"3", "ROSES", "N", "10", "0", "4"}).keys(c.first_confirmation);
         shop.keys("Y").lines({"1", "VASE", "N", "5", "0", "0"}).keys("YN");
         ASSERT_EQ(shop.run().end, stopped);
 
-        const std::string second_record = std::string(
-                                              "JOHN              "
-                                              "SMITH             "
-                                              " 5.25     "
-                                              " .25      "
-                                              "         0"
-                                              " 0        "
-                                              " 1   "
-                                              "VASE                          "
-                                              " "
-                                              "03-15-1994") +
-                                          c.final_balance;
+        const std::string second_record =
+            smith_today(" 5.25", " .25", "         0", " 0", " 1", "VASE", " ", c.final_balance);
         EXPECT_EQ(shop.dir.read("MASTER.DAT"),
                   shop.master + (c.first_written ? first_record : "") + second_record);
         EXPECT_EQ(shop.dir.read("NAMES.DAT"),
@@ -461,7 +382,7 @@ TEST(Order, AnotherOrderStartsFromTheBalanceLeft) {
 }
 
 TEST(Order, StatusIsTheAccountFlag) {
-    Shop shop("50", "X");
+    CardShop shop("50", "X");
     shop.keys("TO").lines({"1", "VASE", "N", "5", "0", "0"}).keys("YN");
     ASSERT_EQ(shop.run().end, stopped);
     EXPECT_EQ(shop.dir.read("MASTER.DAT").substr(2 * 132 + 111, 1), "X");
@@ -483,7 +404,7 @@ TEST(Order, RefusedWriteAbandonsTheOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Shop shop("50");
+        CardShop shop("50");
         shop.keys("TO").lines({"3", "ROSES", "N", "10", "0", "4"}).keys("Y");
         if (c.orders == 2) shop.keys("Y").lines({"1", "VASE", "N", "5", "0", "0"}).keys("Y");
         RunResult result{};
@@ -491,9 +412,9 @@ TEST(Order, RefusedWriteAbandonsTheOrder) {
             FileSizeLimit limit(shop.master.size() + c.room);
             result = shop.run();
         }
-        // The order's own handler goes to the main menu without a message.
+        // The order's own handler goes to the main menu without a message
+        // (a written order would wait at the "another" question instead).
         EXPECT_EQ(result.end, stopped);
-        EXPECT_FALSE(shop.ctx.last_failure.empty());
         const std::string master = shop.dir.read("MASTER.DAT");
         EXPECT_EQ(master.size(), c.records_kept * 132);
         EXPECT_EQ(master.substr(0, shop.master.size()), shop.master);
@@ -504,7 +425,7 @@ TEST(Order, RefusedWriteAbandonsTheOrder) {
 }
 
 TEST(Payment, RefusedWriteGoesToTheConfigurationHandler) {
-    Shop shop("100");
+    CardShop shop("100");
     shop.keys("TP").lines({"40"});
     RunResult result{};
     {

@@ -11,13 +11,14 @@
 namespace px {
 namespace {
 
-class Configuration : public ::testing::Test {
-protected:
-    TempDir dir;
-    FakePlatform fake{dir.path()};
-    Petalyx ctx{fake};
+// A shop before its first run: no CONFIG.DAT yet.
+struct NewShop : Shop {
+    NewShop() { std::filesystem::remove(dir / "CONFIG.DAT"); }
+};
 
-    RunResult run(Step first = run_configuration) { return run_petalyx(ctx, fake, first); }
+class Configuration : public ::testing::Test, protected NewShop {
+protected:
+    RunResult run(Step first = run_configuration) { return Shop::run(first); }
     // The screen rows that begin with this text.
     std::vector<int> rows_starting(std::string_view text) const {
         std::vector<int> found;
@@ -48,31 +49,24 @@ TEST_F(Configuration, AnswersAreWrittenToConfigDatAndTheProgramStartsAfresh) {
 }
 
 TEST_F(Configuration, DialogueScreenScrollsLikeATypewriter) {
-    fake.line("5").line("PETAL SHOP");
-    EXPECT_EQ(run().end, RunResult::End::script_used_up);
-    EXPECT_EQ(fake.row(1), std::string(14, ' ') + "       PETALYX VER XX CONFIGURATION PROGRAM");
-    EXPECT_EQ(fake.row(2), "");
-    EXPECT_EQ(fake.row(3), "");
-    EXPECT_EQ(fake.row(4), std::string(14, ' ') + "Input State sales tax rate (1.1 - 99.9) 5");
-    EXPECT_EQ(fake.row(5), "");
-    EXPECT_EQ(fake.row(6), "ENTER NAME OF BUSINESS (35 CHARACTERS MAX) PETAL SHOP");
-    EXPECT_EQ(fake.row(7), "ENTER STREET / RFD OF BUSINESS (35 CHARACTERS MAX)");
-    EXPECT_EQ(fake.screen().at(6, 1).fg, 2);
-    EXPECT_EQ(fake.screen().at(6, 1).bg, 0);
+    fake.line("5").line("PETAL SHOP").line("1 MAIN ST").line("SPRINGFIELD IL 60000");
+    fake.line("800 999 9999");
+    EXPECT_EQ(run().end, RunResult::End::script_used_up);  // at the FTD question
+    EXPECT_TRUE(same_screen(fake.screen(), "first_run"));
 }
 
 TEST_F(Configuration, TaxRateOfZeroRestartsTheWholeDialogue) {
     for (const char* answer : {"0", "X", "", "  "}) {
-        TempDir d;
-        FakePlatform p(d.path());
-        Petalyx c(p);
-        p.line(answer);
-        EXPECT_EQ(run_petalyx(c, p, run_configuration).end, RunResult::End::script_used_up);
-        EXPECT_EQ(p.beeps, 1) << "[" << answer << "]";
+        NewShop shop;
+        shop.fake.line(answer);
+        EXPECT_EQ(shop.run(run_configuration).end, RunResult::End::script_used_up);
+        EXPECT_EQ(shop.fake.beeps, 1) << "[" << answer << "]";
         // The screen was cleared and the title is asked again from the top.
-        EXPECT_EQ(p.row(1), std::string(14, ' ') + "       PETALYX VER XX CONFIGURATION PROGRAM");
-        EXPECT_EQ(p.row(4), std::string(14, ' ') + "Input State sales tax rate (1.1 - 99.9)");
-        EXPECT_EQ(p.row(5), "") << "[" << answer << "]";
+        EXPECT_EQ(shop.fake.row(1),
+                  std::string(14, ' ') + "       PETALYX VER XX CONFIGURATION PROGRAM");
+        EXPECT_EQ(shop.fake.row(4),
+                  std::string(14, ' ') + "Input State sales tax rate (1.1 - 99.9)");
+        EXPECT_EQ(shop.fake.row(5), "") << "[" << answer << "]";
     }
 }
 
@@ -88,15 +82,14 @@ TEST_F(Configuration, TaxRatesAreStoredInDoublePrecision) {
         {"-5", "-.05 ", -0.05f}, {"0.5", " .005 ", 0.005f},
     };
     for (const auto& c : cases) {
-        TempDir d;
-        FakePlatform p(d.path());
-        Petalyx cx(p);
-        p.line(c.typed).line("N").line("S").line("C").line("P").line("20");
-        ASSERT_EQ(run_petalyx(cx, p, run_configuration).end, RunResult::End::chained) << c.typed;
-        EXPECT_EQ(d.read("CONFIG.DAT"), std::string(c.line) + "\r\nN\r\nS\r\nC\r\nP\r\n .2 \r\n")
+        NewShop shop;
+        shop.fake.line(c.typed).line("N").line("S").line("C").line("P").line("20");
+        ASSERT_EQ(shop.run(run_configuration).end, RunResult::End::chained) << c.typed;
+        EXPECT_EQ(shop.dir.read("CONFIG.DAT"),
+                  std::string(c.line) + "\r\nN\r\nS\r\nC\r\nP\r\n .2 \r\n")
             << c.typed;
-        load_settings(cx);
-        EXPECT_EQ(cx.shop.sales_tax_rate, c.read_back) << c.typed;
+        load_settings(shop.ctx);
+        EXPECT_EQ(shop.ctx.shop.sales_tax_rate, c.read_back) << c.typed;
     }
 }
 
@@ -225,20 +218,18 @@ TEST_F(Configuration, TabsAndAMissingLastLineEndAreFine) {
 
 TEST_F(Configuration, StartUpWithoutUsableSettingsRunsTheDialogueFirst) {
     for (const char* bytes : {"", " .05 \r\nPETAL SHOP\r\n"}) {
-        TempDir d;
-        if (*bytes) d.write("CONFIG.DAT", bytes);
-        FakePlatform p(d.path());
-        Petalyx c(p);
-        p.line("5").line("N").line("S").line("C").line("P").line("20");
-        auto result = run_petalyx(c, p, start_petalyx);
+        NewShop shop;
+        if (*bytes) shop.dir.write("CONFIG.DAT", bytes);
+        shop.fake.line("5").line("N").line("S").line("C").line("P").line("20");
+        auto result = shop.run(start_petalyx);
         EXPECT_EQ(result.end, RunResult::End::chained);
         EXPECT_EQ(result.chained_to, "petalyx.exe");
-        EXPECT_EQ(d.read("CONFIG.DAT"), config_dat(" .05 ", "N", "S", "C", "P", " .2 "));
+        EXPECT_EQ(shop.dir.read("CONFIG.DAT"), config_dat(" .05 ", "N", "S", "C", "P", " .2 "));
         // No notice took a key before the dialogue.
-        EXPECT_EQ(p.row(1), std::string(14, ' ') + "       PETALYX VER XX CONFIGURATION PROGRAM");
-        EXPECT_EQ(p.keys_left(), 0u);
-        EXPECT_EQ(p.beeps, 0);
-        EXPECT_EQ(c.handler, run_configuration);
+        EXPECT_EQ(shop.fake.row(1),
+                  std::string(14, ' ') + "       PETALYX VER XX CONFIGURATION PROGRAM");
+        EXPECT_EQ(shop.fake.keys_left(), 0u);
+        EXPECT_EQ(shop.fake.beeps, 0);
     }
 }
 

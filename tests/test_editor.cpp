@@ -5,65 +5,42 @@
 #include <string>
 #include <vector>
 
-#include "common/records.h"
 #include "support/petalyx_harness.h"
+#include "support/records_builder.h"
 
 namespace px {
 namespace {
 
-struct Account {
-    std::string last = "SMITH", first = "JOHN", street = "1 MAIN ST", city = "SPRINGFIELD IL",
-                zip = "62701", phone = "217 555 0100", flag = " ", balance = " 26";
-    std::string bytes() const {
-        return text_field(last, 18) + text_field(first, 18) + text_field(street, 30) +
-               text_field(city, 30) + text_field(zip, 10) + text_field(phone, 12) + flag +
-               text_field(balance, 10);
-    }
-};
-
-const Account brown{"BROWN", "ALICE",        "9 OAK AVE", "SALEM OR",
-                    "97301", "503 555 0199", "X",         " 12.5"};
-const Account smith{};
-const Account smithers{"SMITHERS", "JOAN",         "77 RIVER RD", "DOVER DE",
-                       "19901",    "302 555 0142", " ",           "-3"};
+const AccountFields brown{"BROWN", "ALICE",        "9 OAK AVE", "SALEM OR",
+                          "97301", "503 555 0199", "X",         " 12.5"};
+const AccountFields smith{"SMITH", "JOHN",         "1 MAIN ST", "SPRINGFIELD IL",
+                          "62701", "217 555 0100", " ",         " 26"};
+const AccountFields smithers{"SMITHERS", "JOAN",         "77 RIVER RD", "DOVER DE",
+                             "19901",    "302 555 0142", " ",           "-3"};
 
 // An order of JOHN SMITH, so that a name change can be seen to leave it alone.
 const std::string smith_order =
-    text_field("JOHN", 18) + text_field("SMITH", 18) + "        26" + "         1" + "         5" +
-    "         0" + "2    " + text_field("ROSES", 30) + " " + "03-01-1994" + text_field(" 26", 10);
+    transaction_record({"JOHN", "SMITH", "        26", "         1", "         5", "         0",
+                        "2", "ROSES", " ", "03-01-1994", " 26"});
 
-class AccountEditor : public ::testing::Test {
+class AccountEditor : public ShopFixture {
 protected:
-    void SetUp() override {
-        ctx.handler = run_configuration;
-        dir.write("NAMES.DAT", brown.bytes() + smith.bytes() + smithers.bytes());
+    AccountEditor() {
+        dir.write("NAMES.DAT", record_file({brown, smith, smithers}));
         dir.write("MASTER.DAT", smith_order);
     }
 
-    void type_all(const std::vector<std::string>& lines) {
-        for (const auto& l : lines) fake.line(l);
-    }
-    RunResult run() { return run_petalyx(ctx, fake, edit_account, enter_main_menu); }
+    void type_all(const std::vector<std::string>& answers) { lines(answers); }
+    RunResult run() { return Shop::run(edit_account, enter_main_menu); }
 
-    std::string names_with_smith(const Account& edited) const {
-        return brown.bytes() + edited.bytes() + smithers.bytes();
+    std::string names_with_smith(const AccountFields& edited) const {
+        return record_file({brown, edited, smithers});
     }
-    std::string screen_at(int row, int col, std::size_t n) const {
-        return fake.screen().text(row).substr(static_cast<std::size_t>(col - 1), n);
-    }
-
-    TempDir dir;
-    FakePlatform fake{dir.path()};
-    Petalyx ctx{fake};
 };
 
 TEST_F(AccountEditor, SearchScreen) {
     EXPECT_EQ(run().end, RunResult::End::script_used_up);
-    EXPECT_EQ(screen_at(3, 10, 11), "EDITOR ::: ");
-    EXPECT_EQ(screen_at(5, 12, 48), "WARNING::: name changes should be made PRIOR to ");
-    EXPECT_EQ(screen_at(7, 12, 25), "more than one data file!!");
-    EXPECT_EQ(screen_at(9, 10, 18), "ENTER LASTNAME  : ");
-    EXPECT_EQ(fake.screen().at(24, 79).ch, 188);
+    EXPECT_TRUE(same_screen(fake.screen(), "editor_search"));
 }
 
 TEST_F(AccountEditor, FindsTheFirstAccountWhoseNamesBeginSo) {
@@ -71,7 +48,7 @@ TEST_F(AccountEditor, FindsTheFirstAccountWhoseNamesBeginSo) {
         const char* last;
         const char* first;
         const char* record_line;
-        const Account& found;
+        const AccountFields& found;
     };
     const Case cases[] = {
         {"", "", "RECORD #  1 ", brown},
@@ -82,52 +59,40 @@ TEST_F(AccountEditor, FindsTheFirstAccountWhoseNamesBeginSo) {
         SCOPED_TRACE(c.record_line);
         type_all({c.last, c.first});
         EXPECT_EQ(run().end, RunResult::End::script_used_up);  // at the item question
-        EXPECT_EQ(screen_at(2, 5, 12), c.record_line);
+        EXPECT_EQ(at(2, 5, 12), c.record_line);
         // The stored names are shown with their trailing blanks.
-        EXPECT_EQ(screen_at(4, 5, 62), "NAME --------------   A) " + text_field(c.found.last, 18) +
-                                           " " + text_field(c.found.first, 18));
+        EXPECT_EQ(at(4, 5, 62), "NAME --------------   A) " + text_field(c.found.last, 18) + " " +
+                                    text_field(c.found.first, 18));
         EXPECT_EQ(fake.screen().at(4, 5).fg, 2);
         EXPECT_EQ(fake.screen().at(4, 27).fg, 10);
     }
 }
 
 TEST_F(AccountEditor, AccountScreen) {
-    type_all({"SMITHERS", "JOAN"});
-    run();
-    EXPECT_EQ(screen_at(6, 5, 36), "STREET / RFD ------   B) 77 RIVER RD");
-    EXPECT_EQ(screen_at(8, 5, 66),
-              "CITY, STATE ,ZIP --   C) DOVER DE" + std::string(22, ' ') + " 19901     ");
-    EXPECT_EQ(screen_at(10, 5, 37), "PHONE NUMBER   ----   D) 302 555 0142");
-    EXPECT_EQ(screen_at(12, 5, 26), "ACCOUNT FLAG   ----   E)  ");
-    EXPECT_EQ(fake.screen().at(17, 1).ch, 200);
-    EXPECT_EQ(fake.screen().at(18, 1).ch, 201);
-    const std::string bar = fake.screen().text(23).substr(7, 66);
-    EXPECT_EQ(static_cast<unsigned char>(bar.front()), 179);
-    EXPECT_EQ(static_cast<unsigned char>(bar.back()), 179);
-    EXPECT_EQ(bar.substr(1, 64),
-              " Account name change here will affect retrieval of stored data! ");
-    EXPECT_EQ(fake.screen().at(23, 8).fg, 10);
-    EXPECT_EQ(screen_at(21, 5, 51), "ENTER LETTER OF ITEM TO EDIT // (X) WHEN FINISHED :");
+    type_all({"SMITH", "JOHN"});
+    EXPECT_EQ(run().end, RunResult::End::script_used_up);
+    EXPECT_TRUE(same_screen(fake.screen(), "editor_account"));
 }
 
 TEST_F(AccountEditor, NotFoundReturnsToTheMenuSilently) {
     type_all({"JONES", ""});
     EXPECT_EQ(run().end, RunResult::End::stopped);
-    EXPECT_EQ(screen_at(11, 10, 18), "FIRSTNAME       : ");  // no account screen
-    EXPECT_EQ(dir.read("NAMES.DAT"), brown.bytes() + smith.bytes() + smithers.bytes());
+    EXPECT_EQ(at(11, 10, 18), "FIRSTNAME       : ");  // no account screen
+    EXPECT_EQ(dir.read("NAMES.DAT"), record_file({brown, smith, smithers}));
 }
 
 TEST_F(AccountEditor, ItemEditsAreWrittenInPlace) {
     struct Case {
         const char* name;
         std::vector<std::string> answers;  // after the search
-        Account stored;
+        AccountFields stored;
     };
-    Account renamed = smith, moved = smith, rephoned = smith, flagged = smith, unflagged = brown;
+    AccountFields renamed = smith, moved = smith, rephoned = smith, flagged = smith,
+                  unflagged = brown;
     renamed.last = "SMYTHE";
     renamed.first = "JANE";
     moved.street = "22 BIRCH LANE, APT 4";
-    moved.city = "PEORIA IL";
+    moved.city_state = "PEORIA IL";
     moved.zip = "61602";
     rephoned.phone = "309 555 0111";
     flagged.flag = "X";
@@ -142,7 +107,7 @@ TEST_F(AccountEditor, ItemEditsAreWrittenInPlace) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        dir.write("NAMES.DAT", brown.bytes() + smith.bytes() + smithers.bytes());
+        dir.write("NAMES.DAT", record_file({brown, smith, smithers}));
         type_all({"SMITH", "JOHN"});
         type_all(c.answers);
         EXPECT_EQ(run().end, RunResult::End::stopped);
@@ -152,28 +117,28 @@ TEST_F(AccountEditor, ItemEditsAreWrittenInPlace) {
     }
 
     // An empty flag answer clears the flag.
-    dir.write("NAMES.DAT", brown.bytes() + smith.bytes() + smithers.bytes());
+    dir.write("NAMES.DAT", record_file({brown, smith, smithers}));
     type_all({"BROWN", "ALICE", "E", "", "X"});
     EXPECT_EQ(run().end, RunResult::End::stopped);
-    EXPECT_EQ(dir.read("NAMES.DAT"), unflagged.bytes() + smith.bytes() + smithers.bytes());
+    EXPECT_EQ(dir.read("NAMES.DAT"), record_file({unflagged, smith, smithers}));
 }
 
 TEST_F(AccountEditor, ScreenShowsAnswersUncut) {
     type_all({"SMITH", "JOHN", "D", "309 555 0111 EXT 9", "E", "XYZ"});
     EXPECT_EQ(run().end, RunResult::End::script_used_up);
-    EXPECT_EQ(screen_at(10, 27, 21), "D) 309 555 0111 EXT 9");
-    EXPECT_EQ(screen_at(12, 27, 6), "E) XYZ");
+    EXPECT_EQ(at(10, 27, 21), "D) 309 555 0111 EXT 9");
+    EXPECT_EQ(at(12, 27, 6), "E) XYZ");
     // Nothing reaches the file before the item question is left.
-    EXPECT_EQ(dir.read("NAMES.DAT"), brown.bytes() + smith.bytes() + smithers.bytes());
+    EXPECT_EQ(dir.read("NAMES.DAT"), record_file({brown, smith, smithers}));
 }
 
 TEST_F(AccountEditor, AnswerOtherThanCapitalXEndsTheProgramAfterWriting) {
-    Account renamed = smith;
+    AccountFields renamed = smith;
     renamed.last = "SMYTHE";
     renamed.first = "JANE";
     for (const char* answer : {"x", "F", "XX"}) {
         SCOPED_TRACE(answer);
-        dir.write("NAMES.DAT", brown.bytes() + smith.bytes() + smithers.bytes());
+        dir.write("NAMES.DAT", record_file({brown, smith, smithers}));
         type_all({"SMITH", "JOHN", "A", "SMYTHE", "JANE", answer});
         RunResult result = run();
         EXPECT_EQ(result.end, RunResult::End::exited);
@@ -185,11 +150,11 @@ TEST_F(AccountEditor, AnswerOtherThanCapitalXEndsTheProgramAfterWriting) {
 TEST_F(AccountEditor, EmptyItemAnswerAsksAgain) {
     type_all({"SMITH", "JOHN", "", "", "X"});
     EXPECT_EQ(run().end, RunResult::End::stopped);
-    EXPECT_EQ(dir.read("NAMES.DAT"), brown.bytes() + smith.bytes() + smithers.bytes());
+    EXPECT_EQ(dir.read("NAMES.DAT"), record_file({brown, smith, smithers}));
 }
 
 TEST_F(AccountEditor, CommaInANameIsRedoneFromStart) {
-    Account renamed = smith;
+    AccountFields renamed = smith;
     renamed.last = "SMYTHE";
     type_all({"SMITH", "JOHN", "A", "SMYTHE, JR"});
     EXPECT_EQ(run().end, RunResult::End::script_used_up);

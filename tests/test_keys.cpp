@@ -70,6 +70,11 @@ TEST(KeypadCodes, DecodeIntoExtendedKeys) {
         {KEY_NPAGE, deliver(key::extended(81))},
         {KEY_F(1), deliver(key::extended(59))},
         {KEY_F(10), deliver(key::extended(68))},
+        {KEY_F(11), deliver(key::extended(133))},
+        {KEY_BTAB, deliver(key::extended(15))},  // Shift+Tab
+        {KEY_B2, deliver(key::extended(76))},    // keypad 5
+        {KEY_A1, deliver(key::home)},
+        {KEY_C3, deliver(key::extended(81))},
         {KEY_ENTER, deliver("\r")},
         {KEY_BACKSPACE, deliver("\b")},
         {KEY_F(12), kept(Kind::print_screen)},

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "petalyx/petalyx.h"
-#include "support/fake_platform.h"
 #include "support/petalyx_harness.h"
+#include "support/records_builder.h"
 
 namespace px {
 namespace {
@@ -23,51 +23,51 @@ std::string records_fixture(const std::string& name) {
 }
 
 // A shop whose lookups the tests run; one per case of a table.
-struct Shop {
-    TempDir dir;
-    FakePlatform fake{dir.path()};
-    Petalyx ctx{fake};
-
-    Shop() {
-        ctx.shop.sales_tax_rate = 0.05f;
-        ctx.shop.ftd_discount_rate = 0.2f;
-        ctx.handler = run_configuration;
-    }
+struct LookupShop : Shop {
     void smith_shop() {
         dir.write("NAMES.DAT", records_fixture("smith_names.txt"));
         dir.write("MASTER.DAT", records_fixture("smith_master.txt"));
     }
     RunResult lookup(std::string_view last, std::string_view first, Step stop_before) {
         fake.line(last).line(first);
-        return run_petalyx(ctx, fake, lookup_account, stop_before);
-    }
-    // CP437 text of the screen at a place.
-    std::string at(int row, int col, std::size_t length) const {
-        return fake.screen().text(row).substr(col - 1, length);
+        return run(lookup_account, stop_before);
     }
 };
 
-struct LookupTest : ::testing::Test, Shop {};
+struct LookupTest : ::testing::Test, LookupShop {};
 
 constexpr auto stopped = RunResult::End::stopped;
+constexpr auto used_up = RunResult::End::script_used_up;
+
+// The account card's lines of an account and its verified totals; the last
+// description as the card shows it (30 characters, or none at all).
+void expect_card(const Shop& shop, std::string_view names, std::string_view charges,
+                 std::string_view payments, std::string_view balance, std::string_view date,
+                 std::string_view description) {
+    EXPECT_EQ(shop.at(3, 27, 36), names);
+    EXPECT_EQ(shop.at(18, 35, 40), "TO DATE ACCT. CHARGES -----   $" + std::string(charges));
+    EXPECT_EQ(shop.at(20, 35, 40), "TO DATE PAYMENTS ----------   $" + std::string(payments));
+    EXPECT_EQ(shop.at(22, 35, 40), "TO DATE BALANCE OF ACCT. --   $" + std::string(balance));
+    EXPECT_EQ(shop.at(16, 35, 40), "LAST TRANSACTION  ---------   " + text_field(date, 10));
+    EXPECT_EQ(shop.at(12, 44, 34), text_field("[ " + std::string(description) + " ]", 34));
+}
 
 TEST_F(LookupTest, ShortNamesBeepAndThreeCharactersAreEnough) {
     smith_shop();
     // Names of 1 and 2 characters (a blank counts) are asked again.
     fake.line("A").line("AB").line("SMI").line("J").line(" ").line("JO").line("JOH");
-    EXPECT_EQ(run_petalyx(ctx, fake, lookup_account, show_account_card).end, stopped);
+    EXPECT_EQ(run(lookup_account).end, used_up);  // waits at the card
 
     EXPECT_EQ(fake.beeps, 5);
-    EXPECT_EQ(ctx.session.typed_last, "SMI");
-    EXPECT_EQ(ctx.session.typed_first, "JOH");
-    EXPECT_EQ(ctx.session.account_record_number, 3);  // SMITH JOHN
+    // SMI and JOH find SMITH JOHN and add up his and SMITHSON JOHNNY's records.
+    expect_card(*this, "SMITH             JOHN              ", "    40.75", "    12.50",
+                "    28.25", "01-06-1994", text_field("LILIES", 30));
 }
 
 TEST_F(LookupTest, NameQuestionsAndRatesOnTheOpeningScreen) {
     smith_shop();
     fake.line("AB");  // the script ends at the repeated last-name question
-    EXPECT_EQ(run_petalyx(ctx, fake, lookup_account, show_account_card).end,
-              RunResult::End::script_used_up);
+    EXPECT_EQ(run(lookup_account, show_account_card).end, used_up);
 
     EXPECT_EQ(fake.beeps, 1);
     // The rates stand in the print zone at column 43.
@@ -76,64 +76,51 @@ TEST_F(LookupTest, NameQuestionsAndRatesOnTheOpeningScreen) {
     EXPECT_EQ(at(5, 43, 3), " 5 ");
     EXPECT_EQ(at(11, 20, 30), "ENTER (ENTIRE) LASTNAME NOW - ");
     // After the beep the prompt keeps the answer's light green.
-    EXPECT_EQ(fake.screen().at(11, 20).fg, 10);
-    EXPECT_EQ(fake.screen().at(1, 2).fg, 10);  // outer frame
-    EXPECT_EQ(fake.screen().at(3, 18).fg, 2);  // rates box
+    EXPECT_EQ(fg(11, 20), 10);
+    EXPECT_EQ(fg(1, 2), 10);  // outer frame
+    EXPECT_EQ(fg(3, 18), 2);  // rates box
 }
 
 TEST_F(LookupTest, FoundDisplayAndVerificationSums) {
     struct Case {
         const char* last;
         const char* first;
-        double record;
-        float charges, payments;
+        const char* names;  // as the card shows them
+        const char* charges;
+        const char* payments;
+        const char* balance;
         const char* description;
         const char* date;
         const char* unverified;
     };
     // SMITH JOHN also takes in the transactions of SMITHSON JOHNNY.
     const Case cases[] = {
-        {"SMITH", "JOHN", 3, 40.75f, 12.5f, "LILIES", "01-06-1994", "    30.00"},
-        {"SMITHSON", "JOHNNY", 7, 12.5f, 2.5f, "PAY ON ACCT.", "01-05-1994", "    12.50"},
+        {"SMITH", "JOHN", "SMITH             JOHN              ", "    40.75", "    12.50",
+         "    28.25", "LILIES", "01-06-1994", "    30.00"},
+        {"SMITHSON", "JOHNNY", "SMITHSON          JOHNNY            ", "    12.50", "     2.50",
+         "    10.00", "PAY ON ACCT.", "01-05-1994", "    12.50"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.last);
-        Shop shop;
+        LookupShop shop;
         shop.smith_shop();
         ASSERT_EQ(shop.lookup(c.last, c.first, show_account_card).end, stopped);
-        const Petalyx& p = shop.ctx;
 
-        const AccountSession& s = p.session;
-        EXPECT_TRUE(s.account_found);
-        EXPECT_TRUE(s.transactions_found);
-        EXPECT_EQ(s.account_record_number, c.record);
-        EXPECT_EQ(s.account_count, 7);
-        EXPECT_EQ(s.transaction_count, 7);
-        EXPECT_FLOAT_EQ(s.charges_total, c.charges);
-        EXPECT_FLOAT_EQ(s.payments_total, c.payments);
-        std::string description(c.description);
-        description.resize(30, ' ');
-        EXPECT_EQ(s.last_description, description);
-        EXPECT_EQ(s.last_date, c.date);
+        // The found account while its balance is verified.
+        const std::string first = text_field(c.first, 18), last = text_field(c.last, 18);
+        EXPECT_EQ(shop.at(6, 33, 17), "--- F O U N D ---");
+        EXPECT_EQ(shop.at(10, 29, 36), first + last);
+        EXPECT_EQ(shop.at(13, 20, 46), std::string(45, '-') + " ");
+        EXPECT_EQ(shop.at(15, 27, 31), std::string("Unverified Balance = $") + c.unverified);
+        EXPECT_EQ(shop.at(20, 26, 35), " Verifying the actual balance now! ");
+        EXPECT_EQ(shop.at(18, 38, 11), "Working....");
+        EXPECT_EQ(shop.fg(18, 38), 26);
+        EXPECT_EQ(shop.fg(15, 27), 10);
 
-        std::string last(c.last), first(c.first);
-        last.resize(18, ' ');
-        first.resize(18, ' ');
-        EXPECT_EQ(p.names.image.last_name, last);
-        EXPECT_EQ(p.names.image.first_name, first);
-        EXPECT_TRUE(p.master.is_open());
-        EXPECT_TRUE(p.names.is_open());
-
-        const Console& screen = shop.fake.screen();
-        EXPECT_EQ(screen.text(6).substr(32, 17), "--- F O U N D ---");
-        EXPECT_EQ(screen.text(10).substr(28, 36), first + last);
-        EXPECT_EQ(screen.text(13).substr(19, 46), std::string(45, '-') + " ");
-        EXPECT_EQ(screen.text(15).substr(26, 31),
-                  std::string("Unverified Balance = $") + c.unverified);
-        EXPECT_EQ(screen.text(20).substr(25, 35), " Verifying the actual balance now! ");
-        EXPECT_EQ(screen.text(18).substr(37, 11), "Working....");
-        EXPECT_EQ(screen.at(18, 38).fg, 26);
-        EXPECT_EQ(screen.at(15, 27).fg, 10);
+        // The card then shows the verified totals and the last transaction.
+        EXPECT_EQ(shop.run(show_account_card).end, used_up);
+        expect_card(shop, c.names, c.charges, c.payments, c.balance, c.date,
+                    text_field(c.description, 30));
     }
 }
 
@@ -150,37 +137,31 @@ TEST_F(LookupTest, NamesThatFindNoAccountGoToTheNewAccountForm) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.last) + " " + c.first);
-        Shop shop;
+        LookupShop shop;
         shop.smith_shop();
         ASSERT_EQ(shop.lookup(c.last, c.first, new_account_form).end, stopped);
-        const Petalyx& p = shop.ctx;
-        EXPECT_FALSE(p.session.account_found);
-        // The image holds the last account record read.
-        EXPECT_EQ(p.names.image.last_name, "SMITHSON          ");
-        EXPECT_EQ(p.session.transaction_count, 7);
-        EXPECT_EQ(p.session.account_count, 7);
+        EXPECT_EQ(shop.fake.dump().find("F O U N D"), std::string::npos) << shop.fake.dump();
     }
 }
 
 TEST_F(LookupTest, DeletedAccountIsFoundByItsMarkedName) {
     smith_shop();
-    ASSERT_EQ(lookup("GREEN", "*PETE", show_account_card).end, stopped);
-    EXPECT_EQ(ctx.session.account_record_number, 6);
+    ASSERT_EQ(lookup("GREEN", "*PETE", enter_main_menu).end, used_up);  // at the card
     // Its old transactions carry PETER, which *PETE does not begin.
-    EXPECT_FALSE(ctx.session.transactions_found);
+    expect_card(*this, "GREEN             *PETE             ", "     0.00", "     0.00",
+                "     0.00", "", "");
 }
 
 TEST_F(LookupTest, EmptyTransactionFileGoesToTheNewAccountForm) {
     dir.write("NAMES.DAT", records_fixture("smith_names.txt"));
     ASSERT_EQ(lookup("SMITH", "JOHN", new_account_form).end, stopped);
-    EXPECT_TRUE(ctx.session.account_found);  // found, but nothing to verify against
-    EXPECT_EQ(ctx.session.transaction_count, 0);
+    // Found, but there is nothing to verify against.
+    EXPECT_EQ(at(6, 33, 17), "--- F O U N D ---");
+    EXPECT_EQ(at(15, 27, 31), "Unverified Balance = $    30.00");
 }
 
 TEST_F(LookupTest, MissingFilesAreCreatedEmpty) {
     ASSERT_EQ(lookup("SMITH", "JOHN", new_account_form).end, stopped);
-    EXPECT_FALSE(ctx.session.account_found);
-    EXPECT_EQ(ctx.session.account_count, 0);
     EXPECT_TRUE(std::filesystem::exists(dir / "MASTER.DAT"));
     EXPECT_TRUE(std::filesystem::exists(dir / "NAMES.DAT"));
     EXPECT_EQ(std::filesystem::file_size(dir / "NAMES.DAT"), 0u);
@@ -188,35 +169,32 @@ TEST_F(LookupTest, MissingFilesAreCreatedEmpty) {
 
 TEST_F(LookupTest, AccountWithoutTransactionsHasEmptyLastTransaction) {
     smith_shop();
-    // Left over from an earlier lookup; this account has nothing of its own.
-    ctx.session.last_description = "ROSES";
-    ctx.session.last_date = "01-01-1994";
-    ctx.session.charges_total = 99;
-    ASSERT_EQ(lookup("BROWN", "ALICE", show_account_card).end, stopped);
-    EXPECT_TRUE(ctx.session.account_found);
-    EXPECT_FALSE(ctx.session.transactions_found);
-    EXPECT_EQ(ctx.session.charges_total, 0);
-    EXPECT_EQ(ctx.session.payments_total, 0);
-    EXPECT_EQ(ctx.session.last_description, "");
-    EXPECT_EQ(ctx.session.last_date, "");
+    // An earlier lookup in the same run leaves SMITH JOHN's totals behind;
+    // BROWN ALICE has no transactions of her own.
+    ASSERT_EQ(lookup("SMITH", "JOHN", enter_main_menu).end, used_up);
+    ASSERT_EQ(lookup("BROWN", "ALICE", enter_main_menu).end, used_up);
+    expect_card(*this, "BROWN             ALICE             ", "     0.00", "     0.00",
+                "     0.00", "", "");
+    EXPECT_EQ(at(11, 44, 34), "LAST TRANSACTION WAS :            ");
 }
 
 TEST_F(LookupTest, DamagedTransactionFileIsScannedToItsLastWholeRecord) {
     dir.write("NAMES.DAT", records_fixture("smith_names.txt"));
     // Two whole records of BROWN ALICE, then the first 60 bytes of a third.
     std::string master = records_fixture("smith_master.txt").substr(0, 132);
-    for (const char* charge : {" 4        ", " 6        ", " 500      "}) {
-        std::string r = "ALICE             BROWN             ";
-        r += charge;
-        r.resize(132, ' ');
-        master += r;
+    for (const char* charge : {" 4", " 6", " 500"}) {
+        TransactionFields alice;
+        alice.first = "ALICE";
+        alice.last = "BROWN";
+        alice.charge = charge;
+        master += transaction_record(alice);
     }
     master.resize(3 * 132 + 60);
     dir.write("MASTER.DAT", master);
 
-    ASSERT_EQ(lookup("BROWN", "ALICE", show_account_card).end, stopped);
-    EXPECT_DOUBLE_EQ(ctx.session.transaction_count, 3 + 60.0 / 132);
-    EXPECT_FLOAT_EQ(ctx.session.charges_total, 10);
+    ASSERT_EQ(lookup("BROWN", "ALICE", enter_main_menu).end, used_up);
+    expect_card(*this, "BROWN             ALICE             ", "    10.00", "     0.00",
+                "    10.00", "", std::string(30, ' '));
 }
 
 }  // namespace

@@ -17,11 +17,6 @@ const std::string dialogue_title =
     std::string(14, ' ') + "       PETALYX VER XX CONFIGURATION PROGRAM";
 const std::string not_available = "THIS FUNCTION IS NOT AVAILABLE YET - PRESS ANY KEY";
 
-std::string cells(const Console& screen, int row, int from, int to) {
-    return screen.text(row).substr(static_cast<std::size_t>(from - 1),
-                                   static_cast<std::size_t>(to - from + 1));
-}
-
 // The row of the highlighted menu line (0 on 7 at the menu column), 0 when none.
 int highlighted_row(const Console& screen, int col) {
     for (int row = 8; row <= 16; ++row)
@@ -33,15 +28,9 @@ Next failing_step(Petalyx&) {
     throw Failure("Device fault");
 }
 
-class Menus : public ::testing::Test {
+class Menus : public ShopFixture {
 protected:
-    Menus() { dir.write("CONFIG.DAT", config_dat()); }
-
-    TempDir dir;
-    FakePlatform fake{dir.path()};
-    Petalyx ctx{fake};
-
-    RunResult run(Step first = enter_main_menu) { return run_petalyx(ctx, fake, first); }
+    RunResult run(Step first = enter_main_menu) { return Shop::run(first); }
     bool shows_main_menu() const {
         return fake.row(2).find("PETAL SHOP") != std::string::npos &&
                fake.row(8).find("Search or Create Account") != std::string::npos;
@@ -52,19 +41,12 @@ TEST_F(Menus, StartUpSetsCapitalsAndShowsTheNotice) {
     EXPECT_EQ(run(start_petalyx).end, RunResult::End::script_used_up);
     EXPECT_TRUE(fake.caps_lock());
     EXPECT_TRUE(fake.num_lock());
-    EXPECT_EQ(ctx.handler, run_configuration);
-    EXPECT_EQ(ctx.shop.business_name, "PETAL SHOP");
 
     const Console& s = fake.screen();
-    EXPECT_EQ(s.at(8, 7).ch, 0xC9);
-    EXPECT_EQ(s.at(15, 74).ch, 0xBC);
-    EXPECT_EQ(s.at(11, 7).ch, 0xBA);
-    EXPECT_EQ(cells(s, 14, 13, 68), "Not responsible for loss incurred by use of this program");
-    EXPECT_EQ(fake.row(22), "       PRESS ANY KEY TO CONTINUE >");
+    EXPECT_TRUE(same_screen(s, "startup_notice"));
     EXPECT_EQ(s.row(), 22);
     EXPECT_EQ(s.col(), 35);  // the cursor waits after the prompt
     EXPECT_TRUE(s.cursor_visible());
-    EXPECT_EQ(s.at(14, 13).fg, 2);
 }
 
 TEST_F(Menus, AnyKeyLeavesTheNoticeForTheMainMenu) {
@@ -77,48 +59,22 @@ TEST_F(Menus, AnyKeyLeavesTheNoticeForTheMainMenu) {
 TEST_F(Menus, MainMenuLayout) {
     EXPECT_EQ(run().end, RunResult::End::script_used_up);
     const Console& s = fake.screen();
-    EXPECT_EQ(cells(s, 2, 35, 44), "PETAL SHOP");
-    EXPECT_EQ(s.text(2).find("PETAL SHOP"), 34u);
-    EXPECT_EQ(s.text(3).find("SPRINGFIELD IL 60000"), 29u);
-    EXPECT_EQ(cells(s, 3, 6, 15), "03-15-1994");
-    EXPECT_EQ(cells(s, 3, 65, 72), "14:05:09");
-    EXPECT_EQ(s.at(4, 1).ch, 0xCC);
-    EXPECT_EQ(s.at(22, 79).ch, 0xB9);
-    EXPECT_EQ(s.at(24, 79).ch, 0xBC);
-
-    const std::vector<std::string> items = {
-        " 1   Search or Create Account",     " 2   Print monthly invoices",
-        " 3   Detailed Account information", " 4   Backup Account information",
-        " 5   Begin New Year Accounting",    " 6   Change Account information",
-        " 7   Utilities Menu functions",     " 8   Close all files and EXIT",
-    };
-    for (int k = 1; k <= 8; ++k) {
-        std::string line = items[static_cast<std::size_t>(k - 1)];
-        line.resize(34, ' ');
-        EXPECT_EQ(cells(s, 7 + k, 23, 56), line) << k;
-    }
-    EXPECT_EQ(cells(s, 17, 35, 43), revision_label);
-    EXPECT_EQ(cells(s, 20, 20, 59), "Use <ARROWS> to select <ENTER> to Choose");
-    EXPECT_EQ(highlighted_row(s, 23), 8);
+    EXPECT_TRUE(same_screen(s, "main_menu"));
     EXPECT_EQ(s.border(), 7);
-    EXPECT_EQ(ctx.handler, run_configuration);
 }
 
-TEST_F(Menus, EnteringTheMainMenuClearsTheWorkingValues) {
-    ctx.session.typed_last = "SMITH";
-    ctx.session.charges_total = 12.5f;
-    ctx.shown_tax = 3;
+TEST_F(Menus, EnteringTheMainMenuClosesTheFilesAndInstallsTheConfigurationHandler) {
+    // As a function leaves them: its files open, its own handler in force.
     ctx.handler = quiet_return;
     open_transaction_file(ctx.master, dir.path());
     open_account_file(ctx.names, dir.path());
     fake.type("3");
     run();
-    EXPECT_EQ(ctx.session.typed_last, "");
-    EXPECT_EQ(ctx.session.charges_total, 0);
-    EXPECT_EQ(ctx.shown_tax, 0);
     EXPECT_FALSE(ctx.master.is_open());
     EXPECT_FALSE(ctx.names.is_open());
-    EXPECT_EQ(ctx.handler, run_configuration);
+    // A failure now runs the configuration dialogue.
+    run(failing_step);
+    EXPECT_EQ(fake.row(1), dialogue_title) << fake.dump();
 }
 
 TEST_F(Menus, MainMenuChoices) {
@@ -135,12 +91,10 @@ TEST_F(Menus, MainMenuChoices) {
         {{key::up, "P", "H", key::enter}, "Do you want to Quit? (Y/N)", 10},
     };
     for (const auto& c : cases) {
-        TempDir d;
-        d.write("CONFIG.DAT", config_dat());
-        FakePlatform p(d.path());
-        Petalyx cx(p);
+        Shop shop;
+        FakePlatform& p = shop.fake;
         for (const auto& k : c.keys) p.press(k);
-        EXPECT_EQ(run_petalyx(cx, p, enter_main_menu).end, RunResult::End::script_used_up);
+        EXPECT_EQ(shop.run(enter_main_menu).end, RunResult::End::script_used_up);
         EXPECT_NE(p.row(c.row).find(c.row_text), std::string::npos) << c.row_text << "\n"
                                                                     << p.dump();
     }
@@ -159,9 +113,8 @@ TEST_F(Menus, QuitQuestion) {
     fake.type("8");
     EXPECT_EQ(run().end, RunResult::End::script_used_up);
     const Console& s = fake.screen();
-    EXPECT_EQ(fake.row(10), std::string(26, ' ') + "Do you want to Quit? (Y/N)");
+    EXPECT_TRUE(same_screen(s, "quit_question"));
     EXPECT_EQ(s.border(), 0);
-    EXPECT_EQ(s.at(10, 27).fg, 2);
     ASSERT_EQ(fake.tones.size(), 1u);
     EXPECT_EQ(fake.tones[0].hz, 1200);
     EXPECT_EQ(fake.tones[0].ticks, 2);
@@ -179,13 +132,11 @@ TEST_F(Menus, QuitAnswers) {
         {{"8", "N"}, RunResult::End::script_used_up},
     };
     for (const auto& c : cases) {
-        TempDir d;
-        d.write("CONFIG.DAT", config_dat());
-        FakePlatform p(d.path());
-        Petalyx cx(p);
+        Shop shop;
+        FakePlatform& p = shop.fake;
         p.set_keyboard_locks(true, true);
         for (const auto& k : c.keys) p.press(k);
-        auto result = run_petalyx(cx, p, enter_main_menu);
+        auto result = shop.run(enter_main_menu);
         ASSERT_EQ(result.end, c.end) << c.keys[1];
         if (c.end == RunResult::End::exited) {
             EXPECT_EQ(result.exit_code, 0);
@@ -206,12 +157,7 @@ TEST_F(Menus, UtilitiesMenuLayout) {
     fake.type("7");
     run();
     const Console& s = fake.screen();
-    EXPECT_EQ(s.text(2).find("Utilities Menu"), 32u);
-    EXPECT_EQ(s.text(3).find("SPRINGFIELD IL 60000"), 29u);
-    EXPECT_EQ(cells(s, 8, 27, 52), " 1  Go to First Menu      ");
-    EXPECT_EQ(cells(s, 14, 27, 52), " 7  Verify Data Integrity ");
-    EXPECT_EQ(fake.row(15), "\xE2\x95\x91" + std::string(77, ' ') + "\xE2\x95\x91");
-    EXPECT_EQ(highlighted_row(s, 27), 8);
+    EXPECT_TRUE(same_screen(s, "utilities_menu"));
     EXPECT_EQ(s.border(), 0);
 }
 
@@ -263,7 +209,6 @@ TEST_F(Menus, FirstMenuItemReReadsTheSettingsAndStartsAtItem1) {
     EXPECT_EQ(s.text(2).find("NEW NAME"), 35u) << fake.dump();
     EXPECT_EQ(s.text(3).find("OAK CITY"), 35u);
     EXPECT_EQ(highlighted_row(s, 23), 8);
-    EXPECT_EQ(ctx.shop.sales_tax_rate, 0.06f);
     EXPECT_EQ(s.border(), 7);
 }
 
@@ -283,15 +228,13 @@ TEST_F(Menus, UnusableSettingsAtTheNextMainMenuBringUpTheDialogue) {
          }},
     };
     for (const auto& c : cases) {
-        TempDir d;
-        d.write("CONFIG.DAT", config_dat());
-        FakePlatform p(d.path());
-        Petalyx cx(p);
+        Shop shop;
+        FakePlatform& p = shop.fake;
         p.type("7").type("1");
         p.on_wait = [&](int wait) {
-            if (wait == 2) c.spoil(d);
+            if (wait == 2) c.spoil(shop.dir);
         };
-        EXPECT_EQ(run_petalyx(cx, p, enter_main_menu).end, RunResult::End::script_used_up);
+        EXPECT_EQ(shop.run(enter_main_menu).end, RunResult::End::script_used_up);
         EXPECT_EQ(p.row(1), dialogue_title) << c.what << "\n" << p.dump();
     }
 }
@@ -302,7 +245,10 @@ TEST_F(Menus, CityWithACommaShowsTheTextBeforeIt) {
     run();
     EXPECT_EQ(fake.screen().text(3).find("SPRINGFIELD"), 33u);
     EXPECT_EQ(fake.row(3).find("IL 60000"), std::string::npos);
-    EXPECT_EQ(ctx.shop.ftd_discount_rate, 800.0f);
+    // The phone line is read as the FTD rate: 800, shown as 80000 %.
+    fake.type("1");
+    run();
+    EXPECT_EQ(at(7, 23, 27), "FTD DISCOUNT    = %  80000 ");
 }
 
 TEST_F(Menus, QuietReturnHandlerGoesStraightToTheMainMenu) {
@@ -313,7 +259,9 @@ TEST_F(Menus, QuietReturnHandlerGoesStraightToTheMainMenu) {
     EXPECT_FALSE(ctx.master.is_open());
     EXPECT_EQ(fake.beeps, 0);
     EXPECT_EQ(fake.waits, 1);  // only the menu's own wait
-    EXPECT_EQ(ctx.handler, run_configuration);
+    // The failure is over: the next one reaches the configuration handler.
+    run(failing_step);
+    EXPECT_EQ(fake.row(1), dialogue_title) << fake.dump();
 }
 
 TEST_F(Menus, PrinterProblemHandler) {
@@ -333,7 +281,8 @@ TEST_F(Menus, PrinterProblemHandler) {
     EXPECT_TRUE(shows_main_menu()) << fake.dump();
     EXPECT_EQ(highlighted_row(fake.screen(), 23), 8);
     EXPECT_FALSE(ctx.master.is_open());
-    EXPECT_EQ(ctx.handler, run_configuration);
+    run(failing_step);
+    EXPECT_EQ(fake.row(1), dialogue_title) << fake.dump();
 }
 
 }  // namespace

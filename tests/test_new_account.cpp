@@ -5,17 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "common/records.h"
 #include "support/petalyx_harness.h"
+#include "support/records_builder.h"
 
 namespace px {
 namespace {
 
 // NAMES.DAT record of SMITH JOHN at the test address, flag blank.
 std::string account_bytes(std::string_view balance, std::string_view street = "1 MAIN ST") {
-    return text_field("SMITH", 18) + text_field("JOHN", 18) + text_field(street, 30) +
-           text_field("SPRINGFIELD IL", 30) + text_field("62701", 10) +
-           text_field("217 555 0100", 12) + " " + text_field(balance, 10);
+    return account_record({"SMITH", "JOHN", std::string(street), "SPRINGFIELD IL", "62701",
+                           "217 555 0100", " ", std::string(balance)});
 }
 
 // MASTER.DAT order record of JOHN SMITH; the amounts are given as their
@@ -24,28 +23,13 @@ struct Amounts {
     std::string charge, tax, delivery, payment, quantity, description, balance;
 };
 std::string order_bytes(const Amounts& a) {
-    return text_field("JOHN", 18) + text_field("SMITH", 18) + a.charge + a.tax + a.delivery +
-           a.payment + a.quantity + text_field(a.description, 30) + " " + "03-15-1994" +
-           text_field(a.balance, 10);
+    return transaction_record({"JOHN", "SMITH", a.charge, a.tax, a.delivery, a.payment, a.quantity,
+                               a.description, " ", "03-15-1994", a.balance});
 }
 
-// A lookup that found nothing: both files open with their counts taken,
-// the typed names SMITH and JOHN, tax 5 % and FTD discount 20 %.
-struct Shop {
-    Shop() {
-        ctx.shop.sales_tax_rate = 0.05f;
-        ctx.shop.ftd_discount_rate = 0.2f;
-        ctx.handler = run_configuration;
-        ctx.session.typed_last = "SMITH";
-        ctx.session.typed_first = "JOHN";
-    }
-
-    void open_files() {
-        open_transaction_file(ctx.master, dir.path());
-        open_account_file(ctx.names, dir.path());
-        ctx.session.transaction_count = record_count(ctx.master);
-        ctx.session.account_count = record_count(ctx.names);
-    }
+// The lookup of SMITH JOHN that finds no account and offers the form.
+struct FormShop : Shop {
+    FormShop() { fake.line("SMITH").line("JOHN"); }
 
     FakePlatform& accept_and_type_address() {
         return fake.line("Y")
@@ -54,48 +38,36 @@ struct Shop {
             .line("62701")
             .line("217 555 0100");
     }
-    void type_all(const std::vector<std::string>& answers) {
-        for (const auto& a : answers) fake.line(a);
-    }
+    void type_all(const std::vector<std::string>& answers) { lines(answers); }
 
-    RunResult run() { return run_petalyx(ctx, fake, new_account_form, enter_main_menu); }
-
-    // `n` characters of a row from a column, as the screen holds them.
-    std::string screen_at(int row, int col, std::size_t n) const {
-        return fake.screen().text(row).substr(static_cast<std::size_t>(col - 1), n);
-    }
-
-    TempDir dir;
-    FakePlatform fake{dir.path()};
-    Petalyx ctx{fake};
+    RunResult run() { return Shop::run(lookup_account, enter_main_menu); }
 };
 
-class NewAccountForm : public ::testing::Test, protected Shop {};
+class NewAccountForm : public ::testing::Test, protected FormShop {};
 
 TEST_F(NewAccountForm, OfferAndFormScreens) {
-    open_files();
     fake.line("Y");
     EXPECT_EQ(run().end, RunResult::End::script_used_up);
-    EXPECT_EQ(screen_at(1, 20, 43), " PRESS ( - ) = BACKUP  OR ( = ) = FOREWARD ");
-    EXPECT_EQ(screen_at(4, 15, 26), "ENTER FIRSTNAME ---- |JOHN");
+    EXPECT_EQ(at(1, 20, 43), " PRESS ( - ) = BACKUP  OR ( = ) = FOREWARD ");
+    EXPECT_EQ(at(4, 15, 26), "ENTER FIRSTNAME ---- |JOHN");
     EXPECT_EQ(fake.screen().at(4, 15).fg, 2);
     EXPECT_EQ(fake.screen().at(4, 37).fg, 10);
-    EXPECT_EQ(screen_at(8, 15, 22), "STREET / RFD ------- |");
+    EXPECT_EQ(at(8, 15, 22), "STREET / RFD ------- |");
     EXPECT_EQ(fake.screen().at(1, 80).ch, 187);  // the frame reaches column 80
 }
 
 TEST_F(NewAccountForm, OfferDeclinedWritesNothing) {
     for (const char* answer : {"N", "", "YES"}) {
         SCOPED_TRACE(answer);
-        open_files();
-        fake.line(answer);
-        EXPECT_EQ(run().end, RunResult::End::stopped);
-        EXPECT_EQ(screen_at(11, 20, 39 + std::string_view(answer).size()),
+        FormShop shop;
+        shop.fake.line(answer);
+        EXPECT_EQ(shop.run().end, RunResult::End::stopped);
+        EXPECT_EQ(shop.at(11, 20, 39 + std::string_view(answer).size()),
                   "NOT FOUND .. START NEW ACCOUNT (Y/N ?) " + std::string(answer));
-        EXPECT_EQ(screen_at(8, 15, 22), std::string(22, ' '));  // no form
-        ctx.close_files();
-        EXPECT_EQ(dir.read("MASTER.DAT"), "");
-        EXPECT_EQ(dir.read("NAMES.DAT"), "");
+        EXPECT_EQ(shop.at(8, 15, 22), std::string(22, ' '));  // no form
+        shop.ctx.close_files();
+        EXPECT_EQ(shop.dir.read("MASTER.DAT"), "");
+        EXPECT_EQ(shop.dir.read("NAMES.DAT"), "");
     }
 }
 
@@ -138,8 +110,7 @@ TEST_F(NewAccountForm, ConfirmedOrderAppendsBothRecords) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Shop shop;
-        shop.open_files();
+        FormShop shop;
         shop.accept_and_type_address();
         shop.type_all(c.answers);
         shop.fake.line("Y");
@@ -148,22 +119,17 @@ TEST_F(NewAccountForm, ConfirmedOrderAppendsBothRecords) {
         EXPECT_FALSE(shop.ctx.names.is_open());
         EXPECT_EQ(shop.dir.read("MASTER.DAT"), order_bytes(c.stored));
         EXPECT_EQ(shop.dir.read("NAMES.DAT"), account_bytes(c.stored.balance));
-        EXPECT_EQ(shop.ctx.session.transaction_count, 1);
-        EXPECT_EQ(shop.ctx.session.account_count, 1);
     }
 }
 
 TEST_F(NewAccountForm, AppendsAfterExistingRecords) {
-    const std::string old_order(TransactionRecord::size, 'o');
-    const std::string old_accounts(2 * AccountRecord::size, 'a');
+    const std::string old_order(132, 'o');
+    const std::string old_accounts(2 * 129, 'a');
     dir.write("MASTER.DAT", old_order);
     dir.write("NAMES.DAT", old_accounts);
-    open_files();
     accept_and_type_address();
     type_all({"2", "ROSES", "Y", "10", "Y"});
     EXPECT_EQ(run().end, RunResult::End::stopped);
-    EXPECT_EQ(ctx.session.transaction_count, 2);
-    EXPECT_EQ(ctx.session.account_count, 3);
     const std::string zero = "         0";
     EXPECT_EQ(dir.read("MASTER.DAT"),
               old_order + order_bytes({"        16", zero, zero, zero, "2    ", "ROSES", " 16"}));
@@ -171,38 +137,32 @@ TEST_F(NewAccountForm, AppendsAfterExistingRecords) {
 }
 
 TEST_F(NewAccountForm, ChargePlusTaxBlinksAfterThePrice) {
-    open_files();
     accept_and_type_address();
     type_all({"2", "ROSES", "N", "10"});
     EXPECT_EQ(run().end, RunResult::End::script_used_up);  // at the delivery prompt
-    EXPECT_EQ(screen_at(4, 53, 24), "CHARGE + TAX = $   21.00");
+    EXPECT_EQ(at(4, 53, 24), "CHARGE + TAX = $   21.00");
     EXPECT_EQ(fake.screen().at(4, 53).fg, 10);
     EXPECT_EQ(fake.screen().at(4, 74).fg, 26);
-    EXPECT_EQ(screen_at(18, 15, 22), "ENTER DELIVERY CHARGE ");
+    EXPECT_EQ(at(18, 15, 22), "ENTER DELIVERY CHARGE ");
 }
 
 TEST_F(NewAccountForm, TotalsShownBeforeConfirmation) {
-    open_files();
     accept_and_type_address();
     type_all({"2", "ROSES", "N", "10", "5", "30"});
     EXPECT_EQ(run().end, RunResult::End::script_used_up);
-    EXPECT_EQ(screen_at(4, 53, 24), "CHARGE + TAX = $   26.00");
-    EXPECT_EQ(fake.screen().at(4, 74).fg, 10);  // the total replaces the blinking figure
-    EXPECT_EQ(screen_at(20, 15, 27), "TOTAL WITH TAXES |    26.00");
-    EXPECT_EQ(screen_at(20, 45, 24), "LESS PAYMENT OF    30.00");
-    EXPECT_EQ(screen_at(22, 15, 47), "DOES EVERYTHING LOOK OK  (Y/N) OR X = QUIT ?) |");
+    // The total replaces the blinking charge with tax on row 4.
+    EXPECT_TRUE(same_screen(fake.screen(), "new_account_form"));
 }
 
 TEST_F(NewAccountForm, FtdOrderShowsDiscountedTotalOnly) {
-    open_files();
     accept_and_type_address();
     type_all({"2", "ROSES", "Y", "10"});
     // Stops at the confirmation: no delivery or received prompts.
     EXPECT_EQ(run().end, RunResult::End::script_used_up);
-    EXPECT_EQ(screen_at(20, 15, 36), "TOTAL CHARGES W/DISCOUNT = $   16.00");
+    EXPECT_EQ(at(20, 15, 36), "TOTAL CHARGES W/DISCOUNT = $   16.00");
     EXPECT_EQ(fake.row(4).find("CHARGE + TAX"), std::string::npos);
-    EXPECT_EQ(screen_at(18, 2, 78), std::string(78, ' '));
-    EXPECT_EQ(screen_at(22, 15, 23), "DOES EVERYTHING LOOK OK");
+    EXPECT_EQ(at(18, 2, 78), std::string(78, ' '));
+    EXPECT_EQ(at(22, 15, 23), "DOES EVERYTHING LOOK OK");
 }
 
 TEST_F(NewAccountForm, NoAtConfirmationStartsTheOrderOver) {
@@ -221,8 +181,7 @@ TEST_F(NewAccountForm, NoAtConfirmationStartsTheOrderOver) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Shop shop;
-        shop.open_files();
+        FormShop shop;
         shop.accept_and_type_address();
         shop.type_all(c.answers);
         shop.fake.line("Y");
@@ -230,7 +189,7 @@ TEST_F(NewAccountForm, NoAtConfirmationStartsTheOrderOver) {
         EXPECT_EQ(shop.dir.read("MASTER.DAT"), order_bytes(c.stored));
         EXPECT_EQ(shop.dir.read("NAMES.DAT"), account_bytes(c.stored.balance));
         if (&c == &cases.front()) {  // the FTD order shows no new figure there
-            EXPECT_EQ(shop.screen_at(4, 69, 8), "        ");
+            EXPECT_EQ(shop.at(4, 69, 8), "        ");
         }
     }
 }
@@ -242,20 +201,19 @@ TEST_F(NewAccountForm, QuitAndOtherAnswersWriteNothing) {
     };
     for (const Case c : {Case{"X", false}, Case{"x", false}, Case{"Q", true}, Case{"", true}}) {
         SCOPED_TRACE(c.answer);
-        open_files();
-        accept_and_type_address();
-        type_all({"2", "ROSES", "N", "10", "5", "0", c.answer});
-        EXPECT_EQ(run().end, RunResult::End::stopped);
-        EXPECT_EQ(ctx.master.is_open(), !c.closes_files);
-        EXPECT_EQ(ctx.names.is_open(), !c.closes_files);
-        ctx.close_files();
-        EXPECT_EQ(dir.read("MASTER.DAT"), "");
-        EXPECT_EQ(dir.read("NAMES.DAT"), "");
+        FormShop shop;
+        shop.accept_and_type_address();
+        shop.type_all({"2", "ROSES", "N", "10", "5", "0", c.answer});
+        EXPECT_EQ(shop.run().end, RunResult::End::stopped);
+        EXPECT_EQ(shop.ctx.master.is_open(), !c.closes_files);
+        EXPECT_EQ(shop.ctx.names.is_open(), !c.closes_files);
+        shop.ctx.close_files();
+        EXPECT_EQ(shop.dir.read("MASTER.DAT"), "");
+        EXPECT_EQ(shop.dir.read("NAMES.DAT"), "");
     }
 }
 
 TEST_F(NewAccountForm, BackAndForwardAnswers) {
-    open_files();
     fake.line("Y")
         .line("=")         // street "=": on to the city
         .line("-")         // city "-": back to the street
@@ -284,7 +242,6 @@ TEST_F(NewAccountForm, BackAndForwardAnswers) {
 }
 
 TEST_F(NewAccountForm, EqualsAtStreetIsStored) {
-    open_files();
     fake.line("Y").line("=").line("SPRINGFIELD IL").line("62701").line("217 555 0100");
     type_all({"2", "ROSES", "Y", "10", "Y"});
     EXPECT_EQ(run().end, RunResult::End::stopped);
@@ -292,12 +249,12 @@ TEST_F(NewAccountForm, EqualsAtStreetIsStored) {
 }
 
 TEST_F(NewAccountForm, OverLongTextAnswersBeepAndAskAgain) {
-    open_files();
     fake.line("Y").line(std::string(31, 'S')).line(std::string(30, 'S'));
-    EXPECT_EQ(run().end, RunResult::End::script_used_up);
+    fake.line("SPRINGFIELD IL").line("62701").line("217 555 0100");
+    type_all({"2", "ROSES", "Y", "10", "Y"});
+    EXPECT_EQ(run().end, RunResult::End::stopped);
     EXPECT_EQ(fake.beeps, 1);
-    EXPECT_EQ(screen_at(10, 15, 22), "CITY AND STATE  ---- |");
-    EXPECT_EQ(ctx.names.image.street, std::string(30, 'S'));
+    EXPECT_EQ(dir.read("NAMES.DAT"), account_bytes(" 16", std::string(30, 'S')));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "common/screen_kit.h"
 #include "support/fake_platform.h"
+#include "support/screen_check.h"
 
 namespace px {
 namespace {
@@ -17,12 +18,6 @@ const std::vector<std::string> eight_items = {
 
 std::string repeat(char ch, int n) {
     return std::string(static_cast<std::size_t>(n), ch);
-}
-
-// The CP437 bytes of a row between two columns, inclusive.
-std::string cells(const Console& screen, int row, int from, int to) {
-    return screen.text(row).substr(static_cast<std::size_t>(from - 1),
-                                   static_cast<std::size_t>(to - from + 1));
 }
 
 TEST(DrawBox, MenuFrameHasDividersOnRows4And22) {
@@ -70,7 +65,7 @@ TEST(DrawBox, SmallBoxes) {
         Console screen;
         draw_box(screen, c.top, 5, c.bottom, 9, c.dividers);
         for (std::size_t i = 0; i < c.rows.size(); ++i)
-            EXPECT_EQ(cells(screen, c.top + static_cast<int>(i), 5, 9), c.rows[i])
+            EXPECT_EQ(cells(screen, c.top + static_cast<int>(i), 5, 5), c.rows[i])
                 << "box " << c.top << "-" << c.bottom << " row " << c.top + i;
         EXPECT_EQ(screen.utf8(c.top - 1), "");
         EXPECT_EQ(screen.utf8(c.bottom + 1), "");
@@ -187,13 +182,13 @@ TEST_F(RunMenu, LayoutAndHighlight) {
     const Console& s = fake.screen();
 
     // w = 29: lines of 34 characters from column 23.
-    EXPECT_EQ(cells(s, 8, 23, 56), " 1   Search or Create Account     ");
-    EXPECT_EQ(cells(s, 15, 23, 56), " 8   Close all files and EXIT     ");
+    EXPECT_EQ(cells(s, 8, 23, 34), " 1   Search or Create Account     ");
+    EXPECT_EQ(cells(s, 15, 23, 34), " 8   Close all files and EXIT     ");
     EXPECT_EQ(s.utf8(16), "");
-    EXPECT_EQ(cells(s, 20, 20, 59), "Use <ARROWS> to select <ENTER> to Choose");
-    EXPECT_EQ(cells(s, 3, 6, 15), "03-15-1994");
-    EXPECT_EQ(cells(s, 3, 65, 72), "14:05:09");
-    EXPECT_EQ(cells(s, 17, 35, 43), revision_label);
+    EXPECT_EQ(cells(s, 20, 20, 40), "Use <ARROWS> to select <ENTER> to Choose");
+    EXPECT_EQ(cells(s, 3, 6, 10), "03-15-1994");
+    EXPECT_EQ(cells(s, 3, 65, 8), "14:05:09");
+    EXPECT_EQ(cells(s, 17, 35, 9), revision_label);
     EXPECT_EQ(revision_label, "\xFB rv794 \xFB");
 
     // Item 2 is highlighted (0 on paper), item 1 back to normal (paper on 0).
@@ -223,7 +218,7 @@ TEST_F(RunMenu, ColumnFollowsTheLongestItem) {
         EXPECT_THROW(run_menu(p, 2, 7, 0, c.items), RunEnded);
         const Console& s = p.screen();
         const int last = c.col + static_cast<int>(c.line.size()) - 1;
-        EXPECT_EQ(cells(s, 8, c.col, last), c.line) << c.col;
+        EXPECT_EQ(cells(s, 8, c.col, c.line.size()), c.line) << c.col;
         // The highlight covers exactly the line.
         EXPECT_EQ(s.at(8, c.col).bg, 7) << c.col;
         EXPECT_EQ(s.at(8, last).bg, 7) << c.col;
@@ -238,7 +233,7 @@ TEST_F(RunMenu, ClockIsRedrawnOnEveryPassOfTheKeyWait) {
     EXPECT_THROW(run_menu(p, 4, 7, 7, items(8)), RunEnded);
     // Four waits: three keys, then the wait the script could not serve.
     EXPECT_EQ(p.readings, 4);
-    EXPECT_EQ(cells(p.screen(), 3, 65, 72), "14:05:14");
+    EXPECT_EQ(cells(p.screen(), 3, 65, 8), "14:05:14");
 }
 
 TEST_F(RunMenu, FinishClearsTheScreenToBlackAndKeepsTheBorder) {

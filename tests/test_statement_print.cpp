@@ -12,18 +12,19 @@
 #include "support/fake_platform.h"
 #include "support/golden_print.h"
 #include "support/petalyx_harness.h"
+#include "support/records_builder.h"
 #include "support/statement_reference.h"
 
 namespace px {
 namespace {
 
+// The accounts and transactions of these tests, with the values most of
+// them share.
 struct Account {
     std::string last, first, street = "1 OAK ST", city = "SPRINGFIELD IL", zip = "60000",
                              balance = " 10";
     std::string bytes() const {
-        return text_field(last, 18) + text_field(first, 18) + text_field(street, 30) +
-               text_field(city, 30) + text_field(zip, 10) + text_field("800 555 1234", 12) + " " +
-               text_field(balance, 10);
+        return account_record({last, first, street, city, zip, "800 555 1234", " ", balance});
     }
 };
 
@@ -32,10 +33,8 @@ struct Transaction {
                              quantity = " 1", description = "ROSES", status = " ",
                              date = "03-01-1994", balance = "0";
     std::string bytes() const {
-        return text_field(first, 18) + text_field(last, 18) + text_field(charge, 10) +
-               text_field(tax, 10) + text_field(delivery, 10) + text_field(payment, 10) +
-               text_field(quantity, 5) + text_field(description, 30) + text_field(status, 1) +
-               text_field(date, 10) + text_field(balance, 10);
+        return transaction_record({first, last, charge, tax, delivery, payment, quantity,
+                                   description, status, date, balance});
     }
 };
 
@@ -50,22 +49,17 @@ std::string golden(std::string_view name) {
     return golden_print("statements/" + std::string(name));
 }
 
-class StatementPrint : public ::testing::Test {
+class StatementPrint : public ShopFixture {
 protected:
     StatementPrint() {
-        dir.write("CONFIG.DAT", config_dat());
         dir.write("INVDATE.DAT", "02-10-1994\r\n");
         fake.date = "03-15-1994";
     }
-    RunResult run() { return run_petalyx(ctx, fake, print_statements, enter_main_menu); }
+    RunResult run() { return Shop::run(print_statements, enter_main_menu); }
     void files(const std::vector<Account>& accounts, const std::vector<Transaction>& records) {
         dir.write("NAMES.DAT", file_of(accounts));
         dir.write("MASTER.DAT", file_of(records));
     }
-
-    TempDir dir;
-    FakePlatform fake{dir.path()};
-    Petalyx ctx{fake};
 };
 
 Transaction rose(std::string first, std::string last) {
@@ -105,7 +99,7 @@ TEST_F(StatementPrint, RunOfThreeStatements) {
     EXPECT_EQ(result.end, RunResult::End::stopped);
     EXPECT_TRUE(same_print(fake.printed, golden("run_of_three.txt")));
     EXPECT_EQ(dir.read("INVDATE.DAT"), "03-15-1994\r\n");
-    EXPECT_EQ(ctx.screen.text(2).substr(1, 28), "Printing invoices now ..... ");
+    EXPECT_EQ(at(2, 2, 28), "Printing invoices now ..... ");
     EXPECT_EQ(fake.beeps, 0);
     // Printing changes neither data file.
     EXPECT_EQ(dir.read("MASTER.DAT"), file_of(t));

@@ -8,19 +8,17 @@
 
 #include "common/files.h"
 #include "petalyx/petalyx.h"
-#include "support/fake_platform.h"
 #include "support/petalyx_harness.h"
+#include "support/records_builder.h"
 #include "support/statement_reference.h"
 
 namespace px {
 namespace {
 
-// A 129-byte account record.
-std::string account(std::string_view last, std::string_view first,
-                    std::string_view street = "1 OAK ST", std::string_view balance = " 10") {
-    return text_field(last, 18) + text_field(first, 18) + text_field(street, 30) +
-           text_field("SPRINGFIELD IL", 30) + text_field("60000", 10) +
-           text_field("800 555 1234", 12) + " " + text_field(balance, 10);
+// An account of the shop; only the names and the street matter shop.dir.
+std::string account(std::string last, std::string first, std::string street = "1 OAK ST") {
+    return account_record({std::move(last), std::move(first), std::move(street), "SPRINGFIELD IL",
+                           "60000", "800 555 1234", " ", " 10"});
 }
 
 std::string index_lines(const std::vector<std::int64_t>& numbers) {
@@ -29,14 +27,15 @@ std::string index_lines(const std::vector<std::int64_t>& numbers) {
     return out;
 }
 
-class StatementRun : public ::testing::Test {
+// A shop at the statement run, on 03-15-1994.
+struct RunShop : Shop {
+    RunShop() { fake.date = "03-15-1994"; }
+    RunResult run() { return Shop::run(statement_run, enter_main_menu); }
+    std::string row(int r) const { return fake.screen().text(r); }
+};
+
+class StatementRun : public ::testing::Test, protected RunShop {
 protected:
-    StatementRun() {
-        dir.write("CONFIG.DAT", config_dat());
-        fake.date = "03-15-1994";
-    }
-    RunResult run() { return run_petalyx(ctx, fake, statement_run, enter_main_menu); }
-    std::string row(int r) const { return ctx.screen.text(r); }
     // Five accounts of the example: last names SM, JO, SM, AB, JO.
     std::vector<std::string> five() const {
         return {account("SMITH", "JOHN"), account("JONES", "ANN"), account("SMALL", "TOM"),
@@ -48,32 +47,26 @@ protected:
         for (int n : numbers) out += records[static_cast<std::size_t>(n - 1)];
         return out;
     }
-
-    TempDir dir;
-    FakePlatform fake{dir.path()};
-    Petalyx ctx{fake};
 };
 
 TEST_F(StatementRun, MissingOrEmptyDateFileIsCreatedAndTheRunAsks) {
     for (bool present : {false, true}) {
-        TempDir here;
-        FakePlatform platform(here.path());
-        Petalyx run_ctx(platform);
-        platform.date = "03-15-1994";
-        here.write("NAMES.DAT", account("SMITH", "JOHN"));
-        if (present) here.write("INVDATE.DAT", "");
-        platform.type("N");
-        auto result = run_petalyx(run_ctx, platform, statement_run, enter_main_menu);
+        RunShop shop;
+        shop.fake.date = "03-15-1994";
+        shop.dir.write("NAMES.DAT", account("SMITH", "JOHN"));
+        if (present) shop.dir.write("INVDATE.DAT", "");
+        shop.fake.type("N");
+        auto result = shop.run();
         EXPECT_EQ(result.end, RunResult::End::stopped);
-        EXPECT_EQ(here.read("INVDATE.DAT"), "03-15-1994\r\n");
-        const std::string line = run_ctx.screen.text(10);
+        EXPECT_EQ(shop.dir.read("INVDATE.DAT"), "03-15-1994\r\n");
+        const std::string line = shop.row(10);
         EXPECT_EQ(line.substr(18, 40), "Last invoices were printed on 03-15-1994");
         EXPECT_EQ(line[8], '\xba');  // the box frame
         EXPECT_EQ(line[69], '\xba');
-        EXPECT_EQ(run_ctx.screen.text(14).substr(29, 20), "<<< CONTINUE Y/N >>>");
-        EXPECT_EQ(platform.beeps, 0);
-        EXPECT_FALSE(std::filesystem::exists(here / "PRTNDX.DAT"));
-        EXPECT_EQ(here.read("NAMES.DAT"), account("SMITH", "JOHN"));
+        EXPECT_EQ(shop.at(14, 30, 20), "<<< CONTINUE Y/N >>>");
+        EXPECT_EQ(shop.fake.beeps, 0);
+        EXPECT_FALSE(std::filesystem::exists(shop.dir / "PRTNDX.DAT"));
+        EXPECT_EQ(shop.dir.read("NAMES.DAT"), account("SMITH", "JOHN"));
     }
 }
 
@@ -84,25 +77,31 @@ TEST_F(StatementRun, OnlyTheMonthOfTheLastRunIsCompared) {
         bool asks;
     } cases[] = {{"03-28-1994", "03-02-1995", true}, {"02-28-1995", "03-01-1995", false}};
     for (const Case& c : cases) {
-        TempDir here;
-        FakePlatform platform(here.path());
-        Petalyx run_ctx(platform);
-        platform.date = c.today;
-        here.write("INVDATE.DAT", std::string(c.stored) + "\r\n");
-        here.write("NAMES.DAT", account("SMITH", "JOHN"));
-        run_petalyx(run_ctx, platform, statement_run, enter_main_menu);  // waits for a key
+        RunShop shop;
+        shop.fake.date = c.today;
+        shop.dir.write("INVDATE.DAT", std::string(c.stored) + "\r\n");
+        shop.dir.write("NAMES.DAT", account("SMITH", "JOHN"));
+        shop.run();  // waits for a key
         if (c.asks) {
-            EXPECT_EQ(run_ctx.screen.text(10).substr(18, 40),
-                      std::string("Last invoices were printed on ") + c.stored)
+            EXPECT_EQ(shop.at(10, 19, 40), std::string("Last invoices were printed on ") + c.stored)
                 << c.stored;
         } else {
-            EXPECT_EQ(run_ctx.screen.text(11).substr(17, 43),
-                      "DO YOU WANT TO PRINT INVOICES NOW ???? Y/N ")
+            EXPECT_EQ(shop.at(11, 18, 43), "DO YOU WANT TO PRINT INVOICES NOW ???? Y/N ")
                 << c.stored;
         }
-        EXPECT_EQ(std::filesystem::exists(here / "PRTNDX.DAT"), !c.asks) << c.stored;
-        EXPECT_EQ(here.read("INVDATE.DAT"), std::string(c.stored) + "\r\n");
+        EXPECT_EQ(std::filesystem::exists(shop.dir / "PRTNDX.DAT"), !c.asks) << c.stored;
+        EXPECT_EQ(shop.dir.read("INVDATE.DAT"), std::string(c.stored) + "\r\n");
     }
+}
+
+TEST_F(StatementRun, ConfirmationAndPrintNowScreens) {
+    dir.write("INVDATE.DAT", "03-01-1994\r\n");
+    dir.write("NAMES.DAT", account("SMITH", "JOHN"));
+    EXPECT_EQ(run().end, RunResult::End::script_used_up);
+    EXPECT_TRUE(same_screen(fake.screen(), "statement_confirmation"));
+    fake.type("Y");
+    EXPECT_EQ(run().end, RunResult::End::script_used_up);
+    EXPECT_TRUE(same_screen(fake.screen(), "statement_print_now"));
 }
 
 TEST_F(StatementRun, ConfirmationKeys) {
@@ -112,23 +111,21 @@ TEST_F(StatementRun, ConfirmationKeys) {
         int beeps;
     } cases[] = {{"Y", true, 0}, {"N", false, 0}, {"y", false, 1}, {"X", false, 1}};
     for (const Case& c : cases) {
-        TempDir here;
-        FakePlatform platform(here.path());
-        Petalyx run_ctx(platform);
-        here.write("INVDATE.DAT", "03-01-1994\r\n");
-        here.write("NAMES.DAT", joined(five(), {1, 2, 3, 4, 5}));
-        platform.type(c.key);
-        auto result = run_petalyx(run_ctx, platform, statement_run, enter_main_menu);
-        EXPECT_EQ(platform.beeps, c.beeps) << c.key;
+        RunShop shop;
+        shop.dir.write("INVDATE.DAT", "03-01-1994\r\n");
+        shop.dir.write("NAMES.DAT", joined(five(), {1, 2, 3, 4, 5}));
+        shop.fake.type(c.key);
+        auto result = shop.run();
+        EXPECT_EQ(shop.fake.beeps, c.beeps) << c.key;
         if (c.continues) {
             EXPECT_EQ(result.end, RunResult::End::script_used_up) << c.key;
-            EXPECT_EQ(here.read("NAMES.DAT"), joined(five(), {4, 2, 5, 3, 1}));
+            EXPECT_EQ(shop.dir.read("NAMES.DAT"), joined(five(), {4, 2, 5, 3, 1}));
         } else {
             EXPECT_EQ(result.end, RunResult::End::stopped) << c.key;
-            EXPECT_EQ(here.read("NAMES.DAT"), joined(five(), {1, 2, 3, 4, 5})) << c.key;
-            EXPECT_FALSE(std::filesystem::exists(here / "PRTNDX.DAT")) << c.key;
+            EXPECT_EQ(shop.dir.read("NAMES.DAT"), joined(five(), {1, 2, 3, 4, 5})) << c.key;
+            EXPECT_FALSE(std::filesystem::exists(shop.dir / "PRTNDX.DAT")) << c.key;
         }
-        EXPECT_EQ(here.read("INVDATE.DAT"), "03-01-1994\r\n");
+        EXPECT_EQ(shop.dir.read("INVDATE.DAT"), "03-01-1994\r\n");
     }
 }
 
@@ -137,9 +134,6 @@ TEST_F(StatementRun, SortsIntoPrintOrderAndDropsDeletedAccounts) {
     records[2] = account("SMALL", "*TOM", "DELETE");
     dir.write("INVDATE.DAT", "02-10-1994\r\n");
     dir.write("NAMES.DAT", joined(records, {1, 2, 3, 4, 5}));
-    ctx.shop.business_name = "LEFT OVER";
-    ctx.session.typed_last = "SM";
-    ctx.session.charges_total = 12.5f;
     fake.type("N");
 
     auto result = run();
@@ -149,14 +143,10 @@ TEST_F(StatementRun, SortsIntoPrintOrderAndDropsDeletedAccounts) {
     EXPECT_EQ(dir.read("PRTNDX.DAT"), " 4 \r\n 2 \r\n 5 \r\n 3 \r\n 1 \r\n");
     EXPECT_EQ(dir.read("NAMES.DAT"), joined(records, {4, 2, 5, 1}));
     EXPECT_FALSE(std::filesystem::exists(dir / "NAMES2.DAT"));
-    EXPECT_EQ(row(11).substr(17, 43), "DO YOU WANT TO PRINT INVOICES NOW ???? Y/N ");
+    EXPECT_EQ(at(11, 18, 43), "DO YOU WANT TO PRINT INVOICES NOW ???? Y/N ");
     EXPECT_EQ(fake.beeps, 0);
     EXPECT_EQ(fake.print_jobs, 0);
     EXPECT_EQ(dir.read("INVDATE.DAT"), "02-10-1994\r\n");
-    // Every working value is back to its start.
-    EXPECT_EQ(ctx.shop.business_name, "");
-    EXPECT_EQ(ctx.session.typed_last, "");
-    EXPECT_EQ(ctx.session.charges_total, 0.0f);
     EXPECT_FALSE(ctx.names.is_open());
     EXPECT_FALSE(ctx.master.is_open());
 }
@@ -169,7 +159,7 @@ TEST_F(StatementRun, EmptyAccountFileStillAsksToPrint) {
     EXPECT_TRUE(std::filesystem::exists(dir / "PRTNDX.DAT"));
     EXPECT_EQ(dir.read("PRTNDX.DAT"), "");
     EXPECT_EQ(dir.read("NAMES.DAT"), "");
-    EXPECT_EQ(row(11).substr(17, 43), "DO YOU WANT TO PRINT INVOICES NOW ???? Y/N ");
+    EXPECT_EQ(at(11, 18, 43), "DO YOU WANT TO PRINT INVOICES NOW ???? Y/N ");
 }
 
 // Record numbers past 999 are carried exactly, in the exchange order.
@@ -231,28 +221,27 @@ TEST_F(StatementRun, UnwritableFileLeavesTheAccountFileWhole) {
     for (const Case& c : {Case{"PRTNDX.DAT", nullptr, "CANNOT WRITE PRTNDX.DAT: IS A DIRECTORY"},
                           Case{nullptr, names_disk_full,
                                "CANNOT WRITE NAMES.DAT: NO SPACE LEFT ON DEVICE"}}) {
-        TempDir here;
-        FakePlatform platform(here.path());
-        Petalyx run_ctx(platform);
-        here.write("INVDATE.DAT", "02-10-1994\r\n");
-        here.write("NAMES.DAT", joined(five(), {1, 2, 3, 4, 5}));
-        if (c.folder_in_the_way) std::filesystem::create_directory(here / c.folder_in_the_way);
+        RunShop shop;
+        shop.dir.write("INVDATE.DAT", "02-10-1994\r\n");
+        shop.dir.write("NAMES.DAT", joined(five(), {1, 2, 3, 4, 5}));
+        if (c.folder_in_the_way) std::filesystem::create_directory(shop.dir / c.folder_in_the_way);
         set_file_hook(c.hook);
-        platform.type(" ");
+        shop.fake.type(" ");
 
-        auto result = run_petalyx(run_ctx, platform, statement_run, enter_main_menu);
+        auto result = shop.run();
         set_file_hook(nullptr);
 
         EXPECT_EQ(result.end, RunResult::End::stopped) << c.message;
-        EXPECT_EQ(here.read("NAMES.DAT"), joined(five(), {1, 2, 3, 4, 5})) << c.message;
-        EXPECT_NE(run_ctx.screen.text(11).find(c.message), std::string::npos) << platform.dump();
-        EXPECT_EQ(run_ctx.screen.text(13).substr(23, 32), "PRESS ANY KEY TO RETURN TO MENU ");
-        EXPECT_EQ(platform.beeps, 1) << c.message;
-        EXPECT_EQ(platform.key_waits, 1) << c.message;
+        EXPECT_EQ(shop.dir.read("NAMES.DAT"), joined(five(), {1, 2, 3, 4, 5})) << c.message;
+        EXPECT_NE(shop.row(11).find(c.message), std::string::npos) << shop.fake.dump();
+        EXPECT_EQ(shop.at(13, 24, 32), "PRESS ANY KEY TO RETURN TO MENU ");
+        EXPECT_EQ(shop.fake.beeps, 1) << c.message;
+        EXPECT_EQ(shop.fake.key_waits, 1) << c.message;
         std::size_t files = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(here.path()))
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator(shop.dir.path()))
             ++files;
-        EXPECT_EQ(files, 3u) << "a temporary file was left behind";
+        EXPECT_EQ(files, 4u) << "a temporary file was left behind";
     }
 }
 
@@ -273,22 +262,19 @@ TEST_F(StatementRun, PrintNowAnswers) {
         bool prints;
     } cases[] = {{"Y", true}, {"y", true}, {"N", false}, {"X", false}};
     for (const Case& c : cases) {
-        TempDir here;
-        FakePlatform platform(here.path());
-        Petalyx run_ctx(platform);
-        platform.date = "03-15-1994";
-        here.write("CONFIG.DAT", config_dat());
-        here.write("INVDATE.DAT", "02-10-1994\r\n");
-        here.write("NAMES.DAT", joined(five(), {1, 2, 3, 4, 5}));
-        platform.type(c.key);
-        auto result = run_petalyx(run_ctx, platform, statement_run, enter_main_menu);
+        RunShop shop;
+        shop.fake.date = "03-15-1994";
+        shop.dir.write("INVDATE.DAT", "02-10-1994\r\n");
+        shop.dir.write("NAMES.DAT", joined(five(), {1, 2, 3, 4, 5}));
+        shop.fake.type(c.key);
+        auto result = shop.run();
         EXPECT_EQ(result.end, RunResult::End::stopped) << c.key;
-        EXPECT_EQ(platform.print_jobs, c.prints ? 1 : 0) << c.key;
-        EXPECT_EQ(here.read("INVDATE.DAT"), c.prints ? "03-15-1994\r\n" : "02-10-1994\r\n")
+        EXPECT_EQ(shop.fake.print_jobs, c.prints ? 1 : 0) << c.key;
+        EXPECT_EQ(shop.dir.read("INVDATE.DAT"), c.prints ? "03-15-1994\r\n" : "02-10-1994\r\n")
             << c.key;
-        EXPECT_EQ(platform.beeps, 0) << c.key;
+        EXPECT_EQ(shop.fake.beeps, 0) << c.key;
         // The new order stays whatever the answer.
-        EXPECT_EQ(here.read("NAMES.DAT"), joined(five(), {4, 2, 5, 3, 1})) << c.key;
+        EXPECT_EQ(shop.dir.read("NAMES.DAT"), joined(five(), {4, 2, 5, 3, 1})) << c.key;
     }
 }
 

@@ -16,4 +16,19 @@ std::string config_dat(std::string_view tax_line, std::string_view name, std::st
     return out;
 }
 
+Shop::Shop() {
+    dir.write("CONFIG.DAT", config_dat());
+    load_settings(ctx);
+    ctx.handler = run_configuration;
+}
+
+Shop& Shop::lines(const std::vector<std::string>& answers) {
+    for (const auto& answer : answers) fake.line(answer);
+    return *this;
+}
+
+std::string Shop::at(int row, int col, std::size_t length) const {
+    return cells(fake.screen(), row, col, length);
+}
+
 }  // namespace px

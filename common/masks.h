@@ -1,0 +1,32 @@
+// Masks: numbers and texts formatted through a picture such as "######.##"
+// or the menu's "##  \      \".
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace px {
+
+// A value for a mask field: a number in its precision, or a text.
+struct MaskValue {
+    std::variant<float, double, std::string> value;
+    MaskValue(float v) : value(v) {}
+    MaskValue(double v) : value(v) {}
+    MaskValue(int v) : value(static_cast<float>(v)) {}
+    MaskValue(std::string_view v) : value(std::string(v)) {}
+    MaskValue(const char* v) : value(std::string(v)) {}
+    MaskValue(const std::string& v) : value(v) {}
+};
+
+// Formats values through a mask ("######.##", "    #####.##", the menu's
+// "##  \      \"): numeric fields rounded half away from zero, right-aligned,
+// "%" in front of a value too wide (exponent form when more than 4 too
+// wide), text fields \  \ cut or padded, literals as they stand.
+std::string format_mask(std::string_view mask, const std::vector<MaskValue>& values);
+inline std::string format_mask(std::string_view mask, MaskValue v) {
+    return format_mask(mask, std::vector<MaskValue>{std::move(v)});
+}
+
+}  // namespace px

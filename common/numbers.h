@@ -1,0 +1,33 @@
+// Numbers as the programs show and store them: whole numbers from
+// fractional ones, number-to-text, text-to-number, and a text fitted into
+// a fixed-width field.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace px {
+
+// Whole numbers from fractional ones: nearest, halves to the even number.
+int round_half_even(double v);
+
+// Number-to-text: a blank or "-" first, shortest digits (7 significant for
+// single precision, 16 for double), fixed notation when it fits, otherwise
+// the exponent form with E (single) or D (double). No trailing blank.
+//   0.05f -> " .05", -0.5f -> "-.5", 12345678.f -> " 1.234568E+07",
+//   0.07 (double) -> " .07000000000000001"
+std::string number_text(float v);
+std::string number_text(double v);
+
+// Text-to-number: blanks, tabs, CR and LF skipped anywhere; sign, digits,
+// one point, exponent E or D; &H hex and &O / & octal; stops at the first
+// other character; no digits reads as 0.
+double text_to_number(std::string_view text);
+
+// Fitting a text into a field: cut to the width keeping the leftmost
+// characters, or padded with blanks on the right (left) or left (right).
+std::string fit_left(std::string_view text, std::size_t width);
+std::string fit_right(std::string_view text, std::size_t width);
+
+}  // namespace px

@@ -1,0 +1,32 @@
+// Records of NAMES.DAT and MASTER.DAT for the tests, built field by field
+// from the record layouts: every text cut or blank-filled on the right to
+// its field's width. An amount meant right-justified is given at its full
+// width ("         4").
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace px {
+
+// An account record, 129 bytes: last name 18, first name 18, street 30,
+// city and state 30, ZIP 10, phone 12, flag 1, balance 10.
+struct AccountFields {
+    std::string last, first, street, city_state, zip, phone, flag, balance;
+};
+std::string account_record(const AccountFields& account);
+
+// A transaction record, 132 bytes: first name 18, last name 18, charge 10,
+// tax 10, delivery 10, payment 10, quantity 5, description 30, status 1,
+// date 10, balance 10.
+struct TransactionFields {
+    std::string first, last, charge, tax, delivery, payment, quantity, description, status, date,
+        balance;
+};
+std::string transaction_record(const TransactionFields& transaction);
+
+// A record file: the records one after another.
+std::string record_file(const std::vector<AccountFields>& accounts);
+std::string record_file(const std::vector<TransactionFields>& transactions);
+
+}  // namespace px

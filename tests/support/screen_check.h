@@ -1,0 +1,29 @@
+// Checks of what a screen shows: a few cells, or the whole screen against a
+// text file of tests/fixtures/screens/.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+
+#include "common/console.h"
+
+namespace px {
+
+// `length` CP437 bytes of a row from a column.
+std::string cells(const Console& screen, int row, int col, std::size_t length);
+
+// The whole screen against tests/fixtures/screens/<name>.txt: 25 lines of
+// UTF-8, each a row without its trailing blanks. A failure names the first
+// row that differs.
+//
+// When <name>.colours.txt is there, its lines mark the colours of the cells
+// under each character (blank: not checked):
+//   g  2 on 0, green          G  10 on 0, light green
+//   B  26 on 0, blinking      w  7 on 0, grey
+//   h  0 on 7, black on grey (the menu highlight)
+// A failure names the first cell whose colour differs.
+::testing::AssertionResult same_screen(const Console& screen, const std::string& name);
+
+}  // namespace px
