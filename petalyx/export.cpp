@@ -14,6 +14,8 @@
 #include <system_error>
 
 #include "common/cp437.h"
+#include "common/failure.h"
+#include "common/files.h"
 #include "common/platform.h"
 #include "common/records.h"
 #include "common/textio.h"
@@ -657,68 +659,31 @@ private:
     int fd_ = -1;
 };
 
-// Where the export goes: standard output, or a file written whole (a
-// temporary file beside it, flushed, then renamed over it). Until commit()
-// nothing of the target changes; a failed or abandoned export removes its
+// Where the export goes: standard output, or a file replaced whole. Until
+// commit() nothing of the target changes; a failed export leaves no
 // temporary file.
 class ExportOutput {
 public:
     explicit ExportOutput(const std::optional<std::filesystem::path>& file) {
-        if (!file) return;
-        target_ = *file;
-        std::string temp = target_.string() + ".tmp-XXXXXX";
-        fd_ = ::mkostemp(temp.data(), O_CLOEXEC);
-        if (fd_ < 0) fail_errno("cannot write " + target_.string(), errno);
-        temp_ = temp;
-        ::fchmod(fd_, 0644);
+        if (file) file_.emplace(*file);
     }
-    ~ExportOutput() {
-        if (temp_.empty()) return;
-        if (fd_ >= 0) ::close(fd_);
-        ::unlink(temp_.c_str());
-    }
-    ExportOutput(const ExportOutput&) = delete;
-    ExportOutput& operator=(const ExportOutput&) = delete;
 
     void write(std::string_view bytes) {
-        while (!bytes.empty()) {
-            const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                fail_errno("cannot write " + shown_name(), errno);
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
+        if (file_) return file_->write(bytes);
+        if (int err = fileop::write_all(STDOUT_FILENO, bytes, "standard output"))
+            throw Failure("Cannot write standard output: " + reason_of(err));
     }
 
     void commit() {
-        if (temp_.empty()) return;
-        if (::fsync(fd_) != 0) fail_errno("cannot write " + shown_name(), errno);
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) fail_errno("cannot write " + shown_name(), errno);
-        if (::rename(temp_.c_str(), target_.c_str()) != 0)
-            fail_errno("cannot replace " + shown_name(), errno);
-        temp_.clear();
-        // The rename is on disk once the folder is.
-        auto folder = target_.parent_path();
-        if (folder.empty()) folder = ".";
-        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+        if (file_) file_->commit();
     }
 
 private:
-    std::string shown_name() const { return temp_.empty() ? "standard output" : target_.string(); }
-
-    int fd_ = STDOUT_FILENO;
-    std::filesystem::path target_, temp_;
+    std::optional<FileReplacement> file_;
 };
 
 // The shop's own files, which an export must never write over.
-bool is_shop_file(const std::filesystem::path& output, const std::filesystem::path& data_dir) {
+bool names_a_shop_file(const std::filesystem::path& output, const std::filesystem::path& data_dir) {
     static const char* const names[] = {"NAMES.DAT",   "MASTER.DAT",  "CONFIG.DAT",  "INVDATE.DAT",
                                         "PRTNDX.DAT",  "NAMES2.DAT",  "CORRECT.DAT", "MASTER.OLD",
                                         "PETALYX.INI", "PETALYX.LCK", "PETALYX.LOG", "PRINTER.TXT"};
@@ -731,6 +696,16 @@ bool is_shop_file(const std::filesystem::path& output, const std::filesystem::pa
     for (const char* shop_name : names)
         if (name == shop_name) return true;
     return false;
+}
+
+// An output that is a link is replaced at the file it points to, so the
+// link's target must not be a shop file either.
+bool is_shop_file(const std::filesystem::path& output, const std::filesystem::path& data_dir) {
+    if (names_a_shop_file(output, data_dir)) return true;
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(output, ec)) return false;
+    const auto target = std::filesystem::weakly_canonical(output, ec);
+    return !ec && names_a_shop_file(target, data_dir);
 }
 
 template <class Writer>

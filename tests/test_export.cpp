@@ -628,6 +628,12 @@ TEST(ExportCommand, RefusesToWriteOverTheShopsFiles) {
                   2)
             << name;
     }
+    // Nor through a link, which the output replaces at the file it names.
+    TempDir out;
+    std::filesystem::create_symlink(data / "MASTER.DAT", out / "shop.journal");
+    EXPECT_EQ(run_export({"ledger", "--data", data.path().string(), "--output",
+                          (out / "shop.journal").string()}),
+              2);
     EXPECT_EQ(data.read("MASTER.DAT"), roses.bytes());
     EXPECT_EQ(files_in(data.path()), (std::set<std::string>{"MASTER.DAT", "names.dat"}));
 }
@@ -676,7 +682,7 @@ TEST(ExportCommand, AFailedExportLeavesTheOldOutputWhole) {
         // A killed export cannot take its temporary file away; it is all it leaves.
         for (const std::string& name : files_in(out.path())) {
             if (name == "shop.journal") continue;
-            EXPECT_EQ(name.rfind("shop.journal.tmp-", 0), 0u) << name;
+            EXPECT_TRUE(name.starts_with("shop.journal.") && name.ends_with(".tmp")) << name;
             std::filesystem::remove(out / name);
         }
     }
