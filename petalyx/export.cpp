@@ -1,7 +1,5 @@
 #include "petalyx/export.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -10,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <stdexcept>
 #include <system_error>
 
 #include "common/cp437.h"
@@ -594,71 +591,6 @@ Command parse_arguments(const std::vector<std::string>& args) {
 
 namespace {
 
-struct ExportError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void fail_errno(const std::string& what, int err) {
-    throw ExportError(what + ": " + std::strerror(err));
-}
-
-// A data file read record by record in large blocks, opened read-only; a
-// missing file is an empty one and is not created.
-class RecordInput {
-public:
-    RecordInput(const std::filesystem::path& dir, std::string_view name, std::size_t record_size)
-        : path_(find_data_file(dir, name)), record_size_(record_size) {
-        fd_ = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd_ < 0) {
-            if (errno == ENOENT) return;
-            fail_errno("cannot read " + path_.string(), errno);
-        }
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0) fail_errno("cannot read " + path_.string(), errno);
-        if (!S_ISREG(st.st_mode)) {
-            ::close(fd_);
-            fd_ = -1;
-            throw ExportError("cannot read " + path_.string() + ": not a regular file");
-        }
-    }
-    ~RecordInput() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    RecordInput(const RecordInput&) = delete;
-    RecordInput& operator=(const RecordInput&) = delete;
-
-    std::string name() const { return path_.filename().string(); }
-
-    // visit(number, record bytes) for every whole record; returns the bytes
-    // of a partial record at the end (a damaged file).
-    template <class Visit>
-    std::size_t scan(Visit&& visit) {
-        if (fd_ < 0) return 0;
-        std::string block(record_size_ * ((1 << 20) / record_size_), '\0');
-        std::size_t filled = 0;
-        std::int64_t number = 0;
-        for (;;) {
-            const ssize_t n = ::read(fd_, block.data() + filled, block.size() - filled);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                fail_errno("cannot read " + path_.string(), errno);
-            }
-            if (n == 0) return filled;
-            filled += static_cast<std::size_t>(n);
-            const std::size_t whole = filled / record_size_ * record_size_;
-            for (std::size_t at = 0; at < whole; at += record_size_)
-                visit(++number, std::string_view(block.data() + at, record_size_));
-            std::memmove(block.data(), block.data() + whole, filled - whole);
-            filled -= whole;
-        }
-    }
-
-private:
-    std::filesystem::path path_;
-    std::size_t record_size_;
-    int fd_ = -1;
-};
-
 // Where the export goes: standard output, or a file replaced whole. Until
 // commit() nothing of the target changes; a failed export leaves no
 // temporary file.
@@ -711,19 +643,26 @@ bool is_shop_file(const std::filesystem::path& output, const std::filesystem::pa
 template <class Writer>
 void export_file(const Options& options, std::string_view data_file, std::size_t record_size,
                  const char* what) {
-    RecordInput input(options.data_dir, data_file, record_size);
+    // A missing data file is exported as an empty one and stays missing.
+    const RecordFile input =
+        RecordFile::open_existing(find_data_file(options.data_dir, data_file), record_size);
+    const std::string name = input.path().filename().string();
     ExportOutput output(options.output);
     std::string buffer;
     buffer.reserve(2 << 20);
     Writer writer(buffer);
     writer.header();
-    const std::size_t partial = input.scan([&](std::int64_t number, std::string_view record) {
-        writer.add(number, record);
-        if (buffer.size() >= (1 << 20)) {
-            output.write(buffer);
-            buffer.clear();
-        }
-    });
+    std::size_t partial = 0;
+    if (input.is_open()) {
+        partial = input.trailing_bytes();
+        input.scan([&](std::int64_t number, std::string_view record) {
+            writer.add(number, record);
+            if (buffer.size() >= (1 << 20)) {
+                output.write(buffer);
+                buffer.clear();
+            }
+        });
+    }
     output.write(buffer);
     output.commit();
 
@@ -736,14 +675,14 @@ void export_file(const Options& options, std::string_view data_file, std::size_t
         std::fprintf(stderr,
                      "petalyx --export: warning: %zu record%s of %s with %s that cannot be read, "
                      "exported and marked: %s\n",
-                     marked.size(), marked.size() == 1 ? "" : "s", input.name().c_str(), what,
+                     marked.size(), marked.size() == 1 ? "" : "s", name.c_str(), what,
                      list.c_str());
     }
     if (partial > 0)
         std::fprintf(stderr,
                      "petalyx --export: warning: %s ends in %zu bytes that are not a whole "
                      "record; they are not exported\n",
-                     input.name().c_str(), partial);
+                     name.c_str(), partial);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -578,6 +581,33 @@ int run_export(std::vector<std::string> args) {
     return run_export_command(static_cast<int>(args.size()), argv.data());
 }
 
+// The export's exit status and what it wrote to standard output and
+// standard error.
+struct Streams {
+    int status = 0;
+    std::string out, err;
+};
+Streams run_export_caught(const std::vector<std::string>& args) {
+    TempDir caught;
+    std::fflush(nullptr);
+    const int saved_out = ::dup(STDOUT_FILENO), saved_err = ::dup(STDERR_FILENO);
+    for (auto [fd, name] : {std::pair{STDOUT_FILENO, "out"}, std::pair{STDERR_FILENO, "err"}}) {
+        const int file = ::open((caught / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(file, fd);
+        ::close(file);
+    }
+    Streams streams;
+    streams.status = run_export(args);
+    std::fflush(nullptr);
+    ::dup2(saved_out, STDOUT_FILENO);
+    ::dup2(saved_err, STDERR_FILENO);
+    ::close(saved_out);
+    ::close(saved_err);
+    streams.out = caught.read("out");
+    streams.err = caught.read("err");
+    return streams;
+}
+
 std::set<std::string> files_in(const std::filesystem::path& dir) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir))
@@ -600,12 +630,21 @@ TEST(ExportCommand, ReadsTheDataFilesAndWritesNothingThere) {
     TempDir data, out;
     const std::string master = roses.bytes() + "PARTIAL";  // a damaged file's tail
     data.write("master.dat", master);
-    EXPECT_EQ(run_export({"ledger", "--data", data.path().string(), "--output",
-                          (out / "shop.journal").string()}),
-              0);
-    EXPECT_EQ(out.read("shop.journal"), header + "1994-03-15 (1) ROSES\n" +
-                                            posting(smith, "$10.00") +
-                                            posting("Income:Sales", "$-10.00") + "\n");
+    const std::string journal = header + "1994-03-15 (1) ROSES\n" + posting(smith, "$10.00") +
+                                posting("Income:Sales", "$-10.00") + "\n";
+    const std::string partial_warning =
+        "petalyx --export: warning: master.dat ends in 7 bytes that are not a whole record; they "
+        "are not exported\n";
+    Streams run = run_export_caught(
+        {"ledger", "--data", data.path().string(), "--output", (out / "shop.journal").string()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, partial_warning);
+    EXPECT_EQ(out.read("shop.journal"), journal);
+    run = run_export_caught({"ledger", "--data", data.path().string()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, journal);
+    EXPECT_EQ(run.err, partial_warning);
     EXPECT_EQ(run_export({"csv-accounts", "--data", data.path().string(), "--output",
                           (out / "names.csv").string()}),
               0);
@@ -616,6 +655,45 @@ TEST(ExportCommand, ReadsTheDataFilesAndWritesNothingThere) {
     EXPECT_EQ(files_in(data.path()), std::set<std::string>{"master.dat"});
     EXPECT_EQ(data.read("master.dat"), master);
     EXPECT_EQ(files_in(out.path()), (std::set<std::string>{"names.csv", "shop.journal"}));
+}
+
+// A data file that is a link is read through it, as every program of the
+// shop reads it.
+TEST(ExportCommand, ADataFileLinkIsReadThroughIt) {
+    TempDir data, elsewhere;
+    elsewhere.write("master.copy", roses.bytes());
+    std::filesystem::create_symlink(elsewhere / "master.copy", data / "MASTER.DAT");
+    const Streams run = run_export_caught({"ledger", "--data", data.path().string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, header + "1994-03-15 (1) ROSES\n" + posting(smith, "$10.00") +
+                           posting("Income:Sales", "$-10.00") + "\n");
+}
+
+TEST(ExportCommand, ADataFileThatCannotBeReadIsNamedAndNothingIsWritten) {
+    struct Case {
+        const char* what;
+        void (*make)(const TempDir& data);
+        const char* error;
+    } cases[] = {
+        {"a folder",
+         [](const TempDir& data) { std::filesystem::create_directory(data / "MASTER.DAT"); },
+         "petalyx --export: Cannot open MASTER.DAT: Is a directory\n"},
+        {"a pipe, which must not hang the export",
+         [](const TempDir& data) { ::mkfifo((data / "MASTER.DAT").c_str(), 0644); },
+         "petalyx --export: Cannot open MASTER.DAT: not a regular file\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir data, out;
+        c.make(data);
+        out.write("shop.journal", "the last good export\n");
+        const Streams run = run_export_caught({"ledger", "--data", data.path().string(), "--output",
+                                               (out / "shop.journal").string()});
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(run.err, c.error) << c.what;
+        EXPECT_EQ(out.read("shop.journal"), "the last good export\n") << c.what;
+        EXPECT_EQ(files_in(out.path()), std::set<std::string>{"shop.journal"}) << c.what;
+        EXPECT_EQ(files_in(data.path()), std::set<std::string>{"MASTER.DAT"}) << c.what;
+    }
 }
 
 TEST(ExportCommand, RefusesToWriteOverTheShopsFiles) {
