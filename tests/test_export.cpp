@@ -6,13 +6,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "common/files.h"
 #include "petalyx/export.h"
+#include "support/crash.h"
 #include "support/fake_platform.h"
 #include "support/petalyx_harness.h"
 
@@ -725,6 +728,8 @@ TEST(ExportCommand, BadArgumentsAndAMissingFolder) {
     EXPECT_FALSE(std::filesystem::exists(data / "NOT-THERE"));
 }
 
+// The file system's own refusal, a write cut short inside it, beside the
+// seam's failures and kills below.
 // Runs the export in a child whose files may not grow past `limit` bytes.
 // SIGXFSZ ignored: the write fails; default: the child is killed at that
 // write. Returns the exit status, or 100 + the signal.
@@ -767,6 +772,141 @@ TEST(ExportCommand, AFailedExportLeavesTheOldOutputWhole) {
     EXPECT_EQ(data.read("MASTER.DAT"), master);
     EXPECT_EQ(run_export(args), 0);
     EXPECT_EQ(out.read("shop.journal").substr(0, header.size()), header);
+}
+
+// ---------------------------------------------------------------------------
+// Killed or failing at each file operation of the output
+
+struct OutputCase {
+    const char* format;
+    const char* output;
+    int writes;  // of the output; then its flush, the rename and the folder's flush
+};
+const OutputCase output_cases[] = {{"ledger", "shop.journal", 2},
+                                   {"csv-accounts", "names.csv", 1},
+                                   {"csv-transactions", "master.csv", 1}};
+
+const std::string old_output = "the last good export\n";
+
+// A shop whose journal goes out in two writes, an earlier export's output
+// beside it, and the arguments that export one format there again.
+struct OutputRun {
+    TempDir data, out;
+    std::string master, names;
+    std::vector<std::string> args;
+
+    explicit OutputRun(const OutputCase& c) {
+        for (int i = 0; i < 8000; ++i) master += roses.bytes();
+        names = text_field("SMITH", 18) + text_field("JOHN", 18) + text_field("12 MAPLE DR", 30) +
+                text_field("SPRINGFIELD IL", 30) + text_field("60003", 10) + "217 555 0103" + " " +
+                text_field(" 10", 10);
+        data.write("MASTER.DAT", master);
+        data.write("NAMES.DAT", names);
+        out.write(c.output, old_output);
+        args = {c.format, "--data", data.path().string(), "--output", (out / c.output).string()};
+    }
+
+    void expect_data_untouched(const std::string& what) const {
+        EXPECT_EQ(files_in(data.path()), (std::set<std::string>{"MASTER.DAT", "NAMES.DAT"}))
+            << what;
+        EXPECT_EQ(data.read("MASTER.DAT"), master) << what;
+        EXPECT_EQ(data.read("NAMES.DAT"), names) << what;
+    }
+
+    // The files beside the output other than itself.
+    std::set<std::string> left_beside(const OutputCase& c) const {
+        std::set<std::string> names = files_in(out.path());
+        names.erase(c.output);
+        return names;
+    }
+};
+
+// Which output a file is, told briefly: a journal is megabytes long.
+std::string which_output(const std::string& bytes, const std::string& new_output) {
+    if (bytes == old_output) return "old";
+    if (bytes == new_output) return "new";
+    return "neither, " + std::to_string(bytes.size()) + " bytes";
+}
+
+// The output of an export that ran to its end.
+std::string complete_output(const OutputCase& c) {
+    OutputRun run(c);
+    EXPECT_EQ(run_export(run.args), 0) << c.format;
+    return run.out.read(c.output);
+}
+
+TEST(ExportCrash, KilledAtEachFileOperationTheOutputIsTheOldOneOrTheNewOne) {
+    for (const OutputCase& c : output_cases) {
+        const std::string new_output = complete_output(c);
+        ASSERT_NE(new_output, old_output);
+        auto job = [&](const OutputRun& run) { return [&] { run_export(run.args); }; };
+        const int operations = count_file_operations(job(OutputRun(c)));
+        EXPECT_EQ(operations, c.writes + 3) << c.format;
+        for (int n = 1; n <= operations + 1; ++n) {
+            const std::string what = std::string(c.format) + " killed at " + std::to_string(n);
+            OutputRun run(c);
+            const CrashRun crash = run_killed_at(n, job(run));
+            EXPECT_EQ(crash.killed, n <= operations) << what;
+            // The rename (the last operation but one) makes the output new.
+            EXPECT_EQ(which_output(run.out.read(c.output), new_output),
+                      n >= operations ? "new" : "old")
+                << what;
+            run.expect_data_untouched(what);
+            // A killed export cannot take its temporary file away; it is all it leaves.
+            for (const std::string& name : run.left_beside(c)) {
+                EXPECT_LT(n, operations) << what << ": " << name;
+                EXPECT_TRUE(name.starts_with(std::string(c.output) + ".") && name.ends_with(".tmp"))
+                    << what << ": " << name;
+            }
+        }
+    }
+}
+
+TEST(ExportFailure, AFailingFileOperationEndsTheExportWithItsReason) {
+    for (const OutputCase& c : output_cases) {
+        const std::string new_output = complete_output(c);
+        const int operations = c.writes + 3;
+        for (int n = 1; n <= operations; ++n) {
+            for (int err : {ENOSPC, EIO}) {
+                const std::string what = std::string(c.format) + " failing at " +
+                                         std::to_string(n) + " with " + reason_of(err);
+                OutputRun run(c);
+                Streams streams;
+                run_failing_at(n, err, [&] { streams = run_export_caught(run.args); });
+                EXPECT_EQ(streams.status, 1) << what;
+                const bool rename = n == operations - 1;
+                EXPECT_EQ(streams.err, std::string("petalyx --export: ") +
+                                           (rename ? "Cannot replace " : "Cannot write ") +
+                                           c.output + ": " + reason_of(err) + "\n")
+                    << what;
+                // Only a failing flush of the folder comes after the rename.
+                EXPECT_EQ(which_output(run.out.read(c.output), new_output),
+                          n == operations ? "new" : "old")
+                    << what;
+                EXPECT_TRUE(run.left_beside(c).empty()) << what << ": a temporary file was left";
+                run.expect_data_untouched(what);
+            }
+        }
+    }
+}
+
+// Standard output cannot be replaced whole; a failing write of it still
+// ends the export with exit 1 and its reason.
+TEST(ExportFailure, AFailingWriteOfStandardOutputIsReported) {
+    const OutputCase& ledger = output_cases[0];
+    OutputRun run(ledger);
+    const std::vector<std::string> args(run.args.begin(), run.args.begin() + 3);
+    const int operations = count_file_operations([&] { run_export_caught(args); });
+    EXPECT_EQ(operations, ledger.writes);
+    for (int n = 1; n <= operations; ++n) {
+        Streams streams;
+        run_failing_at(n, EIO, [&] { streams = run_export_caught(args); });
+        EXPECT_EQ(streams.status, 1) << n;
+        EXPECT_EQ(streams.err,
+                  "petalyx --export: Cannot write standard output: " + reason_of(EIO) + "\n")
+            << n;
+    }
+    run.expect_data_untouched("standard output");
 }
 
 }  // namespace
