@@ -123,8 +123,11 @@ int flush_folder(const std::filesystem::path& dir) {
 
 }  // namespace fileop
 
-UniqueFd open_regular_file(const std::filesystem::path& path, int flags, mode_t mode) {
+namespace {
+
+UniqueFd open_regular(const std::filesystem::path& path, int flags, mode_t mode, bool if_there) {
     UniqueFd fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode));
+    if (!fd && if_there && errno == ENOENT) return fd;
     if (!fd) fail("Cannot open", path, errno);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) fail("Cannot open", path, errno);
@@ -137,6 +140,16 @@ UniqueFd open_regular_file(const std::filesystem::path& path, int flags, mode_t 
     int fl = ::fcntl(fd.get(), F_GETFL);
     if (fl >= 0) ::fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK);
     return fd;
+}
+
+}  // namespace
+
+UniqueFd open_regular_file(const std::filesystem::path& path, int flags, mode_t mode) {
+    return open_regular(path, flags, mode, false);
+}
+
+UniqueFd open_regular_file_if_there(const std::filesystem::path& path, int flags) {
+    return open_regular(path, flags & ~O_CREAT, 0, true);
 }
 
 FileRead read_file(const std::filesystem::path& path) {
@@ -195,7 +208,8 @@ FileReplacement::FileReplacement(const std::filesystem::path& target)
     : named_(target), target_(real_target(target)) {
     for (int tries = 0; !fd_; ++tries) {
         temp_ = temporary_beside(target_);
-        fd_.reset(::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        fd_.reset(
+            ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
         if (!fd_ && (errno != EEXIST || tries > 100)) {
             temp_.clear();
             fail("Cannot create", named_, errno);
@@ -242,8 +256,7 @@ void replace_file(const std::filesystem::path& target, std::string_view bytes) {
 void copy_file_whole(const std::filesystem::path& from, const std::filesystem::path& to) {
     FileRead source = read_file(from);
     if (source.state == FileRead::State::missing) fail("Cannot read", from, ENOENT);
-    if (!source.ok())
-        throw Failure("Cannot read " + name_of(from) + ": " + source.reason);
+    if (!source.ok()) throw Failure("Cannot read " + name_of(from) + ": " + source.reason);
     replace_file(to, source.bytes);
 }
 

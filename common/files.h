@@ -4,10 +4,11 @@
 // test can count them, fail one or end the process there.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace px {
 
@@ -74,6 +75,9 @@ std::string reason_of(int err);
 // and refuses anything that is not a regular file. `flags` as for open(2);
 // close-on-exec always. Failure names the file and the reason.
 UniqueFd open_regular_file(const std::filesystem::path& path, int flags, mode_t mode = 0644);
+// The same for a file that may not be there: no descriptor when it is
+// missing (or a link to nothing), and nothing is created.
+UniqueFd open_regular_file_if_there(const std::filesystem::path& path, int flags);
 
 // A whole file read: there, missing, or there but unreadable with the reason.
 struct FileRead {

@@ -14,8 +14,10 @@ constexpr std::size_t max_line_length = 255;
 // onto the rows below; the screen scrolls when it reaches the bottom.
 class LineEditor {
 public:
-    explicit LineEditor(Platform& platform)
+    // `shown_as`: the character echoed for each typed one (0: the typed one).
+    explicit LineEditor(Platform& platform, char shown_as = 0)
         : platform_(platform),
+          shown_as_(shown_as),
           screen_(platform.screen()),
           start_row_(screen_.row()),
           start_col_(screen_.col()) {}
@@ -89,7 +91,8 @@ private:
         for (std::size_t i = 0; i < span; ++i) {
             if (row_of(i) < 1) continue;
             screen_.locate(row_of(i), col_of(i));
-            screen_.put(std::string(1, i < line_.size() ? line_[i] : ' '));
+            const char typed = shown_as_ ? shown_as_ : (i < line_.size() ? line_[i] : ' ');
+            screen_.put(std::string(1, i < line_.size() ? typed : ' '));
         }
         drawn_ = line_.size();
         screen_.locate(row_of(cursor_), col_of(cursor_));
@@ -105,6 +108,7 @@ private:
     }
 
     Platform& platform_;
+    char shown_as_;
     Console& screen_;
     int start_row_, start_col_;
     std::string line_;
@@ -153,6 +157,11 @@ bool split_items(std::string_view line, std::vector<std::string>& items) {
 std::string line_input(Platform& platform, std::string_view prompt) {
     platform.screen().put(prompt);
     return LineEditor(platform).run();
+}
+
+std::string secret_line_input(Platform& platform, std::string_view prompt) {
+    platform.screen().put(prompt);
+    return LineEditor(platform, '*').run();
 }
 
 std::vector<std::string> item_input(Platform& platform, std::string_view prompt, int count) {

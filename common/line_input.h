@@ -16,6 +16,10 @@ namespace px {
 // the line exactly as typed; the cursor then moves to column 1 of the next row.
 std::string line_input(Platform& platform, std::string_view prompt);
 
+// Whole-line input of a code: the same editing, a "*" shown for each typed
+// character, so it can be corrected but not read over a shoulder.
+std::string secret_line_input(Platform& platform, std::string_view prompt);
+
 // Item input of `count` text items: prompt, "? ", a line split at commas
 // (double quotes keep commas; unquoted items lose leading and trailing
 // blanks). Too many or too few items print "Redo from start" and ask again.

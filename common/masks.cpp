@@ -95,9 +95,10 @@ std::string format_number_field(const MaskPart& f, double v, bool single) {
             core = std::string(negative ? "-" : "") + "0" + tail;
     }
     const int over = static_cast<int>(core.size()) - f.width;
+    // Far too wide: the number-to-text form, its sign position included.
     if (over > 4) {
         const Decimal d = significant_digits(std::fabs(v), single);
-        return std::string(negative ? "%-" : "%") + exponent_form(d, single ? 'E' : 'D');
+        return std::string(negative ? "%-" : "% ") + exponent_form(d, single ? 'E' : 'D');
     }
     if (over > 0) return std::string("%").append(core);
     return std::string(static_cast<std::size_t>(-over), ' ') + core;

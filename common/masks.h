@@ -22,8 +22,9 @@ struct MaskValue {
 
 // Formats values through a mask ("######.##", "    #####.##", the menu's
 // "##  \      \"): numeric fields rounded half away from zero, right-aligned,
-// "%" in front of a value too wide (exponent form when more than 4 too
-// wide), text fields \  \ cut or padded, literals as they stand.
+// "%" in front of a value too wide (when more than 4 too wide, the exponent
+// form of number-to-text, "% 1E+10"), text fields \  \ cut or padded,
+// literals as they stand.
 std::string format_mask(std::string_view mask, const std::vector<MaskValue>& values);
 inline std::string format_mask(std::string_view mask, MaskValue v) {
     return format_mask(mask, std::vector<MaskValue>{std::move(v)});

@@ -122,10 +122,19 @@ std::string name_of(const std::filesystem::path& path) {
 
 }  // namespace
 
-RecordFile::RecordFile(const std::filesystem::path& path, std::size_t record_size, Access access)
+RecordFile::RecordFile(const std::filesystem::path& path, std::size_t record_size)
     : record_size_(record_size), path_(path) {
     if (record_size == 0) throw Failure("Record size 0 for " + name_of(path));
-    fd_ = open_regular_file(path, access == Access::read_only ? O_RDONLY : O_RDWR | O_CREAT);
+    fd_ = open_regular_file(path, O_RDWR | O_CREAT);
+}
+
+RecordFile RecordFile::open_existing(const std::filesystem::path& path, std::size_t record_size) {
+    if (record_size == 0) throw Failure("Record size 0 for " + name_of(path));
+    RecordFile file;
+    file.record_size_ = record_size;
+    file.path_ = path;
+    file.fd_ = open_regular_file_if_there(path, O_RDONLY);
+    return file;
 }
 
 RecordFile::~RecordFile() {
@@ -198,6 +207,11 @@ std::int64_t RecordFile::whole_count() const {
     return file_size(fd_, path_) / static_cast<std::int64_t>(record_size_);
 }
 
+std::size_t RecordFile::trailing_bytes() const {
+    return static_cast<std::size_t>(file_size(fd_, path_) %
+                                    static_cast<std::int64_t>(record_size_));
+}
+
 std::size_t RecordFile::read_at(std::int64_t offset, char* buffer, std::size_t max) const {
     if (!fd_) throw Failure("Bad file number: " + name_of(path_) + " is not open");
     std::size_t got = 0;
@@ -261,9 +275,9 @@ std::int64_t find_first_account(const RecordFile& accounts, std::string_view typ
                                 std::string_view typed_first) {
     std::int64_t found = 0;
     accounts.scan([&](std::int64_t n, std::string_view record) {
-        if (found == 0 && names_match(AccountRecord::last_name_field.of(record),
-                                      AccountRecord::first_name_field.of(record), typed_last,
-                                      typed_first))
+        if (found == 0 &&
+            names_match(AccountRecord::last_name_field.of(record),
+                        AccountRecord::first_name_field.of(record), typed_last, typed_first))
             found = n;
     });
     return found;

@@ -82,13 +82,11 @@ std::int64_t find_first_account(const RecordFile& accounts, std::string_view typ
 // empty when missing). Errors of the system are Failures.
 class RecordFile {
 public:
-    // Read-only: a file that is only looked at (a backup disk) is neither
-    // created nor opened for writing.
-    enum class Access { read_write, read_only };
-
     RecordFile() = default;
-    RecordFile(const std::filesystem::path& path, std::size_t record_size,
-               Access access = Access::read_write);
+    RecordFile(const std::filesystem::path& path, std::size_t record_size);
+    // The file opened for reading only and never created: not open when it
+    // is missing. Failure when it is there and cannot be read.
+    static RecordFile open_existing(const std::filesystem::path& path, std::size_t record_size);
     ~RecordFile();
     RecordFile(RecordFile&& other) noexcept = default;
     RecordFile& operator=(RecordFile&& other) noexcept;
@@ -106,6 +104,8 @@ public:
     double count() const;
     // The records a scan visits: the whole part of count().
     std::int64_t whole_count() const;
+    // The bytes after the last whole record (a damaged file's partial one).
+    std::size_t trailing_bytes() const;
 
     // Record n (n rounded half to even), as bytes. Failure past the end.
     std::string read(double n) const;

@@ -238,10 +238,9 @@ bool show_history(Petalyx& ctx, const ListingKind& kind, bool printer_copy, cons
 std::optional<RecordFile> open_stored_transactions(const std::filesystem::path& folder,
                                                    std::string_view drive) {
     if (!drive_ready(folder)) throw Failure("Drive " + std::string(drive) + ": not ready");
-    const auto path = find_data_file(folder, "MASTER.DAT");
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return std::nullopt;
-    return RecordFile(path, T::size, RecordFile::Access::read_only);
+    RecordFile stored = RecordFile::open_existing(find_data_file(folder, "MASTER.DAT"), T::size);
+    if (!stored.is_open()) return std::nullopt;
+    return stored;
 }
 
 }  // namespace

@@ -62,6 +62,8 @@ Amount read_amount(std::string_view field);
 std::int64_t cents_of(const Amount& amount);
 // "$26.00", "$-10.50", "$0.00".
 std::string money_text(std::int64_t cents);
+// Appends the digits of a whole number (a record number) to the output.
+void append_number(std::string& out, std::int64_t n);
 
 // A stored date MM-DD-YYYY (or MM/DD/YYYY, as a brought-forward date may be
 // typed) as YYYY-MM-DD; nothing when it is not a calendar date of the

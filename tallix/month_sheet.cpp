@@ -7,6 +7,7 @@
 #include "common/chaining_failure.h"
 #include "common/failure.h"
 #include "common/files.h"
+#include "common/records.h"
 #include "common/number_input.h"
 #include "common/palette.h"
 #include "common/screen_kit.h"
@@ -64,9 +65,7 @@ Next master_unreadable(Tallix& ctx) {
 
 // Opens MASTER.DAT to see that it can be read; a missing one is an empty one.
 void check_master_readable(const std::filesystem::path& master) {
-    std::error_code ec;
-    if (!std::filesystem::exists(master, ec) && !ec) return;
-    (void)open_regular_file(master, O_RDONLY);
+    (void)RecordFile::open_existing(master, TransactionRecord::size);
 }
 
 }  // namespace

@@ -1,15 +1,21 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "common/files.h"
 #include "petalyx/export.h"
+#include "support/crash.h"
 #include "support/fake_platform.h"
 #include "support/petalyx_harness.h"
 
@@ -578,6 +584,33 @@ int run_export(std::vector<std::string> args) {
     return run_export_command(static_cast<int>(args.size()), argv.data());
 }
 
+// The export's exit status and what it wrote to standard output and
+// standard error.
+struct Streams {
+    int status = 0;
+    std::string out, err;
+};
+Streams run_export_caught(const std::vector<std::string>& args) {
+    TempDir caught;
+    std::fflush(nullptr);
+    const int saved_out = ::dup(STDOUT_FILENO), saved_err = ::dup(STDERR_FILENO);
+    for (auto [fd, name] : {std::pair{STDOUT_FILENO, "out"}, std::pair{STDERR_FILENO, "err"}}) {
+        const int file = ::open((caught / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(file, fd);
+        ::close(file);
+    }
+    Streams streams;
+    streams.status = run_export(args);
+    std::fflush(nullptr);
+    ::dup2(saved_out, STDOUT_FILENO);
+    ::dup2(saved_err, STDERR_FILENO);
+    ::close(saved_out);
+    ::close(saved_err);
+    streams.out = caught.read("out");
+    streams.err = caught.read("err");
+    return streams;
+}
+
 std::set<std::string> files_in(const std::filesystem::path& dir) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir))
@@ -600,12 +633,21 @@ TEST(ExportCommand, ReadsTheDataFilesAndWritesNothingThere) {
     TempDir data, out;
     const std::string master = roses.bytes() + "PARTIAL";  // a damaged file's tail
     data.write("master.dat", master);
-    EXPECT_EQ(run_export({"ledger", "--data", data.path().string(), "--output",
-                          (out / "shop.journal").string()}),
-              0);
-    EXPECT_EQ(out.read("shop.journal"), header + "1994-03-15 (1) ROSES\n" +
-                                            posting(smith, "$10.00") +
-                                            posting("Income:Sales", "$-10.00") + "\n");
+    const std::string journal = header + "1994-03-15 (1) ROSES\n" + posting(smith, "$10.00") +
+                                posting("Income:Sales", "$-10.00") + "\n";
+    const std::string partial_warning =
+        "petalyx --export: warning: master.dat ends in 7 bytes that are not a whole record; they "
+        "are not exported\n";
+    Streams run = run_export_caught(
+        {"ledger", "--data", data.path().string(), "--output", (out / "shop.journal").string()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, partial_warning);
+    EXPECT_EQ(out.read("shop.journal"), journal);
+    run = run_export_caught({"ledger", "--data", data.path().string()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, journal);
+    EXPECT_EQ(run.err, partial_warning);
     EXPECT_EQ(run_export({"csv-accounts", "--data", data.path().string(), "--output",
                           (out / "names.csv").string()}),
               0);
@@ -618,6 +660,45 @@ TEST(ExportCommand, ReadsTheDataFilesAndWritesNothingThere) {
     EXPECT_EQ(files_in(out.path()), (std::set<std::string>{"names.csv", "shop.journal"}));
 }
 
+// A data file that is a link is read through it, as every program of the
+// shop reads it.
+TEST(ExportCommand, ADataFileLinkIsReadThroughIt) {
+    TempDir data, elsewhere;
+    elsewhere.write("master.copy", roses.bytes());
+    std::filesystem::create_symlink(elsewhere / "master.copy", data / "MASTER.DAT");
+    const Streams run = run_export_caught({"ledger", "--data", data.path().string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, header + "1994-03-15 (1) ROSES\n" + posting(smith, "$10.00") +
+                           posting("Income:Sales", "$-10.00") + "\n");
+}
+
+TEST(ExportCommand, ADataFileThatCannotBeReadIsNamedAndNothingIsWritten) {
+    struct Case {
+        const char* what;
+        void (*make)(const TempDir& data);
+        const char* error;
+    } cases[] = {
+        {"a folder",
+         [](const TempDir& data) { std::filesystem::create_directory(data / "MASTER.DAT"); },
+         "petalyx --export: Cannot open MASTER.DAT: Is a directory\n"},
+        {"a pipe, which must not hang the export",
+         [](const TempDir& data) { ::mkfifo((data / "MASTER.DAT").c_str(), 0644); },
+         "petalyx --export: Cannot open MASTER.DAT: not a regular file\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir data, out;
+        c.make(data);
+        out.write("shop.journal", "the last good export\n");
+        const Streams run = run_export_caught({"ledger", "--data", data.path().string(), "--output",
+                                               (out / "shop.journal").string()});
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(run.err, c.error) << c.what;
+        EXPECT_EQ(out.read("shop.journal"), "the last good export\n") << c.what;
+        EXPECT_EQ(files_in(out.path()), std::set<std::string>{"shop.journal"}) << c.what;
+        EXPECT_EQ(files_in(data.path()), std::set<std::string>{"MASTER.DAT"}) << c.what;
+    }
+}
+
 TEST(ExportCommand, RefusesToWriteOverTheShopsFiles) {
     TempDir data;
     data.write("MASTER.DAT", roses.bytes());
@@ -628,6 +709,12 @@ TEST(ExportCommand, RefusesToWriteOverTheShopsFiles) {
                   2)
             << name;
     }
+    // Nor through a link, which the output replaces at the file it names.
+    TempDir out;
+    std::filesystem::create_symlink(data / "MASTER.DAT", out / "shop.journal");
+    EXPECT_EQ(run_export({"ledger", "--data", data.path().string(), "--output",
+                          (out / "shop.journal").string()}),
+              2);
     EXPECT_EQ(data.read("MASTER.DAT"), roses.bytes());
     EXPECT_EQ(files_in(data.path()), (std::set<std::string>{"MASTER.DAT", "names.dat"}));
 }
@@ -641,6 +728,8 @@ TEST(ExportCommand, BadArgumentsAndAMissingFolder) {
     EXPECT_FALSE(std::filesystem::exists(data / "NOT-THERE"));
 }
 
+// The file system's own refusal, a write cut short inside it, beside the
+// seam's failures and kills below.
 // Runs the export in a child whose files may not grow past `limit` bytes.
 // SIGXFSZ ignored: the write fails; default: the child is killed at that
 // write. Returns the exit status, or 100 + the signal.
@@ -676,13 +765,148 @@ TEST(ExportCommand, AFailedExportLeavesTheOldOutputWhole) {
         // A killed export cannot take its temporary file away; it is all it leaves.
         for (const std::string& name : files_in(out.path())) {
             if (name == "shop.journal") continue;
-            EXPECT_EQ(name.rfind("shop.journal.tmp-", 0), 0u) << name;
+            EXPECT_TRUE(name.starts_with("shop.journal.") && name.ends_with(".tmp")) << name;
             std::filesystem::remove(out / name);
         }
     }
     EXPECT_EQ(data.read("MASTER.DAT"), master);
     EXPECT_EQ(run_export(args), 0);
     EXPECT_EQ(out.read("shop.journal").substr(0, header.size()), header);
+}
+
+// ---------------------------------------------------------------------------
+// Killed or failing at each file operation of the output
+
+struct OutputCase {
+    const char* format;
+    const char* output;
+    int writes;  // of the output; then its flush, the rename and the folder's flush
+};
+const OutputCase output_cases[] = {{"ledger", "shop.journal", 2},
+                                   {"csv-accounts", "names.csv", 1},
+                                   {"csv-transactions", "master.csv", 1}};
+
+const std::string old_output = "the last good export\n";
+
+// A shop whose journal goes out in two writes, an earlier export's output
+// beside it, and the arguments that export one format there again.
+struct OutputRun {
+    TempDir data, out;
+    std::string master, names;
+    std::vector<std::string> args;
+
+    explicit OutputRun(const OutputCase& c) {
+        for (int i = 0; i < 8000; ++i) master += roses.bytes();
+        names = text_field("SMITH", 18) + text_field("JOHN", 18) + text_field("12 MAPLE DR", 30) +
+                text_field("SPRINGFIELD IL", 30) + text_field("60003", 10) + "217 555 0103" + " " +
+                text_field(" 10", 10);
+        data.write("MASTER.DAT", master);
+        data.write("NAMES.DAT", names);
+        out.write(c.output, old_output);
+        args = {c.format, "--data", data.path().string(), "--output", (out / c.output).string()};
+    }
+
+    void expect_data_untouched(const std::string& what) const {
+        EXPECT_EQ(files_in(data.path()), (std::set<std::string>{"MASTER.DAT", "NAMES.DAT"}))
+            << what;
+        EXPECT_EQ(data.read("MASTER.DAT"), master) << what;
+        EXPECT_EQ(data.read("NAMES.DAT"), names) << what;
+    }
+
+    // The files beside the output other than itself.
+    std::set<std::string> left_beside(const OutputCase& c) const {
+        std::set<std::string> names = files_in(out.path());
+        names.erase(c.output);
+        return names;
+    }
+};
+
+// Which output a file is, told briefly: a journal is megabytes long.
+std::string which_output(const std::string& bytes, const std::string& new_output) {
+    if (bytes == old_output) return "old";
+    if (bytes == new_output) return "new";
+    return "neither, " + std::to_string(bytes.size()) + " bytes";
+}
+
+// The output of an export that ran to its end.
+std::string complete_output(const OutputCase& c) {
+    OutputRun run(c);
+    EXPECT_EQ(run_export(run.args), 0) << c.format;
+    return run.out.read(c.output);
+}
+
+TEST(ExportCrash, KilledAtEachFileOperationTheOutputIsTheOldOneOrTheNewOne) {
+    for (const OutputCase& c : output_cases) {
+        const std::string new_output = complete_output(c);
+        ASSERT_NE(new_output, old_output);
+        auto job = [&](const OutputRun& run) { return [&] { run_export(run.args); }; };
+        const int operations = count_file_operations(job(OutputRun(c)));
+        EXPECT_EQ(operations, c.writes + 3) << c.format;
+        for (int n = 1; n <= operations + 1; ++n) {
+            const std::string what = std::string(c.format) + " killed at " + std::to_string(n);
+            OutputRun run(c);
+            const CrashRun crash = run_killed_at(n, job(run));
+            EXPECT_EQ(crash.killed, n <= operations) << what;
+            // The rename (the last operation but one) makes the output new.
+            EXPECT_EQ(which_output(run.out.read(c.output), new_output),
+                      n >= operations ? "new" : "old")
+                << what;
+            run.expect_data_untouched(what);
+            // A killed export cannot take its temporary file away; it is all it leaves.
+            for (const std::string& name : run.left_beside(c)) {
+                EXPECT_LT(n, operations) << what << ": " << name;
+                EXPECT_TRUE(name.starts_with(std::string(c.output) + ".") && name.ends_with(".tmp"))
+                    << what << ": " << name;
+            }
+        }
+    }
+}
+
+TEST(ExportFailure, AFailingFileOperationEndsTheExportWithItsReason) {
+    for (const OutputCase& c : output_cases) {
+        const std::string new_output = complete_output(c);
+        const int operations = c.writes + 3;
+        for (int n = 1; n <= operations; ++n) {
+            for (int err : {ENOSPC, EIO}) {
+                const std::string what = std::string(c.format) + " failing at " +
+                                         std::to_string(n) + " with " + reason_of(err);
+                OutputRun run(c);
+                Streams streams;
+                run_failing_at(n, err, [&] { streams = run_export_caught(run.args); });
+                EXPECT_EQ(streams.status, 1) << what;
+                const bool rename = n == operations - 1;
+                EXPECT_EQ(streams.err, std::string("petalyx --export: ") +
+                                           (rename ? "Cannot replace " : "Cannot write ") +
+                                           c.output + ": " + reason_of(err) + "\n")
+                    << what;
+                // Only a failing flush of the folder comes after the rename.
+                EXPECT_EQ(which_output(run.out.read(c.output), new_output),
+                          n == operations ? "new" : "old")
+                    << what;
+                EXPECT_TRUE(run.left_beside(c).empty()) << what << ": a temporary file was left";
+                run.expect_data_untouched(what);
+            }
+        }
+    }
+}
+
+// Standard output cannot be replaced whole; a failing write of it still
+// ends the export with exit 1 and its reason.
+TEST(ExportFailure, AFailingWriteOfStandardOutputIsReported) {
+    const OutputCase& ledger = output_cases[0];
+    OutputRun run(ledger);
+    const std::vector<std::string> args(run.args.begin(), run.args.begin() + 3);
+    const int operations = count_file_operations([&] { run_export_caught(args); });
+    EXPECT_EQ(operations, ledger.writes);
+    for (int n = 1; n <= operations; ++n) {
+        Streams streams;
+        run_failing_at(n, EIO, [&] { streams = run_export_caught(args); });
+        EXPECT_EQ(streams.status, 1) << n;
+        EXPECT_EQ(streams.err,
+                  "petalyx --export: Cannot write standard output: " + reason_of(EIO) + "\n")
+            << n;
+    }
+    run.expect_data_untouched("standard output");
 }
 
 }  // namespace

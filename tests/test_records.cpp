@@ -297,6 +297,46 @@ TEST(RecordFile, UnopenableFileIsFailureNamingIt) {
     EXPECT_THROW(RecordFile(dir / "MASTER.DAT", 132), Failure);
 }
 
+TEST(RecordFile, OpenedExistingIsReadOnlyAndNeverCreated) {
+    TempDir dir;
+    std::filesystem::create_symlink(dir / "GONE.DAT", dir / "NAMES.DAT");
+    for (const char* missing : {"MASTER.DAT", "NAMES.DAT"}) {
+        RecordFile file = RecordFile::open_existing(dir / missing, TransactionRecord::size);
+        EXPECT_FALSE(file.is_open()) << missing;
+        EXPECT_EQ(file.path(), dir / missing);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "MASTER.DAT"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "GONE.DAT"));
+
+    const std::string damaged = numbered_file(3, 70);
+    dir.write("MASTER.DAT", damaged);
+    RecordFile file = RecordFile::open_existing(dir / "MASTER.DAT", TransactionRecord::size);
+    ASSERT_TRUE(file.is_open());
+    EXPECT_EQ(file.whole_count(), 3);
+    EXPECT_EQ(file.trailing_bytes(), 70u);
+    std::vector<std::int64_t> visited;
+    file.scan([&](std::int64_t n, std::string_view bytes) {
+        visited.push_back(n);
+        EXPECT_EQ(bytes, numbered_image(n));
+    });
+    EXPECT_EQ(visited, (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_THROW(file.write(1, numbered_image(9)), Failure);
+    file.close();
+    EXPECT_EQ(dir.read("MASTER.DAT"), damaged);
+
+    // There but not a file of records: refused with its name, as an open for writing is.
+    std::filesystem::create_directory(dir / "CONFIG.DAT");
+    ASSERT_EQ(::mkfifo((dir / "PIPE.DAT").c_str(), 0644), 0);
+    for (const char* name : {"CONFIG.DAT", "PIPE.DAT"}) {
+        try {
+            RecordFile::open_existing(dir / name, 132);
+            ADD_FAILURE() << name << " opened as a record file";
+        } catch (const Failure& failure) {
+            EXPECT_NE(std::string(failure.what()).find(name), std::string::npos) << failure.what();
+        }
+    }
+}
+
 TEST(RecordFile, ClosedAndMovedFromFilesAreNotOpen) {
     TempDir dir;
     RecordFile file(dir / "MASTER.DAT", TransactionRecord::size);
