@@ -14,6 +14,9 @@
 # `send_text` takes literal text. Screen: `screen` is the plain text, `screen_e`
 # the text with its colour escapes, `row N` one row, `text_at ROW COL LEN`
 # the characters at a place (columns counted in characters, from 1).
+# Files: `account_record` and `transaction_record` build record images from
+# their layouts, `expect_file NAME` compares a data file with its standard
+# input byte for byte. A failed check ends the script, also from a pipeline.
 
 # Character-based string lengths and slices for the box characters.
 export LC_ALL=C.UTF-8
@@ -33,6 +36,9 @@ fail() {
         screen >&2
         echo "--------------" >&2
     fi
+    # A check inside a pipeline or $(...) runs in a subshell: its exit alone
+    # would let the script go on and pass.
+    [ "$BASHPID" = "$$" ] || kill -USR1 "$$"
     exit 1
 }
 
@@ -52,6 +58,7 @@ e2e_setup() {
     mkdir "$E2E_DIR" || fail "cannot make the data folder"
     trap e2e_cleanup EXIT
     trap 'exit 130' INT TERM
+    trap 'exit 1' USR1
     # No user configuration; no status line, so the pane is the whole 80x25;
     # a finished program's last screen stays readable.
     cat >"$E2E_ROOT/tmux.conf" <<'EOF'
@@ -222,4 +229,24 @@ write_config() {
     local name=${1:-PETAL SHOP} city=${2:-SPRINGFIELD IL 60000}
     printf ' .05 \r\n%s\r\n1 MAIN ST\r\n%s\r\n800 999 9999\r\n .2 \r\n' "$name" "$city" \
         >"$E2E_DIR/CONFIG.DAT"
+}
+
+# Record images from their layouts, fields given at their stored widths or
+# shorter (filled with blanks on the right).
+account_record() {  # last first street city zip phone flag balance
+    printf '%-18s%-18s%-30s%-30s%-10s%-12s%-1s%-10s' "$@"
+}
+transaction_record() {  # first last charge tax delivery payment quantity description status date balance
+    printf '%-18s%-18s%-10s%-10s%-10s%-10s%-5s%-30s%-1s%-10s%-10s' "$@"
+}
+
+# expect_file NAME: the data file holds exactly the bytes on standard input.
+expect_file() {
+    local expected="$E2E_ROOT/expected-$1"
+    cat >"$expected"
+    cmp -s "$expected" "$E2E_DIR/$1" || fail "$1 differs from the expected bytes:
+expected:
+$(od -An -c "$expected")
+actual:
+$(od -An -c "$E2E_DIR/$1" 2>&1)"
 }
