@@ -3,10 +3,14 @@
 #include <exception>
 #include <filesystem>
 
+#include "common/command_line.h"
 #include "common/terminal.h"
 #include "petalyx/petalyx.h"
 
-int main() {
+int main(int argc, char** argv) {
+    const px::ProgramInfo program{"petalyx", "the charge accounts of a flower shop"};
+    const px::CommandLine command = px::read_command_line(argc, argv, program);
+    if (command.action != px::CommandLine::Action::run_terminal) return command.status;
     try {
         px::TerminalPlatform platform(std::filesystem::current_path());
         px::Petalyx ctx(platform);
