@@ -5,6 +5,8 @@
 include(GNUInstallDirs)
 
 install(TARGETS ${PX_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# `make run` builds only these.
+add_custom_target(programs DEPENDS ${PX_PROGRAMS})
 
 # Debian keeps manual pages compressed, without a time stamp in the file.
 find_program(PX_GZIP gzip REQUIRED)
@@ -28,8 +30,9 @@ set(CPACK_PACKAGE_NAME petalyx)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${PETALYX_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "charge accounts for a flower shop, in a terminal")
+# The lines under the summary; CPack indents them.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "charge accounts for a flower shop, in a terminal\n Full-screen terminal programs that keep a flower shop's charge accounts:\n accounts, orders and payments, look-ups with verified balances, and the\n month-end statements, printed to a file or through CUPS.")
+    "Full-screen terminal programs that keep a flower shop's charge accounts:\naccounts, orders and payments, look-ups with verified balances, and the\nmonth-end statements, printed to a file or through CUPS.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
