@@ -32,6 +32,10 @@ constexpr int wait_slice_ms = 20;
 // A spooler that is stopped gets this long to end before it is killed.
 constexpr auto stop_grace = std::chrono::seconds(1);
 
+// The process group of the spooler that a job has running, so that a
+// program ended by a signal stops it too.
+volatile sig_atomic_t running_spooler_group = 0;
+
 std::string reason(int e = errno) {
     return std::strerror(e);
 }
@@ -211,13 +215,13 @@ protected:
             pid_t done = ::waitpid(pid_, &status, WNOHANG);
             if (done == pid_) break;
             if (done < 0 && errno != EINTR) {
-                pid_ = -1;
+                forget_spooler();
                 throw Failure("Device fault: printer command " + program_ + ": " + reason());
             }
             ::poll(nullptr, 0, slice);
             check_wait(since);
         }
-        pid_ = -1;
+        forget_spooler();
         restore_sigpipe();
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
         if (WIFEXITED(status))
@@ -259,8 +263,13 @@ private:
         ::kill(-pid_, SIGKILL);
         while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
         }
-        pid_ = -1;
+        forget_spooler();
         restore_sigpipe();
+    }
+
+    void forget_spooler() {
+        running_spooler_group = 0;
+        pid_ = -1;
     }
 
     void close_input() {
@@ -297,7 +306,10 @@ private:
         int rc = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attr);
-        if (rc == 0) pid_ = pid;
+        if (rc == 0) {
+            pid_ = pid;
+            running_spooler_group = pid;
+        }
         return rc;
     }
     void restore_sigpipe() {
@@ -315,6 +327,11 @@ private:
 };
 
 }  // namespace
+
+void stop_running_spooler() noexcept {
+    const pid_t group = running_spooler_group;
+    if (group > 0) ::kill(-group, SIGTERM);
+}
 
 std::unique_ptr<PrintJob> open_printer_destination(const std::string& setting,
                                                    const std::filesystem::path& data_dir,

@@ -46,6 +46,7 @@ constexpr double clock_ticks_per_second = 18.2;
 volatile sig_atomic_t g_curses_on = 0;
 
 extern "C" void restore_terminal_and_end(int signo) {
+    stop_running_spooler();
     if (g_curses_on) {
         g_curses_on = 0;
         endwin();

@@ -54,6 +54,10 @@ std::unique_ptr<PrintJob> open_printer_destination(const std::string& setting,
                                                    const std::filesystem::path& data_dir,
                                                    const SpoolerWait& wait = {});
 
+// Stops the spooler that a print job has running, if any; safe in a signal
+// handler, for a program that is ended while a job waits.
+void stop_running_spooler() noexcept;
+
 // The sibling program file for a chaining name such as "TALLIX.EXE" or
 // "petalyx": case and ".EXE" ignored, looked up in `dir`. Empty when none.
 std::filesystem::path find_sibling_program(std::string_view name, const std::filesystem::path& dir);

@@ -208,9 +208,9 @@ answer() {
     send Enter
 }
 
-# main_menu: waits until the main menu is shown.
+# main_menu [TIMEOUT]: waits until the main menu is shown.
 main_menu() {
-    wait_for "Use <ARROWS> to select <ENTER> to Choose"
+    wait_for "Use <ARROWS> to select <ENTER> to Choose" "${1:-$E2E_TIMEOUT}"
 }
 
 # new_account LAST FIRST STREET CITY ZIP PHONE QUANTITY DESCRIPTION PRICE DELIVERY:

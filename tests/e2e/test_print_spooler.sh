@@ -2,7 +2,8 @@
 # A printer command that never answers, on a real terminal. The month-end
 # printing ends in the printer failure once spooler_timeout has passed, and
 # the spooler and what it started are stopped. Ctrl+C typed while a job
-# waits ends the program at once, with status 130.
+# waits ends the program at once, with status 130; a program ended by its
+# terminal going away stops the spooler too.
 set -u
 source "$(dirname "$0")/lib.sh"
 e2e_setup "${1:-}"
@@ -32,11 +33,16 @@ wait_for_spooler() {
     done
 }
 
+# sleeper_gone [TIMEOUT]: what the spooler started has ended.
 sleeper_gone() {
-    local pid state
+    local pid state end=$((SECONDS + ${1:-0}))
     pid=$(cat "$E2E_ROOT/sleep.pid")
-    state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)
-    [ -z "$state" ] || [ "$state" = Z ] || fail "what the spooler started still runs (pid $pid)"
+    while :; do
+        state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)
+        [ -z "$state" ] || [ "$state" = Z ] && return 0
+        ((SECONDS < end)) || fail "what the spooler started still runs (pid $pid)"
+        sleep 0.1
+    done
 }
 
 write_config
@@ -62,4 +68,12 @@ wait_exit 5
 expect_eq "$E2E_STATUS" 130 "exit status after Ctrl+C"
 expect_eq "$(pane_flag alternate_on)" 0 "terminal left in the program's screen"
 sleeper_gone
+
+start petalyx
+wait_for "PRESS ANY KEY TO CONTINUE >"
+send Space
+print_statements
+wait_for_spooler
+tmux -L "$E2E_SOCKET" kill-server
+sleeper_gone 5
 echo "PASS: a printer command that does not answer"

@@ -20,8 +20,12 @@ installed_first_run() {
 
     wait_for "PETALYX VER XX CONFIGURATION PROGRAM" 15
     answer_configuration
-    wait_for "Not responsible for loss incurred by use of this program" 15
-    [ -e "$marker" ] && fail "the restart ran $(cat "$marker")"
+    local end=$((SECONDS + 15))
+    until screen | grep -qF "Not responsible for loss incurred by use of this program"; do
+        [ -e "$marker" ] && fail "the restart ran $(cat "$marker")"
+        ((SECONDS <= end)) || fail "no restart after the first-run dialogue"
+        sleep 0.1
+    done
     send Space
     main_menu
     expect_eq "$(text_at 2 35 10)" "PETAL SHOP" "shop name on the main menu"
