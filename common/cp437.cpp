@@ -1,5 +1,8 @@
 #include "common/cp437.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace px {
 namespace {
 
@@ -66,6 +69,10 @@ void append_cp437_as_utf8(std::string& out, std::string_view cp437) {
     // Printer text is nearly all ASCII: runs of it are copied whole.
     while (!cp437.empty()) {
         std::size_t plain = 0;
+        for (std::uint64_t word; plain + 8 <= cp437.size(); plain += 8) {
+            std::memcpy(&word, cp437.data() + plain, 8);
+            if (word & 0x8080808080808080ULL) break;
+        }
         while (plain < cp437.size() && static_cast<unsigned char>(cp437[plain]) < 128) ++plain;
         out.append(cp437.data(), plain);
         if (plain == cp437.size()) return;

@@ -65,6 +65,7 @@ void write_all(int fd, std::string_view bytes, const std::string& what) {
 // it stays printed.
 class CollectingJob : public PrintJob {
 public:
+    CollectingJob() { pending_.reserve(handover_size + handover_size / 4); }
     void write(std::string_view cp437) final {
         if (finished_ || broken_) throw Failure("Device fault: printer job already ended");
         append_cp437_as_utf8(pending_, cp437);

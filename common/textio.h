@@ -52,9 +52,7 @@ struct MaskValue {
 // "%" in front of a value too wide (exponent form when more than 4 too
 // wide), text fields \  \ cut or padded, literals as they stand.
 std::string format_mask(std::string_view mask, const std::vector<MaskValue>& values);
-inline std::string format_mask(std::string_view mask, MaskValue v) {
-    return format_mask(mask, std::vector<MaskValue>{std::move(v)});
-}
+std::string format_mask(std::string_view mask, const MaskValue& value);
 
 // Printing: a list of items, each followed by a joiner. Items are placed by
 // the line-fit rule (an item that does not fit in the rest of an 80-column

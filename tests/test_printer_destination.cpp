@@ -20,14 +20,14 @@ void print(const std::string& setting, const std::filesystem::path& dir, std::st
 
 TEST(FilePrinter, EachJobAppendsInUtf8WithLineEndsAndFormFeedsKept) {
     TempDir dir;
-    print("file:PRINTER.TXT", dir.path(), "\xfb PAID\r\n");
+    print("file:PRINTER.TXT", dir.path(), "\xfb PAID\r\nACCOUNT PAID IN FULL \xfb\xfb DONE\r\n");
     {
         auto job = open_printer_destination("file:PRINTER.TXT", dir.path());
         job->write("\xc9\xcd\xbb\r\n");
         job->write("\x0c\r\n");
         job->finish();
     }
-    EXPECT_EQ(dir.read("PRINTER.TXT"), "√ PAID\r\n╔═╗\r\n\f\r\n");
+    EXPECT_EQ(dir.read("PRINTER.TXT"), "√ PAID\r\nACCOUNT PAID IN FULL √√ DONE\r\n╔═╗\r\n\f\r\n");
 }
 
 TEST(FilePrinter, AbsolutePathAndUnfinishedJob) {
