@@ -19,6 +19,7 @@
 export LC_ALL=C.UTF-8
 
 E2E_SOCKET="petalyx-e2e-$$"
+E2E_STARTS=0
 E2E_ROOT=""
 E2E_DIR=""
 E2E_BIN=""
@@ -70,9 +71,13 @@ start() {
     rm -f "$E2E_ROOT/status"
     local cmd
     cmd="cd '$E2E_DIR' && env TERM='$term' '$E2E_BIN/$program'; echo \$? >'$E2E_ROOT/status'; exec sleep 3600"
+    # A server that was told to end may still hold its socket a moment:
+    # every start gets a server of its own.
     if tmux -L "$E2E_SOCKET" has-session 2>/dev/null; then
         tmux -L "$E2E_SOCKET" kill-server 2>/dev/null
     fi
+    E2E_STARTS=$((E2E_STARTS + 1))
+    E2E_SOCKET="petalyx-e2e-$$-$E2E_STARTS"
     tmux -L "$E2E_SOCKET" -f "$E2E_ROOT/tmux.conf" new-session -d -s e2e -x 80 -y 25 "$cmd" ||
         fail "tmux could not start $program"
     local size
