@@ -6,7 +6,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -328,8 +327,6 @@ struct TerminalPlatform::Impl {
     // Asked while a print job waits: true when Ctrl+C was typed. Other keys
     // are kept for the program, in the order typed.
     bool interrupt_typed() {
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        if (::poll(&input, 1, 0) <= 0) return false;
         timeout(0);
         for (;;) {
             RawKey raw;
