@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What an installed PETALYX must do, shared by the installation tests; a
 # test sources this after ../e2e/lib.sh and e2e_setup.
 #
