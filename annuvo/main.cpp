@@ -6,9 +6,13 @@
 #include <string>
 
 #include "annuvo/annuvo.h"
+#include "common/command_line.h"
 #include "common/terminal.h"
 
-int main() {
+int main(int argc, char** argv) {
+    const px::ProgramInfo program{"annuvo", "starts a new year with one balance-forward record per account"};
+    const px::CommandLine command = px::read_command_line(argc, argv, program);
+    if (command.action != px::CommandLine::Action::run_terminal) return command.status;
     std::string failure;
     int status = 0;
     try {

@@ -1,13 +1,25 @@
 // The month-end printing of 999 statements over a million-record
 // MASTER.DAT: the one-pass printer against the rescan of the whole file per
-// account; and the print-order sort against the plain exchange sort.
+// account; 5,000 statements to a real file destination against a plain
+// snprintf formatter; and the print-order sort against the plain exchange
+// sort.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
+#include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 #include "bench/bench_data.h"
+#include "common/terminal.h"
 #include "petalyx/statement_layout.h"
 #include "petalyx/statement_order.h"
 #include "support/fake_platform.h"
@@ -67,6 +79,253 @@ void BM_StatementsRescanPerAccount(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_StatementsRescanPerAccount)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The month end of a larger shop, 5,000 accounts over the same million
+// transactions, printed to a real file destination; beside it the same
+// lines from a plain formatter (snprintf into a 64 KiB buffer, written out
+// when full), the speed a printer of text can hope for.
+constexpr std::int64_t shop_accounts = 5'000;
+
+struct LargeShopFiles {
+    TempDir dir;
+    LargeShopFiles() {
+        auto balances = bench::write_master(dir / "MASTER.DAT", transaction_records, shop_accounts);
+        for (float& b : balances)
+            if (b < 0.01f) b = 1.0f;
+        bench::write_names(dir / "NAMES.DAT", shop_accounts, balances);
+    }
+};
+
+const LargeShopFiles& large_shop_files() {
+    static const LargeShopFiles files;
+    return files;
+}
+
+// Text to a file in 64 KiB writes.
+class PlainWriter {
+public:
+    explicit PlainWriter(const std::filesystem::path& path)
+        : fd_(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644)) {
+        if (fd_ < 0) throw std::runtime_error("cannot open " + path.string());
+    }
+    ~PlainWriter() {
+        flush();
+        ::close(fd_);
+    }
+    template <class... Args>
+    void line(const char* format, Args... args) {
+        if (used_ + max_line > sizeof buffer_) flush();
+        int n = std::snprintf(buffer_ + used_, max_line, format, args...);
+        used_ += static_cast<std::size_t>(std::min(n, max_line - 1));
+        buffer_[used_++] = '\r';
+        buffer_[used_++] = '\n';
+    }
+
+private:
+    static constexpr int max_line = 256;
+    void flush() {
+        for (std::size_t done = 0; done < used_;) {
+            ssize_t n = ::write(fd_, buffer_ + done, used_ - done);
+            if (n <= 0) throw std::runtime_error("cannot write");
+            done += static_cast<std::size_t>(n);
+        }
+        used_ = 0;
+    }
+    int fd_;
+    char buffer_[64 * 1024];
+    std::size_t used_ = 0;
+};
+
+// An amount as the masks show it: the value's 16-digit decimal form
+// rounded half away from zero to cents, right-aligned in `width`, with "%"
+// in front when it is wider.
+struct Amount {
+    char text[32];
+    Amount(double v, int width) {
+        char digits[32];  // d.ddddddddddddddde+XX
+        std::snprintf(digits, sizeof digits, "%.15e", std::fabs(v));
+        const char sixteen[16] = {digits[0],  digits[2],  digits[3],  digits[4],
+                                  digits[5],  digits[6],  digits[7],  digits[8],
+                                  digits[9],  digits[10], digits[11], digits[12],
+                                  digits[13], digits[14], digits[15], digits[16]};
+        const int keep = std::atoi(digits + 18) + 3;  // digits down to the cents
+        long long cents = 0;
+        for (int i = 0; i < keep; ++i) cents = cents * 10 + (i < 16 ? sixteen[i] - '0' : 0);
+        if (keep >= 0 && keep < 16 && sixteen[keep] >= '5') ++cents;
+        std::snprintf(text, sizeof text, "%*s%lld.%02lld", 0, v < 0 && cents ? "-" : "",
+                      cents / 100, cents % 100);
+        const int n = static_cast<int>(std::strlen(text));
+        if (n > width) {  // too wide: marked, as the masks do
+            std::memmove(text + 1, text, static_cast<std::size_t>(n) + 1);
+            text[0] = '%';
+        } else if (n < width) {
+            std::memmove(text + (width - n), text, static_cast<std::size_t>(n) + 1);
+            std::memset(text, ' ', static_cast<std::size_t>(width - n));
+        }
+    }
+};
+
+// The statements of print_account_statements and its run summary, read the
+// same way and formatted with snprintf (the generated quantities keep every
+// line within 80 columns, so nothing wraps).
+RunTotals plain_statements(PlainWriter& out, const RecordFile& accounts,
+                           const RecordFile& transactions, const StatementHead& head,
+                           const char* today) {
+    struct NamesHash {
+        std::size_t operator()(const NamePair& n) const noexcept {
+            return std::hash<std::string_view>{}(std::string_view(n.data(), n.size()));
+        }
+    };
+    struct Billed {
+        std::string record;
+        std::size_t names;
+    };
+    std::vector<Billed> billed;
+    std::unordered_map<NamePair, std::size_t, NamesHash> list_of;
+    accounts.scan([&](std::int64_t, std::string_view record) {
+        if (!has_statement_balance(record)) return;
+        auto [found, fresh] = list_of.try_emplace(account_names(record), list_of.size());
+        billed.push_back({std::string(record), found->second});
+    });
+    struct Own {
+        std::int64_t number;
+        StatementEntry entry;
+    };
+    std::vector<std::vector<Own>> own(list_of.size());
+    const std::int64_t last = transactions.whole_count();
+    transactions.scan([&](std::int64_t number, std::string_view record) {
+        auto found = list_of.find(transaction_names(record));
+        if (found != list_of.end())
+            own[found->second].push_back({number, read_statement_entry(record)});
+    });
+
+    auto centred = [&](const std::string& text) {
+        out.line("%*s%s", centring_column(text.size()) - 1, "", text.c_str());
+    };
+    auto field = [](std::string_view record, Field f) { return f.of(record).data(); };
+    const std::string equals(80, '=');
+    RunTotals totals;
+    for (const Billed& account : billed) {
+        using A = AccountRecord;
+        const std::string_view r = account.record;
+        centred(head.business_name);
+        centred(head.business_street);
+        centred(head.business_city_state_zip);
+        centred(head.business_phone);
+        for (int i = 0; i < 5; ++i) out.line("");
+        out.line("Today is %-33s       *** STATEMENT OF ACCOUNT ***", today);
+        out.line("");
+        out.line("       STATEMENT OF:");
+        out.line("");
+        out.line("       %.18s%.18s", field(r, A::first_name_field), field(r, A::last_name_field));
+        out.line("       %.30s", field(r, A::street_field));
+        out.line("       %.30s%.10s", field(r, A::city_state_field), field(r, A::zip_field));
+        for (int i = 0; i < 4; ++i) out.line("");
+        out.line("%s", equals.c_str());
+        int line_count = head_line_count;
+        StatementSums sums;
+        for (const Own& record : own[account.names]) {
+            const StatementEntry& e = record.entry;
+            sums.add(e);
+            if (e.kind == StatementEntry::Kind::order) {
+                out.line("QTY  %g   DESC = %.30s AMOUNT  %s      %.10s", e.quantity,
+                         e.description.data(), Amount(e.charge, 8).text, e.date.data());
+                ++line_count;
+            } else if (e.kind == StatementEntry::Kind::payment) {
+                out.line("PMT      DESC = %.30s PAYMNT  %s      %.10s", e.description.data(),
+                         Amount(e.payment, 8).text, e.date.data());
+                ++line_count;
+            }
+            if (record.number != last && line_count == page_line_count) {
+                out.line("\f");
+                line_count = 0;
+            }
+        }
+        out.line("");
+        out.line("TOTAL PURCHASES         = $%s", Amount(sums.purchases(), 8).text);
+        out.line("TOTAL TAXES             = $%s", Amount(sums.taxes, 8).text);
+        out.line("TOTAL DELIVERY CHARGES  = $%s", Amount(sums.deliveries, 8).text);
+        out.line("TOTAL PAYMENTS ON ACCT  = $%s", Amount(sums.payments, 8).text);
+        out.line("");
+        out.line("%s", equals.c_str());
+        out.line("");
+        out.line("");
+        out.line("BALANCE ** DUE ** TO DATE IS    *** $%s ***", Amount(sums.balance(), 8).text);
+        out.line("%38s=======", "");
+        out.line("\f");
+        totals.add(sums);
+    }
+    for (int i = 0; i < 4; ++i) out.line("");
+    out.line("          TOTAL INVOICE INFORMATION PRINTED %s", today);
+    out.line("%.78s", equals.c_str());
+    out.line("");
+    auto summary = [&](const char* label, float amount) {
+        out.line("%14s%-28s%s", "", label, Amount(amount, 9).text);
+    };
+    summary("TOTAL BALANCES DUE ", totals.balances_due);
+    out.line("");
+    summary("TOTAL PAID IN ", totals.paid_in);
+    summary("TOTAL TAXES COLLECTED ", totals.taxes_collected);
+    summary("TOTAL SERVICE CHARGES ", totals.service_charges);
+    out.line("\f");
+    return totals;
+}
+
+void print_to_file(const std::filesystem::path& out_file) {
+    const LargeShopFiles& files = large_shop_files();
+    RecordFile accounts(files.dir / "NAMES.DAT", AccountRecord::size);
+    RecordFile transactions(files.dir / "MASTER.DAT", TransactionRecord::size);
+    auto job = open_printer_destination("file:" + out_file.string(), files.dir.path());
+    PrinterOut out(*job);
+    RunTotals totals = print_account_statements(out, accounts, transactions, shop, "03-15-1994");
+    print_run_summary(out, totals, "03-15-1994");
+    job->finish();
+}
+
+void print_plainly(const std::filesystem::path& out_file) {
+    const LargeShopFiles& files = large_shop_files();
+    RecordFile accounts(files.dir / "NAMES.DAT", AccountRecord::size);
+    RecordFile transactions(files.dir / "MASTER.DAT", TransactionRecord::size);
+    PlainWriter out(out_file);
+    plain_statements(out, accounts, transactions, shop, "03-15-1994");
+}
+
+template <class Print>
+void run_to_file(benchmark::State& state, Print print) {
+    // The shop's files are made before the clock runs.
+    const std::filesystem::path out_file = large_shop_files().dir / "PRINTER.TXT";
+    std::uintmax_t size = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(out_file);
+        state.ResumeTiming();
+        print(out_file);
+        state.PauseTiming();
+        size = std::filesystem::file_size(out_file);
+        state.ResumeTiming();
+    }
+    state.counters["printed_bytes"] = static_cast<double>(size);
+    state.SetBytesProcessed(static_cast<std::int64_t>(size) * state.iterations());
+}
+
+void BM_StatementsToFile(benchmark::State& state) {
+    run_to_file(state, print_to_file);
+}
+BENCHMARK(BM_StatementsToFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_StatementsPlainFormatter(benchmark::State& state) {
+    // Both print the same bytes, or the comparison means nothing.
+    const std::filesystem::path real = large_shop_files().dir / "REAL.TXT";
+    const std::filesystem::path plain = large_shop_files().dir / "PLAIN.TXT";
+    print_to_file(real);
+    print_plainly(plain);
+    if (read_whole_file(real) != read_whole_file(plain))
+        state.SkipWithError("the plain formatter prints other bytes than the statement printing");
+    std::filesystem::remove(real);
+    std::filesystem::remove(plain);
+    run_to_file(state, print_plainly);
+}
+BENCHMARK(BM_StatementsPlainFormatter)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Keys of two capitals drawn at random: 676 distinct keys, the hardest case
 // a shop's names give.

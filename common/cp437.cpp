@@ -1,5 +1,8 @@
 #include "common/cp437.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace px {
 namespace {
 
@@ -62,15 +65,26 @@ void append_utf8(std::string& out, char32_t ch) {
     }
 }
 
+void append_cp437_as_utf8(std::string& out, std::string_view cp437) {
+    // Printer text is nearly all ASCII: runs of it are copied whole.
+    while (!cp437.empty()) {
+        std::size_t plain = 0;
+        for (std::uint64_t word; plain + 8 <= cp437.size(); plain += 8) {
+            std::memcpy(&word, cp437.data() + plain, 8);
+            if (word & 0x8080808080808080ULL) break;
+        }
+        while (plain < cp437.size() && static_cast<unsigned char>(cp437[plain]) < 128) ++plain;
+        out.append(cp437.data(), plain);
+        if (plain == cp437.size()) return;
+        append_utf8(out, kHigh[static_cast<unsigned char>(cp437[plain]) - 128]);
+        cp437.remove_prefix(plain + 1);
+    }
+}
+
 std::string cp437_to_utf8(std::string_view cp437) {
     std::string out;
     out.reserve(cp437.size());
-    for (unsigned char b : cp437) {
-        if (b < 128)
-            out += static_cast<char>(b);
-        else
-            append_utf8(out, kHigh[b - 128]);
-    }
+    append_cp437_as_utf8(out, cp437);
     return out;
 }
 

@@ -116,10 +116,19 @@ std::string format_field(const MaskPart& f, const MaskValue& mv) {
     throw Failure("Type mismatch");
 }
 
-}  // namespace
+// A printing uses the same mask line after line: the last one is kept parsed.
+const std::vector<MaskPart>& parsed_mask(std::string_view mask) {
+    thread_local std::string last_mask;
+    thread_local std::vector<MaskPart> last_parts;
+    if (last_parts.empty() || mask != last_mask) {
+        last_parts = parse_mask(mask);
+        last_mask.assign(mask);
+    }
+    return last_parts;
+}
 
-std::string format_mask(std::string_view mask, const std::vector<MaskValue>& values) {
-    const std::vector<MaskPart> parts = parse_mask(mask);
+std::string format_values(std::string_view mask, const MaskValue* values, std::size_t count) {
+    const std::vector<MaskPart>& parts = parsed_mask(mask);
     std::string out;
     bool has_field = false;
     for (const auto& p : parts) has_field = has_field || p.kind != MaskPart::Kind::literal;
@@ -132,11 +141,21 @@ std::string format_mask(std::string_view mask, const std::vector<MaskValue>& val
                 out += p.literal;
                 continue;
             }
-            if (next >= values.size()) return out;
+            if (next >= count) return out;
             out += format_field(p, values[next++]);
         }
-    } while (has_field && next < values.size());
+    } while (has_field && next < count);
     return out;
+}
+
+}  // namespace
+
+std::string format_mask(std::string_view mask, const std::vector<MaskValue>& values) {
+    return format_values(mask, values.data(), values.size());
+}
+
+std::string format_mask(std::string_view mask, const MaskValue& value) {
+    return format_values(mask, &value, 1);
 }
 
 }  // namespace px

@@ -26,8 +26,6 @@ struct MaskValue {
 // form of number-to-text, "% 1E+10"), text fields \  \ cut or padded,
 // literals as they stand.
 std::string format_mask(std::string_view mask, const std::vector<MaskValue>& values);
-inline std::string format_mask(std::string_view mask, MaskValue v) {
-    return format_mask(mask, std::vector<MaskValue>{std::move(v)});
-}
+std::string format_mask(std::string_view mask, const MaskValue& value);
 
 }  // namespace px

@@ -1,5 +1,7 @@
 #include "common/print_zones.h"
 
+#include <algorithm>
+
 #include "common/numbers.h"
 
 namespace px {
@@ -48,6 +50,15 @@ void ScreenOut::emit_end_line() {
 }
 
 void PrinterOut::emit(std::string_view cp437) {
+    // Nearly every piece fits on its line and holds no line end: it goes
+    // out as it is.
+    auto line_end = [](char c) { return c == '\r' || c == '\n'; };
+    if (static_cast<std::size_t>(column_) + cp437.size() <= 81 &&
+        std::none_of(cp437.begin(), cp437.end(), line_end)) {
+        job_.write(cp437);
+        column_ += static_cast<int>(cp437.size());
+        return;
+    }
     std::string out;
     out.reserve(cp437.size() + 8);
     for (char c : cp437) {

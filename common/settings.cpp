@@ -2,9 +2,22 @@
 
 #include <INIReader.h>
 
+#include <charconv>
+
 #include "common/platform.h"
 
 namespace px {
+namespace {
+
+// A number of seconds from 1 to 3600, or the delivered value.
+int whole_seconds(const std::string& text, int delivered) {
+    int value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size()) return delivered;
+    return value >= 1 && value <= 3600 ? value : delivered;
+}
+
+}  // namespace
 
 InstallSettings load_install_settings(const std::filesystem::path& data_dir) {
     InstallSettings s;
@@ -22,6 +35,8 @@ InstallSettings load_install_settings(const std::filesystem::path& data_dir) {
     s.repair_access_code = get("repair_access_code", s.repair_access_code);
     s.clear_all_keyword = get("clear_all_keyword", s.clear_all_keyword);
     s.printer = get("printer", s.printer);
+    s.spooler_timeout_seconds =
+        whole_seconds(get("spooler_timeout", ""), s.spooler_timeout_seconds);
     s.drive_a = get("drive_a", s.drive_a);
     s.drive_b = get("drive_b", s.drive_b);
     return s;

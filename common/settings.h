@@ -14,6 +14,9 @@ struct InstallSettings {
     // "file:PATH" appends each job to a file (relative to the data folder);
     // "command:lp -d NAME" streams it to a spooler (argv split, no shell).
     std::string printer = "file:PRINTER.TXT";
+    // How long a printer command may keep a job waiting before it is a
+    // printer failure (1 to 3600).
+    int spooler_timeout_seconds = 30;
     std::string drive_a = "A";
     std::string drive_b = "B";
 };

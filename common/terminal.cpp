@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -48,6 +49,7 @@ constexpr double clock_ticks_per_second = 18.2;
 volatile sig_atomic_t g_curses_on = 0;
 
 extern "C" void restore_terminal_and_end(int signo) {
+    stop_running_spooler();
     if (g_curses_on) {
         g_curses_on = 0;
         endwin();
@@ -292,16 +294,46 @@ struct TerminalPlatform::Impl {
         std::exit(130);
     }
 
+    // What get_wch gave: a typed character or a keypad code.
+    struct RawKey {
+        int got = ERR;
+        wint_t code = 0;
+    };
+    // Keys read while a print job waited for its spooler, for the program.
+    std::deque<RawKey> held;
+
+    TerminalKey decode(const RawKey& raw) const {
+        return raw.got == KEY_CODE_YES
+                   ? decode_keypad_code(static_cast<int>(raw.code))
+                   : decode_typed_char(static_cast<char32_t>(raw.code), owner.caps_lock());
+    }
+
+    // Asked while a print job waits: true when Ctrl+C was typed. Other keys
+    // are kept for the program, in the order typed.
+    bool interrupt_typed() {
+        timeout(0);
+        for (;;) {
+            RawKey raw;
+            raw.got = get_wch(&raw.code);
+            if (raw.got == ERR) return false;
+            if (decode(raw).kind == TerminalKey::Kind::interrupt) return true;
+            held.push_back(raw);
+        }
+    }
+
     // One key from the terminal within `wait_ms`: nothing when none came,
     // an empty text for a key this layer kept for itself.
     std::optional<std::string> take_key(int wait_ms) {
-        timeout(wait_ms);
-        wint_t code = 0;
-        int got = get_wch(&code);
-        if (got == ERR) return std::nullopt;
-        TerminalKey k = got == KEY_CODE_YES
-                            ? decode_keypad_code(static_cast<int>(code))
-                            : decode_typed_char(static_cast<char32_t>(code), owner.caps_lock());
+        RawKey raw;
+        if (!held.empty()) {
+            raw = held.front();
+            held.pop_front();
+        } else {
+            timeout(wait_ms);
+            raw.got = get_wch(&raw.code);
+            if (raw.got == ERR) return std::nullopt;
+        }
+        TerminalKey k = decode(raw);
         switch (k.kind) {
             case TerminalKey::Kind::deliver:
                 // Keys typed while the screen cannot be seen are not taken.
@@ -413,11 +445,46 @@ std::string TerminalPlatform::time_text() {
     return local_time_text("%H:%M:%S");
 }
 
+namespace {
+
+// Ctrl+C typed while a job waits for its spooler ends the program as it
+// does anywhere else.
+class InterruptiblePrintJob : public PrintJob {
+public:
+    InterruptiblePrintJob(std::unique_ptr<PrintJob> job, std::function<void()> interrupt)
+        : job_(std::move(job)), interrupt_(std::move(interrupt)) {}
+    void write(std::string_view cp437) override {
+        try {
+            job_->write(cp437);
+        } catch (const PrintingInterrupted&) {
+            interrupt_();
+        }
+    }
+    void finish() override {
+        try {
+            job_->finish();
+        } catch (const PrintingInterrupted&) {
+            interrupt_();
+        }
+    }
+
+private:
+    std::unique_ptr<PrintJob> job_;
+    std::function<void()> interrupt_;
+};
+
+}  // namespace
+
 std::unique_ptr<PrintJob> TerminalPlatform::open_print_job() {
     // The printer setting is read anew for every job, so a change takes
     // effect without restarting.
     impl_->render();
-    return open_printer_destination(load_install_settings(data_dir()).printer, data_dir());
+    const InstallSettings settings = load_install_settings(data_dir());
+    SpoolerWait wait{std::chrono::seconds(settings.spooler_timeout_seconds),
+                     [this] { return impl_->interrupt_typed(); }};
+    return std::make_unique<InterruptiblePrintJob>(
+        open_printer_destination(settings.printer, data_dir(), wait),
+        [this] { impl_->interrupt(); });
 }
 
 void TerminalPlatform::chain(std::string_view program) {

@@ -2,16 +2,23 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <string_view>
 
+#include "common/command_line.h"
 #include "common/terminal.h"
 #include "petalyx/export.h"
 #include "petalyx/petalyx.h"
 
 int main(int argc, char** argv) {
+    const px::ProgramInfo program{
+        "petalyx",
+        "the charge accounts of a flower shop",
+        {{"--export", "--export FORMAT [--data DIR] [--output FILE]",
+          "writes the books as a ledger journal or CSV (formats: --export --help)"}}};
+    const px::CommandLine command = px::read_command_line(argc, argv, program);
     // The export reads the data files and ends; it never makes a terminal.
-    if (argc > 1 && std::string_view(argv[1]) == "--export")
+    if (command.action == px::CommandLine::Action::own_option)
         return px::run_export_command(argc, argv);
+    if (command.action != px::CommandLine::Action::run_terminal) return command.status;
     try {
         px::TerminalPlatform platform(std::filesystem::current_path());
         px::Petalyx ctx(platform);

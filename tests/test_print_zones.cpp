@@ -61,7 +61,9 @@ TEST_F(PrinterFixture, AnItemThatDoesNotFitStartsANewLine) {
 TEST_F(PrinterFixture, LongItemsWrapAtColumnEighty) {
     out.text(std::string(85, 'x')).end_line();
     out.text(std::string(80, 'y')).end_line();  // a full line ends once, not twice
-    EXPECT_EQ(fake.printed, std::string(80, 'x') + "\r\nxxxxx\r\n" + std::string(80, 'y') + "\r\n");
+    out.text(std::string(81, 'z')).end_line();  // one past the line
+    EXPECT_EQ(fake.printed, std::string(80, 'x') + "\r\nxxxxx\r\n" + std::string(80, 'y') + "\r\n" +
+                                std::string(80, 'z') + "\r\nz\r\n");
 }
 
 TEST_F(PrinterFixture, FormFeedIsALineOfItsOwn) {

@@ -4,10 +4,14 @@
 #include <exception>
 #include <filesystem>
 
+#include "common/command_line.h"
 #include "common/terminal.h"
 #include "verifax/verifax.h"
 
-int main() {
+int main(int argc, char** argv) {
+    const px::ProgramInfo program{"verifax", "repairs a damaged transaction file of the charge accounts"};
+    const px::CommandLine command = px::read_command_line(argc, argv, program);
+    if (command.action != px::CommandLine::Action::run_terminal) return command.status;
     try {
         px::TerminalPlatform platform(std::filesystem::current_path());
         px::Verifax ctx(platform);

@@ -5,10 +5,14 @@
 #include <filesystem>
 #include <string>
 
+#include "common/command_line.h"
 #include "common/terminal.h"
 #include "zerobal/zerobal.h"
 
-int main() {
+int main(int argc, char** argv) {
+    const px::ProgramInfo program{"zerobal", "clears the balance of one account or of all accounts"};
+    const px::CommandLine command = px::read_command_line(argc, argv, program);
+    if (command.action != px::CommandLine::Action::run_terminal) return command.status;
     std::string stopped_by;
     int status = 0;
     try {

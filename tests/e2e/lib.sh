@@ -218,9 +218,41 @@ answer() {
     send Enter
 }
 
-# main_menu: waits until the main menu is shown.
+# main_menu [TIMEOUT]: waits until the main menu is shown.
 main_menu() {
-    wait_for "Use <ARROWS> to select <ENTER> to Choose"
+    wait_for "Use <ARROWS> to select <ENTER> to Choose" "${1:-$E2E_TIMEOUT}"
+}
+
+# new_account LAST FIRST STREET CITY ZIP PHONE QUANTITY DESCRIPTION PRICE DELIVERY:
+# from the main menu, a new account with its first order (no FTD discount,
+# nothing received).
+new_account() {
+    main_menu
+    send 1
+    answer "ENTER (ENTIRE) LASTNAME NOW - " "$1"
+    answer "NOW FIRST NAME  ------------- " "$2"
+    answer "NOT FOUND .. START NEW ACCOUNT (Y/N ?)" "y"
+    answer "STREET / RFD ------- |" "$3"
+    answer "CITY AND STATE  ---- |" "$4"
+    answer "ZIPCODE  ----------- |" "$5"
+    answer "PHONE (### ### ####) |" "$6"
+    answer "ENTER QUANTITY OR ORDER |" "$7"
+    answer "ENTER DESCRIPTION OF ORDER |" "$8"
+    answer "APPLY FTD DISCOUNT ------- (Y/N)" "n"
+    answer "PRICE (EACH) |" "$9"
+    answer "ENTER DELIVERY CHARGE" "${10}"
+    answer "RECEIVED ON ACCT |" "0"
+    answer "DOES EVERYTHING LOOK OK" "y"
+}
+
+# answer_configuration: the first-run dialogue answered for PETAL SHOP.
+answer_configuration() {
+    answer "Input State sales tax rate" "6.5"
+    answer "ENTER NAME OF BUSINESS (35 CHARACTERS MAX)" "petal shop"
+    answer "ENTER STREET / RFD OF BUSINESS" "1 main st"
+    answer "ENTER CITY, STATE AND ZIP OF BUSINESS" "springfield il 60000"
+    answer "ENTER PHONE NUMBER OF YOUR BUSINESS" "800 999 9999"
+    answer "ENTER DISCOUNT RATE FOR FTD" "20"
 }
 
 # write_config [NAME] [CITY]: a CONFIG.DAT in the data folder, so the first-run

@@ -8,25 +8,6 @@ e2e_setup "${1:-}"
 
 today=$(date +%m-%d-%Y)
 
-new_account() {  # last first street city zip phone quantity description price delivery
-    main_menu
-    send 1
-    answer "ENTER (ENTIRE) LASTNAME NOW - " "$1"
-    answer "NOW FIRST NAME  ------------- " "$2"
-    answer "NOT FOUND .. START NEW ACCOUNT (Y/N ?)" "y"
-    answer "STREET / RFD ------- |" "$3"
-    answer "CITY AND STATE  ---- |" "$4"
-    answer "ZIPCODE  ----------- |" "$5"
-    answer "PHONE (### ### ####) |" "$6"
-    answer "ENTER QUANTITY OR ORDER |" "$7"
-    answer "ENTER DESCRIPTION OF ORDER |" "$8"
-    answer "APPLY FTD DISCOUNT ------- (Y/N)" "n"
-    answer "PRICE (EACH) |" "$9"
-    answer "ENTER DELIVERY CHARGE" "${10}"
-    answer "RECEIVED ON ACCT |" "0"
-    answer "DOES EVERYTHING LOOK OK" "y"
-}
-
 write_config
 start petalyx xterm-256color
 wait_for "PRESS ANY KEY TO CONTINUE >"

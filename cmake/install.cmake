@@ -1,0 +1,45 @@
+# Installation and the Debian package. `cmake --install build --prefix P`
+# puts the programs of PX_PROGRAMS into P/bin (they always sit in one
+# folder: each finds the others beside its own executable), the manual page
+# petalyx(1) and the README where Debian keeps a package's documentation.
+include(GNUInstallDirs)
+
+install(TARGETS ${PX_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# `make run` builds only these.
+add_custom_target(programs DEPENDS ${PX_PROGRAMS})
+
+# Debian keeps manual pages compressed, without a time stamp in the file.
+find_program(PX_GZIP gzip REQUIRED)
+set(PX_MAN_SOURCE ${CMAKE_SOURCE_DIR}/man/petalyx.1)
+set(PX_MAN_PAGE ${CMAKE_BINARY_DIR}/man/petalyx.1.gz)
+add_custom_command(
+  OUTPUT ${PX_MAN_PAGE}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PX_MAN_SOURCE} ${CMAKE_BINARY_DIR}/man/petalyx.1
+  COMMAND ${PX_GZIP} -9 -n -f ${CMAKE_BINARY_DIR}/man/petalyx.1
+  DEPENDS ${PX_MAN_SOURCE}
+  VERBATIM)
+add_custom_target(man_page ALL DEPENDS ${PX_MAN_PAGE})
+install(FILES ${PX_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# `make package`: a .deb of the same files under /usr.
+set(PETALYX_MAINTAINER "PETALYX developers <petalyx@example.invalid>"
+    CACHE STRING "Maintainer named in the Debian package")
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME petalyx)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${PETALYX_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "charge accounts for a flower shop, in a terminal")
+# The lines under the summary; CPack indents them.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Full-screen terminal programs that keep a flower shop's charge accounts:\naccounts, orders and payments, look-ups with verified balances, and the\nmonth-end statements, printed to a file or through CUPS.")
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+# What dpkg-shlibdeps finds in the programs: the C and C++ run-time,
+# ncursesw with its terminfo library, and inih's INIReader.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11), libncursesw6 (>= 6), libtinfo6 (>= 6), libinireader0 (>= 48)")
+include(CPack)

@@ -1,0 +1,57 @@
+// The command line that every program shares. Started with no argument, a
+// program is the full-screen program. --help and --version answer on
+// standard output without the terminal or the data folder. A program may
+// have options of its own: when the first argument is one of them, the
+// arguments go back to the program. Anything else is a usage error: a
+// message on standard error and exit status 2.
+//
+//   const ProgramInfo program{"tallix", "prints the month activity sheet"};
+//   CommandLine command = read_command_line(argc, argv, program);
+//   if (command.action == CommandLine::Action::exit) return command.status;
+//   // run_terminal: the full-screen program
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace px {
+
+// An option that the program handles itself, as --help shows it.
+struct OwnOption {
+    std::string_view name;   // "--export"
+    std::string_view usage;  // "--export FORMAT [--data DIR] [--output FILE]"
+    std::string_view help;   // one line
+};
+
+struct ProgramInfo {
+    std::string_view name;     // the command, in lower case: "petalyx"
+    std::string_view summary;  // one line for --help
+    std::vector<OwnOption> own_options = {};
+};
+
+struct CommandLine {
+    enum class Action { run_terminal, exit, own_option };
+    Action action = Action::run_terminal;
+    int status = 0;                 // for exit
+    std::vector<std::string> args;  // for own_option: every argument, from the first
+};
+
+inline constexpr int usage_status = 2;
+
+// The version of this build, as --version shows it.
+std::string_view program_version();
+
+// What the arguments ask for; --help, --version and usage errors are
+// answered here (on `out` and `err`), leaving only the exit status.
+CommandLine read_command_line(int argc, const char* const* argv, const ProgramInfo& program,
+                              std::ostream& out, std::ostream& err);
+CommandLine read_command_line(int argc, const char* const* argv, const ProgramInfo& program);
+
+// A usage error found by the program in its own options: the message and
+// where to find help on `err`; returns the exit status.
+int usage_error(const ProgramInfo& program, std::string_view message, std::ostream& err);
+int usage_error(const ProgramInfo& program, std::string_view message);
+
+}  // namespace px

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The Debian package: built with CPack from the build folder, with every
+# library the programs load declared; installed with dpkg, its PETALYX works
+# in a fresh data folder; then it is removed again. Needs root and dpkg, and
+# leaves alone a machine that has a petalyx package installed already.
+set -u
+here=$(dirname "$0")
+source "$here/../e2e/lib.sh"
+source "$here/installed.sh"
+build=${1:-}
+[ -f "$build/CPackConfig.cmake" ] || fail "usage: $0 BUILD_FOLDER"
+e2e_setup "$build/bin"
+
+[ "$(id -u)" = 0 ] || fail "the package test needs root: it installs the package with dpkg"
+for tool in dpkg dpkg-deb dpkg-query cpack readelf ldd; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed"
+done
+if dpkg-query -W -f='${db:Status-Status}' petalyx 2>/dev/null | grep -qv '^not-installed$'; then
+    fail "a petalyx package is on this machine already; remove it first (dpkg -P petalyx)"
+fi
+
+cpack --config "$build/CPackConfig.cmake" -B "$E2E_ROOT/package" >"$E2E_ROOT/cpack.log" 2>&1 ||
+    fail "cpack failed: $(cat "$E2E_ROOT/cpack.log")"
+debs=("$E2E_ROOT"/package/*.deb)
+[ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb: ${debs[*]}"
+deb=${debs[0]}
+
+expect_eq "$(dpkg-deb -f "$deb" Package)" petalyx "package name"
+expect_eq "$(dpkg-deb -f "$deb" Architecture)" "$(dpkg --print-architecture)" "architecture"
+contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
+for file in ./usr/bin/petalyx ./usr/share/man/man1/petalyx.1.gz ./usr/share/doc/petalyx/README.md; do
+    grep -qxF "$file" <<<"$contents" || fail "the package lacks $file"
+done
+
+removed=0
+package_cleanup() {
+    [ "$removed" = 0 ] && dpkg -P petalyx >/dev/null 2>&1
+    e2e_cleanup
+}
+trap package_cleanup EXIT
+dpkg -i "$deb" >"$E2E_ROOT/dpkg.log" 2>&1 || fail "dpkg -i failed: $(cat "$E2E_ROOT/dpkg.log")"
+
+expect_eq "$(/usr/bin/petalyx --version)" "petalyx $(dpkg-deb -f "$deb" Version)" "installed version"
+
+# Every library the program loads comes from a package it depends on.
+depends=" $(dpkg-deb -f "$deb" Depends | sed 's/([^)]*)//g; s/,/ /g') "
+for library in $(readelf -d /usr/bin/petalyx | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    path=$(ldd /usr/bin/petalyx | awk -v l="$library" '$1 == l {print $3}')
+    [ -n "$path" ] || fail "ldd does not find $library"
+    real="$(dirname "$path")/$(basename "$(readlink -f "$path")")"
+    owner=""
+    for candidate in "$path" "$real" "${real#/usr}" "/usr${real#/usr}"; do
+        owner=$(dpkg -S "$candidate" 2>/dev/null | head -n 1 | cut -d: -f1) && [ -n "$owner" ] && break
+    done
+    [ -n "$owner" ] || fail "no package owns $library ($path)"
+    [[ "$depends" == *" $owner "* ]] || fail "$library comes from $owner, which the package does not depend on"
+done
+
+installed_first_run /usr/bin
+
+dpkg -r petalyx >"$E2E_ROOT/dpkg.log" 2>&1 || fail "dpkg -r failed: $(cat "$E2E_ROOT/dpkg.log")"
+removed=1
+dpkg -P petalyx >/dev/null 2>&1
+[ -e /usr/bin/petalyx ] && fail "/usr/bin/petalyx is still there after removal"
+echo "PASS: Debian package built, installed, run and removed"
