@@ -117,7 +117,7 @@ std::string name_of(const std::filesystem::path& path) {
 }
 
 [[noreturn]] void fail_errno(const std::string& what, const std::filesystem::path& path, int err) {
-    throw Failure(what + " " + name_of(path) + ": " + std::strerror(err));
+    throw FileFailure(what + " " + name_of(path) + ": " + std::strerror(err));
 }
 
 }  // namespace
@@ -153,7 +153,7 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
 
 void RecordFile::flush() {
     if (!fd_ || !written_) return;
-    if (int err = fileop::flush(fd_.get(), path_)) fail_errno("Disk error writing", path_, err);
+    if (int err = fileop::flush(fd_.get(), path_)) fail_errno("Cannot write", path_, err);
     written_ = false;
 }
 
@@ -163,8 +163,8 @@ void RecordFile::close() {
     int sync_error = written_ ? fileop::flush(fd_.get(), path_) : 0;
     written_ = false;
     int close_error = fd_.reset();
-    if (sync_error != 0) fail_errno("Disk error closing", path_, sync_error);
-    if (close_error != 0) fail_errno("Disk error closing", path_, close_error);
+    if (sync_error != 0) fail_errno("Cannot write", path_, sync_error);
+    if (close_error != 0) fail_errno("Cannot write", path_, close_error);
 }
 
 namespace {
@@ -172,7 +172,7 @@ namespace {
 std::int64_t file_size(const UniqueFd& fd, const std::filesystem::path& path) {
     if (!fd) throw Failure("Bad file number: " + name_of(path) + " is not open");
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) fail_errno("Disk error on", path, errno);
+    if (::fstat(fd.get(), &st) != 0) fail_errno("Cannot read", path, errno);
     return static_cast<std::int64_t>(st.st_size);
 }
 
@@ -201,16 +201,8 @@ std::int64_t RecordFile::whole_count() const {
 std::size_t RecordFile::read_at(std::int64_t offset, char* buffer, std::size_t max) const {
     if (!fd_) throw Failure("Bad file number: " + name_of(path_) + " is not open");
     std::size_t got = 0;
-    while (got < max) {
-        ssize_t n = ::pread(fd_.get(), buffer + got, max - got,
-                            static_cast<off_t>(offset) + static_cast<off_t>(got));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail_errno("Disk error reading", path_, errno);
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
+    if (int err = fileop::pread_all(fd_.get(), buffer, max, static_cast<off_t>(offset), path_, got))
+        fail_errno("Cannot read", path_, err);
     return got;
 }
 
@@ -219,7 +211,8 @@ std::string RecordFile::read(double n) const {
     const std::int64_t offset = (number - 1) * static_cast<std::int64_t>(record_size_);
     std::string bytes(record_size_, '\0');
     if (read_at(offset, bytes.data(), record_size_) != record_size_)
-        throw Failure("Input past end of " + name_of(path_));
+        throw FileFailure("Cannot read " + name_of(path_) + " record " + std::to_string(number) +
+                          ": past the end of the file");
     return bytes;
 }
 
@@ -242,7 +235,7 @@ void RecordFile::write(double n, std::string_view image) {
         while (::ftruncate(fd_.get(), static_cast<off_t>(old_size)) != 0 && errno == EINTR) {
         }
     }
-    fail_errno("Disk error writing", path_, err);
+    fail_errno("Cannot write", path_, err);
 }
 
 // ---------------------------------------------------------------------------
@@ -261,9 +254,9 @@ std::int64_t find_first_account(const RecordFile& accounts, std::string_view typ
                                 std::string_view typed_first) {
     std::int64_t found = 0;
     accounts.scan([&](std::int64_t n, std::string_view record) {
-        if (found == 0 && names_match(AccountRecord::last_name_field.of(record),
-                                      AccountRecord::first_name_field.of(record), typed_last,
-                                      typed_first))
+        if (found == 0 &&
+            names_match(AccountRecord::last_name_field.of(record),
+                        AccountRecord::first_name_field.of(record), typed_last, typed_first))
             found = n;
     });
     return found;
