@@ -55,6 +55,14 @@ bool inherited_across_chaining(int fd) {
     return fd >= 0 && fd == inherited_fd.load();
 }
 
+void keep_inherited_open_across_exec(bool keep) {
+    const int fd = inherited_fd.load();
+    if (fd < 0) return;
+    int flags = ::fcntl(fd, F_GETFD);
+    if (flags < 0) return;
+    ::fcntl(fd, F_SETFD, keep ? (flags & ~FD_CLOEXEC) : (flags | FD_CLOEXEC));
+}
+
 std::string reason_of(int err) {
     return std::strerror(err);
 }

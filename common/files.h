@@ -72,6 +72,9 @@ int pread_all(int fd, char* buffer, std::size_t max, off_t offset,
 // lock). Every other descriptor is closed by the exec.
 void inherit_across_chaining(int fd);
 bool inherited_across_chaining(int fd);
+// Lets that descriptor stay open through the next exec (true, just before
+// it), or closes it at an exec again (false, when the exec failed).
+void keep_inherited_open_across_exec(bool keep);
 
 // The system's words for an errno.
 std::string reason_of(int err);

@@ -104,6 +104,18 @@ bool names_match(std::string_view stored_last, std::string_view stored_first,
     return begins_with(stored_last, typed_last) && begins_with(stored_first, typed_first);
 }
 
+double number_in_field(std::string_view text, std::string_view file, std::int64_t record,
+                       std::string_view field) {
+    const double v = text_to_number(text);
+    if (std::isfinite(static_cast<float>(v))) return v;
+    std::string shown(text.substr(0, text.find_last_not_of(' ') + 1));
+    shown.erase(0, std::min(shown.find_first_not_of(' '), shown.size()));
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 32) c = '?';
+    throw FileFailure("Cannot read " + std::string(file) + " record " + std::to_string(record) +
+                      ": " + std::string(field) + " " + shown + " out of range");
+}
+
 bool is_deleted_account(std::string_view account_record) {
     return AccountRecord::street_field.within(account_record).starts_with("DELETE");
 }
@@ -236,6 +248,36 @@ void RecordFile::write(double n, std::string_view image) {
         }
     }
     fail_errno("Cannot write", path_, err);
+}
+
+std::int64_t RecordFile::size_in_bytes() const {
+    return file_size(fd_, path_);
+}
+
+std::int64_t RecordFile::offset_of(double n) const {
+    return (record_number(n, record_size_, path_) - 1) * static_cast<std::int64_t>(record_size_);
+}
+
+std::string RecordFile::read_bytes(std::int64_t offset, std::size_t max) const {
+    std::string bytes(max, '\0');
+    bytes.resize(read_at(offset, bytes.data(), max));
+    return bytes;
+}
+
+void RecordFile::write_bytes(std::int64_t offset, std::string_view bytes) {
+    if (!fd_) throw Failure("Bad file number: " + name_of(path_) + " is not open");
+    written_ = true;
+    std::size_t written = 0;
+    if (int err = fileop::pwrite_all(fd_.get(), bytes, static_cast<off_t>(offset), path_, written))
+        fail_errno("Cannot write", path_, err);
+}
+
+void RecordFile::truncate(std::int64_t size) {
+    if (!fd_) throw Failure("Bad file number: " + name_of(path_) + " is not open");
+    written_ = true;
+    while (::ftruncate(fd_.get(), static_cast<off_t>(size)) != 0) {
+        if (errno != EINTR) fail_errno("Cannot write", path_, errno);
+    }
 }
 
 // ---------------------------------------------------------------------------

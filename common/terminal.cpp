@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 
 #include "common/chaining.h"
 #include "common/cp437.h"
+#include "common/failure_log.h"
 #include "common/files.h"
 #include "common/keys.h"
 #include "common/printer.h"
@@ -40,6 +42,11 @@ namespace {
 // How long one key poll waits: short enough for a running clock, long
 // enough that a waiting menu costs next to no CPU.
 constexpr int poll_ms = 40;
+// How often a wait that watches for something else (a folder lock) looks.
+constexpr int watch_ms = 200;
+// Polls that found input the terminal layer could not read, in a row,
+// before the terminal counts as gone.
+constexpr int unreadable_polls_for_hang_up = 3;
 constexpr int escape_delay_ms = 25;
 constexpr double clock_ticks_per_second = 18.2;
 
@@ -303,7 +310,8 @@ struct TerminalPlatform::Impl {
             auto job = owner.open_print_job();
             job->write(page);
             job->finish();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            log_failure(owner, e.what());
             ::beep();
         }
     }
@@ -313,13 +321,41 @@ struct TerminalPlatform::Impl {
         std::exit(130);
     }
 
+    // The terminal is gone (its line hung up, or reading it fails): end as
+    // a hang-up signal does, never spin on a terminal that gives nothing.
+    [[noreturn]] void hang_up() {
+        close();
+        std::exit(128 + SIGHUP);
+    }
+
+    int unreadable_polls = 0;
+
+    // After a read that gave nothing: a terminal that hung up or whose
+    // reads fail ends the program.
+    void check_terminal_still_there() {
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        int ready = ::poll(&in, 1, 0);
+        if (ready < 0) return;
+        if (in.revents & (POLLHUP | POLLERR | POLLNVAL)) hang_up();
+        // Input waiting that curses cannot read means end of file or an error.
+        if (ready > 0 && (in.revents & POLLIN)) {
+            if (++unreadable_polls >= unreadable_polls_for_hang_up) hang_up();
+        } else {
+            unreadable_polls = 0;
+        }
+    }
+
     // One key from the terminal within `wait_ms`: nothing when none came,
     // an empty text for a key this layer kept for itself.
     std::optional<std::string> take_key(int wait_ms) {
         timeout(wait_ms);
         wint_t code = 0;
         int got = get_wch(&code);
-        if (got == ERR) return std::nullopt;
+        if (got == ERR) {
+            check_terminal_still_there();
+            return std::nullopt;
+        }
+        unreadable_polls = 0;
         TerminalKey k = got == KEY_CODE_YES
                             ? decode_keypad_code(static_cast<int>(code))
                             : decode_typed_char(static_cast<char32_t>(code), owner.caps_lock());
@@ -393,6 +429,17 @@ std::string TerminalPlatform::wait_key(const std::function<void()>& redraw) {
     }
 }
 
+std::string TerminalPlatform::wait_key_until(const std::function<bool()>& done,
+                                             const std::function<void()>& redraw) {
+    for (;;) {
+        if (done()) return "";
+        if (redraw) redraw();
+        impl_->render();
+        auto k = impl_->take_key(watch_ms);
+        if (k && !k->empty()) return *k;
+    }
+}
+
 void TerminalPlatform::show_now() {
     impl_->render();
 }
@@ -451,9 +498,12 @@ void TerminalPlatform::chain(std::string_view program) {
 
     impl_->hand_over();
     mark_descriptors_close_on_exec();
+    // The folder lock goes on with the next program.
+    keep_inherited_open_across_exec(true);
     std::string path = target.string();
     char* argv[] = {path.data(), nullptr};
     ::execv(path.c_str(), argv);
+    keep_inherited_open_across_exec(false);
     impl_->take_back();
     throw Failure(not_found);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/journal.h"
 #include "common/records.h"
 #include "common/screen_kit.h"
 #include "common/textio.h"
@@ -102,17 +103,22 @@ void prepare_transaction(Petalyx& ctx) {
     t.balance = left10(number_text(ctx.card.card_balance));
 }
 
-// Appends the transaction image and rewrites the account record.
+// Appends the transaction image and rewrites the account record, both or
+// neither, and on disk before the screen moves on.
 void write_transaction(Petalyx& ctx) {
     AccountSession& s = ctx.session;
+    write_records_together(ctx.platform.data_dir(),
+                           {{&ctx.master.file, s.transaction_count + 1, ctx.master.image.encode()},
+                            {&ctx.names.file, s.account_record_number, ctx.names.image.encode()}});
     s.transaction_count += 1;
-    write_record(ctx.master, s.transaction_count);
-    write_record(ctx.names, s.account_record_number);
 }
 
 // Any failure during order entry abandons the order without a message;
-// orders confirmed before it stay written.
-Next abandon_order(Petalyx&) {
+// orders confirmed before it stay written. A data file that refused the
+// order is named, so nobody takes the order for written.
+Next abandon_order(Petalyx& ctx) {
+    if (ctx.last_failure_kind == FailureKind::file) return Next::to(show_failure);
+    ctx.last_failure_kind = FailureKind::none;
     return Next::to(enter_main_menu);
 }
 

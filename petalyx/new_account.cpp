@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/journal.h"
 #include "common/screen_kit.h"
 #include "common/textio.h"
 #include "petalyx/petalyx.h"
@@ -49,12 +50,12 @@ struct Order {
 };
 
 class NewAccountForm {
-  public:
+public:
     explicit NewAccountForm(Petalyx& ctx) : ctx_(ctx), screen_(ctx.screen) {}
 
     Next run();
 
-  private:
+private:
     bool offer();
     void draw_form();
     Stage step(Stage stage);
@@ -353,11 +354,14 @@ Stage NewAccountForm::confirm() {
         return Stage::quantity;
     }
     if (answer == "Y" || answer == "y") {
+        // The order and the account together: never one without the other.
         AccountSession& session = ctx_.session;
+        write_records_together(
+            ctx_.platform.data_dir(),
+            {{&ctx_.master.file, session.transaction_count + 1, ctx_.master.image.encode()},
+             {&ctx_.names.file, session.account_count + 1, ctx_.names.image.encode()}});
         session.transaction_count += 1;
-        write_record(ctx_.master, session.transaction_count);
         session.account_count += 1;
-        write_record(ctx_.names, session.account_count);
     }
     ctx_.close_files();
     return Stage::done;

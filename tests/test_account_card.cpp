@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -469,7 +470,7 @@ TEST(Order, StatusIsTheAccountFlag) {
     EXPECT_EQ(shop.dir.read("NAMES.DAT").substr(129 + 118, 1), "X");
 }
 
-TEST(Order, RefusedWriteAbandonsTheOrder) {
+TEST(Order, RefusedWriteAbandonsTheOrderAndNamesTheFile) {
     struct Case {
         const char* what;
         rlim_t room;  // bytes MASTER.DAT may grow by
@@ -484,22 +485,34 @@ TEST(Order, RefusedWriteAbandonsTheOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Shop shop("50");
+        // Other customers' orders first, so the small journal of a
+        // transaction fits below the limit and only MASTER.DAT hits it.
+        shop.master =
+            std::string(jones_order).append(jones_order).append(jones_order) + shop.master;
+        shop.dir.write("MASTER.DAT", shop.master);
         shop.keys("TO").lines({"3", "ROSES", "N", "10", "0", "4"}).keys("Y");
         if (c.orders == 2) shop.keys("Y").lines({"1", "VASE", "N", "5", "0", "0"}).keys("Y");
+        shop.keys("k");  // the key that leaves the failure screen
+        bool named = false;
+        shop.fake.on_wait = [&](int) {
+            named = named || shop.fake.row(11).find("CANNOT WRITE MASTER.DAT: FILE TOO LARGE") !=
+                                 std::string::npos;
+        };
         RunResult result{};
         {
             FileSizeLimit limit(shop.master.size() + c.room);
             result = shop.run();
         }
-        // The order's own handler goes to the main menu without a message.
         EXPECT_EQ(result.end, stopped);
+        EXPECT_TRUE(named) << shop.fake.dump();
         EXPECT_FALSE(shop.ctx.last_failure.empty());
         const std::string master = shop.dir.read("MASTER.DAT");
-        EXPECT_EQ(master.size(), c.records_kept * 132);
+        EXPECT_EQ(master.size(), c.records_kept * 132 + 3 * 132);
         EXPECT_EQ(master.substr(0, shop.master.size()), shop.master);
         // The account record keeps the balance of the last order written.
         EXPECT_EQ(shop.dir.read("NAMES.DAT"),
                   c.orders == 1 ? shop.names : jones_account + smith_rewritten(" ", " 85.5     "));
+        EXPECT_FALSE(std::filesystem::exists(shop.dir / "PETALYX.JNL"));
     }
 }
 
