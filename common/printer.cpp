@@ -1,8 +1,12 @@
 // Printer destinations: a file that each job is appended to, or a spooler
 // program that takes the job on its standard input.
+#include "common/printer.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +16,6 @@
 #include <vector>
 
 #include "common/cp437.h"
-#include "common/printer.h"
 
 extern char** environ;
 
@@ -76,9 +79,30 @@ std::vector<std::string> split_at_blanks(std::string_view text) {
     return words;
 }
 
+// The last line a spooler wrote to its error output ("lp: The printer or
+// class does not exist."), so the failure says why and not only that.
+std::string last_line_of(int fd) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size <= 0) return "";
+    constexpr off_t tail = 2048;
+    const off_t from = st.st_size > tail ? st.st_size - tail : 0;
+    std::string text(static_cast<std::size_t>(st.st_size - from), '\0');
+    ssize_t n = ::pread(fd, text.data(), text.size(), from);
+    if (n <= 0) return "";
+    text.resize(static_cast<std::size_t>(n));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    std::string line = text.substr(text.find_last_of("\r\n") + 1);
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 32) c = ' ';
+    return line.substr(0, 200);
+}
+
 class CommandJob : public PrintJob {
 public:
     explicit CommandJob(std::vector<std::string> argv) : program_(argv.front()) {
+        // What the spooler says about a failure is kept, off the screen.
+        reasons_ = ::memfd_create("spooler-messages", MFD_CLOEXEC);
         // A spooler that dies must show up as EPIPE, not end this program.
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
@@ -96,6 +120,7 @@ public:
         ::close(fds[0]);
         if (rc != 0) {
             ::close(fds[1]);
+            close_reasons();
             restore_sigpipe();
             throw Failure("Device unavailable: printer command " + program_ + ": " +
                           std::strerror(rc));
@@ -107,10 +132,22 @@ public:
             finish();
         } catch (const Failure&) {
         }
+        close_reasons();
     }
     void write(std::string_view cp437) override {
         if (fd_ < 0) throw Failure("Device fault: printer job already finished");
-        write_all(fd_, cp437_to_utf8(cp437), "command " + program_);
+        try {
+            write_all(fd_, cp437_to_utf8(cp437), "command " + program_);
+        } catch (const Failure& failure) {
+            // A spooler that stopped taking the job: its own reason says more.
+            std::string why = failure.what();
+            try {
+                finish();
+            } catch (const Failure& ended) {
+                why += std::string(" (") + ended.what() + ")";
+            }
+            throw Failure(why);
+        }
     }
     void finish() override {
         if (pid_ < 0) return;
@@ -125,11 +162,13 @@ public:
         restore_sigpipe();
         if (done < 0) throw Failure("Device fault: printer command " + program_ + ": " + reason());
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+        std::string what = "Device fault: printer command " + program_;
         if (WIFEXITED(status))
-            throw Failure("Device fault: printer command " + program_ + " ended with status " +
-                          std::to_string(WEXITSTATUS(status)));
-        throw Failure("Device fault: printer command " + program_ + " stopped by signal " +
-                      std::to_string(WTERMSIG(status)));
+            what += " ended with status " + std::to_string(WEXITSTATUS(status));
+        else
+            what += " stopped by signal " + std::to_string(WTERMSIG(status));
+        if (std::string said = last_line_of(reasons_); !said.empty()) what += ": " + said;
+        throw Failure(what);
     }
 
 private:
@@ -142,7 +181,10 @@ private:
         posix_spawnattr_init(&attr);
         posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (reasons_ >= 0)
+            posix_spawn_file_actions_adddup2(&actions, reasons_, STDERR_FILENO);
+        else
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         // The spooler gets the ordinary signal dispositions, not ours.
         sigset_t defaults, empty;
         sigemptyset(&defaults);
@@ -167,8 +209,13 @@ private:
         if (sigpipe_saved_) ::sigaction(SIGPIPE, &old_sigpipe_, nullptr);
         sigpipe_saved_ = false;
     }
+    void close_reasons() {
+        if (reasons_ >= 0) ::close(reasons_);
+        reasons_ = -1;
+    }
 
     std::string program_;
+    int reasons_ = -1;
     int fd_ = -1;
     pid_t pid_ = -1;
     struct sigaction old_sigpipe_ {};
