@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/answer_place.h"
 #include "common/journal.h"
 #include "common/records.h"
 #include "common/screen_kit.h"
@@ -220,14 +221,18 @@ Next enter_order(Petalyx& ctx) {
     t.quantity = fit_left(number_text(quantity), 5);
 
     std::string description;
+    AnswerPlace description_place;
     for (;;) {
         screen.colour(2, 0);
         screen.print_at(18, 20, "ENTER DESCRIPTION OF PURCHASE ");
         screen.colour(10, 0);
-        description = line_input(ctx.platform, "");
+        description = description_place.ask(ctx.platform);
         if (description.size() <= longest_description) break;
         ctx.platform.beep();
         blank_rows(screen, 17, 23, 6, 73);
+        // What the refused answer wrote past the blanked rows (the frame at
+        // columns 79 and 80) is put back as well.
+        description_place.clear(screen);
     }
     t.description = description;
     screen.print_at(18, 20, std::string(57, ' '));

@@ -2,9 +2,12 @@
 // typed names. It takes the address and the first order, with "-" to go back
 // a field and "=" to go forward, and on confirmation appends the order to
 // MASTER.DAT and the account to NAMES.DAT.
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
+#include "common/answer_place.h"
 #include "common/journal.h"
 #include "common/screen_kit.h"
 #include "common/textio.h"
@@ -83,6 +86,8 @@ private:
     Petalyx& ctx_;
     Console& screen_;
     Order order_;
+    // Each field's place on the form, by its prompt.
+    std::map<std::string, AnswerPlace, std::less<>> places_;
 };
 
 std::string money(std::string_view mask, float value) {
@@ -371,7 +376,11 @@ std::string NewAccountForm::ask(int row, int col, std::string_view prompt, int i
     screen_.colour(prompt_ink, 0);
     screen_.print_at(row, col, prompt);
     screen_.colour(ink, 0);
-    return line_input(ctx_.platform, "");
+    // What the field's last answer showed goes first: a shorter answer
+    // must not keep the end of a longer one on the screen.
+    AnswerPlace& place = places_.try_emplace(std::string(prompt)).first->second;
+    place.clear(screen_);
+    return place.ask(ctx_.platform);
 }
 
 std::string NewAccountForm::ask_within(int row, int col, std::string_view prompt,

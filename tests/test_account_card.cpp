@@ -405,8 +405,16 @@ TEST(Order, ScreensOnTheWay) {
 TEST(Order, LongDescriptionIsAskedAgain) {
     Shop shop("50");
     shop.keys("TO").lines({"3", std::string(31, 'A'), "ROSES", "N", "10", "0", "4"}).keys("YN");
+    std::string row18;
+    // At the description asked again: the refused answer once left "AA"
+    // over the frame at columns 79 and 80.
+    shop.fake.on_wait = [&](int) {
+        if (row18.empty() && shop.fake.beeps == 1) row18 = shop.fake.screen().text(18);
+    };
     ASSERT_EQ(shop.run().end, stopped);
     EXPECT_EQ(shop.fake.beeps, 1);
+    EXPECT_EQ(row18.substr(19, 30), "ENTER DESCRIPTION OF PURCHASE ");
+    EXPECT_EQ(row18.substr(49), std::string(29, ' ') + "\xBA ");
     EXPECT_EQ(shop.dir.read("MASTER.DAT").substr(2 * 132 + 81, 30),
               "ROSES                         ");
 }
