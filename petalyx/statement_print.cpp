@@ -50,7 +50,8 @@ void check_amounts(const StatementEntry& entry, std::string_view record, std::st
 // and not used. Failure when the file is missing or short.
 void read_shop_settings(Petalyx& ctx) {
     FileRead config = read_file(ctx.file("CONFIG.DAT"));
-    if (!config.ok()) throw Failure("File not found: CONFIG.DAT");
+    if (config.state == FileRead::State::missing) throw Failure("File not found: CONFIG.DAT");
+    if (!config.ok()) throw FileFailure("Cannot read CONFIG.DAT: " + config.reason);
     ItemReader reader(std::move(config.bytes));
     reader.read_text();
     ctx.shop.business_name = reader.read_text();
