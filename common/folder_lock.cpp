@@ -217,8 +217,8 @@ void draw_in_use_screen(Console& screen, const std::filesystem::path& dir,
     row = 12;
     for (const auto& line : wrapped(about, 60, 3)) screen.print_at(row++, 16, line);
     if (in_use) {
-        screen.print_at(16, 7, "Only one terminal at a time can work on the shop's accounts.");
-        screen.print_at(17, 7, "This screen goes on by itself once the folder is free.");
+        screen.print_at(16, 7, "ONLY ONE TERMINAL AT A TIME CAN WORK ON THE SHOP'S ACCOUNTS.");
+        screen.print_at(17, 7, "THIS SCREEN GOES ON BY ITSELF ONCE THE FOLDER IS FREE.");
     }
     print_centred(screen, 22, "PRESS ANY KEY TO TRY AGAIN OR X TO QUIT");
 }
