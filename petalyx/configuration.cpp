@@ -17,7 +17,7 @@ constexpr const char* config_file = "CONFIG.DAT";
 
 // A settings file is text; a zero byte or another control byte means it is
 // damaged or not a settings file at all.
-bool looks_like_text(const std::string& bytes) {
+bool looks_like_text(std::string_view bytes) {
     return std::none_of(bytes.begin(), bytes.end(), [](char ch) {
         unsigned char c = static_cast<unsigned char>(ch);
         return c < 32 && c != '\t' && c != '\r' && c != '\n';
@@ -100,15 +100,11 @@ Next settings_unreadable(Petalyx& ctx) {
 }
 }  // namespace
 
-void load_settings(Petalyx& ctx) {
-    const FileRead config = read_file(ctx.file(config_file));
-    if (config.state == FileRead::State::missing)
-        throw SettingsMissing("File not found: CONFIG.DAT");
-    if (!config.ok()) throw SettingsUnreadable("Cannot read CONFIG.DAT: " + config.reason);
-    if (!looks_like_text(config.bytes)) throw SettingsMissing("Bad file: CONFIG.DAT");
+ShopSettings parse_settings(std::string_view bytes) {
+    if (!looks_like_text(bytes)) throw SettingsMissing("Bad file: CONFIG.DAT");
     ShopSettings shop;
     try {
-        ItemReader reader(config.bytes);
+        ItemReader reader{std::string(bytes)};
         shop.sales_tax_rate = static_cast<float>(reader.read_number());
         shop.business_name = reader.read_text();
         shop.business_street = reader.read_text();
@@ -118,7 +114,15 @@ void load_settings(Petalyx& ctx) {
     } catch (const Failure&) {
         throw SettingsMissing("Bad file: CONFIG.DAT holds fewer than six settings");
     }
-    ctx.shop = std::move(shop);
+    return shop;
+}
+
+void load_settings(Petalyx& ctx) {
+    const FileRead config = read_file(ctx.file(config_file));
+    if (config.state == FileRead::State::missing)
+        throw SettingsMissing("File not found: CONFIG.DAT");
+    if (!config.ok()) throw SettingsUnreadable("Cannot read CONFIG.DAT: " + config.reason);
+    ctx.shop = parse_settings(config.bytes);
 }
 
 Next run_configuration(Petalyx& ctx) {

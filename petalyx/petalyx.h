@@ -110,6 +110,8 @@ Next run_configuration(Petalyx& ctx);
 // Reads the six settings of CONFIG.DAT: SettingsMissing when it is not
 // there or not six settings, SettingsUnreadable when it cannot be read.
 void load_settings(Petalyx& ctx);
+// The six settings of CONFIG.DAT's bytes; SettingsMissing when unusable.
+ShopSettings parse_settings(std::string_view bytes);
 // The last failure on the screen in words (a data file is named with the
 // system's reason), a key, then the main menu.
 Next show_failure(Petalyx& ctx);
