@@ -410,6 +410,15 @@ void write_generated(const TempDir& dir, int accounts, int records, bool damaged
     dir.write("MASTER.DAT", master);
 }
 
+// Found by fuzzing: a record too short to hold its fields copied "nothing"
+// from no bytes at all, which the sanitizers count as undefined.
+TEST(StatementEngine, AShortRecordReadsAsBlankFields) {
+    const StatementEntry entry = read_statement_entry("");
+    EXPECT_EQ(std::string(entry.description.data(), 30), std::string(30, ' '));
+    EXPECT_EQ(std::string(entry.date.data(), 10), std::string(10, ' '));
+    EXPECT_EQ(entry.charge, 0);
+}
+
 TEST(StatementEngine, OnePassPrintsWhatThePerAccountRescanPrints) {
     const StatementHead head{"PETAL SHOP", "1 MAIN ST", "SPRINGFIELD IL 60000", "800 999 9999"};
     for (bool damaged : {false, true}) {
