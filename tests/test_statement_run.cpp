@@ -250,9 +250,11 @@ TEST_F(StatementRun, UnwritableFileLeavesTheAccountFileWhole) {
         EXPECT_EQ(platform.beeps, 1) << c.message;
         EXPECT_EQ(platform.key_waits, 1) << c.message;
         std::size_t files = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(here.path()))
-            ++files;
+        for (const auto& entry : std::filesystem::directory_iterator(here.path()))
+            files += entry.path().filename() != "PETALYX.LOG";
         EXPECT_EQ(files, 3u) << "a temporary file was left behind";
+        // What the screen said stays in the failure log.
+        EXPECT_NE(here.read("PETALYX.LOG").find(c.message), std::string::npos);
     }
 }
 
