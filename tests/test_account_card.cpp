@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "common/screen_kit.h"
 #include "petalyx/petalyx.h"
+#include "support/crash.h"
 #include "support/fake_platform.h"
 #include "support/petalyx_harness.h"
 
@@ -207,10 +209,42 @@ TEST(AccountCard, NothingIsWrittenWithoutAConfirmedTransaction) {
         SCOPED_TRACE(c.what);
         Shop shop("50");
         shop.keys(c.choice).lines(c.lines).keys(c.keys);
-        EXPECT_EQ(shop.run().end, stopped);
+        std::vector<SeenOp> ops;
+        record_file_operations(ops, [&] { EXPECT_EQ(shop.run().end, stopped); });
         EXPECT_EQ(shop.fake.keys_left(), 0u);
         EXPECT_EQ(shop.dir.read("MASTER.DAT"), shop.master);
         EXPECT_EQ(shop.dir.read("NAMES.DAT"), shop.names);
+        // Files that were only read are not flushed either.
+        for (const SeenOp& op : ops) EXPECT_EQ(op.op, FileOp::read) << op.file;
+    }
+}
+
+// A confirmed transaction is on disk before the screen moves on: by the
+// next key wait (the order's "another?") or the main menu (the payment's)
+// both records are written and flushed.
+TEST(Order, AConfirmedTransactionIsOnDiskBeforeTheScreenMovesOn) {
+    for (const char* kind : {"order", "payment"}) {
+        SCOPED_TRACE(kind);
+        Shop shop("50");
+        if (std::string(kind) == "order")
+            shop.keys("TO").lines({"3", "ROSES", "N", "10", "0", "4"}).keys("Y");
+        else
+            shop.keys("TP").lines({"20"});
+        std::vector<SeenOp> ops, at_next_wait;
+        const int waits_before = static_cast<int>(shop.fake.keys_left()) + 1;
+        shop.fake.on_wait = [&](int wait) {
+            if (wait == waits_before) at_next_wait = ops;
+        };
+        bool waited = false;
+        record_file_operations(ops, [&] { waited = shop.run().end == used_up; });
+        // A payment goes straight to the main menu, where the run stops.
+        if (!waited) at_next_wait = ops;
+        auto has = [&](FileOp op, const char* file) {
+            return std::find(at_next_wait.begin(), at_next_wait.end(), SeenOp{op, file}) !=
+                   at_next_wait.end();
+        };
+        EXPECT_TRUE(has(FileOp::write, "MASTER.DAT") && has(FileOp::flush, "MASTER.DAT"));
+        EXPECT_TRUE(has(FileOp::write, "NAMES.DAT") && has(FileOp::flush, "NAMES.DAT"));
     }
 }
 

@@ -103,8 +103,7 @@ void run_failing_at(int n, int err, const std::function<void()>& job, Counted wh
     set_file_hook(nullptr);
 }
 
-std::vector<SeenOp> file_operations_of(const std::function<void()>& job) {
-    std::vector<SeenOp> ops;
+void record_file_operations(std::vector<SeenOp>& ops, const std::function<void()>& job) {
     seen = &ops;
     set_file_hook(record_hook);
     try {
@@ -116,6 +115,11 @@ std::vector<SeenOp> file_operations_of(const std::function<void()>& job) {
     }
     set_file_hook(nullptr);
     seen = nullptr;
+}
+
+std::vector<SeenOp> file_operations_of(const std::function<void()>& job) {
+    std::vector<SeenOp> ops;
+    record_file_operations(ops, job);
     return ops;
 }
 

@@ -41,5 +41,7 @@ struct SeenOp {
 };
 // Runs `job` here and returns every file operation it made, in order.
 std::vector<SeenOp> file_operations_of(const std::function<void()>& job);
+// The same, filling `ops` as the job goes (so the job can look at it).
+void record_file_operations(std::vector<SeenOp>& ops, const std::function<void()>& job);
 
 }  // namespace px
