@@ -79,5 +79,17 @@ TEST(OddFiles, ADataFileThatIsAFolderIsNamedNotTheDialogue) {
     EXPECT_NE(screens.rfind("Use <ARROWS> to select <ENTER> to Choose"), std::string::npos);
 }
 
+// A dangling link planted under a data file's name would have made the
+// first open create a file wherever it points.
+TEST(OddFiles, ADanglingLinkUnderADataFileNameCreatesNothingElsewhere) {
+    TempDir dir, elsewhere;
+    write_small_shop(dir);
+    std::filesystem::remove(dir / "MASTER.DAT");
+    std::filesystem::create_symlink(elsewhere / "planted", dir / "MASTER.DAT");
+    const std::string screens = run_petalyx_with_keys(dir, "k1SMITH\rJOHN\rk");
+    EXPECT_NE(screens.find("CANNOT OPEN MASTER.DAT: NO SUCH FILE OR DIRECTORY"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(elsewhere / "planted"));
+}
+
 }  // namespace
 }  // namespace px
