@@ -34,7 +34,7 @@ std::string name_of(const std::filesystem::path& path) {
 }
 
 [[noreturn]] void fail(const char* what, const std::filesystem::path& path, int err) {
-    throw Failure(std::string(what) + " " + name_of(path) + ": " + reason_of(err));
+    throw FileFailure(std::string(what) + " " + name_of(path) + ": " + reason_of(err));
 }
 
 }  // namespace
@@ -53,6 +53,14 @@ void inherit_across_chaining(int fd) {
 
 bool inherited_across_chaining(int fd) {
     return fd >= 0 && fd == inherited_fd.load();
+}
+
+void keep_inherited_open_across_exec(bool keep) {
+    const int fd = inherited_fd.load();
+    if (fd < 0) return;
+    int flags = ::fcntl(fd, F_GETFD);
+    if (flags < 0) return;
+    ::fcntl(fd, F_SETFD, keep ? (flags & ~FD_CLOEXEC) : (flags | FD_CLOEXEC));
 }
 
 std::string reason_of(int err) {
@@ -111,6 +119,22 @@ int remove(const std::filesystem::path& path) {
     return errno;
 }
 
+int pread_all(int fd, char* buffer, std::size_t max, off_t offset,
+              const std::filesystem::path& path, std::size_t& got) {
+    got = 0;
+    if (int err = ask_hook(FileOp::read, path)) return err;
+    while (got < max) {
+        ssize_t n = ::pread(fd, buffer + got, max - got, offset + static_cast<off_t>(got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
 int flush_folder(const std::filesystem::path& dir) {
     const auto folder = dir.empty() ? std::filesystem::path(".") : dir;
     if (int err = ask_hook(FileOp::flush, folder)) return err;
@@ -126,8 +150,15 @@ int flush_folder(const std::filesystem::path& dir) {
 namespace {
 
 UniqueFd open_regular(const std::filesystem::path& path, int flags, mode_t mode, bool if_there) {
-    UniqueFd fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode));
+    const int existing = (flags & ~(O_CREAT | O_EXCL)) | O_NONBLOCK | O_CLOEXEC;
+    UniqueFd fd(::open(path.c_str(), existing));
     if (!fd && if_there && errno == ENOENT) return fd;
+    // Only a name that is not there at all is created, and only as a file
+    // of its own: a dangling symlink is refused rather than followed.
+    if (!fd && errno == ENOENT && (flags & O_CREAT))
+        fd.reset(::open(path.c_str(), existing | O_CREAT | O_EXCL | O_NOFOLLOW, mode));
+    if (!fd && errno == EEXIST && (flags & O_CREAT) && !(flags & O_EXCL))
+        fd.reset(::open(path.c_str(), existing));  // created by someone in between
     if (!fd) fail("Cannot open", path, errno);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) fail("Cannot open", path, errno);
@@ -135,7 +166,7 @@ UniqueFd open_regular(const std::filesystem::path& path, int flags, mode_t mode,
     // folder named like a data file is not one.
     if (!S_ISREG(st.st_mode)) {
         if (S_ISDIR(st.st_mode)) fail("Cannot open", path, EISDIR);
-        throw Failure("Cannot open " + name_of(path) + ": not a regular file");
+        throw FileFailure("Cannot open " + name_of(path) + ": not a regular file");
     }
     int fl = ::fcntl(fd.get(), F_GETFL);
     if (fl >= 0) ::fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK);
@@ -166,6 +197,7 @@ FileRead read_file(const std::filesystem::path& path) {
     if (::fstat(fd.get(), &st) != 0) return unreadable(reason_of(errno));
     if (S_ISDIR(st.st_mode)) return unreadable(reason_of(EISDIR));
     if (!S_ISREG(st.st_mode)) return unreadable("not a regular file");
+    if (int err = ask_hook(FileOp::read, path)) return unreadable(reason_of(err));
     char buffer[1 << 16];
     for (;;) {
         ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -256,7 +288,7 @@ void replace_file(const std::filesystem::path& target, std::string_view bytes) {
 void copy_file_whole(const std::filesystem::path& from, const std::filesystem::path& to) {
     FileRead source = read_file(from);
     if (source.state == FileRead::State::missing) fail("Cannot read", from, ENOENT);
-    if (!source.ok()) throw Failure("Cannot read " + name_of(from) + ": " + source.reason);
+    if (!source.ok()) throw FileFailure("Cannot read " + name_of(from) + ": " + source.reason);
     replace_file(to, source.bytes);
 }
 

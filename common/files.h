@@ -43,8 +43,9 @@ private:
 
 // The seam. A hook sees every operation before it is done and answers 0 to
 // let it go on, or an errno to make it fail with that error. Tests install
-// one; the programs run without.
-enum class FileOp { write, flush, rename, remove };
+// one; the programs run without. Reads of data files pass it too, so a test
+// can fail them; only writes, flushes, renames and removals change a file.
+enum class FileOp { write, flush, rename, remove, read };
 using FileHook = int (*)(FileOp op, const std::filesystem::path& path);
 void set_file_hook(FileHook hook);
 
@@ -61,19 +62,30 @@ int rename(const std::filesystem::path& from, const std::filesystem::path& to);
 int remove(const std::filesystem::path& path);
 // Makes the names in a folder durable (after a rename or a new file).
 int flush_folder(const std::filesystem::path& dir);
+// Reads up to `max` bytes at `offset` (fewer only at the end of the file);
+// `got` tells how many came.
+int pread_all(int fd, char* buffer, std::size_t max, off_t offset,
+              const std::filesystem::path& path, std::size_t& got);
 }  // namespace fileop
 
 // Descriptors that chaining hands on to the next program (the folder
 // lock). Every other descriptor is closed by the exec.
 void inherit_across_chaining(int fd);
 bool inherited_across_chaining(int fd);
+// Lets that descriptor stay open through the next exec (true, just before
+// it), or closes it at an exec again (false, when the exec failed).
+void keep_inherited_open_across_exec(bool keep);
 
 // The system's words for an errno.
 std::string reason_of(int err);
 
 // Opens a file of the data folder without blocking on a FIFO or a device
 // and refuses anything that is not a regular file. `flags` as for open(2);
-// close-on-exec always. Failure names the file and the reason.
+// close-on-exec always. A file that O_CREAT has to create is created
+// exclusively and never through a symlink (a dangling link planted under a
+// data file's name does not make a file elsewhere); an existing link to a
+// data file is followed, as an installation may keep the file elsewhere.
+// FileFailure names the file and the reason.
 UniqueFd open_regular_file(const std::filesystem::path& path, int flags, mode_t mode = 0644);
 // The same for a file that may not be there: no descriptor when it is
 // missing (or a link to nothing), and nothing is created.

@@ -18,6 +18,17 @@ std::string apply_caps_lock(std::string key, bool caps_on) {
 
 Platform::Platform(std::filesystem::path data_dir) : data_dir_(std::move(data_dir)) {}
 
+std::string Platform::wait_key_until(const std::function<bool()>& done,
+                                     const std::function<void()>& redraw) {
+    for (;;) {
+        if (done()) return "";
+        if (redraw) redraw();
+        std::string k = read_key_now();
+        if (!k.empty()) return k;
+        pause(50);
+    }
+}
+
 namespace {
 bool same_name(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

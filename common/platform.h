@@ -48,6 +48,10 @@ public:
     // A key wait: redraw (when given), show the screen, read a key without
     // wait, and repeat both until a key arrives. Nothing is echoed.
     virtual std::string wait_key(const std::function<void()>& redraw = {}) = 0;
+    // A key wait that also ends, with "", once `done` says so; `done` is
+    // asked before every pass (several times a second).
+    virtual std::string wait_key_until(const std::function<bool()>& done,
+                                       const std::function<void()>& redraw = {});
 
     // Keyboard locks. Caps Lock on: typed letters arrive with their case
     // changed (letters without Shift in capitals).

@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -147,12 +149,33 @@ std::vector<std::string> split_at_blanks(std::string_view text) {
     return words;
 }
 
+// The last line a spooler wrote to its error output ("lp: The printer or
+// class does not exist."), so the failure says why and not only that.
+std::string last_line_of(int fd) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size <= 0) return "";
+    constexpr off_t tail = 2048;
+    const off_t from = st.st_size > tail ? st.st_size - tail : 0;
+    std::string text(static_cast<std::size_t>(st.st_size - from), '\0');
+    ssize_t n = ::pread(fd, text.data(), text.size(), from);
+    if (n <= 0) return "";
+    text.resize(static_cast<std::size_t>(n));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    std::string line = text.substr(text.find_last_of("\r\n") + 1);
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 32) c = ' ';
+    return line.substr(0, 200);
+}
+
 // The spooler runs in a process group of its own, so that stopping it
 // stops whatever it started too.
 class CommandJob : public CollectingJob {
 public:
     CommandJob(std::vector<std::string> argv, SpoolerWait wait)
         : program_(argv.front()), wait_(std::move(wait)) {
+        // What the spooler says about a failure is kept, off the screen.
+        reasons_ = ::memfd_create("spooler-messages", MFD_CLOEXEC);
         // A spooler that dies must show up as EPIPE, not end this program.
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
@@ -186,6 +209,7 @@ public:
         }
         close_input();
         restore_sigpipe();
+        if (reasons_ >= 0) ::close(reasons_);
     }
 
 protected:
@@ -199,8 +223,16 @@ protected:
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && errno != EAGAIN)
-                throw Failure("Device fault: printer command " + program_ + ": " + reason());
+            if (n < 0 && errno != EAGAIN) {
+                // A spooler that stopped taking the job: its own words say more.
+                std::string why = "Device fault: printer command " + program_ + ": " + reason();
+                try {
+                    end();
+                } catch (const Failure& ended) {
+                    why += std::string(" (") + ended.what() + ")";
+                }
+                throw Failure(why);
+            }
             // The pipe is full and the spooler has not read yet.
             pollfd room{fd_, POLLOUT, 0};
             ::poll(&room, 1, wait_slice_ms);
@@ -227,12 +259,18 @@ protected:
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
         if (WIFEXITED(status))
             throw Failure("Device fault: printer command " + program_ + " ended with status " +
-                          std::to_string(WEXITSTATUS(status)));
+                          std::to_string(WEXITSTATUS(status)) + spooler_said());
         throw Failure("Device fault: printer command " + program_ + " stopped by signal " +
-                      std::to_string(WTERMSIG(status)));
+                      std::to_string(WTERMSIG(status)) + spooler_said());
     }
 
 private:
+    // The spooler's own last words, for a failure: ": lp: ...".
+    std::string spooler_said() const {
+        std::string line = last_line_of(reasons_);
+        return line.empty() ? "" : ": " + line;
+    }
+
     // Between two looks at the spooler: Ctrl+C ends the wait at once, and a
     // spooler that has not answered within the bound is a printer failure.
     void check_wait(Clock::time_point since) {
@@ -287,7 +325,10 @@ private:
         posix_spawnattr_init(&attr);
         posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (reasons_ >= 0)
+            posix_spawn_file_actions_adddup2(&actions, reasons_, STDERR_FILENO);
+        else
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         // The spooler gets the ordinary signal dispositions, not ours.
         sigset_t defaults, empty;
         sigemptyset(&defaults);
@@ -321,6 +362,7 @@ private:
     std::string program_;
     SpoolerWait wait_;
     bool quiet_ = false;  // dropped unfinished: no Ctrl+C to look for
+    int reasons_ = -1;    // the spooler's error output
     int fd_ = -1;
     pid_t pid_ = -1;
     struct sigaction old_sigpipe_ {};

@@ -104,6 +104,18 @@ bool names_match(std::string_view stored_last, std::string_view stored_first,
     return begins_with(stored_last, typed_last) && begins_with(stored_first, typed_first);
 }
 
+double number_in_field(std::string_view text, std::string_view file, std::int64_t record,
+                       std::string_view field) {
+    const double v = text_to_number(text);
+    if (std::isfinite(static_cast<float>(v))) return v;
+    std::string shown(text.substr(0, text.find_last_not_of(' ') + 1));
+    shown.erase(0, std::min(shown.find_first_not_of(' '), shown.size()));
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 32) c = '?';
+    throw FileFailure("Cannot read " + std::string(file) + " record " + std::to_string(record) +
+                      ": " + std::string(field) + " " + shown + " out of range");
+}
+
 bool is_deleted_account(std::string_view account_record) {
     return AccountRecord::street_field.within(account_record).starts_with("DELETE");
 }
@@ -117,7 +129,7 @@ std::string name_of(const std::filesystem::path& path) {
 }
 
 [[noreturn]] void fail_errno(const std::string& what, const std::filesystem::path& path, int err) {
-    throw Failure(what + " " + name_of(path) + ": " + std::strerror(err));
+    throw FileFailure(what + " " + name_of(path) + ": " + std::strerror(err));
 }
 
 }  // namespace
@@ -162,7 +174,7 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
 
 void RecordFile::flush() {
     if (!fd_ || !written_) return;
-    if (int err = fileop::flush(fd_.get(), path_)) fail_errno("Disk error writing", path_, err);
+    if (int err = fileop::flush(fd_.get(), path_)) fail_errno("Cannot write", path_, err);
     written_ = false;
 }
 
@@ -172,8 +184,8 @@ void RecordFile::close() {
     int sync_error = written_ ? fileop::flush(fd_.get(), path_) : 0;
     written_ = false;
     int close_error = fd_.reset();
-    if (sync_error != 0) fail_errno("Disk error closing", path_, sync_error);
-    if (close_error != 0) fail_errno("Disk error closing", path_, close_error);
+    if (sync_error != 0) fail_errno("Cannot write", path_, sync_error);
+    if (close_error != 0) fail_errno("Cannot write", path_, close_error);
 }
 
 namespace {
@@ -181,7 +193,7 @@ namespace {
 std::int64_t file_size(const UniqueFd& fd, const std::filesystem::path& path) {
     if (!fd) throw Failure("Bad file number: " + name_of(path) + " is not open");
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) fail_errno("Disk error on", path, errno);
+    if (::fstat(fd.get(), &st) != 0) fail_errno("Cannot read", path, errno);
     return static_cast<std::int64_t>(st.st_size);
 }
 
@@ -215,16 +227,8 @@ std::size_t RecordFile::trailing_bytes() const {
 std::size_t RecordFile::read_at(std::int64_t offset, char* buffer, std::size_t max) const {
     if (!fd_) throw Failure("Bad file number: " + name_of(path_) + " is not open");
     std::size_t got = 0;
-    while (got < max) {
-        ssize_t n = ::pread(fd_.get(), buffer + got, max - got,
-                            static_cast<off_t>(offset) + static_cast<off_t>(got));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail_errno("Disk error reading", path_, errno);
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
+    if (int err = fileop::pread_all(fd_.get(), buffer, max, static_cast<off_t>(offset), path_, got))
+        fail_errno("Cannot read", path_, err);
     return got;
 }
 
@@ -233,7 +237,8 @@ std::string RecordFile::read(double n) const {
     const std::int64_t offset = (number - 1) * static_cast<std::int64_t>(record_size_);
     std::string bytes(record_size_, '\0');
     if (read_at(offset, bytes.data(), record_size_) != record_size_)
-        throw Failure("Input past end of " + name_of(path_));
+        throw FileFailure("Cannot read " + name_of(path_) + " record " + std::to_string(number) +
+                          ": past the end of the file");
     return bytes;
 }
 
@@ -256,7 +261,37 @@ void RecordFile::write(double n, std::string_view image) {
         while (::ftruncate(fd_.get(), static_cast<off_t>(old_size)) != 0 && errno == EINTR) {
         }
     }
-    fail_errno("Disk error writing", path_, err);
+    fail_errno("Cannot write", path_, err);
+}
+
+std::int64_t RecordFile::size_in_bytes() const {
+    return file_size(fd_, path_);
+}
+
+std::int64_t RecordFile::offset_of(double n) const {
+    return (record_number(n, record_size_, path_) - 1) * static_cast<std::int64_t>(record_size_);
+}
+
+std::string RecordFile::read_bytes(std::int64_t offset, std::size_t max) const {
+    std::string bytes(max, '\0');
+    bytes.resize(read_at(offset, bytes.data(), max));
+    return bytes;
+}
+
+void RecordFile::write_bytes(std::int64_t offset, std::string_view bytes) {
+    if (!fd_) throw Failure("Bad file number: " + name_of(path_) + " is not open");
+    written_ = true;
+    std::size_t written = 0;
+    if (int err = fileop::pwrite_all(fd_.get(), bytes, static_cast<off_t>(offset), path_, written))
+        fail_errno("Cannot write", path_, err);
+}
+
+void RecordFile::truncate(std::int64_t size) {
+    if (!fd_) throw Failure("Bad file number: " + name_of(path_) + " is not open");
+    written_ = true;
+    while (::ftruncate(fd_.get(), static_cast<off_t>(size)) != 0) {
+        if (errno != EINTR) fail_errno("Cannot write", path_, errno);
+    }
 }
 
 // ---------------------------------------------------------------------------

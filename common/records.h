@@ -72,6 +72,14 @@ inline bool is_deleted_account(const AccountRecord& account) {
     return account.street.starts_with("DELETE");
 }
 
+// The number a record field holds, read by text-to-number, for a job that
+// adds it up or shows it in single precision. A number beyond that range
+// ("9E+999999") cannot be used: a FileFailure that names the file, the
+// record and the field ("Cannot read MASTER.DAT record 17: charge
+// 9E+999999 out of range").
+double number_in_field(std::string_view text, std::string_view file, std::int64_t record,
+                       std::string_view field);
+
 class RecordFile;
 // The record number of the first account in NAMES.DAT order whose names
 // begin with the typed ones, 0 when none does.
@@ -112,6 +120,18 @@ public:
     // Writes one whole record image as record n with one write; n = count()
     // + 1 appends. Failure (nothing reported as written) when refused.
     void write(double n, std::string_view image);
+
+    // Byte-level access for writers that must be able to take a write back
+    // (the journal of transactions that write several records).
+    std::int64_t size_in_bytes() const;
+    // Where record n (rounded as read and write round it) starts.
+    std::int64_t offset_of(double n) const;
+    // Up to `max` bytes at `offset`; fewer at the end of the file.
+    std::string read_bytes(std::int64_t offset, std::size_t max) const;
+    // Writes bytes at `offset` with one write; FileFailure when refused.
+    void write_bytes(std::int64_t offset, std::string_view bytes);
+    // Cuts the file to `size` bytes.
+    void truncate(std::int64_t size);
 
     // Visits every whole record in order, reading in large blocks:
     // visit(std::int64_t number, std::string_view record_bytes).

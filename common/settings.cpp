@@ -4,6 +4,7 @@
 
 #include <charconv>
 
+#include "common/files.h"
 #include "common/platform.h"
 
 namespace px {
@@ -20,11 +21,15 @@ int whole_seconds(const std::string& text, int delivered) {
 }  // namespace
 
 InstallSettings load_install_settings(const std::filesystem::path& data_dir) {
+    // Read without blocking: a FIFO or a device named like the file is no file.
+    const FileRead file = read_file(find_data_file(data_dir, install_settings_file));
+    if (!file.ok()) return InstallSettings{};
+    return parse_install_settings(file.bytes);
+}
+
+InstallSettings parse_install_settings(std::string_view text) {
     InstallSettings s;
-    auto path = find_data_file(data_dir, install_settings_file);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return s;
-    INIReader ini(path.string());
+    INIReader ini(text.data(), text.size());
     if (ini.ParseError() < 0) return s;
     // Keys may stand before any section or in a [petalyx] section.
     auto get = [&](const char* name, const std::string& delivered) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace px {
 
@@ -24,5 +25,7 @@ struct InstallSettings {
 inline constexpr const char* install_settings_file = "PETALYX.INI";
 
 InstallSettings load_install_settings(const std::filesystem::path& data_dir);
+// The settings of an INI text; what it lacks keeps the delivered value.
+InstallSettings parse_install_settings(std::string_view text);
 
 }  // namespace px

@@ -1,13 +1,15 @@
 // Control flow of every program: a loop over steps. A step does its screen
 // and says where to go next, so screens hand control to each other without
 // nested calls. A Failure thrown by a step continues at the context's
-// current failure handler, itself a step.
+// current failure handler, itself a step; on its way it is written to the
+// failure log of the data folder.
 #pragma once
 
 #include <string>
 #include <utility>
 
 #include "common/console.h"
+#include "common/failure_log.h"
 #include "common/platform.h"
 
 namespace px {
@@ -31,9 +33,10 @@ inline constexpr int stopped_before_step = -1;
 
 // Runs steps from `first` until one ends the program; returns its exit
 // status. Ctx has `Platform& platform`, `NextOf<Ctx>::Step handler`,
-// `std::string last_failure` and `before_chain()`. A chaining that works
-// never comes back; one that fails is a Failure. Tests may stop the loop
-// before a given step (returns stopped_before_step).
+// `std::string last_failure` and `before_chain()`; a Ctx that wants to look
+// at the failure itself (its kind) also has `note_failure(const Failure&)`.
+// A chaining that works never comes back; one that fails is a Failure.
+// Tests may stop the loop before a given step (returns stopped_before_step).
 template <class Ctx>
 int run_steps(Ctx& ctx, typename NextOf<Ctx>::Step first,
               typename NextOf<Ctx>::Step stop_before = nullptr) {
@@ -54,6 +57,8 @@ int run_steps(Ctx& ctx, typename NextOf<Ctx>::Step first,
             }
         } catch (const Failure& failure) {
             ctx.last_failure = failure.what();
+            log_failure(ctx.platform, failure.what());
+            if constexpr (requires { ctx.note_failure(failure); }) ctx.note_failure(failure);
             if (stop_before && ctx.handler == stop_before) return stopped_before_step;
             next = NextOf<Ctx>::to(ctx.handler);
         }

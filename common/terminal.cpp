@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include "common/chaining.h"
 #include "common/colour_map.h"
 #include "common/cp437.h"
+#include "common/failure_log.h"
 #include "common/files.h"
 #include "common/keys.h"
 #include "common/printer.h"
@@ -42,6 +44,11 @@ namespace {
 // How long one key poll waits: short enough for a running clock, long
 // enough that a waiting menu costs next to no CPU.
 constexpr int poll_ms = 40;
+// How often a wait that watches for something else (a folder lock) looks.
+constexpr int watch_ms = 200;
+// Polls that found input the terminal layer could not read, in a row,
+// before the terminal counts as gone.
+constexpr int unreadable_polls_for_hang_up = 3;
 constexpr int escape_delay_ms = 25;
 constexpr double clock_ticks_per_second = 18.2;
 
@@ -284,7 +291,8 @@ struct TerminalPlatform::Impl {
             auto job = owner.open_print_job();
             job->write(page);
             job->finish();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            log_failure(owner, e.what());
             ::beep();
         }
     }
@@ -292,6 +300,30 @@ struct TerminalPlatform::Impl {
     [[noreturn]] void interrupt() {
         close();
         std::exit(130);
+    }
+
+    // The terminal is gone (its line hung up, or reading it fails): end as
+    // a hang-up signal does, never spin on a terminal that gives nothing.
+    [[noreturn]] void hang_up() {
+        close();
+        std::exit(128 + SIGHUP);
+    }
+
+    int unreadable_polls = 0;
+
+    // After a read that gave nothing: a terminal that hung up or whose
+    // reads fail ends the program.
+    void check_terminal_still_there() {
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        int ready = ::poll(&in, 1, 0);
+        if (ready < 0) return;
+        if (in.revents & (POLLHUP | POLLERR | POLLNVAL)) hang_up();
+        // Input waiting that curses cannot read means end of file or an error.
+        if (ready > 0 && (in.revents & POLLIN)) {
+            if (++unreadable_polls >= unreadable_polls_for_hang_up) hang_up();
+        } else {
+            unreadable_polls = 0;
+        }
     }
 
     // What get_wch gave: a typed character or a keypad code.
@@ -331,8 +363,12 @@ struct TerminalPlatform::Impl {
         } else {
             timeout(wait_ms);
             raw.got = get_wch(&raw.code);
-            if (raw.got == ERR) return std::nullopt;
+            if (raw.got == ERR) {
+                check_terminal_still_there();
+                return std::nullopt;
+            }
         }
+        unreadable_polls = 0;
         TerminalKey k = decode(raw);
         switch (k.kind) {
             case TerminalKey::Kind::deliver:
@@ -400,6 +436,17 @@ std::string TerminalPlatform::wait_key(const std::function<void()>& redraw) {
         if (redraw) redraw();
         impl_->render();
         auto k = impl_->take_key(poll_ms);
+        if (k && !k->empty()) return *k;
+    }
+}
+
+std::string TerminalPlatform::wait_key_until(const std::function<bool()>& done,
+                                             const std::function<void()>& redraw) {
+    for (;;) {
+        if (done()) return "";
+        if (redraw) redraw();
+        impl_->render();
+        auto k = impl_->take_key(watch_ms);
         if (k && !k->empty()) return *k;
     }
 }
@@ -497,9 +544,12 @@ void TerminalPlatform::chain(std::string_view program) {
 
     impl_->hand_over();
     mark_descriptors_close_on_exec();
+    // The folder lock goes on with the next program.
+    keep_inherited_open_across_exec(true);
     std::string path = target.string();
     char* argv[] = {path.data(), nullptr};
     ::execv(path.c_str(), argv);
+    keep_inherited_open_across_exec(false);
     impl_->take_back();
     throw Failure(not_found);
 }

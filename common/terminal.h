@@ -19,6 +19,8 @@ public:
 
     std::string read_key_now() override;
     std::string wait_key(const std::function<void()>& redraw = {}) override;
+    std::string wait_key_until(const std::function<bool()>& done,
+                               const std::function<void()>& redraw = {}) override;
     void show_now() override;
     void beep() override;
     void tone(int hz, double ticks) override;

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "common/palette.h"
+#include "common/answer_place.h"
+#include "common/journal.h"
 #include "common/records.h"
 #include "common/screen_kit.h"
 #include "common/textio.h"
@@ -103,17 +105,22 @@ void prepare_transaction(Petalyx& ctx) {
     t.balance = left10(number_text(ctx.card.card_balance));
 }
 
-// Appends the transaction image and rewrites the account record.
+// Appends the transaction image and rewrites the account record, both or
+// neither, and on disk before the screen moves on.
 void write_transaction(Petalyx& ctx) {
     AccountSession& s = ctx.session;
+    write_records_together(ctx.platform.data_dir(),
+                           {{&ctx.master.file, s.transaction_count + 1, ctx.master.image.encode()},
+                            {&ctx.names.file, s.account_record_number, ctx.names.image.encode()}});
     s.transaction_count += 1;
-    write_record(ctx.master, s.transaction_count);
-    write_record(ctx.names, s.account_record_number);
 }
 
 // Any failure during order entry abandons the order without a message;
-// orders confirmed before it stay written.
-Next abandon_order(Petalyx&) {
+// orders confirmed before it stay written. A data file that refused the
+// order is named, so nobody takes the order for written.
+Next abandon_order(Petalyx& ctx) {
+    if (ctx.last_failure_kind == FailureKind::file) return Next::to(show_failure);
+    ctx.last_failure_kind = FailureKind::none;
     return Next::to(enter_main_menu);
 }
 
@@ -215,14 +222,18 @@ Next enter_order(Petalyx& ctx) {
     t.quantity = fit_left(number_text(quantity), 5);
 
     std::string description;
+    AnswerPlace description_place;
     for (;;) {
         screen.colour(ink::normal, 0);
         screen.print_at(18, 20, "ENTER DESCRIPTION OF PURCHASE ");
         screen.colour(ink::answer, 0);
-        description = line_input(ctx.platform, "");
+        description = description_place.ask(ctx.platform);
         if (description.size() <= longest_description) break;
         ctx.platform.beep();
         blank_rows(screen, 17, 23, 6, 73);
+        // What the refused answer wrote past the blanked rows (the frame at
+        // columns 79 and 80) is put back as well.
+        description_place.clear(screen);
     }
     t.description = description;
     screen.print_at(18, 20, std::string(57, ' '));

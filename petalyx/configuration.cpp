@@ -1,9 +1,13 @@
 // The shop settings in CONFIG.DAT and the first-run dialogue that writes them.
 #include <algorithm>
 #include <string>
+#include <utility>
 
+#include "common/failure_log.h"
 #include "common/files.h"
 #include "common/palette.h"
+#include "common/screen_kit.h"
+#include "common/text_case.h"
 #include "common/textio.h"
 #include "petalyx/petalyx.h"
 
@@ -14,7 +18,7 @@ constexpr const char* config_file = "CONFIG.DAT";
 
 // A settings file is text; a zero byte or another control byte means it is
 // damaged or not a settings file at all.
-bool looks_like_text(const std::string& bytes) {
+bool looks_like_text(std::string_view bytes) {
     return std::none_of(bytes.begin(), bytes.end(), [](char ch) {
         unsigned char c = static_cast<unsigned char>(ch);
         return c < 32 && c != '\t' && c != '\r' && c != '\n';
@@ -28,13 +32,16 @@ struct Answers {
     double ftd_rate = 0;
 };
 
-// Asks until the answer is 1 to `longest` characters long.
+// Asks until the answer is 1 to `longest` characters long and holds no
+// comma: the file's reader ends an item at a comma, so one typed here would
+// shift every later setting (the FTD rate would be read from the phone line).
 std::string ask_text(Platform& platform, std::string_view prompt, std::size_t longest,
                      bool blank_line_first) {
     for (;;) {
         if (blank_line_first) ScreenOut(platform.screen()).end_line();
         std::string answer = line_input(platform, prompt);
-        if (!answer.empty() && answer.size() <= longest) return answer;
+        if (!answer.empty() && answer.size() <= longest && answer.find(',') == std::string::npos)
+            return answer;
         platform.beep();
     }
 }
@@ -51,42 +58,87 @@ std::string config_bytes(const Answers& a) {
 }
 
 // Stores the answers; a folder that refuses the file keeps the user here
-// with the reason on the screen until the write goes through.
-void write_config(Petalyx& ctx, const Answers& answers) {
+// with the reason on the screen until the write goes through or the user
+// quits (false).
+bool write_config(Petalyx& ctx, const Answers& answers) {
     const std::string bytes = config_bytes(answers);
     for (;;) {
         try {
             replace_file(ctx.file(config_file), bytes);
-            return;
+            return true;
         } catch (const Failure& failure) {
+            log_failure(ctx.platform, failure.what());
             ScreenOut out(ctx.screen);
             ctx.platform.beep();
             out.end_line();
             out.text("CONFIG.DAT COULD NOT BE WRITTEN: ").text(failure.what()).end_line();
-            out.text("YOUR ANSWERS ARE KEPT - PRESS ANY KEY TO TRY AGAIN ");
-            ctx.platform.wait_key();
+            out.text("YOUR ANSWERS ARE KEPT - PRESS ANY KEY TO TRY AGAIN OR X TO QUIT ");
+            const std::string key = ctx.platform.wait_key();
             out.end_line();
+            if (key == "X" || key == "x") return false;
         }
     }
 }
+
+// A CONFIG.DAT that is there but cannot be read is not a missing one: the
+// dialogue would only fail to replace it. Its reason stays on the screen
+// until it can be read, or the user quits.
+Next settings_unreadable(Petalyx& ctx) {
+    Console& screen = ctx.screen;
+    screen.colour(2, 0);
+    screen.cls();
+    ctx.platform.beep();
+    screen.colour(26, 0);
+    print_centred(screen, 11, upper(ctx.last_failure).substr(0, 78));
+    screen.colour(2, 0);
+    auto prompt = [&] { print_centred(screen, 13, "PRESS ANY KEY TO TRY AGAIN OR X TO QUIT"); };
+    prompt();
+    const std::string key = ctx.platform.wait_key(prompt);
+    if (key != "X" && key != "x") return Next::to(enter_main_menu);
+    ctx.platform.set_keyboard_locks(false, false);
+    screen.cls();
+    return Next::exit(1);
+}
 }  // namespace
+
+ShopSettings parse_settings(std::string_view bytes) {
+    if (!looks_like_text(bytes)) throw SettingsMissing("Bad file: CONFIG.DAT");
+    ShopSettings shop;
+    try {
+        ItemReader reader{std::string(bytes)};
+        shop.sales_tax_rate = static_cast<float>(reader.read_number());
+        shop.business_name = reader.read_text();
+        shop.business_street = reader.read_text();
+        shop.business_city_state_zip = reader.read_text();
+        shop.business_phone = reader.read_text();
+        shop.ftd_discount_rate = static_cast<float>(reader.read_number());
+    } catch (const Failure&) {
+        throw SettingsMissing("Bad file: CONFIG.DAT holds fewer than six settings");
+    }
+    return shop;
+}
 
 void load_settings(Petalyx& ctx) {
     const FileRead config = read_file(ctx.file(config_file));
-    if (!config.ok()) throw Failure("File not found: CONFIG.DAT");
-    if (!looks_like_text(config.bytes)) throw Failure("Bad file: CONFIG.DAT");
-    ItemReader reader(config.bytes);
-    ShopSettings shop;
-    shop.sales_tax_rate = static_cast<float>(reader.read_number());
-    shop.business_name = reader.read_text();
-    shop.business_street = reader.read_text();
-    shop.business_city_state_zip = reader.read_text();
-    shop.business_phone = reader.read_text();
-    shop.ftd_discount_rate = static_cast<float>(reader.read_number());
-    ctx.shop = std::move(shop);
+    if (config.state == FileRead::State::missing)
+        throw SettingsMissing("File not found: CONFIG.DAT");
+    if (!config.ok()) throw SettingsUnreadable("Cannot read CONFIG.DAT: " + config.reason);
+    ctx.shop = parse_settings(config.bytes);
 }
 
 Next run_configuration(Petalyx& ctx) {
+    // The dialogue is for a missing or unusable CONFIG.DAT only; any other
+    // failure that reaches this handler is shown with its reason.
+    switch (std::exchange(ctx.last_failure_kind, FailureKind::none)) {
+        case FailureKind::none:
+        case FailureKind::settings_missing:
+            break;
+        case FailureKind::settings_unreadable:
+            return Next::to(settings_unreadable);
+        case FailureKind::file:
+        case FailureKind::other:
+            return Next::to(show_failure);
+    }
     Platform& platform = ctx.platform;
     Console& screen = ctx.screen;
     Answers answers;
@@ -126,7 +178,11 @@ Next run_configuration(Petalyx& ctx) {
         platform.beep();
     }
 
-    write_config(ctx, answers);
+    if (!write_config(ctx, answers)) {
+        platform.set_keyboard_locks(false, false);
+        screen.cls();
+        return Next::exit(1);
+    }
     return Next::chain("petalyx.exe");
 }
 

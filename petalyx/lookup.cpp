@@ -7,6 +7,7 @@
 #include "common/palette.h"
 #include "common/records.h"
 #include "common/screen_kit.h"
+#include "common/text_case.h"
 #include "common/textio.h"
 #include "petalyx/petalyx.h"
 
@@ -15,6 +16,10 @@ namespace px {
 namespace {
 
 constexpr std::size_t shortest_name = 3;
+
+std::string file_name(const RecordFile& file) {
+    return upper(file.path().filename().string());
+}
 
 void draw_opening_screen(Petalyx& ctx) {
     Console& screen = ctx.screen;
@@ -101,23 +106,27 @@ void search_accounts(Petalyx& ctx) {
 
     s.account_found = true;
     s.account_record_number = static_cast<double>(found);
-    show_found(ctx, static_cast<float>(text_to_number(ctx.names.image.balance)));
+    show_found(ctx, static_cast<float>(number_in_field(
+                        ctx.names.image.balance, file_name(ctx.names.file), found, "balance")));
 }
 
 // Adds up every transaction whose names begin with the typed ones. Only the
 // name fields are looked at for the others.
 void verify_balance(Petalyx& ctx) {
     AccountSession& s = ctx.session;
-    ctx.master.file.scan([&](std::int64_t, std::string_view record) {
+    const std::string file = file_name(ctx.master.file);
+    ctx.master.file.scan([&](std::int64_t n, std::string_view record) {
         if (!names_match(TransactionRecord::last_name_field.of(record),
                          TransactionRecord::first_name_field.of(record), s.typed_last,
                          s.typed_first))
             return;
-        // The charge is read in double and added into the single total.
+        // The charge is read in double and added into the single total; a
+        // record whose amount is out of range is named, not added.
         s.charges_total = static_cast<float>(
-            s.charges_total + text_to_number(TransactionRecord::charge_field.of(record)));
-        s.payments_total +=
-            static_cast<float>(text_to_number(TransactionRecord::payment_field.of(record)));
+            s.charges_total +
+            number_in_field(TransactionRecord::charge_field.of(record), file, n, "charge"));
+        s.payments_total += static_cast<float>(
+            number_in_field(TransactionRecord::payment_field.of(record), file, n, "payment"));
         s.transactions_found = true;
         s.last_description.assign(TransactionRecord::description_field.of(record));
         s.last_date.assign(TransactionRecord::date_field.of(record));

@@ -91,6 +91,10 @@ Next confirm_quit(Petalyx& ctx) {
 }
 
 Next quiet_return(Petalyx& ctx) {
+    // A data file that cannot be read is named; only a missing or short
+    // file returns without a word.
+    if (ctx.last_failure_kind == FailureKind::file) return Next::to(show_failure);
+    ctx.last_failure_kind = FailureKind::none;
     ctx.screen.cls();
     // Slots 4 and 1 are read whole and never held open; slot 2 is.
     close_file(ctx.master);

@@ -2,10 +2,14 @@
 // typed names. It takes the address and the first order, with "-" to go back
 // a field and "=" to go forward, and on confirmation appends the order to
 // MASTER.DAT and the account to NAMES.DAT.
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
 #include "common/palette.h"
+#include "common/answer_place.h"
+#include "common/journal.h"
 #include "common/screen_kit.h"
 #include "common/textio.h"
 #include "petalyx/petalyx.h"
@@ -46,12 +50,12 @@ struct Order {
 };
 
 class NewAccountForm {
-  public:
+public:
     explicit NewAccountForm(Petalyx& ctx) : ctx_(ctx), screen_(ctx.screen) {}
 
     Next run();
 
-  private:
+private:
     bool offer();
     void draw_form();
     Stage step(Stage stage);
@@ -79,6 +83,8 @@ class NewAccountForm {
     Petalyx& ctx_;
     Console& screen_;
     Order order_;
+    // Each field's place on the form, by its prompt.
+    std::map<std::string, AnswerPlace, std::less<>> places_;
 };
 
 std::string money(std::string_view mask, float value) {
@@ -350,11 +356,14 @@ Stage NewAccountForm::confirm() {
         return Stage::quantity;
     }
     if (answer == "Y" || answer == "y") {
+        // The order and the account together: never one without the other.
         AccountSession& session = ctx_.session;
+        write_records_together(
+            ctx_.platform.data_dir(),
+            {{&ctx_.master.file, session.transaction_count + 1, ctx_.master.image.encode()},
+             {&ctx_.names.file, session.account_count + 1, ctx_.names.image.encode()}});
         session.transaction_count += 1;
-        write_record(ctx_.master, session.transaction_count);
         session.account_count += 1;
-        write_record(ctx_.names, session.account_count);
     }
     ctx_.close_files();
     return Stage::done;
@@ -364,7 +373,11 @@ std::string NewAccountForm::ask(int row, int col, std::string_view prompt, int a
     screen_.colour(ink::normal, 0);
     screen_.print_at(row, col, prompt);
     screen_.colour(answer_ink, 0);
-    return line_input(ctx_.platform, "");
+    // What the field's last answer showed goes first: a shorter answer
+    // must not keep the end of a longer one on the screen.
+    AnswerPlace& place = places_.try_emplace(std::string(prompt)).first->second;
+    place.clear(screen_);
+    return place.ask(ctx_.platform);
 }
 
 std::string NewAccountForm::ask_within(int row, int col, std::string_view prompt,

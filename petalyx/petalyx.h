@@ -45,6 +45,19 @@ struct CardValues {
     bool continuing = false;
 };
 
+// CONFIG.DAT missing or not six settings: what the first-run dialogue is for.
+struct SettingsMissing : Failure {
+    using Failure::Failure;
+};
+// CONFIG.DAT there but not readable (an I/O error, a folder in its place).
+struct SettingsUnreadable : FileFailure {
+    using FileFailure::FileFailure;
+};
+
+// What the last failure that reached a handler was, for the handlers that
+// answer each kind in its own way.
+enum class FailureKind { none, settings_missing, settings_unreadable, file, other };
+
 struct Petalyx;
 using Next = NextOf<Petalyx>;
 using Step = Next::Step;
@@ -64,6 +77,9 @@ struct Petalyx {
     float shown_tax = 0;       // the tax shown on the order screens
     std::string answer;        // the shared Y/N answer
 
+    // The kind of the last failure, noted on its way to the handler.
+    FailureKind last_failure_kind = FailureKind::none;
+
     std::filesystem::path file(std::string_view name) const { return platform.data_file(name); }
     // Closes the data file slots 1 to 3 (slot 1 and 4 files are read whole
     // and never held open).
@@ -73,9 +89,10 @@ struct Petalyx {
     }
     // Every file is closed before another program takes over.
     void before_chain() { close_files(); }
+    void note_failure(const Failure& failure);
 };
 
-// Start-up and menus.
+// Start-up and menus. Start-up first holds the data folder.
 Next start_petalyx(Petalyx& ctx);
 Next enter_main_menu(Petalyx& ctx);
 Next show_utilities_menu(Petalyx& ctx);
@@ -86,10 +103,18 @@ Next printer_problem(Petalyx& ctx);
 // A menu entry whose function is not in this build: a one-line notice.
 Next function_not_available(Petalyx& ctx);
 
-// First-run configuration: the configuration handler.
+// The configuration handler, in force from start-up on: the first-run
+// dialogue for a missing or unusable CONFIG.DAT; any other failure that
+// reaches it is shown with its reason (show_failure).
 Next run_configuration(Petalyx& ctx);
-// Reads the six settings of CONFIG.DAT; Failure when missing or unusable.
+// Reads the six settings of CONFIG.DAT: SettingsMissing when it is not
+// there or not six settings, SettingsUnreadable when it cannot be read.
 void load_settings(Petalyx& ctx);
+// The six settings of CONFIG.DAT's bytes; SettingsMissing when unusable.
+ShopSettings parse_settings(std::string_view bytes);
+// The last failure on the screen in words (a data file is named with the
+// system's reason), a key, then the main menu.
+Next show_failure(Petalyx& ctx);
 
 // Account lookup, new account, account card, editor.
 Next lookup_account(Petalyx& ctx);

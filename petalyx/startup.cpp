@@ -1,4 +1,6 @@
-// Program entry: keyboard in capitals, the shop settings, the start-up notice.
+// Program entry: keyboard in capitals, the data folder held, the shop
+// settings, the start-up notice.
+#include "common/data_folder.h"
 #include "common/palette.h"
 #include "common/screen_kit.h"
 #include "petalyx/petalyx.h"
@@ -22,6 +24,11 @@ void show_startup_notice(Petalyx& ctx) {
 
 Next start_petalyx(Petalyx& ctx) {
     ctx.platform.set_keyboard_locks(true, true);
+    // Nothing of the shop is read before this terminal holds the folder.
+    if (!open_data_folder(ctx.platform, "PETALYX")) {
+        ctx.platform.set_keyboard_locks(false, false);
+        return Next::exit(0);
+    }
     ctx.handler = run_configuration;
     // A missing or unusable CONFIG.DAT fails here into the dialogue, before
     // any notice is shown.

@@ -18,7 +18,8 @@ template <std::size_t N>
 std::array<char, N> copy_field(std::string_view text) {
     std::array<char, N> out;
     out.fill(' ');
-    std::memcpy(out.data(), text.data(), std::min(N, text.size()));
+    // A field a short record lacks is empty and may have no bytes at all.
+    if (!text.empty()) std::memcpy(out.data(), text.data(), std::min(N, text.size()));
     return out;
 }
 

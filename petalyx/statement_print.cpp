@@ -1,9 +1,11 @@
 // The month-end printing: a statement for every account with a balance,
 // the page of run totals, and the date of the completed printing.
+#include <cmath>
 #include <unordered_map>
 #include <vector>
 
 #include "common/files.h"
+#include "common/text_case.h"
 #include "common/textio.h"
 #include "petalyx/petalyx.h"
 #include "petalyx/statement_layout.h"
@@ -20,16 +22,36 @@ struct NamePairHash {
 
 // Any failure while the statements go out: a beep and straight back to the
 // menu, keeping the last-run date, so the next run prints them all again.
+// A data file that cannot be read (a record whose amount is out of range)
+// is named instead: it would stop every later printing at the same place.
 Next printing_failed(Petalyx& ctx) {
+    if (ctx.last_failure_kind == FailureKind::file) return Next::to(show_failure);
+    ctx.last_failure_kind = FailureKind::none;
     ctx.platform.beep();
     return Next::to(enter_main_menu);
+}
+
+// A listed record whose amounts single precision cannot hold: named with
+// its file and record number.
+void check_amounts(const StatementEntry& entry, std::string_view record, std::string_view file,
+                   std::int64_t number) {
+    using T = TransactionRecord;
+    auto check = [&](bool usable, const Field& field, std::string_view name) {
+        if (!usable) number_in_field(field.within(record), file, number, name);
+    };
+    check(std::isfinite(static_cast<float>(entry.charge)), T::charge_field, "charge");
+    check(std::isfinite(entry.tax), T::tax_field, "tax");
+    check(std::isfinite(entry.delivery), T::delivery_field, "delivery");
+    check(std::isfinite(entry.payment), T::payment_field, "payment");
+    check(std::isfinite(entry.quantity), T::quantity_field, "quantity");
 }
 
 // CONFIG.DAT read in its file order; the tax rate is read as a text here
 // and not used. Failure when the file is missing or short.
 void read_shop_settings(Petalyx& ctx) {
     FileRead config = read_file(ctx.file("CONFIG.DAT"));
-    if (!config.ok()) throw Failure("File not found: CONFIG.DAT");
+    if (config.state == FileRead::State::missing) throw Failure("File not found: CONFIG.DAT");
+    if (!config.ok()) throw FileFailure("Cannot read CONFIG.DAT: " + config.reason);
     ItemReader reader(std::move(config.bytes));
     reader.read_text();
     ctx.shop.business_name = reader.read_text();
@@ -70,10 +92,13 @@ RunTotals print_account_statements(PrinterOut& out, const RecordFile& accounts,
         StatementEntry entry;
     };
     std::vector<std::vector<Own>> own(list_of.size());
+    const std::string file = upper(transactions.path().filename().string());
     transactions.scan([&](std::int64_t number, std::string_view record) {
         auto found = list_of.find(transaction_names(record));
-        if (found != list_of.end())
-            own[found->second].push_back({number, read_statement_entry(record)});
+        if (found == list_of.end()) return;
+        StatementEntry entry = read_statement_entry(record);
+        check_amounts(entry, record, file, number);
+        own[found->second].push_back({number, entry});
     });
 
     for (const Billed& account : billed) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/failure_log.h"
 #include "common/files.h"
 #include "common/palette.h"
 #include "common/screen_kit.h"
@@ -33,6 +34,7 @@ Next show_write_failure(Petalyx& ctx);
 Next report_file_failure(Petalyx& ctx, std::string_view what, std::string_view file,
                          std::string_view reason) {
     ctx.last_failure = file_failure_message(what, file, reason);
+    log_failure(ctx.platform, ctx.last_failure);
     return Next::to(show_write_failure);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/command_line.h"
+#include "common/data_folder.h"
 #include "common/terminal.h"
 #include "tallix/tallix.h"
 
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         px::TerminalPlatform platform(std::filesystem::current_path());
+        // Started by PETALYX it runs under the lock PETALYX took; started by
+        // hand it takes the lock itself, or waits at the in-use screen.
+        if (!px::open_data_folder(platform, "TALLIX")) return 0;
         px::Tallix ctx(platform);
         status = px::run_steps(ctx, px::print_month_sheet);
         if (status != 0) failure = ctx.last_failure;

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "petalyx/petalyx.h"
+#include "support/crash.h"
 #include "support/petalyx_harness.h"
 #include "support/records_builder.h"
 
@@ -154,10 +157,42 @@ TEST(AccountCard, NothingIsWrittenWithoutAConfirmedTransaction) {
         SCOPED_TRACE(c.what);
         CardShop shop("50");
         shop.keys(c.choice).lines(c.lines).keys(c.keys);
-        EXPECT_EQ(shop.run().end, stopped);
+        std::vector<SeenOp> ops;
+        record_file_operations(ops, [&] { EXPECT_EQ(shop.run().end, stopped); });
         EXPECT_EQ(shop.fake.keys_left(), 0u);
         EXPECT_EQ(shop.dir.read("MASTER.DAT"), shop.master);
         EXPECT_EQ(shop.dir.read("NAMES.DAT"), shop.names);
+        // Files that were only read are not flushed either.
+        for (const SeenOp& op : ops) EXPECT_EQ(op.op, FileOp::read) << op.file;
+    }
+}
+
+// A confirmed transaction is on disk before the screen moves on: by the
+// next key wait (the order's "another?") or the main menu (the payment's)
+// both records are written and flushed.
+TEST(Order, AConfirmedTransactionIsOnDiskBeforeTheScreenMovesOn) {
+    for (const char* kind : {"order", "payment"}) {
+        SCOPED_TRACE(kind);
+        CardShop shop("50");
+        if (std::string(kind) == "order")
+            shop.keys("TO").lines({"3", "ROSES", "N", "10", "0", "4"}).keys("Y");
+        else
+            shop.keys("TP").lines({"20"});
+        std::vector<SeenOp> ops, at_next_wait;
+        const int waits_before = static_cast<int>(shop.fake.keys_left()) + 1;
+        shop.fake.on_wait = [&](int wait) {
+            if (wait == waits_before) at_next_wait = ops;
+        };
+        bool waited = false;
+        record_file_operations(ops, [&] { waited = shop.run().end == used_up; });
+        // A payment goes straight to the main menu, where the run stops.
+        if (!waited) at_next_wait = ops;
+        auto has = [&](FileOp op, const char* file) {
+            return std::find(at_next_wait.begin(), at_next_wait.end(), SeenOp{op, file}) !=
+                   at_next_wait.end();
+        };
+        EXPECT_TRUE(has(FileOp::write, "MASTER.DAT") && has(FileOp::flush, "MASTER.DAT"));
+        EXPECT_TRUE(has(FileOp::write, "NAMES.DAT") && has(FileOp::flush, "NAMES.DAT"));
     }
 }
 
@@ -345,8 +380,16 @@ TEST(Order, ScreensOnTheWay) {
 TEST(Order, LongDescriptionIsAskedAgain) {
     CardShop shop("50");
     shop.keys("TO").lines({"3", std::string(31, 'A'), "ROSES", "N", "10", "0", "4"}).keys("YN");
+    std::string row18;
+    // At the description asked again: the refused answer once left "AA"
+    // over the frame at columns 79 and 80.
+    shop.fake.on_wait = [&](int) {
+        if (row18.empty() && shop.fake.beeps == 1) row18 = shop.fake.screen().text(18);
+    };
     ASSERT_EQ(shop.run().end, stopped);
     EXPECT_EQ(shop.fake.beeps, 1);
+    EXPECT_EQ(row18.substr(19, 30), "ENTER DESCRIPTION OF PURCHASE ");
+    EXPECT_EQ(row18.substr(49), std::string(29, ' ') + "\xBA ");
     EXPECT_EQ(shop.dir.read("MASTER.DAT").substr(2 * 132 + 81, 30),
               "ROSES                         ");
 }
@@ -390,7 +433,7 @@ TEST(Order, StatusIsTheAccountFlag) {
     EXPECT_EQ(shop.dir.read("NAMES.DAT").substr(129 + 118, 1), "X");
 }
 
-TEST(Order, RefusedWriteAbandonsTheOrder) {
+TEST(Order, RefusedWriteAbandonsTheOrderAndNamesTheFile) {
     struct Case {
         const char* what;
         rlim_t room;  // bytes MASTER.DAT may grow by
@@ -405,22 +448,33 @@ TEST(Order, RefusedWriteAbandonsTheOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CardShop shop("50");
+        // Other customers' orders first, so the small journal of a
+        // transaction fits below the limit and only MASTER.DAT hits it.
+        shop.master =
+            std::string(jones_order).append(jones_order).append(jones_order) + shop.master;
+        shop.dir.write("MASTER.DAT", shop.master);
         shop.keys("TO").lines({"3", "ROSES", "N", "10", "0", "4"}).keys("Y");
         if (c.orders == 2) shop.keys("Y").lines({"1", "VASE", "N", "5", "0", "0"}).keys("Y");
+        shop.keys("k");  // the key that leaves the failure screen
+        bool named = false;
+        shop.fake.on_wait = [&](int) {
+            named = named || shop.fake.row(11).find("CANNOT WRITE MASTER.DAT: FILE TOO LARGE") !=
+                                 std::string::npos;
+        };
         RunResult result{};
         {
             FileSizeLimit limit(shop.master.size() + c.room);
             result = shop.run();
         }
-        // The order's own handler goes to the main menu without a message
-        // (a written order would wait at the "another" question instead).
         EXPECT_EQ(result.end, stopped);
+        EXPECT_TRUE(named) << shop.fake.dump();
         const std::string master = shop.dir.read("MASTER.DAT");
-        EXPECT_EQ(master.size(), c.records_kept * 132);
+        EXPECT_EQ(master.size(), c.records_kept * 132 + 3 * 132);
         EXPECT_EQ(master.substr(0, shop.master.size()), shop.master);
         // The account record keeps the balance of the last order written.
         EXPECT_EQ(shop.dir.read("NAMES.DAT"),
                   c.orders == 1 ? shop.names : jones_account + smith_rewritten(" ", " 85.5     "));
+        EXPECT_FALSE(std::filesystem::exists(shop.dir / "PETALYX.JNL"));
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -96,18 +97,47 @@ TEST_F(Configuration, TaxRatesAreStoredInDoublePrecision) {
 TEST_F(Configuration, WrongAnswersBeepAndAskTheSameQuestionAgain) {
     const std::string name35(35, 'N'), name36(36, 'M');
     fake.line("7");
-    fake.line(name36).line(name35);                   // 36 too long, 35 taken
-    fake.line("").line("  1 MAIN ST ");               // empty refused; blanks kept
-    fake.line("SPRINGFIELD, IL 60000");               // a comma is not refused
+    fake.line(name36).line(name35);      // 36 too long, 35 taken
+    fake.line("").line("  1 MAIN ST ");  // empty refused; blanks kept
+    fake.line("SPRINGFIELD, IL 60000");  // a comma is refused
+    fake.line("SPRINGFIELD IL 60000");
     fake.line("800 999 99999").line("800 999 9999");  // 13 too long, 12 taken
     fake.line("0").line("2.5");                       // FTD 0 refused; 2.5 taken
     auto result = run();
 
     EXPECT_EQ(result.end, RunResult::End::chained);
-    EXPECT_EQ(fake.beeps, 4);
+    EXPECT_EQ(fake.beeps, 5);
     EXPECT_EQ(dir.read("CONFIG.DAT"), " .07000000000000001 \r\n" + name35 +
-                                          "\r\n  1 MAIN ST \r\nSPRINGFIELD, IL 60000\r\n"
+                                          "\r\n  1 MAIN ST \r\nSPRINGFIELD IL 60000\r\n"
                                           "800 999 9999\r\n .025 \r\n");
+}
+
+// A comma in any of the four texts would end its item on reading and shift
+// every later setting: a city line "SPRINGFIELD, IL 60000" made the FTD rate
+// 800 (80000 %). Each is refused like a wrong length, and the file read back
+// gives the answers that were taken.
+TEST_F(Configuration, ACommaIsRefusedInEveryTextAnswer) {
+    const std::vector<std::string> taken = {"PETAL SHOP", "1 MAIN ST", "SPRINGFIELD IL 60000",
+                                            "800 999 9999"};
+    for (std::size_t refused = 0; refused < taken.size(); ++refused) {
+        TempDir d;
+        FakePlatform p(d.path());
+        Petalyx c(p);
+        p.line("5");
+        for (std::size_t i = 0; i < taken.size(); ++i) {
+            if (i == refused) p.line("A,B");
+            p.line(taken[i]);
+        }
+        p.line("20");
+        ASSERT_EQ(run_petalyx(c, p, run_configuration).end, RunResult::End::chained) << refused;
+        EXPECT_EQ(p.beeps, 1) << refused;
+        load_settings(c);
+        EXPECT_EQ(c.shop.business_name, taken[0]);
+        EXPECT_EQ(c.shop.business_street, taken[1]);
+        EXPECT_EQ(c.shop.business_city_state_zip, taken[2]);
+        EXPECT_EQ(c.shop.business_phone, taken[3]);
+        EXPECT_EQ(c.shop.ftd_discount_rate, 0.2f);
+    }
 }
 
 TEST_F(Configuration, ARefusedNameIsAskedAgainAfterAnEmptyLine) {
@@ -134,13 +164,14 @@ TEST_F(Configuration, AFileThatCannotBeWrittenKeepsTheAnswersUntilTheWriteWorks)
     std::filesystem::create_directory(dir / "CONFIG.DAT");
     fake.line("5").line("N").line("S").line("C").line("P").line("20");
     const int answer_keys = static_cast<int>(fake.keys_left());
-    fake.type("x");  // "press any key to try again"
+    fake.type("r");  // "press any key to try again"
     fake.on_wait = [&](int wait) {
         if (wait == answer_keys + 1) {
             // The message is on the screen while the dialogue waits.
             std::string screen = fake.dump();
             EXPECT_NE(screen.find("CONFIG.DAT COULD NOT BE WRITTEN"), std::string::npos) << screen;
-            EXPECT_NE(screen.find("PRESS ANY KEY TO TRY AGAIN"), std::string::npos) << screen;
+            EXPECT_NE(screen.find("PRESS ANY KEY TO TRY AGAIN OR X TO QUIT"), std::string::npos)
+                << screen;
             EXPECT_TRUE(fake.chained.empty());
             std::filesystem::remove(dir / "CONFIG.DAT");
         }
@@ -153,13 +184,29 @@ TEST_F(Configuration, AFileThatCannotBeWrittenKeepsTheAnswersUntilTheWriteWorks)
     EXPECT_EQ(fake.beeps, 1);
 }
 
-TEST_F(Configuration, AFileThatStaysUnwritableNeverChains) {
+TEST_F(Configuration, AFileThatStaysUnwritableNeverChainsAndXQuits) {
     std::filesystem::create_directory(dir / "CONFIG.DAT");
-    fake.line("5").line("N").line("S").line("C").line("P").line("20").type("xyz");
+    fake.line("5").line("N").line("S").line("C").line("P").line("20").type("abc");
     EXPECT_EQ(run().end, RunResult::End::script_used_up);
     EXPECT_TRUE(fake.chained.empty());
     EXPECT_EQ(fake.beeps, 4);  // one for every attempt
     EXPECT_TRUE(std::filesystem::is_directory(dir / "CONFIG.DAT"));
+
+    // A read-only folder once looped here with no way out.
+    TempDir d;
+    std::filesystem::create_directory(d / "CONFIG.DAT");
+    FakePlatform p(d.path());
+    Petalyx c(p);
+    p.line("5").line("N").line("S").line("C").line("P").line("20").type("aX");
+    const RunResult quit = run_petalyx(c, p, run_configuration);
+    EXPECT_EQ(quit.end, RunResult::End::exited);
+    EXPECT_EQ(quit.exit_code, 1);
+    EXPECT_TRUE(p.chained.empty());
+    EXPECT_FALSE(p.caps_lock());
+    // Both refusals are in the failure log.
+    const std::string log = d.read("PETALYX.LOG");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+    EXPECT_NE(log.find("03-15-1994 14:05:09 PETALYX Cannot "), std::string::npos) << log;
 }
 
 TEST_F(Configuration, LoadSettingsReadsTheSixItems) {

@@ -197,5 +197,40 @@ TEST_F(LookupTest, DamagedTransactionFileIsScannedToItsLastWholeRecord) {
                 "    10.00", "", std::string(30, ' '));
 }
 
+// A record whose number is out of range stops the lookup with its file and
+// record number on the screen, then the main menu; nothing is written.
+TEST_F(LookupTest, ARecordThatCannotBeReadIsNamed) {
+    struct Case {
+        const char* what;
+        std::string names, master;
+        const char* shown;
+    };
+    const std::string account = records_fixture("smith_names.txt").substr(0, 129);
+    std::string bad_balance = account;
+    bad_balance.replace(119, 10, "9E+999999 ");
+    std::string order = "MARY              JONES             9E+999999 ";
+    order.resize(132, ' ');
+    const std::vector<Case> cases = {
+        {"the account's balance", bad_balance, order,
+         "CANNOT READ NAMES.DAT RECORD 1: BALANCE 9E+999999 OUT OF RANGE"},
+        {"an order's charge", account, std::string(132, ' ') + order,
+         "CANNOT READ MASTER.DAT RECORD 2: CHARGE 9E+999999 OUT OF RANGE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Shop shop;
+        shop.dir.write("NAMES.DAT", c.names);
+        shop.dir.write("MASTER.DAT", c.master);
+        shop.fake.line(AccountRecord::decode(c.names).last_name.substr(0, 5));
+        shop.fake.line(AccountRecord::decode(c.names).first_name.substr(0, 5)).type("k");
+        std::string shown;
+        shop.fake.on_wait = [&](int) { shown += shop.fake.row(11); };
+        EXPECT_EQ(run_petalyx(shop.ctx, shop.fake, lookup_account, enter_main_menu).end, stopped);
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+        EXPECT_EQ(shop.dir.read("NAMES.DAT"), c.names);
+        EXPECT_EQ(shop.dir.read("MASTER.DAT"), c.master);
+    }
+}
+
 }  // namespace
 }  // namespace px

@@ -8,6 +8,7 @@
 
 #include "common/screen_kit.h"
 #include "petalyx/petalyx.h"
+#include "support/crash.h"
 #include "support/petalyx_harness.h"
 
 namespace px {
@@ -30,6 +31,13 @@ Next failing_step(Petalyx&) {
 
 class Menus : public ShopFixture {
 protected:
+    // The configuration handler's answer to a failure that is not about
+    // CONFIG.DAT: the failure named, a key, the menu (never the dialogue).
+    bool shows_failure_named() const {
+        return fake.row(11).find("DEVICE FAULT") != std::string::npos &&
+               fake.row(13).find("PRESS ANY KEY TO RETURN TO MENU") != std::string::npos &&
+               fake.row(1).find("CONFIGURATION PROGRAM") == std::string::npos;
+    }
     RunResult run(Step first = enter_main_menu) { return Shop::run(first); }
     bool shows_main_menu() const {
         return fake.row(2).find("PETAL SHOP") != std::string::npos &&
@@ -72,9 +80,9 @@ TEST_F(Menus, EnteringTheMainMenuClosesTheFilesAndInstallsTheConfigurationHandle
     run();
     EXPECT_FALSE(ctx.master.is_open());
     EXPECT_FALSE(ctx.names.is_open());
-    // A failure now runs the configuration dialogue.
+    // A failure now reaches the configuration handler, which names it.
     run(failing_step);
-    EXPECT_EQ(fake.row(1), dialogue_title) << fake.dump();
+    EXPECT_TRUE(shows_failure_named()) << fake.dump();
 }
 
 TEST_F(Menus, MainMenuChoices) {
@@ -221,11 +229,6 @@ TEST_F(Menus, UnusableSettingsAtTheNextMainMenuBringUpTheDialogue) {
         {"removed", [](const TempDir& d) { std::filesystem::remove(d / "CONFIG.DAT"); }},
         {"truncated", [](const TempDir& d) { d.write("CONFIG.DAT", " .05 \r\nPETAL SHOP\r\n"); }},
         {"binary", [](const TempDir& d) { d.write("CONFIG.DAT", std::string("\0\x01\x02", 3)); }},
-        {"a folder",
-         [](const TempDir& d) {
-             std::filesystem::remove(d / "CONFIG.DAT");
-             std::filesystem::create_directory(d / "CONFIG.DAT");
-         }},
     };
     for (const auto& c : cases) {
         Shop shop;
@@ -237,6 +240,67 @@ TEST_F(Menus, UnusableSettingsAtTheNextMainMenuBringUpTheDialogue) {
         EXPECT_EQ(shop.run(enter_main_menu).end, RunResult::End::script_used_up);
         EXPECT_EQ(p.row(1), dialogue_title) << c.what << "\n" << p.dump();
     }
+}
+
+// A CONFIG.DAT that is there but cannot be read is not a missing one: the
+// dialogue would rewrite the shop's settings for an I/O error, or loop on a
+// file it cannot replace. The reason stays on the screen; a key tries again.
+TEST_F(Menus, SettingsThatCannotBeReadAreShownAndKept) {
+    auto shows = [&](const FakePlatform& p, const std::string& message) {
+        return p.dump().find(message) != std::string::npos &&
+               p.row(13).find("PRESS ANY KEY TO TRY AGAIN OR X TO QUIT") != std::string::npos;
+    };
+    // A read that fails once: the message, then a key, and the menu is back.
+    bool shown = false;
+    fake.type("r");
+    fake.on_wait = [&](int wait) {
+        if (wait == 1) shown = shows(fake, "CANNOT READ CONFIG.DAT: INPUT/OUTPUT ERROR");
+    };
+    RunResult result{};
+    run_failing_at(
+        1, EIO, [&] { result = run(); }, Counted::reads);
+    EXPECT_TRUE(shown) << fake.dump();
+    EXPECT_TRUE(shows_main_menu()) << fake.dump();
+    EXPECT_EQ(dir.read("CONFIG.DAT"), config_dat());
+
+    // A folder in its place: asked again until it is gone, or X quits.
+    std::filesystem::remove(dir / "CONFIG.DAT");
+    std::filesystem::create_directory(dir / "CONFIG.DAT");
+    FakePlatform p(dir.path());
+    Petalyx cx(p);
+    p.type("r").type("X");
+    int shown_at = 0;
+    p.on_wait = [&](int wait) {
+        if (shows(p, "CANNOT READ CONFIG.DAT: IS A DIRECTORY")) shown_at += wait;
+    };
+    result = run_petalyx(cx, p, enter_main_menu);
+    EXPECT_EQ(shown_at, 1 + 2);  // at both waits
+    EXPECT_EQ(result.end, RunResult::End::exited);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(p.beeps, 2);
+    EXPECT_NE(p.row(1), dialogue_title);
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "CONFIG.DAT"));
+}
+
+// Any other failure that reaches the configuration handler (a program that
+// cannot be started, a disk error) is shown with its words and leads back to
+// the main menu; the dialogue never asks for the settings again for it.
+TEST_F(Menus, OtherFailuresAtTheConfigurationHandlerAreShownNotTheDialogue) {
+    ctx.handler = run_configuration;
+    fake.type("k");
+    run(failing_step);
+    EXPECT_TRUE(shows_main_menu()) << fake.dump();
+    EXPECT_EQ(fake.beeps, 1);
+    EXPECT_EQ(dir.read("CONFIG.DAT"), config_dat());
+    fake.on_wait = nullptr;
+    // What the screen said while it waited.
+    FakePlatform p(dir.path());
+    Petalyx cx(p);
+    cx.handler = run_configuration;
+    run_petalyx(cx, p, failing_step);
+    EXPECT_EQ(p.row(11), std::string(33, ' ') + "DEVICE FAULT");
+    EXPECT_EQ(p.row(13), std::string(23, ' ') + "PRESS ANY KEY TO RETURN TO MENU");
+    EXPECT_NE(dir.read("PETALYX.LOG").find("PETALYX Device fault\n"), std::string::npos);
 }
 
 TEST_F(Menus, CityWithACommaShowsTheTextBeforeIt) {
@@ -261,7 +325,7 @@ TEST_F(Menus, QuietReturnHandlerGoesStraightToTheMainMenu) {
     EXPECT_EQ(fake.waits, 1);  // only the menu's own wait
     // The failure is over: the next one reaches the configuration handler.
     run(failing_step);
-    EXPECT_EQ(fake.row(1), dialogue_title) << fake.dump();
+    EXPECT_TRUE(shows_failure_named()) << fake.dump();
 }
 
 TEST_F(Menus, PrinterProblemHandler) {
@@ -282,7 +346,7 @@ TEST_F(Menus, PrinterProblemHandler) {
     EXPECT_EQ(highlighted_row(fake.screen(), 23), 8);
     EXPECT_FALSE(ctx.master.is_open());
     run(failing_step);
-    EXPECT_EQ(fake.row(1), dialogue_title) << fake.dump();
+    EXPECT_TRUE(shows_failure_named()) << fake.dump();
 }
 
 }  // namespace

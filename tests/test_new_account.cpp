@@ -257,5 +257,45 @@ TEST_F(NewAccountForm, OverLongTextAnswersBeepAndAskAgain) {
     EXPECT_EQ(dir.read("NAMES.DAT"), account_bytes(" 16", std::string(30, 'S')));
 }
 
+// The screen shows what is stored: a field asked again after a refused
+// answer, or after "-" led back to it, keeps nothing of the earlier answer
+// beyond the new one ("626990000000" refused, then "62699" taken, once read
+// "626990000000"; "9 ELM RD" retyped over "9 ELM STREET" kept its end), and
+// an over-long answer leaves nothing over the frame or the row below.
+TEST_F(NewAccountForm, AFieldAskedAgainShowsOnlyTheNewAnswer) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> answers;
+        int row, col;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"refused ZIP",
+         {"Y", "1 MAIN ST", "SPRINGFIELD IL", "626990000000", "62699"},
+         12,
+         37,
+         "62699" + std::string(38, ' ') + "\xBA"},
+        {"street again after -",
+         {"Y", "9 ELM STREET", "-", "9 ELM RD"},
+         8,
+         37,
+         "9 ELM RD" + std::string(35, ' ') + "\xBA"},
+        {"over-long street past the frame",
+         {"Y", std::string(46, 'S'), "9 ELM RD"},
+         8,
+         37,
+         "9 ELM RD" + std::string(35, ' ') + "\xBA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FormShop shop;
+        shop.type_all(c.answers);
+        EXPECT_EQ(shop.run().end, RunResult::End::script_used_up);
+        EXPECT_EQ(shop.at(c.row, c.col, c.shown.size()), c.shown);
+        // The row below an over-long answer is the frame and blanks again.
+        EXPECT_EQ(shop.at(c.row + 1, 1, 80), "\xBA" + std::string(78, ' ') + "\xBA");
+    }
+}
+
 }  // namespace
 }  // namespace px

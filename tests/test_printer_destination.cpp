@@ -211,6 +211,39 @@ TEST(CommandPrinter, InterruptEndsTheWaitAndStopsTheSpooler) {
     EXPECT_TRUE(no_child_left());
 }
 
+// The failure log and the screen get the spooler's own reason, not only
+// its exit status; it still never reaches the terminal.
+TEST(CommandPrinter, AFailureCarriesTheSpoolersReason) {
+    TempDir dir;
+    dir.write("lp",
+              "#!/bin/sh\ncat >/dev/null\necho 'lp: first line' >&2\n"
+              "echo 'lp: The printer or class does not exist.' >&2\nexit 1\n");
+    ::chmod((dir / "lp").c_str(), 0755);
+    testing::internal::CaptureStderr();
+    try {
+        print("command:" + (dir / "lp").string() + " -d NOWHERE", dir.path(), "X\r\n");
+        ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(std::string(failure.what()),
+                  "Device fault: printer command " + (dir / "lp").string() +
+                      " ended with status 1: lp: The printer or class does not exist.");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    // A spooler that stops reading: the broken pipe, and why it stopped.
+    dir.write("gone", "#!/bin/sh\necho 'gone: no such queue' >&2\nexit 2\n");
+    ::chmod((dir / "gone").c_str(), 0755);
+    auto job = open_printer_destination("command:" + (dir / "gone").string(), dir.path());
+    try {
+        job->write(std::string(1 << 20, 'X'));
+        ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_NE(std::string(failure.what()).find("ended with status 2: gone: no such queue"),
+                  std::string::npos)
+            << failure.what();
+    }
+}
+
 TEST(CommandPrinter, ArgumentsAreNotShellText) {
     TempDir dir;
     auto spooler = make_spooler(dir);

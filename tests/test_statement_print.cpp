@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -255,6 +256,46 @@ TEST_F(StatementPrint, PrinterFailingInTheThirdStatement) {
     EXPECT_EQ(dir.read("INVDATE.DAT"), "02-10-1994\r\n");
 }
 
+// One record whose charge reads as 9E+999999 once stopped every printing at
+// its account with a beep and no word, month after month. It is named with
+// its file and record number, and nothing is printed before.
+TEST_F(StatementPrint, ARecordThatCannotBeReadIsNamedBeforeAnythingIsPrinted) {
+    struct Case {
+        const char* field;
+        std::function<void(Transaction&)> spoil;
+        const char* shown;
+    };
+    const std::vector<Case> cases = {
+        {"charge", [](Transaction& t) { t.charge = "9E+999999"; }, "CHARGE 9E+999999"},
+        {"charge beyond single precision", [](Transaction& t) { t.charge = " 1D+300"; },
+         "CHARGE 1D+300"},
+        {"tax", [](Transaction& t) { t.tax = "-1E+39"; }, "TAX -1E+39"},
+        {"payment", [](Transaction& t) { t.payment = "9E9999"; }, "PAYMENT 9E9999"},
+        {"quantity", [](Transaction& t) { t.quantity = "9E99"; }, "QUANTITY 9E99"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        std::vector<Transaction> records{rose("ANN", "AA"), rose("BOB", "BB"), rose("BOB", "BB")};
+        c.spoil(records[2]);
+        files({{"AA", "ANN"}, {"BB", "BOB"}}, records);
+        fake.printed.clear();
+        fake.beeps = 0;
+        fake.type("k");
+        std::string shown;
+        fake.on_wait = [&](int) { shown = fake.row(11); };
+        EXPECT_EQ(run().end, RunResult::End::stopped);
+        EXPECT_NE(shown.find(std::string("CANNOT READ MASTER.DAT RECORD 3: ") + c.shown +
+                             " OUT OF RANGE"),
+                  std::string::npos)
+            << shown;
+        EXPECT_EQ(fake.printed, "");
+        EXPECT_EQ(fake.beeps, 1);
+        EXPECT_EQ(dir.read("INVDATE.DAT"), "02-10-1994\r\n");
+        EXPECT_NE(dir.read("PETALYX.LOG").find("Cannot read MASTER.DAT record 3: "),
+                  std::string::npos);
+    }
+}
+
 TEST_F(StatementPrint, PrinterOffline) {
     files({{"SMITH", "JOHN"}}, {rose("JOHN", "SMITH")});
     fake.printer_offline = true;
@@ -335,6 +376,15 @@ void write_generated(const TempDir& dir, int accounts, int records, bool damaged
     if (damaged_tail) master += std::string(77, 'Z');
     dir.write("NAMES.DAT", file_of(names));
     dir.write("MASTER.DAT", master);
+}
+
+// Found by fuzzing: a record too short to hold its fields copied "nothing"
+// from no bytes at all, which the sanitizers count as undefined.
+TEST(StatementEngine, AShortRecordReadsAsBlankFields) {
+    const StatementEntry entry = read_statement_entry("");
+    EXPECT_EQ(std::string(entry.description.data(), 30), std::string(30, ' '));
+    EXPECT_EQ(std::string(entry.date.data(), 10), std::string(10, ' '));
+    EXPECT_EQ(entry.charge, 0);
 }
 
 TEST(StatementEngine, OnePassPrintsWhatThePerAccountRescanPrints) {

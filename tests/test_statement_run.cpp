@@ -238,10 +238,11 @@ TEST_F(StatementRun, UnwritableFileLeavesTheAccountFileWhole) {
         EXPECT_EQ(shop.fake.beeps, 1) << c.message;
         EXPECT_EQ(shop.fake.key_waits, 1) << c.message;
         std::size_t files = 0;
-        for ([[maybe_unused]] const auto& entry :
-             std::filesystem::directory_iterator(shop.dir.path()))
-            ++files;
+        for (const auto& entry : std::filesystem::directory_iterator(shop.dir.path()))
+            files += entry.path().filename() != "PETALYX.LOG";
         EXPECT_EQ(files, 4u) << "a temporary file was left behind";
+        // What the screen said stays in the failure log.
+        EXPECT_NE(shop.dir.read("PETALYX.LOG").find(c.message), std::string::npos);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "common/command_line.h"
+#include "common/data_folder.h"
 #include "common/terminal.h"
 #include "verifax/verifax.h"
 
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
     if (command.action != px::CommandLine::Action::run_terminal) return command.status;
     try {
         px::TerminalPlatform platform(std::filesystem::current_path());
+        // Started by PETALYX it runs under the lock PETALYX took; started by
+        // hand it takes the lock itself, or waits at the in-use screen.
+        if (!px::open_data_folder(platform, "VERIFAX")) return 0;
         px::Verifax ctx(platform);
         return px::run_steps(ctx, px::show_repair_notice);
     } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/command_line.h"
+#include "common/data_folder.h"
 #include "common/terminal.h"
 #include "zerobal/zerobal.h"
 
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         px::TerminalPlatform platform(std::filesystem::current_path());
+        // Started by PETALYX it runs under the lock PETALYX took; started by
+        // hand it takes the lock itself, or waits at the in-use screen.
+        if (!px::open_data_folder(platform, "ZEROBAL")) return 0;
         px::Zerobal ctx(platform);
         status = px::run_steps(ctx, px::start_zerobal);
         if (status != 0) stopped_by = ctx.last_failure;

@@ -96,7 +96,12 @@ TEST(NewYearRebuildCrash, FailingAtEveryFileOperation) {
             std::set<std::string> files;
             for (const auto& e : std::filesystem::directory_iterator(dir.path()))
                 files.insert(e.path().filename().string());
-            EXPECT_EQ(files, (std::set<std::string>{"MASTER.DAT", "NAMES.DAT"})) << at;
+            // No temporary file is left; the failure is in the log.
+            EXPECT_EQ(files, (std::set<std::string>{"MASTER.DAT", "NAMES.DAT", "PETALYX.LOG"}))
+                << at;
+            EXPECT_NE(dir.read("PETALYX.LOG").find("MASTER.DAT: " + std::string(std::strerror(err))),
+                      std::string::npos)
+                << at;
             EXPECT_EQ(fake.keys_left(), 0u) << at;
         }
     }

@@ -47,7 +47,7 @@ wait_for "Not responsible for loss incurred by use of this program"
 cmp -s "$E2E_DIR/MASTER.DAT" "$E2E_ROOT/expected.dat" ||
     fail "MASTER.DAT is not the brought-forward file: $(od -c "$E2E_DIR/MASTER.DAT" | head -5)"
 cmp -s "$E2E_DIR/NAMES.DAT" "$E2E_ROOT/names.before" || fail "NAMES.DAT changed"
-expect_eq "$(ls "$E2E_DIR" | tr '\n' ' ')" "CONFIG.DAT MASTER.DAT NAMES.DAT " "files in the data folder"
+expect_eq "$(ls "$E2E_DIR" | tr '\n' ' ')" "CONFIG.DAT MASTER.DAT NAMES.DAT PETALYX.LCK " "files in the data folder"
 
 send Space
 main_menu

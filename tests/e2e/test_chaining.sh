@@ -178,7 +178,7 @@ expect_file NAMES.DAT < <(smith; adams; jones P 0)
 # No chaining fell back into the configuration dialogue.
 expect_file CONFIG.DAT <"$E2E_ROOT/config.before"
 expect_eq "$(cd "$E2E_DIR" && ls | tr '\n' ' ')" \
-    "CONFIG.DAT CORRECT.DAT MASTER.DAT MASTER.OLD NAMES.DAT PRINTER.TXT " "files in the data folder"
+    "CONFIG.DAT CORRECT.DAT MASTER.DAT MASTER.OLD NAMES.DAT PETALYX.LCK PRINTER.TXT " "files in the data folder"
 
 # 5. Quitting the last PETALYX of the chain.
 main_menu

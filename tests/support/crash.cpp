@@ -5,9 +5,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-
-#include "common/files.h"
 
 namespace px {
 namespace {
@@ -16,23 +15,35 @@ int operations = 0;
 int kill_at = 0;
 int fail_at = 0;
 int fail_with = 0;
+Counted counting = Counted::changes;
+std::vector<SeenOp>* seen = nullptr;
 
-int kill_hook(FileOp, const std::filesystem::path&) {
-    if (++operations == kill_at) ::raise(SIGKILL);
+bool counted(FileOp op) {
+    return (op == FileOp::read) == (counting == Counted::reads);
+}
+
+int kill_hook(FileOp op, const std::filesystem::path&) {
+    if (counted(op) && ++operations == kill_at) ::raise(SIGKILL);
     return 0;
 }
 
-int count_hook(FileOp, const std::filesystem::path&) {
-    ++operations;
+int count_hook(FileOp op, const std::filesystem::path&) {
+    if (counted(op)) ++operations;
     return 0;
 }
 
-int fail_hook(FileOp, const std::filesystem::path&) {
-    return ++operations == fail_at ? fail_with : 0;
+int fail_hook(FileOp op, const std::filesystem::path&) {
+    return counted(op) && ++operations == fail_at ? fail_with : 0;
+}
+
+int record_hook(FileOp op, const std::filesystem::path& path) {
+    seen->push_back({op, path.filename().string()});
+    return 0;
 }
 
 // The child's status: killed by SIGKILL, or its exit code.
-CrashRun run_child(FileHook hook, int n, const std::function<void()>& job, int* count) {
+CrashRun run_child(FileHook hook, int n, Counted which, const std::function<void()>& job,
+                   int* count) {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) std::abort();
     std::fflush(nullptr);
@@ -41,6 +52,7 @@ CrashRun run_child(FileHook hook, int n, const std::function<void()>& job, int* 
         ::close(pipe_fds[0]);
         operations = 0;
         kill_at = n;
+        counting = which;
         set_file_hook(hook);
         int status = 0;
         try {
@@ -67,19 +79,20 @@ CrashRun run_child(FileHook hook, int n, const std::function<void()>& job, int* 
 }  // namespace
 
 CrashRun run_killed_at(int n, const std::function<void()>& job) {
-    return run_child(kill_hook, n, job, nullptr);
+    return run_child(kill_hook, n, Counted::changes, job, nullptr);
 }
 
-int count_file_operations(const std::function<void()>& job) {
+int count_file_operations(const std::function<void()>& job, Counted which) {
     int count = 0;
-    run_child(count_hook, 0, job, &count);
+    run_child(count_hook, 0, which, job, &count);
     return count;
 }
 
-void run_failing_at(int n, int err, const std::function<void()>& job) {
+void run_failing_at(int n, int err, const std::function<void()>& job, Counted which) {
     operations = 0;
     fail_at = n;
     fail_with = err;
+    counting = which;
     set_file_hook(fail_hook);
     try {
         job();
@@ -88,6 +101,26 @@ void run_failing_at(int n, int err, const std::function<void()>& job) {
         throw;
     }
     set_file_hook(nullptr);
+}
+
+void record_file_operations(std::vector<SeenOp>& ops, const std::function<void()>& job) {
+    seen = &ops;
+    set_file_hook(record_hook);
+    try {
+        job();
+    } catch (...) {
+        set_file_hook(nullptr);
+        seen = nullptr;
+        throw;
+    }
+    set_file_hook(nullptr);
+    seen = nullptr;
+}
+
+std::vector<SeenOp> file_operations_of(const std::function<void()>& job) {
+    std::vector<SeenOp> ops;
+    record_file_operations(ops, job);
+    return ops;
 }
 
 }  // namespace px

@@ -39,6 +39,10 @@ std::string FakePlatform::read_key_now() {
 std::string FakePlatform::wait_key(const std::function<void()>& redraw) {
     ++waits;
     if (on_wait) on_wait(waits);
+    return deliver_key(redraw);
+}
+
+std::string FakePlatform::deliver_key(const std::function<void()>& redraw) {
     if (redraw) redraw();
     if (!ahead_.empty()) return read_key_now();
     if (keys_.empty()) throw RunEnded{"script used up"};
@@ -46,6 +50,14 @@ std::string FakePlatform::wait_key(const std::function<void()>& redraw) {
     auto k = keys_.front();
     keys_.pop_front();
     return k;
+}
+
+std::string FakePlatform::wait_key_until(const std::function<bool()>& done,
+                                         const std::function<void()>& redraw) {
+    ++waits;
+    if (on_wait) on_wait(waits);
+    if (done()) return "";
+    return deliver_key(redraw);
 }
 
 namespace {

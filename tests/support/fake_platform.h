@@ -38,6 +38,9 @@ public:
 
     std::string read_key_now() override;
     std::string wait_key(const std::function<void()>& redraw = {}) override;
+    // As wait_key, but ends with "" when `done` says so at the start of the wait.
+    std::string wait_key_until(const std::function<bool()>& done,
+                               const std::function<void()>& redraw = {}) override;
     void beep() override { ++beeps; }
     void tone(int hz, double ticks) override { tones.push_back({hz, ticks}); }
     void pause(int milliseconds) override { paused_ms += milliseconds; }
@@ -60,11 +63,11 @@ public:
     };
     std::vector<Tone> tones;
     int paused_ms = 0;
-    int key_waits = 0;                 // key waits served
+    int key_waits = 0;  // key waits served
     // Runs at the start of every key wait with its number (from 1), so a
     // test can change the data folder while the program waits.
     std::function<void(int)> on_wait;
-    int waits = 0;  // key waits started
+    int waits = 0;                     // key waits started
     std::vector<std::string> chained;  // programs started, in order
     // The next program is not there: a chaining fails as the real one does.
     bool chaining_fails = false;
@@ -76,6 +79,9 @@ public:
     bool printer_offline = false;
 
 private:
+    // The rest of a key wait once it is counted: redraw, then the next key.
+    std::string deliver_key(const std::function<void()>& redraw);
+
     std::deque<std::string> keys_;
     std::deque<std::string> ahead_;
 };
@@ -115,7 +121,9 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(std::string_view name) const { return path_ / std::string(name); }
+    std::filesystem::path operator/(std::string_view name) const {
+        return path_ / std::string(name);
+    }
     // Writes a file with these exact bytes.
     void write(std::string_view name, std::string_view bytes) const;
     // The file's bytes ("" when missing).

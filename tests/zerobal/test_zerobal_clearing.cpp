@@ -407,8 +407,11 @@ TEST(ClearingFailure, FailureAtEveryFileOperation) {
                 expect_failure_message(r, c);
                 EXPECT_EQ(r.dir.read("MASTER.DAT"), c.master_after) << what;
                 EXPECT_EQ(r.dir.read("NAMES.DAT"), c.names_after) << what;
-                EXPECT_EQ(files_in(r.dir), (std::set<std::string>{"MASTER.DAT", "NAMES.DAT"}))
+                EXPECT_EQ(files_in(r.dir),
+                          (std::set<std::string>{"MASTER.DAT", "NAMES.DAT", "PETALYX.LOG"}))
                     << what << ": a temporary file was left";
+                EXPECT_NE(r.dir.read("PETALYX.LOG").find(reason_of(err)), std::string::npos)
+                    << what << ": the failure is not in the log";
                 // The key of the failure screen starts PETALYX.
                 r.fake.type(" ");
                 result = run_program(r.ctx, r.fake, report_failure);

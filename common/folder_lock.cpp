@@ -1,0 +1,252 @@
+#include "common/folder_lock.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "common/files.h"
+#include "common/palette.h"
+#include "common/screen_kit.h"
+
+namespace px {
+
+namespace {
+
+// The lock this process holds: the descriptor and the lock file it is on.
+struct Hold {
+    UniqueFd fd;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
+Hold& hold() {
+    static Hold held;
+    return held;
+}
+
+// An exclusive lock on the whole file, owned by the open file description.
+int lock_whole_file(int fd) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    whole.l_start = 0;
+    whole.l_len = 0;
+    while (::fcntl(fd, F_OFD_SETLK, &whole) != 0) {
+        if (errno != EINTR) return errno;
+    }
+    return 0;
+}
+
+// The holder's line is a courtesy to other terminals; a lock file that
+// cannot take it still locks.
+void write_holder(int fd, std::string_view line) {
+    if (::ftruncate(fd, 0) != 0) return;
+    (void)!::pwrite(fd, line.data(), line.size(), 0);
+}
+
+std::string printable(std::string_view text) {
+    std::string out;
+    for (char c : text) out += static_cast<unsigned char>(c) >= 32 && c != 127 ? c : '?';
+    return out;
+}
+
+std::string read_holder(int fd) {
+    char buffer[512];
+    ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return "";
+    std::string_view text(buffer, static_cast<std::size_t>(n));
+    return printable(text.substr(0, text.find_first_of("\r\n")));
+}
+
+// A descriptor of this lock file handed on by the program that started
+// this one: open, and not marked to close at an exec.
+int handed_on_descriptor(dev_t dev, ino_t ino) {
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) return -1;
+    int found = -1;
+    const int own = ::dirfd(dir);
+    while (dirent* entry = ::readdir(dir)) {
+        char* end = nullptr;
+        long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd <= 2 || fd == own) continue;
+        int flags = ::fcntl(static_cast<int>(fd), F_GETFD);
+        if (flags < 0 || (flags & FD_CLOEXEC)) continue;
+        struct stat st {};
+        if (::fstat(static_cast<int>(fd), &st) == 0 && st.st_dev == dev && st.st_ino == ino) {
+            found = static_cast<int>(fd);
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+LockAttempt held() {
+    LockAttempt attempt;
+    attempt.state = LockAttempt::State::held;
+    return attempt;
+}
+
+LockAttempt cannot_lock(std::string reason) {
+    LockAttempt attempt;
+    attempt.state = LockAttempt::State::cannot_lock;
+    attempt.reason = std::move(reason);
+    return attempt;
+}
+
+void adopt(UniqueFd fd, const struct stat& st, std::string_view line) {
+    Hold& h = hold();
+    h.fd = std::move(fd);
+    h.dev = st.st_dev;
+    h.ino = st.st_ino;
+    // Closed at every exec but the chaining's, which hands it on.
+    ::fcntl(h.fd.get(), F_SETFD, FD_CLOEXEC);
+    inherit_across_chaining(h.fd.get());
+    write_holder(h.fd.get(), line);
+}
+
+}  // namespace
+
+LockAttempt try_lock_data_folder(const std::filesystem::path& data_dir,
+                                 std::string_view holder_line) {
+    const auto path = find_data_file(data_dir, folder_lock_file);
+    struct stat st {};
+    const bool exists = ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+
+    Hold& h = hold();
+    if (h.fd) {
+        if (exists && st.st_dev == h.dev && st.st_ino == h.ino) {
+            write_holder(h.fd.get(), holder_line);
+            return held();
+        }
+        release_data_folder();  // another folder's
+    }
+    if (exists) {
+        // Started by a chaining: the caller's lock came with the exec.
+        int fd = handed_on_descriptor(st.st_dev, st.st_ino);
+        if (fd >= 0 && lock_whole_file(fd) == 0) {
+            adopt(UniqueFd(fd), st, holder_line);
+            return held();
+        }
+    }
+
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+    if (!fd) return cannot_lock(folder_lock_file + std::string(": ") + reason_of(errno));
+    if (::fstat(fd.get(), &st) != 0)
+        return cannot_lock(folder_lock_file + std::string(": ") + reason_of(errno));
+    if (!S_ISREG(st.st_mode))
+        return cannot_lock(folder_lock_file + std::string(": not a regular file"));
+    if (int err = lock_whole_file(fd.get())) {
+        if (err != EAGAIN && err != EACCES)
+            return cannot_lock(folder_lock_file + std::string(": ") + reason_of(err));
+        LockAttempt attempt;
+        attempt.state = LockAttempt::State::in_use;
+        attempt.holder = read_holder(fd.get());
+        return attempt;
+    }
+    adopt(std::move(fd), st, holder_line);
+    return held();
+}
+
+std::string holder_line(std::string_view program, std::string_view date, std::string_view time) {
+    std::string line(program);
+    line += ", process " + std::to_string(::getpid());
+    if (const passwd* user = ::getpwuid(::geteuid()))
+        line += std::string(", user ") + user->pw_name;
+    if (const char* tty = ::ttyname(STDIN_FILENO)) line += std::string(", terminal ") + tty;
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) == 0 && host[0])
+        line += std::string(", machine ") + host;
+    line.append(", since ").append(date).append(" ").append(time);
+    return printable(line) + "\n";
+}
+
+int held_lock_descriptor() {
+    return hold().fd.get();
+}
+
+void release_data_folder() {
+    Hold& h = hold();
+    if (h.fd) inherit_across_chaining(-1);
+    h.fd.reset();
+}
+
+namespace {
+
+// Up to `rows` pieces of at most `width` characters.
+std::vector<std::string> wrapped(std::string_view text, std::size_t width, std::size_t rows) {
+    std::vector<std::string> lines;
+    while (!text.empty() && lines.size() < rows) {
+        std::size_t cut = std::min(width, text.size());
+        if (cut < text.size()) {
+            std::size_t blank = text.substr(0, cut).rfind(' ');
+            if (blank != std::string_view::npos && blank > width / 2) cut = blank + 1;
+        }
+        lines.emplace_back(text.substr(0, cut));
+        text.remove_prefix(cut);
+    }
+    return lines;
+}
+
+void draw_in_use_screen(Console& screen, const std::filesystem::path& dir,
+                        const LockAttempt& attempt) {
+    const bool in_use = attempt.state == LockAttempt::State::in_use;
+    screen.colour(ink::normal, 0);
+    screen.cls();
+    draw_box(screen, 5, 4, 19, 77, 0);
+    screen.colour(ink::warning, 0);
+    print_centred(screen, 7,
+                  in_use ? "THE SHOP'S DATA FOLDER IS IN USE ON ANOTHER TERMINAL"
+                         : "THE SHOP'S DATA FOLDER CANNOT BE LOCKED");
+    screen.colour(ink::normal, 0);
+    screen.print_at(9, 7, "FOLDER:");
+    int row = 9;
+    for (const auto& line : wrapped(printable(dir.string()), 60, 2))
+        screen.print_at(row++, 16, line);
+    screen.print_at(12, 7, in_use ? "HELD BY:" : "REASON:");
+    const std::string about =
+        in_use ? (attempt.holder.empty() ? std::string("nothing known") : attempt.holder)
+               : attempt.reason;
+    row = 12;
+    for (const auto& line : wrapped(about, 60, 3)) screen.print_at(row++, 16, line);
+    if (in_use) {
+        screen.print_at(16, 7, "ONLY ONE TERMINAL AT A TIME CAN WORK ON THE SHOP'S ACCOUNTS.");
+        screen.print_at(17, 7, "THIS SCREEN GOES ON BY ITSELF ONCE THE FOLDER IS FREE.");
+    }
+    print_centred(screen, 22, "PRESS ANY KEY TO TRY AGAIN OR X TO QUIT");
+}
+
+}  // namespace
+
+bool hold_data_folder(Platform& platform, std::string_view program) {
+    const std::string line = holder_line(program, platform.date_text(), platform.time_text());
+    const auto& dir = platform.data_dir();
+    LockAttempt attempt = try_lock_data_folder(dir, line);
+    Console& screen = platform.screen();
+    while (attempt.state != LockAttempt::State::held) {
+        const std::string key = platform.wait_key_until(
+            [&] {
+                attempt = try_lock_data_folder(dir, line);
+                return attempt.state == LockAttempt::State::held;
+            },
+            [&] { draw_in_use_screen(screen, dir, attempt); });
+        if (attempt.state == LockAttempt::State::held) break;
+        if (key == "X" || key == "x") {
+            screen.cls();
+            return false;
+        }
+        attempt = try_lock_data_folder(dir, line);
+    }
+    screen.colour(ink::normal, 0);
+    screen.cls();
+    return true;
+}
+
+}  // namespace px

@@ -1,0 +1,33 @@
+// What PETALYX notes about a failure on its way to the handler, and the
+// screen that shows one in words.
+#include "common/screen_kit.h"
+#include "common/text_case.h"
+#include "petalyx/petalyx.h"
+
+namespace px {
+
+void Petalyx::note_failure(const Failure& failure) {
+    if (dynamic_cast<const SettingsUnreadable*>(&failure))
+        last_failure_kind = FailureKind::settings_unreadable;
+    else if (dynamic_cast<const SettingsMissing*>(&failure))
+        last_failure_kind = FailureKind::settings_missing;
+    else if (dynamic_cast<const FileFailure*>(&failure))
+        last_failure_kind = FailureKind::file;
+    else
+        last_failure_kind = FailureKind::other;
+}
+
+Next show_failure(Petalyx& ctx) {
+    ctx.last_failure_kind = FailureKind::none;
+    // The files of the failed function are closed first: nothing more of it
+    // is written.
+    try {
+        ctx.close_files();
+    } catch (const Failure&) {
+        // Closed anyway; the failure on the screen is the one that counts.
+    }
+    show_file_failure(ctx.platform, upper(ctx.last_failure));
+    return Next::to(enter_main_menu);
+}
+
+}  // namespace px

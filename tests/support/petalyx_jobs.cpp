@@ -1,0 +1,135 @@
+#include "support/petalyx_jobs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "petalyx/petalyx.h"
+#include "support/petalyx_harness.h"
+
+namespace px {
+
+namespace {
+
+std::string account(std::string_view last, std::string_view first, std::string_view balance) {
+    return text_field(last, 18) + text_field(first, 18) + text_field("1 OAK ST", 30) +
+           text_field("SPRINGFIELD IL", 30) + text_field("60000", 10) +
+           text_field("800 555 1234", 12) + " " + text_field(balance, 10);
+}
+
+std::string order(std::string_view first, std::string_view last, std::string_view charge) {
+    return text_field(first, 18) + text_field(last, 18) + text_field(charge, 10) +
+           text_field(" 0", 10) + text_field(" 0", 10) + text_field(" 0", 10) +
+           text_field(" 1", 5) + text_field("ROSES", 30) + " " + "02-01-1994" +
+           text_field(charge, 10);
+}
+
+const std::vector<std::string> data_files = {"NAMES.DAT", "MASTER.DAT"};
+
+// The start of any program: the journal, the temporary files.
+void restart_petalyx(const TempDir& dir) {
+    FakePlatform fake(dir.path());
+    Petalyx ctx(fake);
+    run_petalyx(ctx, fake, start_petalyx);
+}
+
+// Started on the folder, PETALYX shows its notice and quits from the menu.
+void petalyx_quits(const TempDir& dir, std::size_t) {
+    FakePlatform fake(dir.path());
+    Petalyx ctx(fake);
+    fake.type("k8Y");
+    const RunResult result = run_petalyx(ctx, fake, start_petalyx);
+    EXPECT_EQ(result.end, RunResult::End::exited) << fake.dump();
+    EXPECT_EQ(result.exit_code, 0);
+}
+
+Job shop_job(std::string name, std::string keys, std::vector<std::string> files = data_files,
+             bool joint = true) {
+    Job job;
+    job.name = std::move(name);
+    job.setup = write_small_shop;
+    job.keys = std::move(keys);
+    job.run = [](const TempDir& dir, const std::string& keys) {
+        return run_petalyx_with_keys(dir, keys);
+    };
+    job.files = std::move(files);
+    job.joint = joint;
+    job.restart = restart_petalyx;
+    job.restart_works = petalyx_quits;
+    return job;
+}
+
+// The dialogue's answers, ended by its last Enter (the confirmation).
+const std::string dialogue = "5\rPETAL SHOP\r1 MAIN ST\rSPRINGFIELD IL 60000\r800 999 9999\r20\r|";
+
+// The dialogue's settings stored: a restart shows the notice; not stored
+// yet: the dialogue comes first.
+void dialogue_or_notice(const TempDir& dir, std::size_t state) {
+    if (state == 1) return petalyx_quits(dir, state);
+    FakePlatform fake(dir.path());
+    Petalyx ctx(fake);
+    run_petalyx(ctx, fake, start_petalyx);
+    EXPECT_EQ(fake.row(1), std::string(14, ' ') + "       PETALYX VER XX CONFIGURATION PROGRAM");
+}
+
+Job configuration_job(std::string name, std::function<void(const TempDir&)> setup) {
+    Job job = shop_job(std::move(name), dialogue, {"CONFIG.DAT"});
+    job.setup = std::move(setup);
+    job.restart_works = dialogue_or_notice;
+    return job;
+}
+
+}  // namespace
+
+void write_small_shop(const TempDir& dir) {
+    dir.write("CONFIG.DAT", config_dat());
+    dir.write("NAMES.DAT", account("JONES", "MARY", " 5") + account("SMITH", "JOHN", " 30") +
+                               account("ADAMS", "ANN", " 12"));
+    dir.write("MASTER.DAT", order("MARY", "JONES", " 5") + order("JOHN", "SMITH", " 30") +
+                                order("ANN", "ADAMS", " 12"));
+    dir.write("INVDATE.DAT", "02-10-1994\r\n");
+}
+
+std::string run_petalyx_with_keys(const TempDir& dir, const std::string& keys,
+                                  bool stop_at_failure) {
+    FakePlatform fake(dir.path());
+    Petalyx ctx(fake);
+    fake.type(keys);
+    std::string seen;
+    fake.on_wait = [&](int) {
+        const std::string screen = fake.dump();
+        seen += screen;
+        if (stop_at_failure && (screen.find("CANNOT ") != std::string::npos ||
+                                screen.find("COULD NOT BE WRITTEN") != std::string::npos))
+            throw RunEnded{"a failure is on the screen"};
+    };
+    run_petalyx(ctx, fake, start_petalyx);
+    return seen + fake.dump();
+}
+
+std::vector<Job> petalyx_jobs() {
+    // k: the start-up notice. Main menu 1: lookup; 2: statements; 6: editor.
+    const std::string smith = "k1SMITH\rJOHN\r";
+    const std::string order_keys = "3\rROSES\rN\r10\r0\r4\r";
+    return {
+        configuration_job("first-run configuration", [](const TempDir& d) { (void)d; }),
+        configuration_job("rewrite of an unusable CONFIG.DAT",
+                          [](const TempDir& d) {
+                              write_small_shop(d);
+                              d.write("CONFIG.DAT", " .05 \r\nOLD SHOP\r\n");
+                          }),
+        shop_job("new account",
+                 "k1BROWN\rALICE\rY\r2 PINE RD\rSPRINGFIELD IL\r60002\r217 555 0199\r"
+                 "2\rTULIPS\rN\r10\r5\r0\rY\r|"),
+        shop_job("payment", smith + "TP40\r|"),
+        shop_job("order", smith + "TO" + order_keys + "Y|N"),
+        shop_job("three orders in a row", smith + "TO" + order_keys + "Y|Y" +
+                                              "1\rVASE\rN\r5\r0\r0\rY|Y" +
+                                              "2\rFERNS\rY\r7\r20\rY|N"),
+        shop_job("editor", "k6SMITH\rJOHN\rB\r9 ELM RD\rX\r|", {"NAMES.DAT"}),
+        shop_job("statement run", "k2|N", {"NAMES.DAT", "PRTNDX.DAT", "INVDATE.DAT"}, false),
+        shop_job("statement printing", "k2|Y|", {"NAMES.DAT", "PRTNDX.DAT", "INVDATE.DAT"}, false),
+    };
+}
+
+}  // namespace px
