@@ -31,10 +31,11 @@ Hold& hold() {
     return held;
 }
 
-// An exclusive lock on the whole file, owned by the open file description.
-int lock_whole_file(int fd) {
+// A lock on the whole file, owned by the open file description: exclusive
+// for a program that writes, shared for one that only reads.
+int lock_whole_file(int fd, short type = F_WRLCK) {
     struct flock whole {};
-    whole.l_type = F_WRLCK;
+    whole.l_type = type;
     whole.l_whence = SEEK_SET;
     whole.l_start = 0;
     whole.l_len = 0;
@@ -152,6 +153,29 @@ LockAttempt try_lock_data_folder(const std::filesystem::path& data_dir,
         return attempt;
     }
     adopt(std::move(fd), st, holder_line);
+    return held();
+}
+
+LockAttempt share_data_folder(const std::filesystem::path& data_dir) {
+    static UniqueFd shared;
+    const auto path = find_data_file(data_dir, folder_lock_file);
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) {
+        if (errno == ENOENT) return held();
+        return cannot_lock(folder_lock_file + std::string(": ") + reason_of(errno));
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return cannot_lock(folder_lock_file + std::string(": not a regular file"));
+    if (int err = lock_whole_file(fd.get(), F_RDLCK)) {
+        if (err != EAGAIN && err != EACCES)
+            return cannot_lock(folder_lock_file + std::string(": ") + reason_of(err));
+        LockAttempt attempt;
+        attempt.state = LockAttempt::State::in_use;
+        attempt.holder = read_holder(fd.get());
+        return attempt;
+    }
+    shared = std::move(fd);
     return held();
 }
 

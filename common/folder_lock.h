@@ -38,6 +38,13 @@ struct LockAttempt {
 LockAttempt try_lock_data_folder(const std::filesystem::path& data_dir,
                                  std::string_view holder_line);
 
+// For a program that only reads the shop (the export): a shared hold on
+// the folder that writes nothing, not even the lock file. While it lasts
+// (until this process ends) no program of the shop can take the folder;
+// `in_use` when one holds it now. A folder without a lock file has never
+// been used by a program: held.
+LockAttempt share_data_folder(const std::filesystem::path& data_dir);
+
 // The line a program writes about itself: program, process, user, terminal,
 // machine and since when.
 std::string holder_line(std::string_view program, std::string_view date, std::string_view time);

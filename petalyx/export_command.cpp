@@ -11,6 +11,8 @@
 
 #include "common/failure.h"
 #include "common/files.h"
+#include "common/folder_lock.h"
+#include "common/journal.h"
 #include "common/platform.h"
 #include "common/records.h"
 #include "petalyx/export.h"
@@ -219,8 +221,28 @@ int run_export_command(int argc, char** argv) {
                      options.output->string().c_str());
         return 2;
     }
-    // The folder lock (PETALYX.LCK) belongs here, before any data file is
-    // read, so that no program of the shop writes while the export reads.
+    // No program of the shop writes while the export reads: the folder is
+    // held for the export's time, or the export is refused.
+    const LockAttempt lock = share_data_folder(options.data_dir);
+    if (lock.state == LockAttempt::State::in_use) {
+        std::fprintf(stderr,
+                     "petalyx --export: the data folder is in use (%s); try again when that "
+                     "program has ended\n",
+                     lock.holder.c_str());
+        return 1;
+    }
+    if (lock.state == LockAttempt::State::cannot_lock)
+        std::fprintf(stderr, "petalyx --export: warning: the data folder cannot be locked (%s)\n",
+                     lock.reason.c_str());
+    // A transaction cut off by a kill is completed by the next start of a
+    // program; until then the two files may disagree.
+    if (std::filesystem::exists(find_data_file(options.data_dir, journal_file), ec)) {
+        std::fprintf(stderr,
+                     "petalyx --export: a transaction was cut off (%s is there); start PETALYX "
+                     "once to complete it, then export\n",
+                     journal_file);
+        return 1;
+    }
     try {
         switch (options.format) {
             case Format::ledger:

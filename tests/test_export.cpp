@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/folder_lock.h"
 #include "petalyx/export.h"
 #include "support/crash.h"
 #include "support/fake_platform.h"
@@ -662,6 +663,33 @@ TEST(ExportCommand, ReadsTheDataFilesAndWritesNothingThere) {
 
 // A data file that is a link is read through it, as every program of the
 // shop reads it.
+// The export reads only while no program of the shop holds the folder, and
+// never where a transaction was cut off; it writes nothing there either way.
+TEST(ExportCommand, WaitsForNoProgramAndNoCutOffTransaction) {
+    TempDir data;
+    data.write("MASTER.DAT", roses.bytes());
+    ASSERT_EQ(try_lock_data_folder(data.path(), "PETALYX, process 1").state,
+              LockAttempt::State::held);
+    Streams run = run_export_caught({"ledger", "--data", data.path().string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("the data folder is in use (PETALYX, process 1)"), std::string::npos)
+        << run.err;
+    release_data_folder();
+
+    run = run_export_caught({"ledger", "--data", data.path().string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+
+    data.write("PETALYX.JNL", "a journal left by a kill");
+    run = run_export_caught({"ledger", "--data", data.path().string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("a transaction was cut off"), std::string::npos) << run.err;
+    EXPECT_EQ(files_in(data.path()),
+              (std::set<std::string>{"MASTER.DAT", "PETALYX.JNL", "PETALYX.LCK"}));
+    EXPECT_EQ(data.read("MASTER.DAT"), roses.bytes());
+}
+
 TEST(ExportCommand, ADataFileLinkIsReadThroughIt) {
     TempDir data, elsewhere;
     elsewhere.write("master.copy", roses.bytes());
