@@ -13,19 +13,18 @@
 
 #include "petalyx/petalyx.h"
 #include "support/petalyx_harness.h"
+#include "support/records_builder.h"
 
 namespace px {
 namespace {
 
-// A 132-byte transaction record, every field at its width.
-std::string transaction(std::string_view first, std::string_view last, std::string_view charge,
-                        std::string_view tax, std::string_view delivery, std::string_view payment,
-                        std::string_view quantity, std::string_view description,
-                        std::string_view date) {
-    return text_field(first, 18) + text_field(last, 18) + text_field(charge, 10) +
-           text_field(tax, 10) + text_field(delivery, 10) + text_field(payment, 10) +
-           text_field(quantity, 5) + text_field(description, 30) + " " + text_field(date, 10) +
-           text_field(" 0", 10);
+// A transaction record of these tests: status blank, balance 0.
+std::string transaction(std::string first, std::string last, std::string charge, std::string tax,
+                        std::string delivery, std::string payment, std::string quantity,
+                        std::string description, std::string date) {
+    return transaction_record({std::move(first), std::move(last), std::move(charge), std::move(tax),
+                               std::move(delivery), std::move(payment), std::move(quantity),
+                               std::move(description), " ", std::move(date), " 0"});
 }
 
 std::string roses() {  // 2 roses at 10, tax 1, delivery 5
