@@ -223,3 +223,39 @@ write_config() {
     printf ' .05 \r\n%s\r\n1 MAIN ST\r\n%s\r\n800 999 9999\r\n .2 \r\n' "$name" "$city" \
         >"$E2E_DIR/CONFIG.DAT"
 }
+
+# quit_petalyx [WHAT]: from PETALYX's main menu, item 8 and Y; the program
+# must end with status 0.
+quit_petalyx() {
+    send 8
+    wait_for "Do you want to Quit? (Y/N)"
+    send y
+    wait_exit
+    expect_eq "$E2E_STATUS" "0" "${1:-exit status}"
+}
+
+# Record images of the data files, from the layouts: each field's text cut
+# or filled with blanks on the right to its width, counted in bytes. A field
+# left out is blank.
+#   account_record LAST FIRST STREET CITY ZIP PHONE FLAG BALANCE  (129 bytes)
+#   transaction_record FIRST LAST CHARGE TAX DELIVERY PAYMENT QUANTITY
+#                      DESCRIPTION STATUS DATE BALANCE            (132 bytes)
+account_record() {
+    LC_ALL=C printf '%-18.18s%-18.18s%-30.30s%-30.30s%-10.10s%-12.12s%-1.1s%-10.10s' "$@"
+}
+transaction_record() {
+    LC_ALL=C printf '%-18.18s%-18.18s%-10.10s%-10.10s%-10.10s%-10.10s%-5.5s%-30.30s%-1.1s%-10.10s%-10.10s' "$@"
+}
+
+# expect_file NAME: the data file holds exactly the bytes on standard input.
+# Give them by redirection, `expect_file NAME < <(producer)`, never from a
+# pipeline: a failure in a pipeline's subshell would not end the test.
+expect_file() {
+    local expected="$E2E_ROOT/expected-$1"
+    cat >"$expected"
+    cmp -s "$expected" "$E2E_DIR/$1" || fail "$1 differs from the expected records:
+expected:
+$(od -An -c "$expected")
+actual:
+$(od -An -c "$E2E_DIR/$1" 2>&1)"
+}

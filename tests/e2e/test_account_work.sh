@@ -8,27 +8,8 @@ e2e_setup "${1:-}"
 
 today=$(date +%m-%d-%Y)
 
-# Record images, fields given at their stored widths or shorter (filled
-# with blanks on the right).
-account_record() {  # last first street city zip phone flag balance
-    printf '%-18s%-18s%-30s%-30s%-10s%-12s%-1s%-10s' "$@"
-}
-transaction_record() {  # first last charge tax delivery payment quantity description status date balance
-    printf '%-18s%-18s%-10s%-10s%-10s%-10s%-5s%-30s%-1s%-10s%-10s' "$@"
-}
 smith() {  # flag balance
     account_record SMITH JOHN "12 MAPLE DR" "SPRINGFIELD IL" 60003 "217 555 0103" "$1" "$2"
-}
-
-# expect_file NAME: the data file holds exactly the bytes on standard input.
-expect_file() {
-    local expected="$E2E_ROOT/expected-$1"
-    cat >"$expected"
-    cmp -s "$expected" "$E2E_DIR/$1" || fail "$1 differs from the expected records:
-expected:
-$(od -An -c "$expected")
-actual:
-$(od -An -c "$E2E_DIR/$1" 2>&1)"
 }
 
 look_up() {  # look_up: main-menu item 1 with the customer's names
@@ -140,10 +121,6 @@ expect_eq "$(text_at 22 35 40)" "TO DATE BALANCE OF ACCT. --   \$    63.50" "bal
 expect_eq "$(text_at 12 44 34)" "[ VASE                           ]" "last transaction"
 send Enter
 main_menu
-send 8
-wait_for "Do you want to Quit? (Y/N)"
-send y
-wait_exit
-expect_eq "$E2E_STATUS" "0" "exit status"
+quit_petalyx
 expect_file MASTER.DAT < <(printf '%s' "$first_order$payment$tulips$vase")
 echo "PASS: account work"

@@ -11,25 +11,8 @@ e2e_setup "${1:-}"
 mkdir "$E2E_ROOT/bin" && cp "$E2E_BIN/petalyx" "$E2E_ROOT/bin/" || fail "cannot copy petalyx"
 E2E_BIN="$E2E_ROOT/bin"
 
-account_record() {  # last first street city zip phone flag balance
-    printf '%-18s%-18s%-30s%-30s%-10s%-12s%-1s%-10s' "$@"
-}
-transaction_record() {  # first last charge tax delivery payment quantity description status date balance
-    printf '%-18s%-18s%-10s%-10s%-10s%-10s%-5s%-30s%-1s%-10s%-10s' "$@"
-}
 smith() { account_record SMITH JOHN "12 MAPLE DR" "SPRINGFIELD IL" 60003 "217 555 0103" P " 20"; }
 adams() { account_record ADAMS MARY "9 ELM ST" "PEORIA IL" 61602 "309 555 4444" " " " 40"; }
-
-# expect_file NAME: the data file holds exactly the bytes on standard input.
-expect_file() {
-    local expected="$E2E_ROOT/expected-$1"
-    cat >"$expected"
-    cmp -s "$expected" "$E2E_DIR/$1" || fail "$1 differs from the expected records:
-expected:
-$(od -An -c "$expected")
-actual:
-$(od -An -c "$E2E_DIR/$1" 2>&1)"
-}
 
 write_config
 { smith; account_record JONES ANN "4 OAK ST" "DECATUR IL" 62521 "217 555 9876" " " " 0"; adams; } \
@@ -156,9 +139,5 @@ send Space
 main_menu
 cmp -s "$E2E_ROOT/config-before" "$E2E_DIR/CONFIG.DAT" || fail "CONFIG.DAT was rewritten"
 
-send 8
-wait_for "Do you want to Quit? (Y/N)"
-send y
-wait_exit
-expect_eq "$E2E_STATUS" "0" "exit status"
+quit_petalyx
 echo "PASS: utilities"

@@ -9,41 +9,6 @@ e2e_setup "${1:-}"
 
 today=$(date +%m-%d-%Y)
 
-# Record images, fields given at their stored widths or shorter (filled
-# with blanks on the right).
-account_record() {  # last first street city zip phone flag balance
-    printf '%-18s%-18s%-30s%-30s%-10s%-12s%-1s%-10s' "$@"
-}
-transaction_record() {  # first last charge tax delivery payment quantity description status date balance
-    printf '%-18s%-18s%-10s%-10s%-10s%-10s%-5s%-30s%-1s%-10s%-10s' "$@"
-}
-
-# expect_file NAME: the data file holds exactly the bytes on standard input.
-expect_file() {
-    local expected="$E2E_ROOT/expected-$1"
-    cat >"$expected"
-    cmp -s "$expected" "$E2E_DIR/$1" || fail "$1 differs from the expected records:
-expected:
-$(od -An -c "$expected")
-actual:
-$(od -An -c "$E2E_DIR/$1" 2>&1)"
-}
-
-# restart PROGRAM: ends the tmux server of the last program and waits until
-# it is gone (a new session started while it shuts down is lost), then
-# starts the program afresh.
-restart() {
-    local pid
-    pid=$(tmux -L "$E2E_SOCKET" display -p '#{pid}' 2>/dev/null)
-    tmux -L "$E2E_SOCKET" kill-server 2>/dev/null
-    local end=$((SECONDS + E2E_TIMEOUT))
-    while [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; do
-        ((SECONDS <= end)) || fail "the tmux server $pid did not end"
-        sleep 0.05
-    done
-    start "$1"
-}
-
 smith() { account_record SMITH JOHN "12 MAPLE DR" "SPRINGFIELD IL" 60003 "217 555 0103" "$1" "$2"; }
 smithers() { account_record SMITHERS JOAN "77 RIVER RD" "DOVER DE" 19901 "302 555 0142" "$1" "$2"; }
 adams() { account_record ADAMS JANE "4 PINE RD" "DECATUR IL" 62521 "217 555 9876" "$1" "$2"; }
@@ -70,8 +35,8 @@ answer "NOW ENTER FIRSTNAME OF ACCOUNT TO CLEAR :" "j"
 wait_for "END OF DATABASE....PRESS ANY KEY NOW >"
 expect_eq "$(text_at 8 20 20)" "CLEARED MASTER ACCT." "master pass"
 expect_eq "$(text_at 12 20 41)" "ACCOUNT FILE SAVED AND BALANCE IS CLEARED" "account pass"
-{ smith P 0; adams " " " 42"; smithers P 0; } | expect_file NAMES.DAT
-printf '%s' "$cleared_john$spray$cleared_john$cleared_joan" | expect_file MASTER.DAT
+expect_file NAMES.DAT < <(smith P 0; adams " " " 42"; smithers P 0)
+expect_file MASTER.DAT < <(printf '%s' "$cleared_john$spray$cleared_john$cleared_joan")
 expect_eq "$(stat -c %s "$E2E_DIR/MASTER.DAT")" "528" "MASTER.DAT length"
 
 # Any key starts PETALYX, which runs its start-up.
@@ -80,15 +45,11 @@ wait_for "Not responsible for loss incurred by use of this program"
 wait_for "PRESS ANY KEY TO CONTINUE >"
 send Space
 main_menu
-send 8
-wait_for "Do you want to Quit? (Y/N)"
-send y
-wait_exit
-expect_eq "$E2E_STATUS" "0" "exit status of PETALYX after the clearing"
+quit_petalyx "exit status of PETALYX after the clearing"
 
 # 2. Every account, with the keyword of the installation settings.
 printf 'clear_all_keyword = TABULA RASA\n' >"$E2E_DIR/PETALYX.INI"
-restart zerobal
+start zerobal
 answer "ENTER LASTNAME OF ACCOUNT TO CLEAR    :" "tabula rasa"
 answer "NOW ENTER FIRSTNAME OF ACCOUNT TO CLEAR :" ""
 wait_for "SURE ?? YOU WANT TO CLEAR ALL YOUR ACCOUNT BALANCES (Y/N)"
@@ -97,10 +58,9 @@ send Enter  # an empty answer goes on
 wait_for "END OF DATABASE....PRESS ANY KEY NOW >"
 expect_eq "$(row 1)" "I AM GOING TO  CLEAR ALL BALANCES NOW" "clear-all notice"
 screen | grep -qF "TABULA" && fail "the keyword is on the screen"
-{ smith P 0; adams P 0; smithers P 0; } | expect_file NAMES.DAT
+expect_file NAMES.DAT < <(smith P 0; adams P 0; smithers P 0)
 wiped() { transaction_record "$1" "$2" 0 0 0 0 0 "" " " "$today" 0; }
-printf '%s' "$(wiped JOHN SMITH)$(wiped JANE ADAMS)$(wiped JOHN SMITH)$(wiped JOAN SMITHERS)" |
-    expect_file MASTER.DAT
+expect_file MASTER.DAT < <(wiped JOHN SMITH; wiped JANE ADAMS; wiped JOHN SMITH; wiped JOAN SMITHERS)
 send Space
 wait_for "Not responsible for loss incurred by use of this program"
 echo "PASS: zerobal"
