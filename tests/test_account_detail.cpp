@@ -42,18 +42,6 @@ std::string cleared_john() {
                        "03-05-1994");
 }
 
-// A screen row from texts at their columns (as the layout places them),
-// trailing blanks dropped as FakePlatform::row does.
-std::string placed(std::initializer_list<std::pair<int, std::string_view>> parts) {
-    std::string row;
-    for (const auto& [col, text] : parts) {
-        row.resize(static_cast<std::size_t>(col - 1), ' ');
-        row += text;
-    }
-    while (!row.empty() && row.back() == ' ') row.pop_back();
-    return row;
-}
-
 // Column places of a listed line: the detail's tax mask is one wider.
 struct Columns {
     int tax, payment, date;

@@ -38,16 +38,6 @@ std::string deleted(std::string last, std::string_view first_field_18, std::stri
     return account(std::move(last), starred.substr(0, 18), std::move(balance), "DELETE");
 }
 
-std::string placed(std::initializer_list<std::pair<int, std::string_view>> parts) {
-    std::string row;
-    for (const auto& [col, text] : parts) {
-        row.resize(static_cast<std::size_t>(col - 1), ' ');
-        row += text;
-    }
-    while (!row.empty() && row.back() == ' ') row.pop_back();
-    return row;
-}
-
 // A platform on which no program can be started, as on a machine where the
 // satellite is not installed: the chaining comes back as a failure.
 class NoSatellites : public FakePlatform {
