@@ -73,6 +73,7 @@ public:
         return pos_ < text_.size() ? text_[pos_] : '\0';
     }
     void take() { ++pos_; }
+    std::size_t taken() const { return pos_; }
 
 private:
     std::string_view text_;
@@ -90,25 +91,36 @@ int digit_value(char c, int base) {
     return v >= 0 && v < base ? v : -1;
 }
 
-double read_whole(NumberScanner& in, int base) {
+// A number read from a text: its value, and how many characters of the
+// text it took (0 when it found no digits). The length is counted only when
+// asked for: text-to-number stays as fast without it.
+struct NumberRead {
     double value = 0;
-    for (int d; (d = digit_value(in.peek(), base)) >= 0; in.take()) value = value * base + d;
-    return value;
+    std::size_t length = 0;
+};
+
+template <bool count_length>
+NumberRead read_whole(NumberScanner& in, int base) {
+    NumberRead read;
+    for (int d; (d = digit_value(in.peek(), base)) >= 0; in.take()) {
+        read.value = read.value * base + d;
+        if constexpr (count_length) read.length = in.taken() + 1;
+    }
+    return read;
 }
 
-}  // namespace
-
-double text_to_number(std::string_view text) {
+template <bool count_length>
+NumberRead read_number(std::string_view text) {
     NumberScanner in(text);
     if (in.peek() == '&') {
         in.take();
         const char kind = in.peek();
         if (kind == 'H' || kind == 'h') {
             in.take();
-            return read_whole(in, 16);
+            return read_whole<count_length>(in, 16);
         }
         if (kind == 'O' || kind == 'o') in.take();
-        return read_whole(in, 8);
+        return read_whole<count_length>(in, 8);
     }
     // A clean copy of the number for a correctly rounded conversion.
     std::string clean;
@@ -117,6 +129,7 @@ double text_to_number(std::string_view text) {
         in.take();
     }
     bool any_digit = false, point = false;
+    std::size_t length = 0;
     // The common short field (few digits, no exponent) is worked out exactly
     // here: a whole number below 2^53 scaled by an exact power of ten is one
     // correctly rounded operation, the same result strtod gives.
@@ -136,8 +149,9 @@ double text_to_number(std::string_view text) {
             break;
         }
         clean += c;
+        if constexpr (count_length) length = in.taken() + 1;
     }
-    if (!any_digit) return 0;
+    if (!any_digit) return {};
     const char e = in.peek();
     if (e == 'E' || e == 'e' || e == 'D' || e == 'd') {
         in.take();
@@ -150,6 +164,7 @@ double text_to_number(std::string_view text) {
         for (char c; (c = in.peek()) >= '0' && c <= '9'; in.take()) {
             exponent += c;
             exponent_digit = true;
+            if constexpr (count_length) length = in.taken() + 1;
         }
         if (exponent_digit) clean += exponent;
     } else if (significant <= 15 && scale <= 22) {
@@ -157,9 +172,19 @@ double text_to_number(std::string_view text) {
                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
         const double value = static_cast<double>(mantissa) / powers[scale];
-        return clean[0] == '-' ? -value : value;
+        return {clean[0] == '-' ? -value : value, length};
     }
-    return std::strtod(clean.c_str(), nullptr);
+    return {std::strtod(clean.c_str(), nullptr), length};
+}
+
+}  // namespace
+
+double text_to_number(std::string_view text) {
+    return read_number<false>(text).value;
+}
+
+std::size_t number_text_length(std::string_view text) {
+    return read_number<true>(text).length;
 }
 
 std::string fit_left(std::string_view text, std::size_t width) {

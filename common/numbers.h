@@ -25,6 +25,12 @@ std::string number_text(double v);
 // other character; no digits reads as 0.
 double text_to_number(std::string_view text);
 
+// How many characters of the text text-to-number reads as its number: the
+// blanks before and within it, the sign, digits, point and an exponent that
+// has digits. 0 when it finds no digits (the text reads as 0).
+//   " 12.5  " -> 5, "3E" -> 1, "&H1F" -> 4, "12X3" -> 2, "-" -> 0
+std::size_t number_text_length(std::string_view text);
+
 // Fitting a text into a field: cut to the width keeping the leftmost
 // characters, or padded with blanks on the right (left) or left (right).
 std::string fit_left(std::string_view text, std::size_t width);

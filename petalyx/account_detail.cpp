@@ -70,22 +70,22 @@ struct TypedNames {
     std::string last, first;
 };
 
-// The failure's own words under a stop's message, so the shop sees why.
-void show_reason(Console& screen, std::string_view failure) {
-    if (failure.empty()) return;
-    print_centred(screen, 13, upper(failure.substr(0, 78)));
-}
-
-// A failure while the stored file is read: the viewer starts over.
-Next drive_error_stop(Petalyx& ctx) {
+// A stop: its message on a cleared screen with a beep, the failure's own
+// words under it so the shop sees why, and a short pause.
+void show_stop(Petalyx& ctx, int col, std::string_view message, int pause_ms) {
     Console& screen = ctx.screen;
     screen.colour(ink::normal, 0);
     screen.cls();
     ctx.platform.beep();
-    screen.print_at(11, 22, "ERROR WITH THE DRIVE.....TRY AGAIN");
-    show_reason(screen, ctx.last_failure);
-    ctx.platform.pause(drive_stop_ms);
-    screen.cls();
+    screen.print_at(11, col, message);
+    if (!ctx.last_failure.empty()) print_centred(screen, 13, upper(ctx.last_failure.substr(0, 78)));
+    ctx.platform.pause(pause_ms);
+}
+
+// A failure while the stored file is read: the viewer starts over.
+Next drive_error_stop(Petalyx& ctx) {
+    show_stop(ctx, 22, "ERROR WITH THE DRIVE.....TRY AGAIN", drive_stop_ms);
+    ctx.screen.cls();
     return Next::to(view_stored_account);
 }
 
@@ -246,13 +246,7 @@ std::optional<RecordFile> open_stored_transactions(const std::filesystem::path& 
 }  // namespace
 
 Next general_error_stop(Petalyx& ctx) {
-    Console& screen = ctx.screen;
-    screen.colour(ink::normal, 0);
-    screen.cls();
-    ctx.platform.beep();
-    screen.print_at(11, 20, "Problem with printer??  OR   End of file!");
-    show_reason(screen, ctx.last_failure);
-    ctx.platform.pause(general_stop_ms);
+    show_stop(ctx, 20, "Problem with printer??  OR   End of file!", general_stop_ms);
     return Next::to(enter_main_menu);
 }
 

@@ -32,68 +32,12 @@ void append_hex_escape(std::string& out, unsigned char byte) {
     out += hex[byte & 15];
 }
 
-int digit_value(char c, int base) {
-    int v = -1;
-    if (c >= '0' && c <= '9')
-        v = c - '0';
-    else if (c >= 'A' && c <= 'F')
-        v = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f')
-        v = c - 'a' + 10;
-    return v >= 0 && v < base ? v : -1;
-}
-
-// Walks a number field as text-to-number does (blanks skipped anywhere) and
-// tells whether the whole field is one number, or blank.
+// Whether the whole field is one number, or blank: only blanks, or the
+// zero bytes of an unfilled field, may follow what text-to-number reads.
 bool is_whole_number(std::string_view field) {
-    std::size_t i = 0;
-    auto peek = [&]() -> char {
-        while (i < field.size() && is_blank(field[i])) ++i;
-        return i < field.size() ? field[i] : '\0';
-    };
-    bool digits = false, complete = true;
-    char c = peek();
-    if (c == '&') {
-        ++i;
-        int base = 8;
-        c = peek();
-        if (c == 'H' || c == 'h') {
-            base = 16;
-            ++i;
-        } else if (c == 'O' || c == 'o') {
-            ++i;
-        }
-        while (digit_value(peek(), base) >= 0) ++i, digits = true;
-        complete = digits;
-    } else {
-        bool sign = false, point = false;
-        if (c == '+' || c == '-') ++i, sign = true;
-        for (;;) {
-            c = peek();
-            if (c >= '0' && c <= '9') {
-                digits = true;
-            } else if (c == '.' && !point) {
-                point = true;
-            } else {
-                break;
-            }
-            ++i;
-        }
-        if (!digits) {
-            complete = !sign && !point;
-        } else if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
-            ++i;
-            c = peek();
-            if (c == '+' || c == '-') ++i;
-            bool exponent_digits = false;
-            while ((c = peek()) >= '0' && c <= '9') ++i, exponent_digits = true;
-            complete = exponent_digits;
-        }
-    }
-    // Only blanks, or the zero bytes of an unfilled field, may follow.
-    for (; i < field.size(); ++i)
-        if (!is_blank(field[i]) && field[i] != '\0') return false;
-    return complete;
+    for (char c : field.substr(number_text_length(field)))
+        if (!is_blank(c) && c != '\0') return false;
+    return true;
 }
 
 // CP437 bytes in UTF-8 as the screen shows them: control bytes as their PC

@@ -13,19 +13,18 @@
 
 #include "petalyx/petalyx.h"
 #include "support/petalyx_harness.h"
+#include "support/records_builder.h"
 
 namespace px {
 namespace {
 
-// A 132-byte transaction record, every field at its width.
-std::string transaction(std::string_view first, std::string_view last, std::string_view charge,
-                        std::string_view tax, std::string_view delivery, std::string_view payment,
-                        std::string_view quantity, std::string_view description,
-                        std::string_view date) {
-    return text_field(first, 18) + text_field(last, 18) + text_field(charge, 10) +
-           text_field(tax, 10) + text_field(delivery, 10) + text_field(payment, 10) +
-           text_field(quantity, 5) + text_field(description, 30) + " " + text_field(date, 10) +
-           text_field(" 0", 10);
+// A transaction record of these tests: status blank, balance 0.
+std::string transaction(std::string first, std::string last, std::string charge, std::string tax,
+                        std::string delivery, std::string payment, std::string quantity,
+                        std::string description, std::string date) {
+    return transaction_record({std::move(first), std::move(last), std::move(charge), std::move(tax),
+                               std::move(delivery), std::move(payment), std::move(quantity),
+                               std::move(description), " ", std::move(date), " 0"});
 }
 
 std::string roses() {  // 2 roses at 10, tax 1, delivery 5
@@ -41,18 +40,6 @@ std::string order_of_ann() {
 std::string cleared_john() {
     return transaction("JOHN", "SMITH", "0", "0", "0", "0", "0", "CLEARED ACCOUNT BALANCE",
                        "03-05-1994");
-}
-
-// A screen row from texts at their columns (as the layout places them),
-// trailing blanks dropped as FakePlatform::row does.
-std::string placed(std::initializer_list<std::pair<int, std::string_view>> parts) {
-    std::string row;
-    for (const auto& [col, text] : parts) {
-        row.resize(static_cast<std::size_t>(col - 1), ' ');
-        row += text;
-    }
-    while (!row.empty() && row.back() == ' ') row.pop_back();
-    return row;
 }
 
 // Column places of a listed line: the detail's tax mask is one wider.

@@ -19,6 +19,7 @@
 #include "support/crash.h"
 #include "support/fake_platform.h"
 #include "support/petalyx_harness.h"
+#include "support/records_builder.h"
 
 namespace px {
 namespace {
@@ -27,21 +28,6 @@ using namespace exporting;
 
 const std::string unfilled10(10, '\0');
 const std::string unfilled1(1, '\0');
-
-// A MASTER.DAT record from its field texts, each placed as the layout says
-// (numbers already justified by the caller as their writer stores them).
-struct Txn {
-    std::string first = "JOHN", last = "SMITH", charge = "", tax = "", delivery = "", payment = "",
-                quantity = "", description = "", status = " ", date = "03-15-1994", balance = "0";
-    std::string bytes() const {
-        std::string r = text_field(first, 18) + text_field(last, 18) + text_field(charge, 10) +
-                        text_field(tax, 10) + text_field(delivery, 10) + text_field(payment, 10) +
-                        text_field(quantity, 5) + text_field(description, 30) +
-                        text_field(status, 1) + text_field(date, 10) + text_field(balance, 10);
-        EXPECT_EQ(r.size(), 132u);
-        return r;
-    }
-};
 
 // A journal posting line: four blanks, the account, blanks up to column 49
 // (at least two), the amount.
@@ -68,22 +54,27 @@ std::string journal_of(const std::vector<std::string>& records, Marked* marked =
 TEST(JournalEntry, EveryKindOfRecordBecomesABalancedEntry) {
     struct Case {
         const char* what;
-        Txn record;
+        TransactionFields record;
         std::string entry;  // the record is number 7
     } cases[] = {
         {"order from the card: amounts left-justified, delivery right-justified",
-         {.charge = " 35.5",
+         {.first = "JOHN",
+          .last = "SMITH",
+          .charge = " 35.5",
           .tax = " 1.5",
           .delivery = "         4",
           .payment = " 0",
           .quantity = " 3",
           .description = "ROSES DOZEN RED",
+          .date = "03-15-1994",
           .balance = " 85.5"},
          "1994-03-15 (7) ROSES DOZEN RED\n" + posting(smith, "$35.50") +
              posting("Income:Sales", "$-30.00") + posting("Liabilities:Sales Tax", "$-1.50") +
              posting("Income:Delivery", "$-4.00")},
         {"first order paid in full: the charge is the amount received",
-         {.charge = "        30",
+         {.first = "JOHN",
+          .last = "SMITH",
+          .charge = "        30",
           .tax = "         1",
           .delivery = "         5",
           .payment = "        30",
@@ -95,41 +86,61 @@ TEST(JournalEntry, EveryKindOfRecordBecomesABalancedEntry) {
              posting("Income:Delivery", "$-5.00") + posting("Assets:Cash", "$30.00") +
              posting(smith, "$-30.00")},
         {"FTD order: a double charge cut to its field",
-         {.charge = " 23.999999",
+         {.first = "JOHN",
+          .last = "SMITH",
+          .charge = " 23.999999",
           .tax = " 0",
           .delivery = "         0",
           .payment = " 0",
           .quantity = " 3",
-          .description = "FTD BOUQUET"},
+          .description = "FTD BOUQUET",
+          .date = "03-15-1994"},
          "1994-03-15 (7) FTD BOUQUET\n" + posting(smith, "$24.00") +
              posting("Income:Sales", "$-24.00")},
         {"amounts rounded to the cent once, the sale derived",
-         {.charge = " 3.4965",
+         {.first = "JOHN",
+          .last = "SMITH",
+          .charge = " 3.4965",
           .tax = " .1665",
           .delivery = "         0",
           .payment = " 1.005",
           .quantity = " 1",
-          .description = "CARNATION"},
+          .description = "CARNATION",
+          .date = "03-15-1994"},
          "1994-03-15 (7) CARNATION\n" + posting(smith, "$3.50") +
              posting("Income:Sales", "$-3.33") + posting("Liabilities:Sales Tax", "$-0.17") +
              posting("Assets:Cash", "$1.01") + posting(smith, "$-1.01")},
         {"payment on account",
-         {.charge = "0",
+         {.first = "JOHN",
+          .last = "SMITH",
+          .charge = "0",
           .tax = "0",
           .delivery = "0",
           .payment = " 40",
           .quantity = "0",
           .description = "PAY ON ACCT.",
           .status = "P",
+          .date = "03-15-1994",
           .balance = " 60"},
          "1994-03-15 (7) PAY ON ACCT.\n" + posting("Assets:Cash", "$40.00") +
              posting(smith, "$-40.00")},
         {"negative payment: blank amounts",
-         {.payment = "-15", .quantity = "0", .description = "PAY ON ACCT.", .status = "P"},
+         {.first = "JOHN",
+          .last = "SMITH",
+          .charge = "",
+          .tax = "",
+          .delivery = "",
+          .payment = "-15",
+          .quantity = "0",
+          .description = "PAY ON ACCT.",
+          .status = "P",
+          .date = "03-15-1994"},
          "1994-03-15 (7) PAY ON ACCT.\n" + posting("Assets:Cash", "$-15.00") +
              posting(smith, "$15.00")},
         {"balance brought forward: unfilled fields, a date typed with slashes",
-         {.charge = " 81.25",
+         {.first = "JOHN",
+          .last = "SMITH",
+          .charge = " 81.25",
           .tax = unfilled10,
           .delivery = unfilled10,
           .payment = "0",
@@ -141,7 +152,9 @@ TEST(JournalEntry, EveryKindOfRecordBecomesABalancedEntry) {
          "1993-12-31 (7) Bal. Brougt. Fwd.\n" + posting(smith, "$81.25") +
              posting("Equity:Opening Balances", "$-81.25")},
         {"a credit brought forward",
-         {.charge = "-12.5",
+         {.first = "JOHN",
+          .last = "SMITH",
+          .charge = "-12.5",
           .tax = unfilled10,
           .delivery = unfilled10,
           .payment = "0",
@@ -153,7 +166,9 @@ TEST(JournalEntry, EveryKindOfRecordBecomesABalancedEntry) {
          "1993-12-31 (7) Bal. Brougt. Fwd.\n" + posting(smith, "$-12.50") +
              posting("Equity:Opening Balances", "$12.50")},
         {"cleared record",
-         {.charge = "0",
+         {.first = "JOHN",
+          .last = "SMITH",
+          .charge = "0",
           .tax = "0",
           .delivery = "0",
           .payment = "0",
@@ -162,7 +177,9 @@ TEST(JournalEntry, EveryKindOfRecordBecomesABalancedEntry) {
           .date = "04-01-1994"},
          "1994-04-01 (7) CLEARED ACCOUNT BALANCE\n" + posting(smith, "$0.00")},
         {"record wiped by a clear-all",
-         {.charge = "0",
+         {.first = "JOHN",
+          .last = "SMITH",
+          .charge = "0",
           .tax = "0",
           .delivery = "0",
           .payment = "0",
@@ -171,45 +188,54 @@ TEST(JournalEntry, EveryKindOfRecordBecomesABalancedEntry) {
           .date = "04-01-1994"},
          "1994-04-01 (7)\n" + posting(smith, "$0.00")},
         {"order typed without a description",
-         {.charge = " 10.5",
+         {.first = "JOHN",
+          .last = "SMITH",
+          .charge = " 10.5",
           .tax = " .5",
           .delivery = "         0",
           .payment = " 0",
-          .quantity = " 1"},
+          .quantity = " 1",
+          .description = "",
+          .date = "03-15-1994"},
          "1994-03-15 (7)\n" + posting(smith, "$10.50") + posting("Income:Sales", "$-10.00") +
              posting("Liabilities:Sales Tax", "$-0.50")},
         {"description in CP437 with a semicolon",
-         {.charge = " 21",
+         {.first = "JOHN",
+          .last = "SMITH",
+          .charge = " 21",
           .tax = " 1",
           .delivery = "         0",
           .payment = " 0",
           .quantity = " 2",
-          .description = "  CAF\x90 LILIES; 2 DOZ"},
+          .description = "  CAF\x90 LILIES; 2 DOZ",
+          .date = "03-15-1994"},
          "1994-03-15 (7) CAF\u00c9 LILIES, 2 DOZ\n" + posting(smith, "$21.00") +
              posting("Income:Sales", "$-20.00") + posting("Liabilities:Sales Tax", "$-1.00")},
     };
     for (const Case& c : cases) {
         std::string out;
         JournalWriter journal(out);
-        journal.add(7, c.record.bytes());
+        journal.add(7, transaction_record(c.record));
         EXPECT_EQ(out, c.entry + "\n") << c.what;
         EXPECT_TRUE(journal.marked().empty()) << c.what;
     }
 }
 
 TEST(JournalEntry, CustomersKeepTheirOwnReceivable) {
-    Txn jones{.first = "MARY",
-              .last = "JONES",
-              .charge = " 5",
-              .tax = "0",
-              .delivery = "0",
-              .payment = "0",
-              .quantity = "1",
-              .description = "FERN"};
-    Txn smith_order = jones;
+    TransactionFields jones{.first = "MARY",
+                            .last = "JONES",
+                            .charge = " 5",
+                            .tax = "0",
+                            .delivery = "0",
+                            .payment = "0",
+                            .quantity = "1",
+                            .description = "FERN",
+                            .date = "03-15-1994"};
+    TransactionFields smith_order = jones;
     smith_order.first = "JOHN";
     smith_order.last = "SMITH";
-    const std::string out = journal_of({jones.bytes(), smith_order.bytes(), jones.bytes()});
+    const std::string out = journal_of(
+        {transaction_record(jones), transaction_record(smith_order), transaction_record(jones)});
     const std::string jones_line = posting("Assets:Receivable:JONES MARY", "$5.00");
     EXPECT_EQ(out, "1994-03-15 (1) FERN\n" + jones_line + posting("Income:Sales", "$-5.00") +
                        "\n1994-03-15 (2) FERN\n" + posting(smith, "$5.00") +
@@ -218,30 +244,34 @@ TEST(JournalEntry, CustomersKeepTheirOwnReceivable) {
 }
 
 TEST(JournalEntry, DamagedRecordsAreExportedWithACommentAndMarked) {
-    const Txn order{.charge = " 10",
-                    .tax = "0",
-                    .delivery = "0",
-                    .payment = "0",
-                    .quantity = "1",
-                    .description = "ROSES"};
-    Txn no_date_yet = order;
+    const TransactionFields order{.first = "JOHN",
+                                  .last = "SMITH",
+                                  .charge = " 10",
+                                  .tax = "0",
+                                  .delivery = "0",
+                                  .payment = "0",
+                                  .quantity = "1",
+                                  .description = "ROSES",
+                                  .date = "03-15-1994"};
+    TransactionFields no_date_yet = order;
     no_date_yet.date = "13-45-1994";
-    Txn good = order;
+    TransactionFields good = order;
     good.date = "03-16-1994";
-    Txn blank_date = order;
+    TransactionFields blank_date = order;
     blank_date.date = "";
-    Txn bad_amounts = order;
+    TransactionFields bad_amounts = order;
     bad_amounts.date = "03-17-1994";
     bad_amounts.charge = "12X4";
     bad_amounts.payment = "1D+300";
-    Txn cut_exponent = order;
+    TransactionFields cut_exponent = order;
     cut_exponent.date = "02-30-1994";
     cut_exponent.charge = " 1.234568E";
 
     Marked marked;
-    const std::string out = journal_of({no_date_yet.bytes(), good.bytes(), blank_date.bytes(),
-                                        bad_amounts.bytes(), cut_exponent.bytes()},
-                                       &marked);
+    const std::string out = journal_of(
+        {transaction_record(no_date_yet), transaction_record(good), transaction_record(blank_date),
+         transaction_record(bad_amounts), transaction_record(cut_exponent)},
+        &marked);
     const std::string ten = posting(smith, "$10.00") + posting("Income:Sales", "$-10.00");
     EXPECT_EQ(out,
               "1900-01-01 (1) ROSES\n"
@@ -445,36 +475,38 @@ TEST(Csv, TransactionRowsHoldEveryField) {
     std::string out;
     TransactionsCsvWriter csv(out);
     csv.header();
-    csv.add(1, Txn{.first = "MARY",
-                   .last = "O'NEIL, SR",
-                   .charge = " 23.999999",
-                   .tax = " .1665",
-                   .delivery = "         4",
-                   .payment = " 0",
-                   .quantity = "2 DZ",
-                   .description = "12\" VASE \x82T\x90",
-                   .status = "X",
-                   .balance = " 85.5"}
-                   .bytes());
-    csv.add(2, Txn{.charge = " 81.25",
-                   .tax = unfilled10,
-                   .delivery = unfilled10,
-                   .payment = "0",
-                   .quantity = "0",
-                   .description = "Bal. Brougt. Fwd.",
-                   .status = unfilled1,
-                   .date = "12/31/1993",
-                   .balance = " 81.25"}
-                   .bytes());
-    csv.add(3, Txn{.charge = "0",
-                   .tax = "0",
-                   .delivery = "0",
-                   .payment = " 4X",
-                   .quantity = "0",
-                   .description = "PAY ON ACCT.",
-                   .status = "P",
-                   .date = "99-99-1994"}
-                   .bytes());
+    csv.add(1, transaction_record({.first = "MARY",
+                                   .last = "O'NEIL, SR",
+                                   .charge = " 23.999999",
+                                   .tax = " .1665",
+                                   .delivery = "         4",
+                                   .payment = " 0",
+                                   .quantity = "2 DZ",
+                                   .description = "12\" VASE \x82T\x90",
+                                   .status = "X",
+                                   .date = "03-15-1994",
+                                   .balance = " 85.5"}));
+    csv.add(2, transaction_record({.first = "JOHN",
+                                   .last = "SMITH",
+                                   .charge = " 81.25",
+                                   .tax = unfilled10,
+                                   .delivery = unfilled10,
+                                   .payment = "0",
+                                   .quantity = "0",
+                                   .description = "Bal. Brougt. Fwd.",
+                                   .status = unfilled1,
+                                   .date = "12/31/1993",
+                                   .balance = " 81.25"}));
+    csv.add(3, transaction_record({.first = "JOHN",
+                                   .last = "SMITH",
+                                   .charge = "0",
+                                   .tax = "0",
+                                   .delivery = "0",
+                                   .payment = " 4X",
+                                   .quantity = "0",
+                                   .description = "PAY ON ACCT.",
+                                   .status = "P",
+                                   .date = "99-99-1994"}));
     EXPECT_EQ(out,
               "record,first_name,last_name,charge,tax,delivery,payment,quantity,description,"
               "status,date,balance,kind,unreadable\r\n"
@@ -487,15 +519,10 @@ TEST(Csv, TransactionRowsHoldEveryField) {
 }
 
 TEST(Csv, AccountRowsSayWhichAreDeleted) {
-    const std::string live = text_field("SMITH", 18) + text_field("JOHN", 18) +
-                             text_field("12 MAPLE DR", 30) + text_field("SPRINGFIELD IL", 30) +
-                             text_field("60003", 10) + "217 555 0103" + " " + text_field(" 26", 10);
-    const std::string deleted = text_field("JONES", 18) + text_field("*MAR", 18) +
-                                text_field("DELETE", 30) + text_field("SALEM, OR", 30) +
-                                text_field("97301", 10) + "503 555 0199" + "P" +
-                                text_field("-3.5", 10);
-    ASSERT_EQ(live.size(), 129u);
-    ASSERT_EQ(deleted.size(), 129u);
+    const std::string live = account_record(
+        {"SMITH", "JOHN", "12 MAPLE DR", "SPRINGFIELD IL", "60003", "217 555 0103", " ", " 26"});
+    const std::string deleted = account_record(
+        {"JONES", "*MAR", "DELETE", "SALEM, OR", "97301", "503 555 0199", "P", "-3.5"});
     std::string out;
     AccountsCsvWriter csv(out);
     csv.header();
@@ -511,20 +538,23 @@ TEST(Csv, AccountRowsSayWhichAreDeleted) {
 
 TEST(Kinds, TheDescriptionTellsTheKind) {
     struct Case {
-        Txn record;
+        const char *charge, *payment, *description;
         Kind kind;
     } cases[] = {
-        {{.charge = " 5", .description = "ROSES"}, Kind::order},
-        {{.payment = " 5", .description = "PAY ON ACCT."}, Kind::payment},
-        {{.charge = " 5", .description = "PAYSANNE BASKET"}, Kind::payment},
-        {{.charge = " 5", .description = "Bal. Brougt. Fwd."}, Kind::brought_forward},
-        {{.charge = "0", .description = "CLEARED ACCOUNT BALANCE"}, Kind::cleared},
-        {{.charge = "0", .payment = "0", .description = ""}, Kind::cleared},
-        {{.charge = " 5", .description = ""}, Kind::order},
-        {{.charge = " 5", .description = "cleared"}, Kind::order},
+        {" 5", "", "ROSES", Kind::order},
+        {"", " 5", "PAY ON ACCT.", Kind::payment},
+        {" 5", "", "PAYSANNE BASKET", Kind::payment},
+        {" 5", "", "Bal. Brougt. Fwd.", Kind::brought_forward},
+        {"0", "", "CLEARED ACCOUNT BALANCE", Kind::cleared},
+        {"0", "0", "", Kind::cleared},
+        {" 5", "", "", Kind::order},
+        {" 5", "", "cleared", Kind::order},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(kind_of(c.record.bytes()), c.kind) << c.record.description;
+    for (const Case& c : cases) {
+        const std::string record = transaction_record({"JOHN", "SMITH", c.charge, "", "", c.payment,
+                                                       "", c.description, " ", "03-15-1994", "0"});
+        EXPECT_EQ(kind_of(record), c.kind) << c.description;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -623,16 +653,19 @@ const std::string header =
     "; The shop's charge accounts, exported by PETALYX from MASTER.DAT: one entry per\n"
     "; transaction record, its record number in parentheses. Amounts in dollars.\n\n";
 
-const Txn roses{.charge = " 10",
-                .tax = "0",
-                .delivery = "0",
-                .payment = "0",
-                .quantity = "1",
-                .description = "ROSES"};
+const TransactionFields roses{.first = "JOHN",
+                              .last = "SMITH",
+                              .charge = " 10",
+                              .tax = "0",
+                              .delivery = "0",
+                              .payment = "0",
+                              .quantity = "1",
+                              .description = "ROSES",
+                              .date = "03-15-1994"};
 
 TEST(ExportCommand, ReadsTheDataFilesAndWritesNothingThere) {
     TempDir data, out;
-    const std::string master = roses.bytes() + "PARTIAL";  // a damaged file's tail
+    const std::string master = transaction_record(roses) + "PARTIAL";  // a damaged file's tail
     data.write("master.dat", master);
     const std::string journal = header + "1994-03-15 (1) ROSES\n" + posting(smith, "$10.00") +
                                 posting("Income:Sales", "$-10.00") + "\n";
@@ -667,7 +700,7 @@ TEST(ExportCommand, ReadsTheDataFilesAndWritesNothingThere) {
 // never where a transaction was cut off; it writes nothing there either way.
 TEST(ExportCommand, WaitsForNoProgramAndNoCutOffTransaction) {
     TempDir data;
-    data.write("MASTER.DAT", roses.bytes());
+    data.write("MASTER.DAT", transaction_record(roses));
     ASSERT_EQ(try_lock_data_folder(data.path(), "PETALYX, process 1").state,
               LockAttempt::State::held);
     Streams run = run_export_caught({"ledger", "--data", data.path().string()});
@@ -687,12 +720,12 @@ TEST(ExportCommand, WaitsForNoProgramAndNoCutOffTransaction) {
     EXPECT_NE(run.err.find("a transaction was cut off"), std::string::npos) << run.err;
     EXPECT_EQ(files_in(data.path()),
               (std::set<std::string>{"MASTER.DAT", "PETALYX.JNL", "PETALYX.LCK"}));
-    EXPECT_EQ(data.read("MASTER.DAT"), roses.bytes());
+    EXPECT_EQ(data.read("MASTER.DAT"), transaction_record(roses));
 }
 
 TEST(ExportCommand, ADataFileLinkIsReadThroughIt) {
     TempDir data, elsewhere;
-    elsewhere.write("master.copy", roses.bytes());
+    elsewhere.write("master.copy", transaction_record(roses));
     std::filesystem::create_symlink(elsewhere / "master.copy", data / "MASTER.DAT");
     const Streams run = run_export_caught({"ledger", "--data", data.path().string()});
     EXPECT_EQ(run.status, 0) << run.err;
@@ -729,7 +762,7 @@ TEST(ExportCommand, ADataFileThatCannotBeReadIsNamedAndNothingIsWritten) {
 
 TEST(ExportCommand, RefusesToWriteOverTheShopsFiles) {
     TempDir data;
-    data.write("MASTER.DAT", roses.bytes());
+    data.write("MASTER.DAT", transaction_record(roses));
     data.write("names.dat", "");
     for (const char* name : {"MASTER.DAT", "master.dat", "NAMES.DAT", "Config.Dat"}) {
         EXPECT_EQ(run_export({"ledger", "--data", data.path().string(), "--output",
@@ -743,7 +776,7 @@ TEST(ExportCommand, RefusesToWriteOverTheShopsFiles) {
     EXPECT_EQ(run_export({"ledger", "--data", data.path().string(), "--output",
                           (out / "shop.journal").string()}),
               2);
-    EXPECT_EQ(data.read("MASTER.DAT"), roses.bytes());
+    EXPECT_EQ(data.read("MASTER.DAT"), transaction_record(roses));
     EXPECT_EQ(files_in(data.path()), (std::set<std::string>{"MASTER.DAT", "names.dat"}));
 }
 
@@ -777,7 +810,8 @@ int export_past_size_limit(const std::vector<std::string>& args, rlim_t limit, b
 TEST(ExportCommand, AFailedExportLeavesTheOldOutputWhole) {
     TempDir data, out;
     std::string master;
-    for (int i = 0; i < 8000; ++i) master += roses.bytes();  // a journal written in 2 pieces
+    // A journal written in 2 pieces.
+    for (int i = 0; i < 8000; ++i) master += transaction_record(roses);
     data.write("MASTER.DAT", master);
     const std::vector<std::string> args = {"ledger", "--data", data.path().string(), "--output",
                                            (out / "shop.journal").string()};
@@ -824,10 +858,9 @@ struct OutputRun {
     std::vector<std::string> args;
 
     explicit OutputRun(const OutputCase& c) {
-        for (int i = 0; i < 8000; ++i) master += roses.bytes();
-        names = text_field("SMITH", 18) + text_field("JOHN", 18) + text_field("12 MAPLE DR", 30) +
-                text_field("SPRINGFIELD IL", 30) + text_field("60003", 10) + "217 555 0103" + " " +
-                text_field(" 10", 10);
+        for (int i = 0; i < 8000; ++i) master += transaction_record(roses);
+        names = account_record({"SMITH", "JOHN", "12 MAPLE DR", "SPRINGFIELD IL", "60003",
+                                "217 555 0103", " ", " 10"});
         data.write("MASTER.DAT", master);
         data.write("NAMES.DAT", names);
         out.write(c.output, old_output);

@@ -182,13 +182,8 @@ TEST_F(LookupTest, DamagedTransactionFileIsScannedToItsLastWholeRecord) {
     dir.write("NAMES.DAT", records_fixture("smith_names.txt"));
     // Two whole records of BROWN ALICE, then the first 60 bytes of a third.
     std::string master = records_fixture("smith_master.txt").substr(0, 132);
-    for (const char* charge : {" 4", " 6", " 500"}) {
-        TransactionFields alice;
-        alice.first = "ALICE";
-        alice.last = "BROWN";
-        alice.charge = charge;
-        master += transaction_record(alice);
-    }
+    for (const char* charge : {" 4", " 6", " 500"})
+        master += transaction_record({"ALICE", "BROWN", charge, "", "", "", "", "", "", "", ""});
     master.resize(3 * 132 + 60);
     dir.write("MASTER.DAT", master);
 

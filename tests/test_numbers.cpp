@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "common/failure.h"
@@ -121,6 +122,55 @@ TEST(TextToNumber, ReadsTheNumberForms) {
         {" 23.999999", 23.999999},
     };
     for (const auto& c : cases) EXPECT_EQ(text_to_number(c.text), c.value) << "[" << c.text << "]";
+}
+
+// How much of a text the number takes: what is left over tells a field that
+// is one number from one with something else in it.
+TEST(TextToNumber, LengthOfTheNumberRead) {
+    const struct {
+        std::string text;
+        std::size_t length;
+    } cases[] = {
+        {"", 0},
+        {"   ", 0},
+        {"ABC", 0},
+        {"-", 0},
+        {"+ ", 0},
+        {".", 0},
+        {"E5", 0},
+        {" -3.75 ", 6},
+        {"  12.50   ", 7},
+        {"1 2.5", 5},
+        {"- 3", 3},
+        {"12,5", 2},
+        {"1.2.3", 3},
+        {"5-", 1},
+        {"5.", 2},
+        {".5", 2},
+        {"1.5E2", 5},
+        {"1 E 2 ", 5},
+        {"2d+1", 4},
+        {"3E", 1},
+        {"3E+", 1},
+        {" 1.234568E", 9},
+        {"&H1F", 4},
+        {"&hff ", 4},
+        {"&O17", 4},
+        {"&17", 3},
+        {"&18", 2},
+        {"&H", 0},
+        {"&", 0},
+        {"12X3", 2},
+        {std::string(10, '\0'), 0},
+        {std::string("\0005", 2), 0},       // a zero byte, then a digit
+        {std::string("5\0\0\0007", 5), 1},  // a digit after the zero bytes
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(number_text_length(c.text), c.length) << "[" << c.text << "]";
+        // What is left over adds nothing to the number.
+        EXPECT_EQ(text_to_number(c.text.substr(0, c.length)), text_to_number(c.text))
+            << "[" << c.text << "]";
+    }
 }
 
 TEST(TextToNumber, ZeroBytesAreNotBlanks) {

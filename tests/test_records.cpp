@@ -13,6 +13,7 @@
 #include "common/records.h"
 #include "common/textio.h"
 #include "support/fake_platform.h"
+#include "support/records_builder.h"
 
 namespace px {
 namespace {
@@ -95,9 +96,8 @@ TEST(RecordImage, AccountEncodesEveryFieldAtItsOffset) {
 }
 
 TEST(RecordImage, DecodeKeepsEveryFieldAtFullWidth) {
-    const std::string image = std::string("SMITH             JOHN              ") +
-                              pad("12 ELM ST", 30) + pad("SALEM OR", 30) + pad("97301", 10) +
-                              "503 555 0199" + "X" + pad(" 40.5", 10);
+    const std::string image = account_record(
+        {"SMITH", "JOHN", "12 ELM ST", "SALEM OR", "97301", "503 555 0199", "X", " 40.5"});
     ASSERT_EQ(image.size(), AccountRecord::size);
     AccountRecord a = AccountRecord::decode(image);
     EXPECT_EQ(a.last_name, "SMITH" + blanks(13));
@@ -113,9 +113,9 @@ TEST(RecordImage, DecodeKeepsEveryFieldAtFullWidth) {
 
 TEST(RecordImage, BalanceForwardZeroBytesSurviveAndReadAsZero) {
     const std::string zeros(10, '\0');
-    const std::string image = pad("MARY", 18) + pad("JONES", 18) + pad(" 81.25", 10) + zeros +
-                              zeros + pad("0", 10) + pad("0", 5) + pad("Bal. Brougt. Fwd.", 30) +
-                              std::string(1, '\0') + "12-31-1993" + pad(" 81.25", 10);
+    const std::string image =
+        transaction_record({"MARY", "JONES", " 81.25", zeros, zeros, "0", "0", "Bal. Brougt. Fwd.",
+                            std::string(1, '\0'), "12-31-1993", " 81.25"});
     ASSERT_EQ(image.size(), TransactionRecord::size);
 
     TransactionRecord t = TransactionRecord::decode(image);

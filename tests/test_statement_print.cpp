@@ -19,31 +19,13 @@
 namespace px {
 namespace {
 
-// The accounts and transactions of these tests, with the values most of
-// them share.
-struct Account {
-    std::string last, first, street = "1 OAK ST", city = "SPRINGFIELD IL", zip = "60000",
-                             balance = " 10";
-    std::string bytes() const {
-        return account_record({last, first, street, city, zip, "800 555 1234", " ", balance});
-    }
-};
-
-struct Transaction {
-    std::string first, last, charge = "0", tax = "0", delivery = "0", payment = "0",
-                             quantity = " 1", description = "ROSES", status = " ",
-                             date = "03-01-1994", balance = "0";
-    std::string bytes() const {
-        return transaction_record({first, last, charge, tax, delivery, payment, quantity,
-                                   description, status, date, balance});
-    }
-};
-
-template <class Record>
-std::string file_of(const std::vector<Record>& records) {
-    std::string out;
-    for (const auto& r : records) out += r.bytes();
-    return out;
+// An account of these tests, with the usual phone and a blank flag.
+AccountFields account(std::string last, std::string first, std::string street, std::string city,
+                      std::string zip, std::string balance) {
+    AccountFields a{std::move(last), std::move(first), std::move(street), std::move(city),
+                    std::move(zip)};
+    a.balance = std::move(balance);
+    return a;
 }
 
 std::string golden(std::string_view name) {
@@ -57,14 +39,15 @@ protected:
         fake.date = "03-15-1994";
     }
     RunResult run() { return Shop::run(print_statements, enter_main_menu); }
-    void files(const std::vector<Account>& accounts, const std::vector<Transaction>& records) {
-        dir.write("NAMES.DAT", file_of(accounts));
-        dir.write("MASTER.DAT", file_of(records));
+    void files(const std::vector<AccountFields>& accounts,
+               const std::vector<TransactionFields>& records) {
+        dir.write("NAMES.DAT", record_file(accounts));
+        dir.write("MASTER.DAT", record_file(records));
     }
 };
 
-Transaction rose(std::string first, std::string last) {
-    Transaction t;
+TransactionFields rose(std::string first, std::string last) {
+    TransactionFields t;
     t.first = std::move(first);
     t.last = std::move(last);
     t.charge = " 2";
@@ -72,14 +55,17 @@ Transaction rose(std::string first, std::string last) {
 }
 
 TEST_F(StatementPrint, RunOfThreeStatements) {
-    Account john{"SMITH", "JOHN", "12 ELM ST", "SPRINGFIELD IL", "60001", " 42.5"};
-    Account mary{"SMITH", "MARY", "", "", "", "0"};
-    Account credit{"JONES", "ANN", "", "", "", "-10"};
-    Account garbage{"BROWN", "BOB", "", "", "", "ABC"};
-    Account muller{"M\x9aLLER", "J\x99RG", "7 LINDEN WEG", "NEW ULM MN", "56073", " 5"};
-    Account nobody{"NOBODY", "NED", "1 NOWHERE RD", "ELSEWHERE", "00000", "&H10"};
+    const AccountFields john =
+        account("SMITH", "JOHN", "12 ELM ST", "SPRINGFIELD IL", "60001", " 42.5");
+    const AccountFields mary = account("SMITH", "MARY", "", "", "", "0");
+    const AccountFields credit = account("JONES", "ANN", "", "", "", "-10");
+    const AccountFields garbage = account("BROWN", "BOB", "", "", "", "ABC");
+    const AccountFields muller =
+        account("M\x9aLLER", "J\x99RG", "7 LINDEN WEG", "NEW ULM MN", "56073", " 5");
+    const AccountFields nobody =
+        account("NOBODY", "NED", "1 NOWHERE RD", "ELSEWHERE", "00000", "&H10");
 
-    std::vector<Transaction> t(9);
+    std::vector<TransactionFields> t(9);
     t[0] = {"JOHN", "SMITH", " 21.5", " 1", " 3.5", " 0", " 2", "ROSES"};
     t[1] = {"MARY", "SMITH", " 100", "0", "0", "0", " 1", "LILIES", " ", "03-02-1994"};
     t[2] = {"JOHN", "SMITH", "0", "0", "0", " 10", "0", "PAY ON ACCT.", "P", "03-05-1994"};
@@ -103,20 +89,20 @@ TEST_F(StatementPrint, RunOfThreeStatements) {
     EXPECT_EQ(at(2, 2, 28), "Printing invoices now ..... ");
     EXPECT_EQ(fake.beeps, 0);
     // Printing changes neither data file.
-    EXPECT_EQ(dir.read("MASTER.DAT"), file_of(t));
+    EXPECT_EQ(dir.read("MASTER.DAT"), record_file(t));
 }
 
 // The head leaves 18 counted lines, so a page is full after 24 listed lines,
 // unless the 24th comes from the last record of the file.
 TEST_F(StatementPrint, PageBreakAfterTheTwentyFourthListedLine) {
-    Account pat{"PAGE", "PAT", "9 HILL RD", "SPRINGFIELD IL", "60002", " 1"};
+    const AccountFields pat = account("PAGE", "PAT", "9 HILL RD", "SPRINGFIELD IL", "60002", " 1");
     struct Case {
         const char* golden;
         int before_other, after_other;
     } cases[] = {{"page_break.txt", 25, 0}, {"no_break_at_last_record.txt", 23, 1}};
     for (const Case& c : cases) {
-        std::vector<Transaction> records(static_cast<std::size_t>(c.before_other),
-                                         rose("PAT", "PAGE"));
+        std::vector<TransactionFields> records(static_cast<std::size_t>(c.before_other),
+                                               rose("PAT", "PAGE"));
         records.push_back(rose("OLLY", "OTHER"));
         for (int i = 0; i < c.after_other; ++i) records.push_back(rose("PAT", "PAGE"));
         files({pat}, records);
@@ -143,7 +129,7 @@ std::size_t count_of(const std::string& text, std::string_view what) {
 }
 
 TEST_F(StatementPrint, FurtherPagesHoldFortyTwoListedLines) {
-    std::vector<Transaction> records;
+    std::vector<TransactionFields> records;
     for (int i = 0; i < 24 + 42 + 3; ++i) {
         records.push_back(rose("PAT", "PAGE"));
         records.push_back(rose("OLLY", "OTHER"));  // not listed, never a break of its own
@@ -162,11 +148,11 @@ TEST_F(StatementPrint, FurtherPagesHoldFortyTwoListedLines) {
 TEST_F(StatementPrint, NothingToStatePrintsTheSummaryOnly) {
     struct Case {
         const char* name;
-        std::vector<Account> accounts;
-        std::vector<Transaction> records;
+        std::vector<AccountFields> accounts;
+        std::vector<TransactionFields> records;
     } cases[] = {
         {"no balance",
-         {{"SMITH", "JOHN", "", "", "", "0"}, {"JONES", "ANN", "", "", "", "-3"}},
+         {account("SMITH", "JOHN", "", "", "", "0"), account("JONES", "ANN", "", "", "", "-3")},
          {rose("JOHN", "SMITH"), rose("ANN", "JONES")}},
         {"empty transaction file", {{"SMITH", "JOHN"}}, {}},
         {"empty account file", {}, {rose("JOHN", "SMITH")}},
@@ -182,7 +168,7 @@ TEST_F(StatementPrint, NothingToStatePrintsTheSummaryOnly) {
 }
 
 TEST_F(StatementPrint, DateThatCannotBeStoredIsReported) {
-    files({{"SMITH", "JOHN", "", "", "", "0"}}, {});
+    files({account("SMITH", "JOHN", "", "", "", "0")}, {});
     std::filesystem::remove(dir / "INVDATE.DAT");
     std::filesystem::create_directory(dir / "INVDATE.DAT");
     fake.type(" ");
@@ -218,13 +204,14 @@ TEST_F(StatementPrint, BusinessNameIsCentred) {
 // A damaged transaction file: its whole records are listed and the foot
 // follows the last whole one, as if the broken tail were not there.
 TEST_F(StatementPrint, PartialLastRecordIsLeftOut) {
-    std::vector<Account> accounts{{"PAGE", "PAT"}};
-    std::vector<Transaction> records(24, rose("PAT", "PAGE"));
+    std::vector<AccountFields> accounts{{"PAGE", "PAT"}};
+    std::vector<TransactionFields> records(24, rose("PAT", "PAGE"));
     files(accounts, records);
     run();
     const std::string whole = fake.printed;
 
-    dir.write("MASTER.DAT", file_of(records) + rose("PAT", "PAGE").bytes().substr(0, 70));
+    dir.write("MASTER.DAT",
+              record_file(records) + transaction_record(rose("PAT", "PAGE")).substr(0, 70));
     fake.printed.clear();
     run();
     EXPECT_TRUE(same_print(fake.printed, whole));
@@ -233,8 +220,9 @@ TEST_F(StatementPrint, PartialLastRecordIsLeftOut) {
 }
 
 TEST_F(StatementPrint, PrinterFailingInTheThirdStatement) {
-    std::vector<Account> accounts{{"AA", "ONE"}, {"BB", "TWO"}, {"CC", "THREE"}, {"DD", "FOUR"}};
-    std::vector<Transaction> records;
+    std::vector<AccountFields> accounts{
+        {"AA", "ONE"}, {"BB", "TWO"}, {"CC", "THREE"}, {"DD", "FOUR"}};
+    std::vector<TransactionFields> records;
     for (const auto& a : accounts) records.push_back(rose(a.first, a.last));
     files(accounts, records);
     run();
@@ -262,20 +250,20 @@ TEST_F(StatementPrint, PrinterFailingInTheThirdStatement) {
 TEST_F(StatementPrint, ARecordThatCannotBeReadIsNamedBeforeAnythingIsPrinted) {
     struct Case {
         const char* field;
-        std::function<void(Transaction&)> spoil;
+        std::function<void(TransactionFields&)> spoil;
         const char* shown;
     };
     const std::vector<Case> cases = {
-        {"charge", [](Transaction& t) { t.charge = "9E+999999"; }, "CHARGE 9E+999999"},
-        {"charge beyond single precision", [](Transaction& t) { t.charge = " 1D+300"; },
+        {"charge", [](TransactionFields& t) { t.charge = "9E+999999"; }, "CHARGE 9E+999999"},
+        {"charge beyond single precision", [](TransactionFields& t) { t.charge = " 1D+300"; },
          "CHARGE 1D+300"},
-        {"tax", [](Transaction& t) { t.tax = "-1E+39"; }, "TAX -1E+39"},
-        {"payment", [](Transaction& t) { t.payment = "9E9999"; }, "PAYMENT 9E9999"},
-        {"quantity", [](Transaction& t) { t.quantity = "9E99"; }, "QUANTITY 9E99"},
+        {"tax", [](TransactionFields& t) { t.tax = "-1E+39"; }, "TAX -1E+39"},
+        {"payment", [](TransactionFields& t) { t.payment = "9E9999"; }, "PAYMENT 9E9999"},
+        {"quantity", [](TransactionFields& t) { t.quantity = "9E99"; }, "QUANTITY 9E99"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
-        std::vector<Transaction> records{rose("ANN", "AA"), rose("BOB", "BB"), rose("BOB", "BB")};
+        std::vector<TransactionFields> records{rose("ANN", "AA"), rose("BOB", "BB"), rose("BOB", "BB")};
         c.spoil(records[2]);
         files({{"AA", "ANN"}, {"BB", "BOB"}}, records);
         fake.printed.clear();
@@ -348,12 +336,11 @@ void write_generated(const TempDir& dir, int accounts, int records, bool damaged
     auto pick = [&](auto& table) {
         return table[std::uniform_int_distribution<std::size_t>(0, std::size(table) - 1)(rng)];
     };
-    std::vector<Account> names;
+    std::vector<AccountFields> names;
     for (int i = 0; i < accounts; ++i) {
         std::string last = pick(lasts);
         if (i % 3 != 0) last += std::to_string(i % 40);  // some pairs repeat exactly
-        names.push_back(
-            {last, pick(firsts), "1 OAK ST", "SPRINGFIELD IL", "60000", pick(balances)});
+        names.push_back({.last = last, .first = pick(firsts), .balance = pick(balances)});
     }
     std::uniform_real_distribution<float> amount(0, 300);
     std::string master;
@@ -362,7 +349,7 @@ void write_generated(const TempDir& dir, int accounts, int records, bool damaged
         std::size_t who =
             (t % 4 == 0) ? static_cast<std::size_t>(t / 4 % 3)
                          : std::uniform_int_distribution<std::size_t>(0, names.size() + 5)(rng);
-        Transaction r;
+        TransactionFields r;
         r.first = who < names.size() ? names[who].first : "STRANGER";
         r.last = who < names.size() ? names[who].last : "NOBODY";
         r.charge = number_text(static_cast<double>(amount(rng)));
@@ -371,10 +358,10 @@ void write_generated(const TempDir& dir, int accounts, int records, bool damaged
         r.payment = number_text(amount(rng) / 3);
         r.quantity = pick(quantities);
         r.description = pick(descriptions);
-        master += r.bytes();
+        master += transaction_record(r);
     }
     if (damaged_tail) master += std::string(77, 'Z');
-    dir.write("NAMES.DAT", file_of(names));
+    dir.write("NAMES.DAT", record_file(names));
     dir.write("MASTER.DAT", master);
 }
 

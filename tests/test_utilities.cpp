@@ -18,36 +18,24 @@
 #include "petalyx/petalyx.h"
 #include "support/crash.h"
 #include "support/petalyx_harness.h"
+#include "support/records_builder.h"
 
 namespace px {
 namespace {
 
-// A 129-byte account record, every field at its width.
-std::string account(std::string_view last, std::string_view first, std::string_view balance = " 0",
-                    std::string_view street = "12 MAPLE DR",
-                    std::string_view phone = "217 555 0103") {
-    return text_field(last, 18) + text_field(first, 18) + text_field(street, 30) +
-           text_field("SPRINGFIELD IL", 30) + text_field("60003", 10) + text_field(phone, 12) +
-           "P" + text_field(balance, 10);
+// An account record of these tests: flagged paid, in SPRINGFIELD IL 60003.
+std::string account(std::string last, std::string first, std::string balance = " 0",
+                    std::string street = "12 MAPLE DR", std::string phone = "217 555 0103") {
+    return account_record({std::move(last), std::move(first), std::move(street), "SPRINGFIELD IL",
+                           "60003", std::move(phone), "P", std::move(balance)});
 }
 
 // The same account as the deletion leaves it: "*" before the old first
 // name field, cut to 18; the street "DELETE".
-std::string deleted(std::string_view last, std::string_view first_field_18,
-                    std::string_view balance = " 0") {
+std::string deleted(std::string last, std::string_view first_field_18, std::string balance = " 0") {
     std::string starred(1, '*');
     starred += text_field(first_field_18, 18);
-    return account(last, starred.substr(0, 18), balance, "DELETE");
-}
-
-std::string placed(std::initializer_list<std::pair<int, std::string_view>> parts) {
-    std::string row;
-    for (const auto& [col, text] : parts) {
-        row.resize(static_cast<std::size_t>(col - 1), ' ');
-        row += text;
-    }
-    while (!row.empty() && row.back() == ' ') row.pop_back();
-    return row;
+    return account(std::move(last), starred.substr(0, 18), std::move(balance), "DELETE");
 }
 
 // A platform on which no program can be started, as on a machine where the

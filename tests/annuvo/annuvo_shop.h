@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "support/layout_records.h"
+#include "support/records_builder.h"
 
 namespace px {
 
 // A plain account, a credit with bytes above 127 in its names, and a
 // deleted account with a blank balance (carried forward all the same).
-inline std::vector<AccountBytes> three_accounts() {
-    AccountBytes smith{"SMITH", "JOHN"}, muller{"M\x9aLLER", "J\x99RG"}, deleted{"JONES", "*ANN"};
+inline std::vector<AccountFields> three_accounts() {
+    AccountFields smith{"SMITH", "JOHN"}, muller{"M\x9aLLER", "J\x99RG"}, deleted{"JONES", "*ANN"};
     smith.balance = " 42.5";
     muller.balance = "-12.5";
     deleted.street = "DELETE";
@@ -22,7 +22,7 @@ inline std::vector<AccountBytes> three_accounts() {
 }
 
 inline std::string year_of_transactions() {
-    return file_of(std::vector<TransactionBytes>{
+    return record_file(std::vector<TransactionFields>{
         {"JOHN", "SMITH", " 42.5", " 2", " 5", "0", " 2", "ROSES", " ", "11-02-1994", " 42.5"},
         {"J\x99RG", "M\x9aLLER", "0", "0", "0", " 12.5", "0", "PAY ON ACCT.", "N", "12-01-1994",
          "-12.5"},
@@ -32,26 +32,16 @@ inline std::string year_of_transactions() {
 
 // The brought-forward record of an account: names and balance text as stored,
 // tax, delivery and status as bytes of value 0, payment and quantity "0".
-inline std::string brought_forward_of(const AccountBytes& a, const std::string& date10) {
+inline std::string brought_forward_of(const AccountFields& a, const std::string& date10) {
     const std::string zeros(10, '\0');
-    return TransactionBytes{a.first,
-                            a.last,
-                            a.balance,
-                            zeros,
-                            zeros,
-                            "0",
-                            "0",
-                            "Bal. Brougt. Fwd.",
-                            std::string(1, '\0'),
-                            date10,
-                            a.balance}
-        .bytes();
+    return transaction_record({a.first, a.last, a.balance, zeros, zeros, "0", "0",
+                               "Bal. Brougt. Fwd.", std::string(1, '\0'), date10, a.balance});
 }
 
-inline std::string brought_forward_file_of(const std::vector<AccountBytes>& accounts,
+inline std::string brought_forward_file_of(const std::vector<AccountFields>& accounts,
                                            const std::string& date10) {
     std::string out;
-    for (const AccountBytes& a : accounts) out += brought_forward_of(a, date10);
+    for (const AccountFields& a : accounts) out += brought_forward_of(a, date10);
     return out;
 }
 

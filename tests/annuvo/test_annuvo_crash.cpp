@@ -20,7 +20,7 @@ namespace {
 const std::string date = "01-05-1995";
 
 void write_old_files(const TempDir& dir) {
-    dir.write("NAMES.DAT", file_of(three_accounts()));
+    dir.write("NAMES.DAT", record_file(three_accounts()));
     dir.write("MASTER.DAT", year_of_transactions());
 }
 
@@ -41,7 +41,7 @@ std::function<void()> job_in(const TempDir& dir) {
 TEST(NewYearRebuildCrash, KilledAtEveryFileOperation) {
     const std::string old_master = year_of_transactions();
     const std::string new_master = brought_forward_file_of(three_accounts(), date);
-    const std::string names = file_of(three_accounts());
+    const std::string names = record_file(three_accounts());
     TempDir probe;
     write_old_files(probe);
     const int operations = count_file_operations(job_in(probe));
@@ -70,7 +70,7 @@ TEST(NewYearRebuildCrash, KilledAtEveryFileOperation) {
 TEST(NewYearRebuildCrash, FailingAtEveryFileOperation) {
     const std::string old_master = year_of_transactions();
     const std::string new_master = brought_forward_file_of(three_accounts(), date);
-    const std::string names = file_of(three_accounts());
+    const std::string names = record_file(three_accounts());
     const char* what[] = {"CANNOT WRITE", "CANNOT WRITE", "CANNOT REPLACE", "CANNOT WRITE"};
     for (int err : {ENOSPC, EIO, EROFS}) {
         for (int n = 1; n <= 4; ++n) {

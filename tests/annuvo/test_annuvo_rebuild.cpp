@@ -31,7 +31,7 @@ struct Session {
 
 TEST(NewYearRebuild, ThreeAccountsGiveThreeBroughtForwardRecords) {
     TempDir dir;
-    const std::string names = file_of(three_accounts());
+    const std::string names = record_file(three_accounts());
     dir.write("NAMES.DAT", names);
     dir.write("MASTER.DAT", year_of_transactions());
     Session s(dir);
@@ -79,7 +79,7 @@ TEST(NewYearRebuild, DateEntryAndConfirmation) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        dir.write("NAMES.DAT", file_of(three_accounts()));
+        dir.write("NAMES.DAT", record_file(three_accounts()));
         Session s(dir);
         for (const std::string& k : c.keys)
             if (k.size() > 1 || k == "\r")
@@ -96,7 +96,7 @@ TEST(NewYearRebuild, DateEntryAndConfirmation) {
 
 TEST(NewYearRebuild, DateScreens) {
     TempDir dir;
-    dir.write("NAMES.DAT", file_of(three_accounts()));
+    dir.write("NAMES.DAT", record_file(three_accounts()));
     Session asked(dir);
     asked.run();
     EXPECT_EQ(asked.fake.row(2),
@@ -123,7 +123,7 @@ TEST(NewYearRebuild, DateScreens) {
 }
 
 TEST(NewYearRebuild, AccountFilesGivingFewOrNoRecords) {
-    const std::string names = file_of(three_accounts());
+    const std::string names = record_file(three_accounts());
     struct Case {
         const char* name;
         std::string names_dat;
@@ -176,7 +176,7 @@ TEST(NewYearRebuild, UnreadableAccountFileKeepsTheTransactions) {
 
 TEST(NewYearRebuild, MissingTransactionFileGetsTheEraseNotice) {
     TempDir dir;
-    dir.write("NAMES.DAT", file_of(three_accounts()));
+    dir.write("NAMES.DAT", record_file(three_accounts()));
     Session s(dir);
     s.fake.line("01-05-1995").type("Y");
     EXPECT_EQ(s.run().chained_to, "petalyx");
@@ -187,7 +187,7 @@ TEST(NewYearRebuild, MissingTransactionFileGetsTheEraseNotice) {
 // Files named in another case are the same files, replaced where they are.
 TEST(NewYearRebuild, FilesFoundWhateverTheirCase) {
     TempDir dir;
-    dir.write("names.dat", file_of(three_accounts()));
+    dir.write("names.dat", record_file(three_accounts()));
     dir.write("master.dat", year_of_transactions());
     Session s(dir);
     s.fake.line("01-05-1995").type("Y");
@@ -198,7 +198,7 @@ TEST(NewYearRebuild, FilesFoundWhateverTheirCase) {
 
 TEST(NewYearRebuild, PetalyxThatCannotBeStartedEndsTheProgram) {
     TempDir dir;
-    dir.write("NAMES.DAT", file_of(three_accounts()));
+    dir.write("NAMES.DAT", record_file(three_accounts()));
     FakePlatform fake(dir.path());
     fake.chaining_fails = true;
     Annuvo ctx(fake);

@@ -263,16 +263,32 @@ write_config() {
         >"$E2E_DIR/CONFIG.DAT"
 }
 
-# Record images from their layouts, fields given at their stored widths or
-# shorter (filled with blanks on the right).
-account_record() {  # last first street city zip phone flag balance
-    printf '%-18s%-18s%-30s%-30s%-10s%-12s%-1s%-10s' "$@"
+# quit_petalyx [WHAT]: from PETALYX's main menu, item 8 and Y; the program
+# must end with status 0.
+quit_petalyx() {
+    send 8
+    wait_for "Do you want to Quit? (Y/N)"
+    send y
+    wait_exit
+    expect_eq "$E2E_STATUS" "0" "${1:-exit status}"
 }
-transaction_record() {  # first last charge tax delivery payment quantity description status date balance
-    printf '%-18s%-18s%-10s%-10s%-10s%-10s%-5s%-30s%-1s%-10s%-10s' "$@"
+
+# Record images of the data files, from the layouts: each field's text cut
+# or filled with blanks on the right to its width, counted in bytes. A field
+# left out is blank.
+#   account_record LAST FIRST STREET CITY ZIP PHONE FLAG BALANCE  (129 bytes)
+#   transaction_record FIRST LAST CHARGE TAX DELIVERY PAYMENT QUANTITY
+#                      DESCRIPTION STATUS DATE BALANCE            (132 bytes)
+account_record() {
+    LC_ALL=C printf '%-18.18s%-18.18s%-30.30s%-30.30s%-10.10s%-12.12s%-1.1s%-10.10s' "$@"
+}
+transaction_record() {
+    LC_ALL=C printf '%-18.18s%-18.18s%-10.10s%-10.10s%-10.10s%-10.10s%-5.5s%-30.30s%-1.1s%-10.10s%-10.10s' "$@"
 }
 
 # expect_file NAME: the data file holds exactly the bytes on standard input.
+# Give them by redirection, `expect_file NAME < <(producer)`, never from a
+# pipeline: a failure in a pipeline's subshell would not end the test.
 expect_file() {
     local expected="$E2E_ROOT/expected-$1"
     cat >"$expected"

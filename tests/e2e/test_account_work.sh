@@ -121,10 +121,6 @@ expect_eq "$(text_at 22 35 40)" "TO DATE BALANCE OF ACCT. --   \$    63.50" "bal
 expect_eq "$(text_at 12 44 34)" "[ VASE                           ]" "last transaction"
 send Enter
 main_menu
-send 8
-wait_for "Do you want to Quit? (Y/N)"
-send y
-wait_exit
-expect_eq "$E2E_STATUS" "0" "exit status"
+quit_petalyx
 expect_file MASTER.DAT < <(printf '%s' "$first_order$payment$tulips$vase")
 echo "PASS: account work"

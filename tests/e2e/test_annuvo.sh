@@ -6,10 +6,9 @@ set -u
 source "$(dirname "$0")/lib.sh"
 e2e_setup "${1:-}"
 
-# account LAST FIRST BALANCE: one 129-byte record.
+# account LAST FIRST BALANCE: an account at the usual address.
 account() {
-    printf '%-18s%-18s%-30s%-30s%-10s%-12s%-1s%-10s' \
-        "$1" "$2" "1 OAK ST" "SPRINGFIELD IL" "60000" "800 555 1234" " " "$3"
+    account_record "$1" "$2" "1 OAK ST" "SPRINGFIELD IL" "60000" "800 555 1234" " " "$3"
 }
 # brought_forward FIRST LAST BALANCE DATE: the record expected for an account.
 brought_forward() {
@@ -51,9 +50,5 @@ expect_eq "$(ls "$E2E_DIR" | tr '\n' ' ')" "CONFIG.DAT MASTER.DAT NAMES.DAT PETA
 
 send Space
 main_menu
-send 8
-wait_for "Do you want to Quit? (Y/N)"
-send y
-wait_exit
-expect_eq "$E2E_STATUS" 0 "exit status of the chain"
+quit_petalyx "exit status of the chain"
 echo "PASS: ANNUVO rebuilt MASTER.DAT and started PETALYX"

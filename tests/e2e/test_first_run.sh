@@ -38,9 +38,5 @@ wait_for "Use <ARROWS> to select <ENTER> to Choose"
 expect_eq "$(text_at 2 35 10)" "PETAL SHOP" "shop name on the main menu"
 expect_eq "$(text_at 3 30 20)" "SPRINGFIELD IL 60000" "city line on the main menu"
 
-send 8
-wait_for "Do you want to Quit? (Y/N)"
-send y
-wait_exit
-expect_eq "$E2E_STATUS" "0" "exit status"
+quit_petalyx
 echo "PASS: first run"

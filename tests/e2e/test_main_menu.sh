@@ -85,11 +85,7 @@ expect_eq "$(text_at 10 27 26)" "Do you want to Quit? (Y/N)" "still asking after
 send n
 wait_for "Search or Create Account"
 wait_highlight 8
-send 8
-wait_for "Do you want to Quit? (Y/N)"
-send y
-wait_exit
-expect_eq "$E2E_STATUS" "0" "exit status"
+quit_petalyx
 expect_eq "$(pane_flag alternate_on)" "0" "terminal left the program's screen"
 expect_eq "$(pane_flag cursor_flag)" "1" "cursor shown again"
 echo "PASS: main menu"

@@ -47,9 +47,5 @@ expect_eq "$(printf '\f')" "$(tail -c 3 "$E2E_DIR/PRINTER.TXT" | head -c 1)" "la
 expect_eq "$(head -c 5 "$E2E_DIR/NAMES.DAT")" "ADAMS" "first account after the run"
 expect_eq "$(cat "$E2E_DIR/INVDATE.DAT")" "$today"$'\r' "INVDATE.DAT"
 
-send 8
-wait_for "Do you want to Quit? (Y/N)"
-send y
-wait_exit
-expect_eq "$E2E_STATUS" 0 "exit status"
+quit_petalyx
 echo "PASS: month-end statements printed through the menus"

@@ -8,10 +8,9 @@ e2e_setup "${1:-}"
 
 today=$(date +%m-%d-%Y)
 
-# transaction FIRST LAST CHARGE TAX PAYMENT DESCRIPTION DATE: one 132-byte record.
+# transaction FIRST LAST CHARGE TAX PAYMENT DESCRIPTION DATE: one of a kind.
 transaction() {
-    printf '%-18s%-18s%-10s%-10s%-10s%-10s%-5s%-30s%-1s%-10s%-10s' \
-        "$1" "$2" "$3" "$4" "0" "$5" " 1" "$6" " " "$7" "0"
+    transaction_record "$1" "$2" "$3" "$4" "0" "$5" " 1" "$6" " " "$7" "0"
 }
 {
     transaction JOHN SMITH " 26" " 1" "0" ROSES 03-01-1994
@@ -52,9 +51,5 @@ cmp -s "$E2E_DIR/MASTER.DAT" "$E2E_ROOT/master.before" || fail "MASTER.DAT chang
 
 send Space
 main_menu
-send 8
-wait_for "Do you want to Quit? (Y/N)"
-send y
-wait_exit
-expect_eq "$E2E_STATUS" 0 "exit status of the chain"
+quit_petalyx "exit status of the chain"
 echo "PASS: TALLIX printed the month sheet and started PETALYX"

@@ -139,9 +139,5 @@ send Space
 main_menu
 cmp -s "$E2E_ROOT/config-before" "$E2E_DIR/CONFIG.DAT" || fail "CONFIG.DAT was rewritten"
 
-send 8
-wait_for "Do you want to Quit? (Y/N)"
-send y
-wait_exit
-expect_eq "$E2E_STATUS" "0" "exit status"
+quit_petalyx
 echo "PASS: utilities"

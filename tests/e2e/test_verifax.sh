@@ -6,12 +6,10 @@ set -u
 source "$(dirname "$0")/lib.sh"
 e2e_setup "${1:-}"
 
-# One 132-byte transaction record from the layout: first name 18, last name
-# 18, charge, tax, delivery, payment 10 each, quantity 5, description 30,
-# status 1, date 10, balance 10.
+# record FIRST LAST: an order of two ROSES under these names.
 record() {
-    LC_ALL=C printf '%-18s%-18s%-10s%-10s%-10s%-10s%-5s%-30s%-1s%-10s%-10s' \
-        "$1" "$2" "     24.95" " 1.2" "      3.5" " 0" "    2" "ROSES" " " "03-01-1994" " 24.95"
+    transaction_record "$1" "$2" "     24.95" " 1.2" "      3.5" " 0" "    2" ROSES " " \
+        03-01-1994 " 24.95"
 }
 empty_slot() {
     head -c 132 /dev/zero
@@ -71,10 +69,6 @@ expect_eq "$(stat -c %s "$E2E_DIR/MASTER.DAT")" "1320" "repaired size"
 cmp -s "$E2E_DIR/CORRECT.DAT" "$E2E_ROOT/repaired" || fail "CORRECT.DAT differs from the repaired records"
 send Space
 main_menu
-send 8
-wait_for "Do you want to Quit? (Y/N)"
-send y
-wait_exit
-expect_eq "$E2E_STATUS" "0" "PETALYX's exit status"
+quit_petalyx "PETALYX's exit status"
 
 echo "PASS: verifax"

@@ -6,7 +6,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_setup "${1:-}"
 
 # Two 132-byte records, the second failing the test (a blank first name).
-LC_ALL=C printf '%-18s%-18s%-96s' "JOHN" "SMITH" " 10" "" "NOBODY" " 10" >"$E2E_DIR/MASTER.DAT"
+{ transaction_record JOHN SMITH " 10"; transaction_record "" NOBODY " 10"; } >"$E2E_DIR/MASTER.DAT"
 cp "$E2E_DIR/MASTER.DAT" "$E2E_ROOT/before"
 expect_eq "$(stat -c %s "$E2E_ROOT/before")" "264" "fixture size"
 mkdir "$E2E_DIR/MASTER.OLD"
@@ -26,9 +26,5 @@ send Space
 wait_for "Not responsible for loss incurred by use of this program" 15
 send Space
 main_menu
-send 8
-wait_for "Do you want to Quit? (Y/N)"
-send y
-wait_exit
-expect_eq "$E2E_STATUS" "0" "PETALYX's exit status"
+quit_petalyx "PETALYX's exit status"
 echo "PASS: verifax failure"

@@ -9,21 +9,6 @@ e2e_setup "${1:-}"
 
 today=$(date +%m-%d-%Y)
 
-# restart PROGRAM: ends the tmux server of the last program and waits until
-# it is gone (a new session started while it shuts down is lost), then
-# starts the program afresh.
-restart() {
-    local pid
-    pid=$(tmux -L "$E2E_SOCKET" display -p '#{pid}' 2>/dev/null)
-    tmux -L "$E2E_SOCKET" kill-server 2>/dev/null
-    local end=$((SECONDS + E2E_TIMEOUT))
-    while [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; do
-        ((SECONDS <= end)) || fail "the tmux server $pid did not end"
-        sleep 0.05
-    done
-    start "$1"
-}
-
 smith() { account_record SMITH JOHN "12 MAPLE DR" "SPRINGFIELD IL" 60003 "217 555 0103" "$1" "$2"; }
 smithers() { account_record SMITHERS JOAN "77 RIVER RD" "DOVER DE" 19901 "302 555 0142" "$1" "$2"; }
 adams() { account_record ADAMS JANE "4 PINE RD" "DECATUR IL" 62521 "217 555 9876" "$1" "$2"; }
@@ -50,8 +35,8 @@ answer "NOW ENTER FIRSTNAME OF ACCOUNT TO CLEAR :" "j"
 wait_for "END OF DATABASE....PRESS ANY KEY NOW >"
 expect_eq "$(text_at 8 20 20)" "CLEARED MASTER ACCT." "master pass"
 expect_eq "$(text_at 12 20 41)" "ACCOUNT FILE SAVED AND BALANCE IS CLEARED" "account pass"
-{ smith P 0; adams " " " 42"; smithers P 0; } | expect_file NAMES.DAT
-printf '%s' "$cleared_john$spray$cleared_john$cleared_joan" | expect_file MASTER.DAT
+expect_file NAMES.DAT < <(smith P 0; adams " " " 42"; smithers P 0)
+expect_file MASTER.DAT < <(printf '%s' "$cleared_john$spray$cleared_john$cleared_joan")
 expect_eq "$(stat -c %s "$E2E_DIR/MASTER.DAT")" "528" "MASTER.DAT length"
 
 # Any key starts PETALYX, which runs its start-up.
@@ -60,15 +45,11 @@ wait_for "Not responsible for loss incurred by use of this program"
 wait_for "PRESS ANY KEY TO CONTINUE >"
 send Space
 main_menu
-send 8
-wait_for "Do you want to Quit? (Y/N)"
-send y
-wait_exit
-expect_eq "$E2E_STATUS" "0" "exit status of PETALYX after the clearing"
+quit_petalyx "exit status of PETALYX after the clearing"
 
 # 2. Every account, with the keyword of the installation settings.
 printf 'clear_all_keyword = TABULA RASA\n' >"$E2E_DIR/PETALYX.INI"
-restart zerobal
+start zerobal
 answer "ENTER LASTNAME OF ACCOUNT TO CLEAR    :" "tabula rasa"
 answer "NOW ENTER FIRSTNAME OF ACCOUNT TO CLEAR :" ""
 wait_for "SURE ?? YOU WANT TO CLEAR ALL YOUR ACCOUNT BALANCES (Y/N)"
@@ -77,10 +58,9 @@ send Enter  # an empty answer goes on
 wait_for "END OF DATABASE....PRESS ANY KEY NOW >"
 expect_eq "$(row 1)" "I AM GOING TO  CLEAR ALL BALANCES NOW" "clear-all notice"
 screen | grep -qF "TABULA" && fail "the keyword is on the screen"
-{ smith P 0; adams P 0; smithers P 0; } | expect_file NAMES.DAT
+expect_file NAMES.DAT < <(smith P 0; adams P 0; smithers P 0)
 wiped() { transaction_record "$1" "$2" 0 0 0 0 0 "" " " "$today" 0; }
-printf '%s' "$(wiped JOHN SMITH)$(wiped JANE ADAMS)$(wiped JOHN SMITH)$(wiped JOAN SMITHERS)" |
-    expect_file MASTER.DAT
+expect_file MASTER.DAT < <(wiped JOHN SMITH; wiped JANE ADAMS; wiped JOHN SMITH; wiped JOAN SMITHERS)
 send Space
 wait_for "Not responsible for loss incurred by use of this program"
 echo "PASS: zerobal"

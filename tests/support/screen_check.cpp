@@ -68,6 +68,16 @@ std::string cells(const Console& screen, int row, int col, std::size_t length) {
     return screen.text(row).substr(static_cast<std::size_t>(col - 1), length);
 }
 
+std::string placed(std::initializer_list<std::pair<int, std::string_view>> parts) {
+    std::string row;
+    for (const auto& [col, text] : parts) {
+        row.resize(static_cast<std::size_t>(col - 1), ' ');
+        row += text;
+    }
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    return row;
+}
+
 ::testing::AssertionResult same_screen(const Console& screen, const std::string& name) {
     const auto expected = fixture_lines(name + ".txt");
     if (!expected)

@@ -1,11 +1,14 @@
-// Checks of what a screen shows: a few cells, or the whole screen against a
-// text file of tests/fixtures/screens/.
+// Checks of what a screen shows: a few cells, a row put together from its
+// texts, or the whole screen against a text file of tests/fixtures/screens/.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "common/console.h"
 
@@ -13,6 +16,10 @@ namespace px {
 
 // `length` CP437 bytes of a row from a column.
 std::string cells(const Console& screen, int row, int col, std::size_t length);
+
+// A screen row from texts at their columns (from 1, in order), trailing
+// blanks dropped as FakePlatform::row does.
+std::string placed(std::initializer_list<std::pair<int, std::string_view>> parts);
 
 // The whole screen against tests/fixtures/screens/<name>.txt: 25 lines of
 // UTF-8, each a row without its trailing blanks. A failure names the first

@@ -14,7 +14,7 @@
 #include "support/crash.h"
 #include "support/fake_platform.h"
 #include "support/golden_print.h"
-#include "support/layout_records.h"
+#include "support/records_builder.h"
 #include "tallix/tallix.h"
 
 namespace px {
@@ -25,7 +25,7 @@ const std::string unfilled(10, '\0');
 // Months of several years; March holds orders, a payment, brought-forward
 // balances (one a credit, with their zero-byte fields) and a record whose
 // amounts are not numbers.
-std::vector<TransactionBytes> shop_year() {
+std::vector<TransactionFields> shop_year() {
     return {
         {"JOHN", "SMITH", " 21.5", " 1", " 3.5", "0", " 2", "ROSES", " ", "03-01-1994", " 21.5"},
         {"MARY", "SMITH", " 100", " 5", "0", " 40", " 1", "LILIES", " ", "03-02-1995", " 60"},
@@ -42,9 +42,9 @@ std::vector<TransactionBytes> shop_year() {
 
 // A March record without its last byte: counted, it would add 1000 to sales.
 std::string march_fragment() {
-    TransactionBytes big{"JOHN", "SMITH", " 1000"};
+    TransactionFields big{"JOHN", "SMITH", " 1000"};
     big.date = "03-20-1994";
-    return big.bytes().substr(0, TransactionRecord::size - 1);
+    return transaction_record(big).substr(0, TransactionRecord::size - 1);
 }
 
 std::set<std::string> names_in(const TempDir& dir) {
@@ -71,10 +71,12 @@ TEST(MonthSheet, PrintsTheSheetOfTheChosenMonth) {
         const char* month;
         const char* golden;
     } cases[] = {
-        {"a month with records", file_of(shop_year()), "3", "tallix/march.txt"},
-        {"typed with its zero", file_of(shop_year()), "03", "tallix/march.txt"},
-        {"a partial last record", file_of(shop_year()) + march_fragment(), "3", "tallix/march.txt"},
-        {"a month without records", file_of(shop_year()), "7", "tallix/month_without_records.txt"},
+        {"a month with records", record_file(shop_year()), "3", "tallix/march.txt"},
+        {"typed with its zero", record_file(shop_year()), "03", "tallix/march.txt"},
+        {"a partial last record", record_file(shop_year()) + march_fragment(), "3",
+         "tallix/march.txt"},
+        {"a month without records", record_file(shop_year()), "7",
+         "tallix/month_without_records.txt"},
         {"an empty file", "", "3", "tallix/no_records.txt"},
         {"no file", std::nullopt, "3", "tallix/no_records.txt"},
         {"only a fragment", march_fragment(), "3", "tallix/no_records.txt"},
@@ -105,7 +107,7 @@ TEST(MonthSheet, PrintsTheSheetOfTheChosenMonth) {
 
 TEST(MonthSheet, FractionalMonthIsShownAndMatchesNoRecord) {
     TempDir dir;
-    dir.write("MASTER.DAT", file_of(shop_year()));
+    dir.write("MASTER.DAT", record_file(shop_year()));
     Session s(dir);
     s.fake.line("7.5").type("y").type(" ");
     s.run();
@@ -118,10 +120,10 @@ TEST(MonthSheet, FractionalMonthIsShownAndMatchesNoRecord) {
 // The sums are kept in single precision, as the sheet adds them up.
 TEST(MonthSheet, SumsAreSinglePrecision) {
     TempDir dir;
-    TransactionBytes big{"A", "B", " 16777216"}, one{"A", "B", " 1"}, paid{"A", "B"};
+    TransactionFields big{"A", "B", " 16777216"}, one{"A", "B", " 1"}, paid{"A", "B"};
     big.date = one.date = paid.date = "05-01-1994";
     paid.payment = " 1";
-    dir.write("MASTER.DAT", file_of(std::vector<TransactionBytes>{big, one, one, paid, paid}));
+    dir.write("MASTER.DAT", record_file(std::vector<TransactionFields>{big, one, one, paid, paid}));
     MonthTotals totals = add_up_month(dir / "MASTER.DAT", 5);
     EXPECT_EQ(totals.sales, 16777216.0f);  // 16777218 when added in double
     EXPECT_EQ(totals.paid_in, 2.0f);
@@ -137,7 +139,7 @@ TEST(MonthSheet, OnlyXAtThePrinterQuestionSkipsThePrinting) {
                  {"y", true},  {"\r", true}, {key::f(1), true}};
     for (const Case& c : cases) {
         TempDir dir;
-        dir.write("MASTER.DAT", file_of(shop_year()));
+        dir.write("MASTER.DAT", record_file(shop_year()));
         Session s(dir);
         s.fake.line("3").press(c.k);
         if (c.prints) s.fake.type(" ");
@@ -166,7 +168,7 @@ TEST(MonthSheet, PrinterFailureStartsThePrintingOverWithClearedSums) {
                  {"offline", std::nullopt, true}};
     for (const Case& c : cases) {
         TempDir dir;
-        dir.write("MASTER.DAT", file_of(shop_year()));
+        dir.write("MASTER.DAT", record_file(shop_year()));
         Session s(dir);
         s.fake.printer_fails_after = c.fails_after;
         s.fake.printer_offline = c.offline;
@@ -198,7 +200,7 @@ TEST(MonthSheet, PrinterFailureScreen) {
                  {true, " DEVICE UNAVAILABLE: PRINTER"}};
     for (const Case& c : cases) {
         TempDir dir;
-        dir.write("MASTER.DAT", file_of(shop_year()));
+        dir.write("MASTER.DAT", record_file(shop_year()));
         Session s(dir);
         s.ctx.month = 3;
         s.fake.printer_fails_after = 50;
@@ -248,7 +250,7 @@ TEST(MonthSheet, UnreadableMasterIsNamedWithItsReason) {
 TEST(MonthSheet, MakesNoFileOperation) {
     for (bool with_file : {true, false}) {
         TempDir dir;
-        if (with_file) dir.write("MASTER.DAT", file_of(shop_year()));
+        if (with_file) dir.write("MASTER.DAT", record_file(shop_year()));
         int operations = count_file_operations([&] {
             Session s(dir);
             s.fake.line("3").type("y").type(" ");

@@ -57,7 +57,7 @@ RepairRun run_verifax(const TempDir& dir, FakePlatform* given = nullptr) {
 
 // The ten whole records and the 66-byte fragment of a damaged file: four
 // records fail the test (a blank, "*", a digit, a zero byte), the last passes.
-const std::vector<Transaction> damaged = {
+const std::vector<TransactionFields> damaged = {
     named("JOHN"),
     named("mary", "jones"),
     named(""),
@@ -69,15 +69,16 @@ const std::vector<Transaction> damaged = {
     named("ZOE", "PARK"),
     named("\xFFVE", "HIGH"),
 };
-const std::string fragment = named("FRED", "HALF").bytes().substr(0, 66);
+const std::string fragment = transaction_record(named("FRED", "HALF")).substr(0, 66);
 
 std::string damaged_master() {
-    return file_of(damaged) + fragment;
+    return record_file(damaged) + fragment;
 }
 std::string repaired_master() {
     const auto& d = damaged;
-    return d[0].bytes() + d[1].bytes() + empty_slot() + d[3].bytes() + empty_slot() + d[5].bytes() +
-           empty_slot() + empty_slot() + d[8].bytes() + d[9].bytes();
+    return transaction_record(d[0]) + transaction_record(d[1]) + empty_slot() +
+           transaction_record(d[3]) + empty_slot() + transaction_record(d[5]) + empty_slot() +
+           empty_slot() + transaction_record(d[8]) + transaction_record(d[9]);
 }
 
 TEST(VerifaxRepair, DamagedFileWithAFragmentIsRepairedToItsWholeRecords) {
@@ -100,25 +101,25 @@ TEST(VerifaxRepair, DamagedFileWithAFragmentIsRepairedToItsWholeRecords) {
 }
 
 TEST(VerifaxRepair, FilesTableNothingComesBackFromAnEarlierRun) {
-    const Transaction a = named("ANNA"), b = named("BEN"), c = named("CARL");
-    const Transaction blank = named(""), star = named("*DORA");
+    const TransactionFields a = named("ANNA"), b = named("BEN"), c = named("CARL");
+    const TransactionFields blank = named(""), star = named("*DORA");
     const std::string earlier =
-        file_of({named("OLD1"), named("OLD2"), named("OLD3"), named("OLD4"), named("OLD5")});
+        record_file({named("OLD1"), named("OLD2"), named("OLD3"), named("OLD4"), named("OLD5")});
     struct Case {
         const char* what;
         std::string master, correct_before, want_master;
         int corrected;
     };
     const Case cases[] = {
-        {"a failed middle slot holds zeros, not the earlier record", file_of({a, blank, c}),
-         earlier, a.bytes() + empty_slot() + c.bytes(), 1},
-        {"failed last records end the file early", file_of({a, b, blank, star}), earlier,
-         file_of({a, b}), 2},
-        {"no failure: the same file", file_of({a, b, c}), earlier, file_of({a, b, c}), 0},
-        {"every record fails", file_of({blank, star}), earlier, "", 2},
+        {"a failed middle slot holds zeros, not the earlier record", record_file({a, blank, c}),
+         earlier, transaction_record(a) + empty_slot() + transaction_record(c), 1},
+        {"failed last records end the file early", record_file({a, b, blank, star}), earlier,
+         record_file({a, b}), 2},
+        {"no failure: the same file", record_file({a, b, c}), earlier, record_file({a, b, c}), 0},
+        {"every record fails", record_file({blank, star}), earlier, "", 2},
         {"empty", "", "", "", 0},
         {"empty, with an earlier CORRECT.DAT", "", earlier, "", 0},
-        {"only a fragment", a.bytes().substr(0, 100), "", "", 0},
+        {"only a fragment", transaction_record(a).substr(0, 100), "", "", 0},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -138,12 +139,12 @@ TEST(VerifaxRepair, FilesTableNothingComesBackFromAnEarlierRun) {
 
 TEST(VerifaxRepair, FilesAreFoundWhateverTheCaseOfTheirNames) {
     TempDir dir;
-    dir.write("master.dat", file_of({named("ANNA"), named(" BAD")}));
-    dir.write("Correct.Dat", file_of({named("OLD1"), named("OLD2")}));
+    dir.write("master.dat", record_file({named("ANNA"), named(" BAD")}));
+    dir.write("Correct.Dat", record_file({named("OLD1"), named("OLD2")}));
     run_verifax(dir);
-    EXPECT_EQ(dir.read("master.dat"), named("ANNA").bytes());
-    EXPECT_EQ(dir.read("Correct.Dat"), named("ANNA").bytes());
-    EXPECT_EQ(dir.read("MASTER.OLD"), file_of({named("ANNA"), named(" BAD")}));
+    EXPECT_EQ(dir.read("master.dat"), transaction_record(named("ANNA")));
+    EXPECT_EQ(dir.read("Correct.Dat"), transaction_record(named("ANNA")));
+    EXPECT_EQ(dir.read("MASTER.OLD"), record_file({named("ANNA"), named(" BAD")}));
     EXPECT_FALSE(std::filesystem::exists(dir / "MASTER.DAT"));
     EXPECT_FALSE(std::filesystem::exists(dir / "CORRECT.DAT"));
 }
@@ -169,7 +170,7 @@ TEST(VerifaxRepair, MissingMasterFileIsSaidAndNothingIsWritten) {
 void prepare(const TempDir& dir) {
     dir.write("MASTER.DAT", damaged_master());
     dir.write("MASTER.OLD", "an earlier run's copy");
-    dir.write("CORRECT.DAT", file_of({named("OLD1"), named("OLD2")}));
+    dir.write("CORRECT.DAT", record_file({named("OLD1"), named("OLD2")}));
     dir.write("NAMES.DAT", names_dat);
 }
 

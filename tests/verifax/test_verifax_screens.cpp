@@ -72,7 +72,7 @@ TEST(VerifaxReport, EachRecordTestedIsShownWhereItBelongs) {
     const std::string john_smith = row_of({{2, "JOHN"}, {29, "SMITH"}, {57, " 1"}});
     struct Case {
         const char* what;
-        std::vector<Transaction> records;
+        std::vector<TransactionFields> records;
         std::vector<std::pair<int, std::string>> rows;  // row, its text from column 1
         std::int64_t failed;
     };
@@ -106,7 +106,7 @@ TEST(VerifaxReport, EachRecordTestedIsShownWhereItBelongs) {
         screen.colour(2, 0);
         screen.cls();
         screen.locate(2, 1);  // below the copy command's line
-        CheckedRecords checked = check_records(file_of(c.records), screen);
+        CheckedRecords checked = check_records(record_file(c.records), screen);
         EXPECT_EQ(checked.failed, c.failed) << c.what;
         for (const auto& [r, text] : c.rows)
             EXPECT_EQ(screen.text(r), row_of({{1, text}})) << c.what << ", row " << r;

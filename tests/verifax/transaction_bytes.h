@@ -1,39 +1,20 @@
-// Transaction records for the repair tests, written out field by field from
-// the 132-byte layout (first name 18, last name 18, charge, tax, delivery,
-// payment 10 each, quantity 5, description 30, status 1, date 10,
-// balance 10).
+// Transaction records for the checking and repair tests: one order under
+// the names a test gives, and the slot a dropped record leaves.
 #pragma once
 
 #include <string>
-#include <vector>
+#include <utility>
 
-#include "support/fake_platform.h"
+#include "support/records_builder.h"
 
 namespace px {
 
-struct Transaction {
-    std::string first, last = "SMITH", charge = "     24.95", tax = " 1.2", delivery = "      3.5",
-                       payment = " 0", quantity = "    2", description = "ROSES", status = " ",
-                       date = "03-01-1994", balance = " 24.95";
-    std::string bytes() const {
-        return text_field(first, 18) + text_field(last, 18) + text_field(charge, 10) +
-               text_field(tax, 10) + text_field(delivery, 10) + text_field(payment, 10) +
-               text_field(quantity, 5) + text_field(description, 30) + text_field(status, 1) +
-               text_field(date, 10) + text_field(balance, 10);
-    }
-};
-
-inline Transaction named(std::string first, std::string last = "SMITH") {
-    Transaction t;
-    t.first = std::move(first);
-    t.last = std::move(last);
+// An order of ROSES under the names given: two at 24.95 with tax and delivery.
+inline TransactionFields named(std::string first, std::string last = "SMITH") {
+    TransactionFields t{std::move(first), std::move(last), "     24.95", " 1.2", "      3.5", " 0",
+                        "    2"};
+    t.balance = " 24.95";
     return t;
-}
-
-inline std::string file_of(const std::vector<Transaction>& records) {
-    std::string out;
-    for (const auto& r : records) out += r.bytes();
-    return out;
 }
 
 // The slot a dropped record leaves in the repaired file: 132 bytes of value 0.

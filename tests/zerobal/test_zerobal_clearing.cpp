@@ -19,25 +19,25 @@
 namespace px {
 namespace {
 
-const std::string shop_master = file_of(shop_transactions());
-const std::string shop_names = file_of(shop_accounts());
+const std::string shop_master = record_file(shop_transactions());
+const std::string shop_names = record_file(shop_accounts());
 
 // SMI / J: SMITH JOHN and SMITHERS JOAN, in both files.
-const std::string smi_j_master =
-    file_of(std::vector<Transaction>{muller_forward, john_roses.cleared(), mary_lilies,
-                                     smirnoff_vase, joan_wreath.cleared(), john_payment.cleared()});
-const std::string smi_j_names =
-    file_of(std::vector<Account>{jackson, smith.cleared(), mary, smithers.cleared(), muller});
+const std::string smi_j_master = record_file(
+    std::vector<TransactionFields>{muller_forward, cleared(john_roses), mary_lilies, smirnoff_vase,
+                                   cleared(joan_wreath), cleared(john_payment)});
+const std::string smi_j_names = record_file(
+    std::vector<AccountFields>{jackson, cleared(smith), mary, cleared(smithers), muller});
 
 std::string all_wiped_master() {
-    std::vector<Transaction> t = shop_transactions();
-    for (auto& r : t) r = r.wiped();
-    return file_of(t);
+    std::vector<TransactionFields> t = shop_transactions();
+    for (auto& r : t) r = wiped(r);
+    return record_file(t);
 }
 std::string all_cleared_names() {
-    std::vector<Account> a = shop_accounts();
-    for (auto& r : a) r = r.cleared();
-    return file_of(a);
+    std::vector<AccountFields> a = shop_accounts();
+    for (auto& r : a) r = cleared(r);
+    return record_file(a);
 }
 
 std::set<std::string> files_in(const TempDir& dir) {
@@ -188,38 +188,40 @@ TEST(Clearing, NamesAboveCharacter127MatchByteForByte) {
     r.shop();
     r.lines({"M\x9aL", "J\x99"}).fake.type(" ");
     r.run();
-    EXPECT_EQ(r.dir.read("MASTER.DAT"),
-              file_of(std::vector<Transaction>{muller_forward.cleared(), john_roses, mary_lilies,
-                                               smirnoff_vase, joan_wreath, john_payment}));
-    EXPECT_EQ(r.dir.read("NAMES.DAT"),
-              file_of(std::vector<Account>{jackson, smith, mary, smithers, muller.cleared()}));
+    EXPECT_EQ(r.dir.read("MASTER.DAT"), record_file(std::vector<TransactionFields>{
+                                            cleared(muller_forward), john_roses, mary_lilies,
+                                            smirnoff_vase, joan_wreath, john_payment}));
+    EXPECT_EQ(r.dir.read("NAMES.DAT"), record_file(std::vector<AccountFields>{
+                                           jackson, smith, mary, smithers, cleared(muller)}));
     EXPECT_EQ(r.fake.beeps, 1);
 }
 
 // A partial record at the end is no record: it is neither read nor
 // cleared, and it stays as it was, so each file keeps its length.
 TEST(Clearing, PartialLastRecordStaysAsItWas) {
-    const std::string master_tail = john_roses.bytes().substr(0, 50);
-    const std::string names_tail = smith.bytes().substr(0, 100);
+    const std::string master_tail = transaction_record(john_roses).substr(0, 50);
+    const std::string names_tail = account_record(smith).substr(0, 100);
     ClearingRun r;
-    r.dir.write("MASTER.DAT", john_roses.bytes() + mary_lilies.bytes() + master_tail);
-    r.dir.write("NAMES.DAT", smith.bytes() + names_tail);
+    r.dir.write("MASTER.DAT",
+                transaction_record(john_roses) + transaction_record(mary_lilies) + master_tail);
+    r.dir.write("NAMES.DAT", account_record(smith) + names_tail);
     r.lines({"SMI", "J"}).fake.type(" ");
     r.run();
     const std::string master = r.dir.read("MASTER.DAT");
     EXPECT_EQ(master.size(), 2u * 132 + 50);
-    EXPECT_EQ(master, john_roses.cleared().bytes() + mary_lilies.bytes() + master_tail);
-    EXPECT_EQ(r.dir.read("NAMES.DAT"), smith.cleared().bytes() + names_tail);
+    EXPECT_EQ(master, transaction_record(cleared(john_roses)) + transaction_record(mary_lilies) +
+                          master_tail);
+    EXPECT_EQ(r.dir.read("NAMES.DAT"), account_record(cleared(smith)) + names_tail);
     EXPECT_EQ(r.fake.beeps, 1);
 }
 
 TEST(Clearing, FiveRecordsStayAt660Bytes) {
-    const std::vector<Transaction> five = {john_roses, mary_lilies, joan_wreath, john_payment,
-                                           smirnoff_vase};
+    const std::vector<TransactionFields> five = {john_roses, mary_lilies, joan_wreath, john_payment,
+                                                 smirnoff_vase};
     for (const auto& typed : std::vector<std::vector<std::string>>{
              {"SMI", "J"}, {"WIPE UP", "", ""}, {"NOBODY", "J"}, {"X"}}) {
         ClearingRun r;
-        r.dir.write("MASTER.DAT", file_of(five));
+        r.dir.write("MASTER.DAT", record_file(five));
         r.dir.write("NAMES.DAT", shop_names);
         r.lines(typed).fake.type(" ");
         r.run();

@@ -11,8 +11,8 @@
 namespace px {
 namespace {
 
-const std::string shop_master = file_of(shop_transactions());
-const std::string shop_names = file_of(shop_accounts());
+const std::string shop_master = record_file(shop_transactions());
+const std::string shop_names = record_file(shop_accounts());
 
 TEST(Request, TextsAndColours) {
     ClearingRun r;
