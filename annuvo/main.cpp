@@ -11,7 +11,8 @@
 #include "common/terminal.h"
 
 int main(int argc, char** argv) {
-    const px::ProgramInfo program{"annuvo", "starts a new year with one balance-forward record per account"};
+    const px::ProgramInfo program{"annuvo",
+                                  "starts a new year with one balance-forward record per account"};
     const px::CommandLine command = px::read_command_line(argc, argv, program);
     if (command.action != px::CommandLine::Action::run_terminal) return command.status;
     std::string failure;

@@ -75,7 +75,7 @@ namespace detail {
 
 // Collects record images and writes them in large pieces.
 class BlockWriter {
-  public:
+public:
     explicit BlockWriter(const std::filesystem::path& path)
         : path_(path), file_(std::fopen(path.c_str(), "wb")) {
         if (!file_) throw std::runtime_error("cannot create " + path.string());
@@ -98,7 +98,7 @@ class BlockWriter {
         if (std::fclose(f) != 0) throw std::runtime_error("cannot write " + path_.string());
     }
 
-  private:
+private:
     static constexpr std::size_t block = 1 << 20;
     void flush() {
         if (!buffer_.empty() &&

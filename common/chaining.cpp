@@ -1,4 +1,6 @@
 // Finding the sibling program that a chaining name stands for.
+#include "common/chaining.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <string>
 #include <system_error>
 
-#include "common/chaining.h"
 #include "common/text_case.h"
 
 namespace px {

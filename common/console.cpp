@@ -28,8 +28,8 @@ void Console::colour(int fg, int bg, int border) {
 }
 
 void Console::cls() {
-    for (auto& c : cells_) c = Cell{' ', static_cast<unsigned char>(fg_ & 15),
-                                    static_cast<unsigned char>(bg_)};
+    for (auto& c : cells_)
+        c = Cell{' ', static_cast<unsigned char>(fg_ & 15), static_cast<unsigned char>(bg_)};
     row_ = col_ = 1;
     ++version_;
 }
@@ -38,8 +38,8 @@ void Console::scroll() {
     for (int r = 1; r < rows; ++r)
         for (int c = 1; c <= cols; ++c) cell(r, c) = cell(r + 1, c);
     for (int c = 1; c <= cols; ++c)
-        cell(rows, c) = Cell{' ', static_cast<unsigned char>(fg_ & 15),
-                             static_cast<unsigned char>(bg_)};
+        cell(rows, c) =
+            Cell{' ', static_cast<unsigned char>(fg_ & 15), static_cast<unsigned char>(bg_)};
 }
 
 void Console::end_line() {

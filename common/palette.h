@@ -5,11 +5,11 @@
 namespace px::ink {
 
 inline constexpr int black = 0;
-inline constexpr int normal = 2;       // green: texts, frames, prompts
-inline constexpr int menu_item = 7;    // grey: menu items
-inline constexpr int answer = 10;      // light green: typed answers, values shown
-inline constexpr int warning = 26;     // blinking light green: warnings, figures to check
-inline constexpr int highlight = 0;    // black on grey: the chosen menu item
+inline constexpr int normal = 2;     // green: texts, frames, prompts
+inline constexpr int menu_item = 7;  // grey: menu items
+inline constexpr int answer = 10;    // light green: typed answers, values shown
+inline constexpr int warning = 26;   // blinking light green: warnings, figures to check
+inline constexpr int highlight = 0;  // black on grey: the chosen menu item
 inline constexpr int highlight_paper = 7;
 
 // The ink, paper and border each menu is run with. The ink is never seen

@@ -1,6 +1,8 @@
 // Printer destinations: a file that each job is appended to, or a spooler
 // program that takes the job on its standard input. A job is collected and
 // handed over in large writes, so printing goes at the speed of the disk.
+#include "common/printer.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,7 +20,6 @@
 #include <vector>
 
 #include "common/cp437.h"
-#include "common/printer.h"
 
 extern char** environ;
 

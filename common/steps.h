@@ -25,7 +25,9 @@ struct NextOf {
     int code = 0;         // for exit
 
     static NextOf to(Step s) { return NextOf{Kind::step, s, {}, 0}; }
-    static NextOf chain(std::string program) { return NextOf{Kind::chain, nullptr, std::move(program), 0}; }
+    static NextOf chain(std::string program) {
+        return NextOf{Kind::chain, nullptr, std::move(program), 0};
+    }
     static NextOf exit(int code) { return NextOf{Kind::exit, nullptr, {}, code}; }
 };
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/palette.h"
 #include "common/answer_place.h"
 #include "common/journal.h"
+#include "common/palette.h"
 #include "common/screen_kit.h"
 #include "common/textio.h"
 #include "petalyx/petalyx.h"

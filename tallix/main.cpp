@@ -11,7 +11,8 @@
 #include "tallix/tallix.h"
 
 int main(int argc, char** argv) {
-    const px::ProgramInfo program{"tallix", "prints the month activity sheet of the charge accounts"};
+    const px::ProgramInfo program{"tallix",
+                                  "prints the month activity sheet of the charge accounts"};
     const px::CommandLine command = px::read_command_line(argc, argv, program);
     if (command.action != px::CommandLine::Action::run_terminal) return command.status;
     std::string failure;

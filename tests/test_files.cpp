@@ -35,11 +35,12 @@ TEST(ReadFile, TellsMissingUnreadableAndRead) {
         FileRead::State state;
         std::string bytes, reason;
     };
-    for (const Case& c : {Case{"DATE.DAT", FileRead::State::read, "03-01-1994\r\n", ""},
-                          Case{"NONE.DAT", FileRead::State::missing, "", ""},
-                          Case{"DANGLING.DAT", FileRead::State::missing, "", ""},
-                          Case{"FOLDER.DAT", FileRead::State::unreadable, "", "Is a directory"},
-                          Case{"PIPE.DAT", FileRead::State::unreadable, "", "not a regular file"}}) {
+    for (const Case& c :
+         {Case{"DATE.DAT", FileRead::State::read, "03-01-1994\r\n", ""},
+          Case{"NONE.DAT", FileRead::State::missing, "", ""},
+          Case{"DANGLING.DAT", FileRead::State::missing, "", ""},
+          Case{"FOLDER.DAT", FileRead::State::unreadable, "", "Is a directory"},
+          Case{"PIPE.DAT", FileRead::State::unreadable, "", "not a regular file"}}) {
         FileRead r = read_file(dir / c.name);
         EXPECT_EQ(r.state, c.state) << c.name;
         EXPECT_EQ(r.bytes, c.bytes) << c.name;
@@ -49,7 +50,9 @@ TEST(ReadFile, TellsMissingUnreadableAndRead) {
 
 TEST(ReplaceFile, KilledAtEveryStepLeavesTheOldFileOrTheNewOne) {
     const std::string old_bytes(129 * 3, 'O'), new_bytes(129 * 5, 'N');
-    auto job = [&](const TempDir& dir) { return [&] { replace_file(dir / "NAMES.DAT", new_bytes); }; };
+    auto job = [&](const TempDir& dir) {
+        return [&] { replace_file(dir / "NAMES.DAT", new_bytes); };
+    };
     TempDir probe;
     probe.write("NAMES.DAT", old_bytes);
     const int steps = count_file_operations(job(probe));
@@ -103,16 +106,16 @@ TEST(CommandProcessor, CopiesWholeFilesWithTheirCountAndStopsAtAFailure) {
         {{data / "NAMES.DAT", drive / "NAMES.DAT"}, {data / "MASTER.DAT", drive / "MASTER.DAT"}},
         true);
     EXPECT_TRUE(done.ok);
-    EXPECT_EQ(done.lines, (std::vector<std::string>{"NAMES.DAT", "MASTER.DAT",
-                                                    "        2 file(s) copied"}));
+    EXPECT_EQ(done.lines,
+              (std::vector<std::string>{"NAMES.DAT", "MASTER.DAT", "        2 file(s) copied"}));
     EXPECT_EQ(drive.read("NAMES.DAT"), "names");
     EXPECT_EQ(drive.read("MASTER.DAT"), "master");
 
     CommandReport missing = copy_command({{data / "CORRECT.DAT", data / "MASTER.DAT"}}, false);
     EXPECT_FALSE(missing.ok);
-    EXPECT_EQ(missing.lines, (std::vector<std::string>{
-                                 "Cannot copy CORRECT.DAT - No such file or directory",
-                                 "        0 file(s) copied"}));
+    EXPECT_EQ(missing.lines,
+              (std::vector<std::string>{"Cannot copy CORRECT.DAT - No such file or directory",
+                                        "        0 file(s) copied"}));
     EXPECT_EQ(data.read("MASTER.DAT"), "master");
 }
 

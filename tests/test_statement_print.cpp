@@ -263,7 +263,8 @@ TEST_F(StatementPrint, ARecordThatCannotBeReadIsNamedBeforeAnythingIsPrinted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
-        std::vector<TransactionFields> records{rose("ANN", "AA"), rose("BOB", "BB"), rose("BOB", "BB")};
+        std::vector<TransactionFields> records{rose("ANN", "AA"), rose("BOB", "BB"),
+                                               rose("BOB", "BB")};
         c.spoil(records[2]);
         files({{"AA", "ANN"}, {"BB", "BOB"}}, records);
         fake.printed.clear();

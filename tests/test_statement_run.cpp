@@ -218,9 +218,9 @@ TEST_F(StatementRun, UnwritableFileLeavesTheAccountFileWhole) {
         FileHook hook;
         std::string message;
     };
-    for (const Case& c : {Case{"PRTNDX.DAT", nullptr, "CANNOT WRITE PRTNDX.DAT: IS A DIRECTORY"},
-                          Case{nullptr, names_disk_full,
-                               "CANNOT WRITE NAMES.DAT: NO SPACE LEFT ON DEVICE"}}) {
+    for (const Case& c :
+         {Case{"PRTNDX.DAT", nullptr, "CANNOT WRITE PRTNDX.DAT: IS A DIRECTORY"},
+          Case{nullptr, names_disk_full, "CANNOT WRITE NAMES.DAT: NO SPACE LEFT ON DEVICE"}}) {
         RunShop shop;
         shop.dir.write("INVDATE.DAT", "02-10-1994\r\n");
         shop.dir.write("NAMES.DAT", joined(five(), {1, 2, 3, 4, 5}));

@@ -37,8 +37,9 @@ Ended wait_for(pid_t pid, double seconds) {
         if (::wait4(pid, &status, WNOHANG, &usage) == pid) {
             result.ended = true;
             result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            result.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                                 (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+            result.cpu_seconds =
+                static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
             return result;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -10,7 +10,8 @@
 #include "verifax/verifax.h"
 
 int main(int argc, char** argv) {
-    const px::ProgramInfo program{"verifax", "repairs a damaged transaction file of the charge accounts"};
+    const px::ProgramInfo program{"verifax",
+                                  "repairs a damaged transaction file of the charge accounts"};
     const px::CommandLine command = px::read_command_line(argc, argv, program);
     if (command.action != px::CommandLine::Action::run_terminal) return command.status;
     try {

@@ -11,7 +11,8 @@
 #include "zerobal/zerobal.h"
 
 int main(int argc, char** argv) {
-    const px::ProgramInfo program{"zerobal", "clears the balance of one account or of all accounts"};
+    const px::ProgramInfo program{"zerobal",
+                                  "clears the balance of one account or of all accounts"};
     const px::CommandLine command = px::read_command_line(argc, argv, program);
     if (command.action != px::CommandLine::Action::run_terminal) return command.status;
     std::string stopped_by;

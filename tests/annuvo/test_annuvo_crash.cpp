@@ -99,8 +99,9 @@ TEST(NewYearRebuildCrash, FailingAtEveryFileOperation) {
             // No temporary file is left; the failure is in the log.
             EXPECT_EQ(files, (std::set<std::string>{"MASTER.DAT", "NAMES.DAT", "PETALYX.LOG"}))
                 << at;
-            EXPECT_NE(dir.read("PETALYX.LOG").find("MASTER.DAT: " + std::string(std::strerror(err))),
-                      std::string::npos)
+            EXPECT_NE(
+                dir.read("PETALYX.LOG").find("MASTER.DAT: " + std::string(std::strerror(err))),
+                std::string::npos)
                 << at;
             EXPECT_EQ(fake.keys_left(), 0u) << at;
         }

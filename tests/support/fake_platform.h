@@ -71,7 +71,7 @@ public:
     std::vector<std::string> chained;  // programs started, in order
     // The next program is not there: a chaining fails as the real one does.
     bool chaining_fails = false;
-    std::string printed;               // every byte the printer took (UTF-8)
+    std::string printed;  // every byte the printer took (UTF-8)
     int print_jobs = 0;
     // The printer takes this many bytes, then fails every further write.
     std::optional<std::size_t> printer_fails_after;
