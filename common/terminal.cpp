@@ -1,6 +1,8 @@
 // The real terminal: the screen model copied to ncursesw, keys decoded into
 // the PC forms, the system clock, the printer of PETALYX.INI, print screen
-// and chaining to the sibling programs.
+// and chaining to the sibling programs. One file past 500 lines because the
+// curses state it keeps is its own; what can be checked without a terminal
+// lives in keys.cpp and colour_map.cpp.
 #include "common/terminal.h"
 
 #include <dirent.h>
