@@ -102,6 +102,17 @@ LockAttempt cannot_lock(std::string reason) {
     return attempt;
 }
 
+// A lock that was not given: held by a live program (what it wrote about
+// itself), or refused for another reason.
+LockAttempt refused(int fd, int err) {
+    if (err != EAGAIN && err != EACCES)
+        return cannot_lock(folder_lock_file + std::string(": ") + reason_of(err));
+    LockAttempt attempt;
+    attempt.state = LockAttempt::State::in_use;
+    attempt.holder = read_holder(fd);
+    return attempt;
+}
+
 void adopt(UniqueFd fd, const struct stat& st, std::string_view line) {
     Hold& h = hold();
     h.fd = std::move(fd);
@@ -145,12 +156,7 @@ LockAttempt try_lock_data_folder(const std::filesystem::path& data_dir,
     if (!S_ISREG(st.st_mode))
         return cannot_lock(folder_lock_file + std::string(": not a regular file"));
     if (int err = lock_whole_file(fd.get())) {
-        if (err != EAGAIN && err != EACCES)
-            return cannot_lock(folder_lock_file + std::string(": ") + reason_of(err));
-        LockAttempt attempt;
-        attempt.state = LockAttempt::State::in_use;
-        attempt.holder = read_holder(fd.get());
-        return attempt;
+        return refused(fd.get(), err);
     }
     adopt(std::move(fd), st, holder_line);
     return held();
@@ -168,12 +174,7 @@ LockAttempt share_data_folder(const std::filesystem::path& data_dir) {
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return cannot_lock(folder_lock_file + std::string(": not a regular file"));
     if (int err = lock_whole_file(fd.get(), F_RDLCK)) {
-        if (err != EAGAIN && err != EACCES)
-            return cannot_lock(folder_lock_file + std::string(": ") + reason_of(err));
-        LockAttempt attempt;
-        attempt.state = LockAttempt::State::in_use;
-        attempt.holder = read_holder(fd.get());
-        return attempt;
+        return refused(fd.get(), err);
     }
     shared = std::move(fd);
     return held();
