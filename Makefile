@@ -19,12 +19,14 @@ all: build
 test sanitize: DEPS = test
 # `make run` builds the programs only; the rest builds everything.
 run: TARGET = --target programs
+run: TESTS = OFF
+TESTS ?= ON
 
 build:
 	@tools/install-deps $(DEPS)
 	@mkdir -p $(BUILD)
 	@echo "Building PETALYX in $(BUILD)/ ..."
-	@if ! { cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_EXTRA) && \
+	@if ! { cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DPETALYX_TESTS=$(TESTS) $(CMAKE_EXTRA) && \
 	        cmake --build $(BUILD) -j $(JOBS) $(TARGET); } >$(BUILD)/build.log 2>&1; then \
 	    cat $(BUILD)/build.log; echo "The build failed (the output above is in $(BUILD)/build.log)."; \
 	    exit 1; \

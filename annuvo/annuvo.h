@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/platform.h"
-#include "common/steps.h"
+#include "platform/platform.h"
+#include "platform/steps.h"
 
 namespace px {
 

@@ -2,7 +2,7 @@
 // carried over as they are stored, the fields it does not fill left as
 // bytes of value 0.
 #include "annuvo/annuvo.h"
-#include "common/records.h"
+#include "store/records.h"
 
 namespace px {
 

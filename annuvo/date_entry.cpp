@@ -1,7 +1,7 @@
 // The date of the brought-forward records and its confirmation.
 #include "annuvo/annuvo.h"
-#include "common/palette.h"
-#include "common/textio.h"
+#include "screen/palette.h"
+#include "screen/textio.h"
 
 namespace px {
 

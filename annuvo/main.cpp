@@ -1,7 +1,7 @@
 // ANNUVO: the new-year rebuild, started by PETALYX's new-year gate or by hand
 // in the shop's data folder; it ends by starting PETALYX.
 #include "annuvo/annuvo.h"
-#include "common/satellite_main.h"
+#include "platform/satellite_main.h"
 
 int main(int argc, char** argv) {
     const px::ProgramInfo program{"annuvo",

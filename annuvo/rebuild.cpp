@@ -6,12 +6,12 @@
 #include <system_error>
 
 #include "annuvo/annuvo.h"
-#include "common/chaining_failure.h"
-#include "common/command_processor.h"
-#include "common/failure.h"
-#include "common/files.h"
-#include "common/palette.h"
-#include "common/text_case.h"
+#include "platform/chaining_failure.h"
+#include "platform/command_processor.h"
+#include "screen/palette.h"
+#include "store/files.h"
+#include "text/failure.h"
+#include "text/text_case.h"
 
 namespace px {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "common/records.h"
-#include "common/textio.h"
+#include "screen/textio.h"
+#include "store/records.h"
 
 namespace px::bench {
 

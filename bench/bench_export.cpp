@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/bench_data.h"
-#include "petalyx/export.h"
+#include "export/export.h"
 #include "support/fake_platform.h"
 
 extern char** environ;

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "bench/bench_data.h"
-#include "common/records.h"
-#include "common/textio.h"
+#include "screen/textio.h"
+#include "store/records.h"
 #include "support/fake_platform.h"
 
 namespace px {

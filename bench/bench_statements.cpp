@@ -19,9 +19,11 @@
 #include <vector>
 
 #include "bench/bench_data.h"
-#include "common/terminal.h"
 #include "petalyx/statement_layout.h"
 #include "petalyx/statement_order.h"
+#include "platform/printer.h"
+#include "platform/terminal.h"
+#include "store/files.h"
 #include "support/fake_platform.h"
 #include "support/statement_reference.h"
 
@@ -319,7 +321,7 @@ void BM_StatementsPlainFormatter(benchmark::State& state) {
     const std::filesystem::path plain = large_shop_files().dir / "PLAIN.TXT";
     print_to_file(real);
     print_plainly(plain);
-    if (read_whole_file(real) != read_whole_file(plain))
+    if (read_file(real).bytes != read_file(plain).bytes)
         state.SkipWithError("the plain formatter prints other bytes than the statement printing");
     std::filesystem::remove(real);
     std::filesystem::remove(plain);

@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "common/answer_place.h"
-#include "common/journal.h"
-#include "common/palette.h"
-#include "common/records.h"
-#include "common/screen_kit.h"
-#include "common/textio.h"
 #include "petalyx/petalyx.h"
+#include "screen/answer_place.h"
+#include "screen/palette.h"
+#include "screen/screen_kit.h"
+#include "screen/textio.h"
+#include "store/journal.h"
+#include "store/records.h"
 
 namespace px {
 

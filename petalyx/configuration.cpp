@@ -3,13 +3,13 @@
 #include <string>
 #include <utility>
 
-#include "common/failure_log.h"
-#include "common/files.h"
-#include "common/palette.h"
-#include "common/screen_kit.h"
-#include "common/text_case.h"
-#include "common/textio.h"
 #include "petalyx/petalyx.h"
+#include "screen/palette.h"
+#include "screen/screen_kit.h"
+#include "screen/textio.h"
+#include "store/failure_log.h"
+#include "store/files.h"
+#include "text/text_case.h"
 
 namespace px {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "common/palette.h"
-#include "common/screen_kit.h"
-#include "common/textio.h"
 #include "petalyx/petalyx.h"
+#include "screen/palette.h"
+#include "screen/screen_kit.h"
+#include "screen/textio.h"
 
 namespace px {
 

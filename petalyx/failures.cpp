@@ -1,8 +1,8 @@
 // What PETALYX notes about a failure on its way to the handler, and the
 // screen that shows one in words.
-#include "common/screen_kit.h"
-#include "common/text_case.h"
 #include "petalyx/petalyx.h"
+#include "screen/screen_kit.h"
+#include "text/text_case.h"
 
 namespace px {
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "common/palette.h"
-#include "common/screen_kit.h"
-#include "common/settings.h"
-#include "common/text_case.h"
-#include "common/textio.h"
 #include "petalyx/petalyx.h"
+#include "platform/settings.h"
+#include "screen/palette.h"
+#include "screen/screen_kit.h"
+#include "screen/textio.h"
+#include "text/text_case.h"
 
 namespace px {
 

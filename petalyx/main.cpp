@@ -3,10 +3,10 @@
 #include <exception>
 #include <filesystem>
 
-#include "common/command_line.h"
-#include "common/terminal.h"
-#include "petalyx/export.h"
+#include "export/export.h"
 #include "petalyx/petalyx.h"
+#include "platform/command_line.h"
+#include "platform/terminal.h"
 
 int main(int argc, char** argv) {
     const px::ProgramInfo program{

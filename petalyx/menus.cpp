@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "common/palette.h"
-#include "common/screen_kit.h"
 #include "petalyx/petalyx.h"
+#include "screen/palette.h"
+#include "screen/screen_kit.h"
 
 namespace px {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "common/platform.h"
-#include "common/records.h"
-#include "common/steps.h"
+#include "platform/platform.h"
+#include "platform/steps.h"
+#include "store/records.h"
 
 namespace px {
 

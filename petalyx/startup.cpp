@@ -1,9 +1,9 @@
 // Program entry: keyboard in capitals, the data folder held, the shop
 // settings, the start-up notice.
-#include "common/data_folder.h"
-#include "common/palette.h"
-#include "common/screen_kit.h"
 #include "petalyx/petalyx.h"
+#include "platform/data_folder.h"
+#include "screen/palette.h"
+#include "screen/screen_kit.h"
 
 namespace px {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/records.h"
-#include "common/textio.h"
+#include "screen/textio.h"
+#include "store/records.h"
 
 namespace px {
 

@@ -4,11 +4,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/files.h"
-#include "common/text_case.h"
-#include "common/textio.h"
 #include "petalyx/petalyx.h"
 #include "petalyx/statement_layout.h"
+#include "screen/textio.h"
+#include "store/files.h"
+#include "text/text_case.h"
 
 namespace px {
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "common/failure_log.h"
-#include "common/files.h"
-#include "common/palette.h"
-#include "common/screen_kit.h"
-#include "common/textio.h"
 #include "petalyx/petalyx.h"
 #include "petalyx/statement_order.h"
+#include "screen/palette.h"
+#include "screen/screen_kit.h"
+#include "screen/textio.h"
+#include "store/failure_log.h"
+#include "store/files.h"
 
 namespace px {
 

@@ -8,15 +8,15 @@
 #include <utility>
 #include <vector>
 
-#include "common/command_processor.h"
-#include "common/drives.h"
-#include "common/palette.h"
-#include "common/records.h"
-#include "common/screen_kit.h"
-#include "common/settings.h"
-#include "common/text_case.h"
-#include "common/textio.h"
 #include "petalyx/petalyx.h"
+#include "platform/command_processor.h"
+#include "platform/drives.h"
+#include "platform/settings.h"
+#include "screen/palette.h"
+#include "screen/screen_kit.h"
+#include "screen/textio.h"
+#include "store/records.h"
+#include "text/text_case.h"
 
 namespace px {
 

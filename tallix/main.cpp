@@ -1,6 +1,6 @@
 // TALLIX: the month activity sheet, started by PETALYX or by hand in the
 // shop's data folder; it ends by starting PETALYX.
-#include "common/satellite_main.h"
+#include "platform/satellite_main.h"
 #include "tallix/tallix.h"
 
 int main(int argc, char** argv) {

@@ -4,16 +4,16 @@
 
 #include <string>
 
-#include "common/chaining_failure.h"
-#include "common/failure.h"
-#include "common/files.h"
-#include "common/number_input.h"
-#include "common/palette.h"
-#include "common/records.h"
-#include "common/screen_kit.h"
-#include "common/text_case.h"
-#include "common/textio.h"
+#include "platform/chaining_failure.h"
+#include "screen/number_input.h"
+#include "screen/palette.h"
+#include "screen/screen_kit.h"
+#include "screen/textio.h"
+#include "store/files.h"
+#include "store/records.h"
 #include "tallix/tallix.h"
+#include "text/failure.h"
+#include "text/text_case.h"
 
 namespace px {
 

@@ -1,8 +1,8 @@
 // Adding up one calendar month of MASTER.DAT, read in large blocks.
 #include <string>
 
-#include "common/records.h"
-#include "common/textio.h"
+#include "screen/textio.h"
+#include "store/records.h"
 #include "tallix/tallix.h"
 
 namespace px {

@@ -1,7 +1,7 @@
 // The printed month activity sheet, line by line.
 #include <string>
 
-#include "common/textio.h"
+#include "screen/textio.h"
 #include "tallix/tallix.h"
 
 namespace px {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "common/platform.h"
-#include "common/steps.h"
+#include "platform/platform.h"
+#include "platform/steps.h"
 
 namespace px {
 

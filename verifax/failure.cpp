@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/palette.h"
-#include "common/screen_kit.h"
-#include "common/text_case.h"
+#include "screen/palette.h"
+#include "screen/screen_kit.h"
+#include "text/text_case.h"
 #include "verifax/verifax.h"
 
 namespace px {

@@ -1,6 +1,6 @@
 // VERIFAX: the transaction-file repair, started by PETALYX (or by hand) in
 // the shop's data folder.
-#include "common/satellite_main.h"
+#include "platform/satellite_main.h"
 #include "verifax/verifax.h"
 
 int main(int argc, char** argv) {

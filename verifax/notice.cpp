@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
-#include "common/palette.h"
-#include "common/textio.h"
+#include "screen/palette.h"
+#include "screen/textio.h"
 #include "verifax/verifax.h"
 
 namespace px {

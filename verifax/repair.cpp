@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <string>
 
-#include "common/command_processor.h"
-#include "common/failure.h"
-#include "common/files.h"
-#include "common/records.h"
-#include "common/textio.h"
+#include "platform/command_processor.h"
+#include "screen/textio.h"
+#include "store/files.h"
+#include "store/records.h"
+#include "text/failure.h"
 #include "verifax/verifax.h"
 
 namespace px {

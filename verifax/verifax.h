@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/console.h"
-#include "common/platform.h"
-#include "common/steps.h"
+#include "platform/platform.h"
+#include "platform/steps.h"
+#include "screen/console.h"
 
 namespace px {
 

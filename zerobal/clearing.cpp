@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "common/files.h"
-#include "common/palette.h"
-#include "common/screen_kit.h"
-#include "common/text_case.h"
+#include "screen/palette.h"
+#include "screen/screen_kit.h"
+#include "store/files.h"
+#include "text/text_case.h"
 #include "zerobal/zerobal.h"
 
 namespace px {

@@ -1,6 +1,6 @@
 // ZEROBAL: clears account balances in the shop's data folder, then starts
 // PETALYX again.
-#include "common/satellite_main.h"
+#include "platform/satellite_main.h"
 #include "zerobal/zerobal.h"
 
 int main(int argc, char** argv) {

@@ -2,8 +2,8 @@
 // them after the keyword and the question.
 #include <string>
 
-#include "common/settings.h"
-#include "common/textio.h"
+#include "platform/settings.h"
+#include "screen/textio.h"
 #include "zerobal/zerobal.h"
 
 namespace px {

@@ -10,9 +10,9 @@
 
 #include "annuvo/annuvo.h"
 #include "annuvo_shop.h"
-#include "common/text_case.h"
 #include "support/crash.h"
 #include "support/fake_platform.h"
+#include "text/text_case.h"
 
 namespace px {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/platform.h"
+#include "platform/platform.h"
 
 namespace px::fuzz {
 

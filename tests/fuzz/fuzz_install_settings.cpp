@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/settings.h"
+#include "platform/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const px::InstallSettings s =

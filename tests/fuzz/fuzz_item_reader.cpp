@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "common/failure.h"
-#include "common/textio.h"
 #include "fuzz_input.h"
+#include "screen/textio.h"
+#include "text/failure.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     px::fuzz::Bytes in(data, size);

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/keys.h"
+#include "platform/key_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     for (std::size_t at = 0; at + 4 <= size; at += 5) {

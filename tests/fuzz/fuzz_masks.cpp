@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "common/failure.h"
-#include "common/textio.h"
 #include "fuzz_input.h"
+#include "screen/textio.h"
+#include "text/failure.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     px::fuzz::Bytes in(data, size);

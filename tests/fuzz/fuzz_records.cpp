@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <string>
 
-#include "common/failure.h"
-#include "common/journal.h"
-#include "common/records.h"
 #include "fuzz_input.h"
 #include "petalyx/statement_layout.h"
+#include "store/journal.h"
+#include "store/records.h"
+#include "text/failure.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     px::fuzz::Bytes in(data, size);

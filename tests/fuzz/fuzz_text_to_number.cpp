@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/failure.h"
-#include "common/textio.h"
+#include "screen/textio.h"
+#include "text/failure.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

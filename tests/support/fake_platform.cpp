@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/cp437.h"
+#include "text/cp437.h"
 
 namespace px {
 

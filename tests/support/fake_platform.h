@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "common/keys.h"
-#include "common/platform.h"
-#include "common/steps.h"
+#include "platform/platform.h"
+#include "platform/steps.h"
+#include "screen/keys.h"
 
 namespace px {
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "common/files.h"
+#include "store/files.h"
 
 namespace px {
 

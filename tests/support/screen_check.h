@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "common/console.h"
+#include "screen/console.h"
 
 namespace px {
 

@@ -3,7 +3,7 @@
 #include <numeric>
 #include <utility>
 
-#include "common/textio.h"
+#include "screen/textio.h"
 
 namespace px {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "common/platform.h"
-#include "common/records.h"
 #include "petalyx/statement_layout.h"
 #include "petalyx/statement_order.h"
+#include "platform/platform.h"
+#include "store/records.h"
 
 namespace px {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/records.h"
+#include "store/records.h"
 #include "support/crash.h"
 #include "support/fake_platform.h"
 #include "support/golden_print.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "common/failure.h"
 #include "support/crash.h"
 #include "support/fake_platform.h"
+#include "text/failure.h"
 #include "transaction_bytes.h"
 #include "verifax/verifax.h"
 

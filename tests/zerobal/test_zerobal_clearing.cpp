@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "clearing_shop.h"
-#include "common/files.h"
-#include "common/text_case.h"
+#include "store/files.h"
 #include "support/crash.h"
+#include "text/text_case.h"
 
 namespace px {
 namespace {

@@ -1,0 +1,36 @@
+// The command processor's copy and erase, done in-process without a shell,
+// with the kind of lines a command processor shows for them. A copy
+// replaces each target whole (the old file or the new one, never half).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "screen/console.h"
+
+namespace px {
+
+struct CommandReport {
+    std::vector<std::string> lines;  // what the command processor shows
+    bool ok = true;                  // every file done
+    std::string reason;              // the first failure's system words
+};
+
+// Copies each source file over its target, in order, stopping at the first
+// failure. Lines: each source's name when `list_names` (a wildcard copy),
+// then "        N file(s) copied"; a failure adds its reason before the count.
+CommandReport copy_command(
+    const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& copies,
+    bool list_names);
+
+// Erases a file: no line when done; "File not found" when it is not there
+// (ok stays true: there is nothing left to erase); the reason otherwise.
+CommandReport erase_command(const std::filesystem::path& file);
+
+// Shows the lines from the cursor on, each ending its line (the screen
+// scrolls as a command processor's would).
+void show_command_report(Console& screen, const CommandReport& report);
+
+}  // namespace px

@@ -1,0 +1,54 @@
+#include "platform/data_folder.h"
+
+#include <string>
+
+#include "screen/folder_screens.h"
+#include "screen/palette.h"
+#include "store/data_folder.h"
+#include "store/failure_log.h"
+#include "store/folder_lock.h"
+#include "store/journal.h"
+#include "text/failure.h"
+
+namespace px {
+
+namespace {
+
+// Until the journal is done with: false when the user quits instead.
+bool finish_last_transaction(Platform& platform) {
+    for (;;) {
+        try {
+            const std::string note = replay_note(replay_journal(platform.data_dir()));
+            if (!note.empty()) log_failure(platform, note);
+            return true;
+        } catch (const Failure& failure) {
+            log_failure(platform, failure.what());
+            if (!show_transaction_not_completed(platform, failure.what())) return false;
+        }
+    }
+}
+
+}  // namespace
+
+bool hold_data_folder(Platform& platform, std::string_view program) {
+    const std::string line = holder_line(program, platform.date_text(), platform.time_text());
+    const auto& dir = platform.data_dir();
+    const bool held = hold_data_folder(
+        dir, line, [&](const LockAttempt& attempt, const std::function<bool()>& try_again) {
+            return wait_while_folder_busy(platform, dir, attempt, try_again);
+        });
+    if (!held) return false;
+    platform.screen().colour(ink::normal, 0);
+    platform.screen().cls();
+    return true;
+}
+
+bool open_data_folder(Platform& platform, std::string_view program) {
+    set_logging_program(program);
+    if (!hold_data_folder(platform, program)) return false;
+    if (!finish_last_transaction(platform)) return false;
+    remove_stale_temporaries(platform.data_dir());
+    return true;
+}
+
+}  // namespace px

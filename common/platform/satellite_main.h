@@ -1,0 +1,44 @@
+// The main of a satellite program: the command line, the terminal, the data
+// folder held, then the steps. What ended the program with a failure is
+// said on standard error once the terminal is restored.
+#pragma once
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/command_line.h"
+#include "platform/data_folder.h"
+#include "platform/steps.h"
+#include "platform/terminal.h"
+
+namespace px {
+
+// `shown_name` names the program in the failure log and on standard error
+// ("TALLIX").
+template <class Ctx>
+int run_satellite(int argc, char** argv, const ProgramInfo& program, const char* shown_name,
+                  typename NextOf<Ctx>::Step first) {
+    const CommandLine command = read_command_line(argc, argv, program);
+    if (command.action != CommandLine::Action::run_terminal) return command.status;
+    std::string failure;
+    int status = 0;
+    try {
+        TerminalPlatform platform(std::filesystem::current_path());
+        // Started by PETALYX it runs under the lock PETALYX took; started by
+        // hand it takes the lock itself, or waits at the in-use screen.
+        if (!open_data_folder(platform, shown_name)) return 0;
+        Ctx ctx(platform);
+        status = run_steps(ctx, first);
+        if (status != 0) failure = ctx.last_failure;
+    } catch (const std::exception& e) {
+        failure = e.what();
+        status = 1;
+    }
+    if (!failure.empty()) std::fprintf(stderr, "%s stopped: %s\n", shown_name, failure.c_str());
+    return status;
+}
+
+}  // namespace px

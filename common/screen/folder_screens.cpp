@@ -1,0 +1,90 @@
+#include "screen/folder_screens.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "screen/palette.h"
+#include "screen/screen_kit.h"
+#include "text/text_case.h"
+
+namespace px {
+
+namespace {
+
+// Up to `rows` pieces of at most `width` characters.
+std::vector<std::string> wrapped(std::string_view text, std::size_t width, std::size_t rows) {
+    std::vector<std::string> lines;
+    while (!text.empty() && lines.size() < rows) {
+        std::size_t cut = std::min(width, text.size());
+        if (cut < text.size()) {
+            std::size_t blank = text.substr(0, cut).rfind(' ');
+            if (blank != std::string_view::npos && blank > width / 2) cut = blank + 1;
+        }
+        lines.emplace_back(text.substr(0, cut));
+        text.remove_prefix(cut);
+    }
+    return lines;
+}
+
+void draw_in_use_screen(Console& screen, const std::filesystem::path& dir,
+                        const LockAttempt& attempt) {
+    const bool in_use = attempt.state == LockAttempt::State::in_use;
+    screen.colour(ink::normal, 0);
+    screen.cls();
+    draw_box(screen, 5, 4, 19, 77, 0);
+    screen.colour(ink::warning, 0);
+    print_centred(screen, 7,
+                  in_use ? "THE SHOP'S DATA FOLDER IS IN USE ON ANOTHER TERMINAL"
+                         : "THE SHOP'S DATA FOLDER CANNOT BE LOCKED");
+    screen.colour(ink::normal, 0);
+    screen.print_at(9, 7, "FOLDER:");
+    int row = 9;
+    for (const auto& line : wrapped(printable_text(dir.string()), 60, 2))
+        screen.print_at(row++, 16, line);
+    screen.print_at(12, 7, in_use ? "HELD BY:" : "REASON:");
+    const std::string about =
+        in_use ? (attempt.holder.empty() ? std::string("nothing known") : attempt.holder)
+               : attempt.reason;
+    row = 12;
+    for (const auto& line : wrapped(about, 60, 3)) screen.print_at(row++, 16, line);
+    if (in_use) {
+        screen.print_at(16, 7, "ONLY ONE TERMINAL AT A TIME CAN WORK ON THE SHOP'S ACCOUNTS.");
+        screen.print_at(17, 7, "THIS SCREEN GOES ON BY ITSELF ONCE THE FOLDER IS FREE.");
+    }
+    print_centred(screen, 22, "PRESS ANY KEY TO TRY AGAIN OR X TO QUIT");
+}
+
+}  // namespace
+
+bool wait_while_folder_busy(ScreenIo& io, const std::filesystem::path& dir,
+                            const LockAttempt& attempt, const std::function<bool()>& try_again) {
+    Console& screen = io.screen();
+    const std::string key =
+        io.wait_key_until(try_again, [&] { draw_in_use_screen(screen, dir, attempt); });
+    if (attempt.state == LockAttempt::State::held) return true;
+    if (key == "X" || key == "x") {
+        screen.cls();
+        return false;
+    }
+    try_again();
+    return true;
+}
+
+bool show_transaction_not_completed(ScreenIo& io, std::string_view reason) {
+    Console& screen = io.screen();
+    screen.colour(ink::normal, 0);
+    screen.cls();
+    io.beep();
+    screen.colour(ink::warning, 0);
+    print_centred(screen, 9, "THE LAST TRANSACTION CANNOT BE COMPLETED");
+    screen.colour(ink::normal, 0);
+    print_centred(screen, 11, upper(reason).substr(0, 78));
+    print_centred(screen, 13, "NOTHING ELSE IS DONE UNTIL IT IS");
+    const std::string key =
+        io.wait_key([&] { print_centred(screen, 16, "PRESS ANY KEY TO TRY AGAIN OR X TO QUIT"); });
+    screen.cls();
+    return !(key == "X" || key == "x");
+}
+
+}  // namespace px

@@ -1,0 +1,63 @@
+#include "store/data_folder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <string>
+
+#include "store/journal.h"
+
+namespace px {
+
+namespace {
+
+bool all_digits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// The form replace_file gives its temporary files: NAME.PID-N.tmp.
+bool is_temporary_name(std::string_view name) {
+    if (!name.ends_with(".tmp")) return false;
+    name.remove_suffix(4);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    std::string_view tag = name.substr(dot + 1);
+    const std::size_t dash = tag.find('-');
+    return dash != std::string_view::npos && all_digits(tag.substr(0, dash)) &&
+           all_digits(tag.substr(dash + 1));
+}
+
+}  // namespace
+
+void remove_stale_temporaries(const std::filesystem::path& data_dir) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(data_dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        struct stat st {};
+        if (is_temporary_name(name) && ::lstat(entry.path().c_str(), &st) == 0 &&
+            S_ISREG(st.st_mode))
+            ::unlink(entry.path().c_str());
+    }
+}
+
+std::string replay_note(Replay replay) {
+    switch (replay) {
+        case Replay::none:
+            return {};
+        case Replay::completed:
+            return "A transaction cut off by the last run was completed from " +
+                   std::string(journal_file);
+        case Replay::torn:
+            return "A transaction cut off by the last run before its " + std::string(journal_file) +
+                   " was whole was not written";
+        case Replay::stale:
+            return std::string(journal_file) + " no longer fitted the data files and was dropped";
+    }
+    return {};
+}
+
+}  // namespace px

@@ -1,0 +1,74 @@
+#include "store/failure_log.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+
+#include "store/data_names.h"
+#include "store/files.h"
+#include "text/cp437.h"
+
+namespace px {
+
+namespace {
+
+std::string& program_name() {
+    static std::string name = "PETALYX";
+    return name;
+}
+
+// A failure text is one line; a reason that is very long is cut.
+constexpr std::size_t longest_reason = 400;
+
+std::string clock_text(const char* format) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    return std::string(text, std::strftime(text, sizeof text, format, &local));
+}
+
+}  // namespace
+
+void set_logging_program(std::string_view program) {
+    program_name() = std::string(program);
+}
+
+const std::string& logging_program() {
+    return program_name();
+}
+
+std::string failure_log_line(std::string_view date, std::string_view time, std::string_view program,
+                             std::string_view what) {
+    std::string text;
+    for (char c : what.substr(0, longest_reason))
+        text += static_cast<unsigned char>(c) < 32 || c == 127 ? '?' : c;
+    std::string line;
+    line.append(date).append(" ").append(time).append(" ").append(program).append(" ");
+    line += cp437_to_utf8(text);
+    line += '\n';
+    return line;
+}
+
+void log_failure(const std::filesystem::path& data_dir, std::string_view date,
+                 std::string_view time, std::string_view program, std::string_view what) {
+    // Not through the file seam: the log holds no shop data, and a test that
+    // fails the Nth write of a job must fail the job's own writes.
+    const auto path = find_data_file(data_dir, failure_log_file);
+    UniqueFd fd(::open(path.c_str(),
+                       O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+    if (!fd) return;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    const std::string line = failure_log_line(date, time, program, what);
+    (void)!::write(fd.get(), line.data(), line.size());
+}
+
+void log_failure(const std::filesystem::path& data_dir, std::string_view program,
+                 std::string_view what) {
+    log_failure(data_dir, clock_text("%m-%d-%Y"), clock_text("%H:%M:%S"), program, what);
+}
+
+}  // namespace px

@@ -1,0 +1,291 @@
+#include "store/journal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <system_error>
+
+#include "store/data_names.h"
+#include "store/files.h"
+#include "text/failure.h"
+
+namespace px {
+
+namespace {
+
+constexpr std::string_view journal_head = "PETALYX JOURNAL 1\n";
+constexpr std::string_view check_word = "CHECK ";
+constexpr std::size_t largest_record = 1 << 16;
+constexpr std::int64_t largest_offset = std::int64_t{1} << 50;
+constexpr std::size_t most_entries = 1 << 20;
+
+// FNV-1a, 64 bits: enough to tell a whole journal from a torn one.
+std::uint64_t check_value(std::string_view bytes) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::string hex16(std::uint64_t v) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+    return text;
+}
+
+// A plain name of a file in the data folder, nothing that leads elsewhere.
+bool plain_file_name(std::string_view name) {
+    if (name.empty() || name.size() > 64 || name.front() == '.') return false;
+    for (char c : name) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// Reads the journal text front to back; any surprise makes it not whole.
+class Cursor {
+public:
+    explicit Cursor(std::string_view bytes) : rest_(bytes) {}
+    bool take(std::string_view expected) {
+        if (!rest_.starts_with(expected)) return false;
+        rest_.remove_prefix(expected.size());
+        return true;
+    }
+    bool word(std::string& out) {
+        std::size_t end = 0;
+        while (end < rest_.size() && rest_[end] != ' ' && rest_[end] != '\n') ++end;
+        if (end == 0) return false;
+        out.assign(rest_.substr(0, end));
+        rest_.remove_prefix(end);
+        return true;
+    }
+    template <class Int>
+    bool number(Int& out, Int largest) {
+        const char* first = rest_.data();
+        auto [ptr, ec] = std::from_chars(first, first + rest_.size(), out);
+        if (ec != std::errc() || ptr == first || out < 0 || out > largest) return false;
+        rest_.remove_prefix(static_cast<std::size_t>(ptr - first));
+        return true;
+    }
+    bool bytes(std::string& out, std::size_t n) {
+        if (rest_.size() < n) return false;
+        out.assign(rest_.substr(0, n));
+        rest_.remove_prefix(n);
+        return true;
+    }
+    std::string_view rest() const { return rest_; }
+
+private:
+    std::string_view rest_;
+};
+
+}  // namespace
+
+std::string encode_journal(const std::vector<JournalEntry>& entries) {
+    std::string out(journal_head);
+    out += std::to_string(entries.size()) + "\n";
+    for (const JournalEntry& e : entries) {
+        out += e.file + " " + std::to_string(e.record_size) + " " + std::to_string(e.offset) + " " +
+               std::to_string(e.old_size) + " " + std::to_string(e.before.size()) + " " +
+               std::to_string(e.after.size()) + "\n";
+        out += e.before;
+        out += e.after;
+        out += "\n";
+    }
+    const std::uint64_t check = check_value(out);
+    out += std::string(check_word) + hex16(check) + "\n";
+    return out;
+}
+
+std::optional<std::vector<JournalEntry>> decode_journal(std::string_view bytes) {
+    const std::size_t check_at = bytes.rfind(check_word);
+    if (check_at == std::string_view::npos) return std::nullopt;
+    if (bytes.substr(check_at) !=
+        std::string(check_word) + hex16(check_value(bytes.substr(0, check_at))) + "\n")
+        return std::nullopt;
+
+    Cursor in(bytes.substr(0, check_at));
+    std::size_t count = 0;
+    if (!in.take(journal_head) || !in.number(count, most_entries) || !in.take("\n"))
+        return std::nullopt;
+    std::vector<JournalEntry> entries;
+    for (std::size_t i = 0; i < count; ++i) {
+        JournalEntry e;
+        std::size_t before = 0, after = 0;
+        if (!in.word(e.file) || !plain_file_name(e.file) || !in.take(" ") ||
+            !in.number(e.record_size, largest_record) || e.record_size == 0 || !in.take(" ") ||
+            !in.number(e.offset, largest_offset) || !in.take(" ") ||
+            !in.number(e.old_size, largest_offset) || !in.take(" ") ||
+            !in.number(before, e.record_size) || !in.take(" ") ||
+            !in.number(after, e.record_size) || after != e.record_size || !in.take("\n") ||
+            !in.bytes(e.before, before) || !in.bytes(e.after, after) || !in.take("\n"))
+            return std::nullopt;
+        entries.push_back(std::move(e));
+    }
+    if (!in.rest().empty()) return std::nullopt;
+    return entries;
+}
+
+namespace {
+
+[[noreturn]] void journal_failure(const char* what, int err) {
+    throw FileFailure(std::string(what) + " " + journal_file + ": " + reason_of(err));
+}
+
+bool exists_as_anything(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Writes the journal whole and on disk, replacing whatever had its name.
+void store_journal(const std::filesystem::path& path, std::string_view bytes) {
+    if (exists_as_anything(path)) {
+        if (int err = fileop::remove(path)) journal_failure("Cannot write", err);
+    }
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!fd) journal_failure("Cannot write", errno);
+    int err = fileop::write_all(fd.get(), bytes, path);
+    if (err == 0) err = fileop::flush(fd.get(), path);
+    if (int close_err = fd.reset(); err == 0) err = close_err;
+    if (err == 0) err = fileop::flush_folder(path.parent_path());
+    if (err != 0) {
+        ::unlink(path.c_str());
+        journal_failure("Cannot write", err);
+    }
+}
+
+// Puts back what the first `count` changes overwrote; false when that too
+// fails (the journal then stays, and the next start completes it).
+bool take_back(const std::vector<JournalEntry>& entries, const std::vector<RecordChange>& changes,
+               std::size_t count) {
+    try {
+        for (std::size_t i = count; i-- > 0;) {
+            if (!entries[i].before.empty())
+                changes[i].file->write_bytes(entries[i].offset, entries[i].before);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            RecordFile& file = *changes[i].file;
+            if (file.size_in_bytes() > entries[i].old_size) file.truncate(entries[i].old_size);
+        }
+        for (std::size_t i = 0; i < count; ++i) changes[i].file->flush();
+        return true;
+    } catch (const Failure&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+void write_records_together(const std::filesystem::path& data_dir,
+                            const std::vector<RecordChange>& changes) {
+    if (changes.empty()) return;
+    std::vector<JournalEntry> entries;
+    std::error_code ec;
+    for (const RecordChange& c : changes) {
+        RecordFile& file = *c.file;
+        if (c.image.size() != file.record_size())
+            throw Failure("Record of " + std::to_string(c.image.size()) + " bytes for " +
+                          file.path().filename().string());
+        // The journal names files of the data folder only.
+        if (!std::filesystem::equivalent(file.path().parent_path(), data_dir, ec))
+            throw Failure(file.path().filename().string() + " is not in the data folder");
+        JournalEntry e;
+        e.file = file.path().filename().string();
+        e.record_size = file.record_size();
+        e.offset = file.offset_of(c.number);
+        e.old_size = file.size_in_bytes();
+        e.before = file.read_bytes(e.offset, e.record_size);
+        e.after = c.image;
+        entries.push_back(std::move(e));
+    }
+    const auto journal = find_data_file(data_dir, journal_file);
+    store_journal(journal, encode_journal(entries));
+
+    std::size_t attempted = 0;
+    try {
+        for (const RecordChange& c : changes) {
+            ++attempted;
+            c.file->write(c.number, c.image);
+        }
+        for (const RecordChange& c : changes) c.file->flush();
+    } catch (const Failure&) {
+        // Nothing of it may stay: put the old bytes back and drop the
+        // journal, so the next start does not complete it either.
+        if (take_back(entries, changes, attempted)) (void)fileop::remove(journal);
+        throw;
+    }
+    // A journal that stays behind no longer fits the files once they change
+    // again, and completing it now writes nothing new.
+    (void)fileop::remove(journal);
+}
+
+namespace {
+
+// What a file holds where an entry goes: the old bytes, the new ones, or
+// the new ones cut off by a kill.
+bool fits(const JournalEntry& e, const std::string& now) {
+    return now == e.after || now == e.before ||
+           (now.size() < e.after.size() && std::string_view(e.after).starts_with(now));
+}
+
+}  // namespace
+
+Replay replay_journal(const std::filesystem::path& data_dir) {
+    const auto journal = find_data_file(data_dir, journal_file);
+    struct stat st {};
+    if (::lstat(journal.c_str(), &st) != 0) return Replay::none;
+    auto drop = [&](Replay why) {
+        if (int err = fileop::remove(journal)) journal_failure("Cannot erase", err);
+        return why;
+    };
+    if (!S_ISREG(st.st_mode)) return drop(Replay::torn);
+    const FileRead read = read_file(journal);
+    if (read.state == FileRead::State::missing) return Replay::none;
+    if (!read.ok())
+        throw FileFailure(std::string("Cannot read ") + journal_file + ": " + read.reason);
+    const auto entries = decode_journal(read.bytes);
+    if (!entries) return drop(Replay::torn);
+
+    // Every file once, each with the sizes its entries allow.
+    struct Target {
+        std::unique_ptr<RecordFile> file;
+        std::int64_t smallest = 0, largest = 0;
+    };
+    std::map<std::string, Target> targets;
+    for (const JournalEntry& e : *entries) {
+        auto [it, fresh] = targets.try_emplace(e.file);
+        Target& t = it->second;
+        if (fresh) {
+            t.file = std::make_unique<RecordFile>(find_data_file(data_dir, e.file), e.record_size);
+            t.smallest = t.largest = e.old_size;
+        }
+        if (t.file->record_size() != e.record_size) return drop(Replay::stale);
+        t.smallest = std::min(t.smallest, e.old_size);
+        t.largest =
+            std::max({t.largest, e.old_size, e.offset + static_cast<std::int64_t>(e.after.size())});
+    }
+    for (const auto& [name, t] : targets) {
+        const std::int64_t size = t.file->size_in_bytes();
+        if (size < t.smallest || size > t.largest) return drop(Replay::stale);
+    }
+    for (const JournalEntry& e : *entries) {
+        if (!fits(e, targets[e.file].file->read_bytes(e.offset, e.record_size)))
+            return drop(Replay::stale);
+    }
+
+    for (const JournalEntry& e : *entries) targets[e.file].file->write_bytes(e.offset, e.after);
+    for (auto& [name, t] : targets) t.file->flush();
+    (void)fileop::remove(journal);
+    return Replay::completed;
+}
+
+}  // namespace px

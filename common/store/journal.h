@@ -1,0 +1,65 @@
+// Transactions that write more than one record (a new account, a payment,
+// an order: a MASTER.DAT record and a NAMES.DAT record) happen as one. A
+// small journal beside the data files, PETALYX.JNL, first holds the record
+// images, where they go and what was there before, with a check value; it
+// is flushed before the records are written and removed once they are
+// flushed. The next start of any program completes a whole journal and
+// drops a torn one, so after a kill at any point either every record of the
+// transaction is written or none.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/records.h"
+
+namespace px {
+
+inline constexpr const char* journal_file = "PETALYX.JNL";
+
+// One record of a transaction: the image written as record `number` of an
+// open record file (count + 1 appends).
+struct RecordChange {
+    RecordFile* file;
+    double number;
+    std::string image;
+};
+
+// Writes the records as one and flushes them: when it returns they are on
+// disk. A FileFailure (naming the file and the reason) leaves none of them
+// written.
+void write_records_together(const std::filesystem::path& data_dir,
+                            const std::vector<RecordChange>& changes);
+
+// What a journal says: for each record, its file (a name in the data
+// folder), the record size, where it goes, the file's size before, the
+// bytes that were there and the bytes that go there.
+struct JournalEntry {
+    std::string file;
+    std::size_t record_size = 0;
+    std::int64_t offset = 0;
+    std::int64_t old_size = 0;
+    std::string before, after;
+    bool operator==(const JournalEntry&) const = default;
+};
+std::string encode_journal(const std::vector<JournalEntry>& entries);
+// The entries of a whole journal; nothing for a torn or foreign one.
+std::optional<std::vector<JournalEntry>> decode_journal(std::string_view bytes);
+
+// What the start of a program found.
+enum class Replay {
+    none,       // no journal: the last transaction ended
+    completed,  // a whole journal: its records are written now
+    torn,       // cut off before it was whole: nothing of it was written
+    stale,      // the data files no longer fit it (written or replaced since)
+};
+// Completes or drops the journal of a transaction that was cut off. A
+// journal that cannot be completed (a data file that cannot be written)
+// is a FileFailure and stays for the next try.
+Replay replay_journal(const std::filesystem::path& data_dir);
+
+}  // namespace px

@@ -1,0 +1,201 @@
+#include "text/numbers.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "text/decimal_digits.h"
+
+namespace px {
+
+int round_half_even(double v) {
+    if (std::isnan(v)) return 0;
+    const double r = std::nearbyint(v);  // the default rounding mode sends halves to even
+    if (r >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (r <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(r);
+}
+
+namespace {
+
+// Fixed notation holds at most 7 digits before the point and 7 places after
+// it (single), or 16 before and 17 after (double): the one extra place keeps
+// a 16-digit fraction below a tenth, such as the tax rate 7 / 100, in fixed
+// form as CONFIG.DAT stores it.
+std::string number_to_text(double v, bool single) {
+    if (!std::isfinite(v)) number_overflow();
+    if (v == 0) return " 0";
+    const char sign = v < 0 ? '-' : ' ';
+    const Decimal d = significant_digits(std::fabs(v), single);
+    const int max_before = single ? 7 : 16;
+    const int max_after = single ? 7 : 17;
+    const int count = static_cast<int>(d.digits.size());
+    const int before = d.exponent >= 0 ? d.exponent + 1 : 0;
+    const int after = d.exponent >= 0 ? std::max(0, count - before) : count - d.exponent - 1;
+    if (before > max_before || after > max_after)
+        return std::string(1, sign).append(exponent_form(d, single ? 'E' : 'D'));
+    std::string out(1, sign);
+    if (d.exponent >= 0) {
+        out += d.digits.substr(0, std::min(count, before));
+        if (count < before) out.append(static_cast<std::size_t>(before - count), '0');
+        if (count > before) out.append(1, '.').append(d.digits, static_cast<std::size_t>(before));
+    } else {
+        out += '.';
+        out.append(static_cast<std::size_t>(-d.exponent - 1), '0');
+        out += d.digits;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string number_text(float v) {
+    return number_to_text(static_cast<double>(v), true);
+}
+std::string number_text(double v) {
+    return number_to_text(v, false);
+}
+
+namespace {
+
+bool skipped_in_number(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The text with blanks, tabs and line ends taken out, as a reader walks it.
+class NumberScanner {
+public:
+    explicit NumberScanner(std::string_view text) : text_(text) {}
+    char peek() {
+        while (pos_ < text_.size() && skipped_in_number(text_[pos_])) ++pos_;
+        return pos_ < text_.size() ? text_[pos_] : '\0';
+    }
+    void take() { ++pos_; }
+    std::size_t taken() const { return pos_; }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+int digit_value(char c, int base) {
+    int v = -1;
+    if (c >= '0' && c <= '9')
+        v = c - '0';
+    else if (c >= 'A' && c <= 'F')
+        v = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+        v = c - 'a' + 10;
+    return v >= 0 && v < base ? v : -1;
+}
+
+// A number read from a text: its value, and how many characters of the
+// text it took (0 when it found no digits). The length is counted only when
+// asked for: text-to-number stays as fast without it.
+struct NumberRead {
+    double value = 0;
+    std::size_t length = 0;
+};
+
+template <bool count_length>
+NumberRead read_whole(NumberScanner& in, int base) {
+    NumberRead read;
+    for (int d; (d = digit_value(in.peek(), base)) >= 0; in.take()) {
+        read.value = read.value * base + d;
+        if constexpr (count_length) read.length = in.taken() + 1;
+    }
+    return read;
+}
+
+template <bool count_length>
+NumberRead read_number(std::string_view text) {
+    NumberScanner in(text);
+    if (in.peek() == '&') {
+        in.take();
+        const char kind = in.peek();
+        if (kind == 'H' || kind == 'h') {
+            in.take();
+            return read_whole<count_length>(in, 16);
+        }
+        if (kind == 'O' || kind == 'o') in.take();
+        return read_whole<count_length>(in, 8);
+    }
+    // A clean copy of the number for a correctly rounded conversion.
+    std::string clean;
+    if (in.peek() == '+' || in.peek() == '-') {
+        clean += in.peek();
+        in.take();
+    }
+    bool any_digit = false, point = false;
+    std::size_t length = 0;
+    // The common short field (few digits, no exponent) is worked out exactly
+    // here: a whole number below 2^53 scaled by an exact power of ten is one
+    // correctly rounded operation, the same result strtod gives.
+    std::uint64_t mantissa = 0;
+    int significant = 0, scale = 0;
+    for (char c; (c = in.peek()) != '\0'; in.take()) {
+        if (c >= '0' && c <= '9') {
+            any_digit = true;
+            if (significant > 0 || c != '0') {
+                ++significant;
+                if (significant <= 15) mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+            }
+            if (point) ++scale;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+        clean += c;
+        if constexpr (count_length) length = in.taken() + 1;
+    }
+    if (!any_digit) return {};
+    const char e = in.peek();
+    if (e == 'E' || e == 'e' || e == 'D' || e == 'd') {
+        in.take();
+        std::string exponent = "e";
+        if (in.peek() == '+' || in.peek() == '-') {
+            exponent += in.peek();
+            in.take();
+        }
+        bool exponent_digit = false;
+        for (char c; (c = in.peek()) >= '0' && c <= '9'; in.take()) {
+            exponent += c;
+            exponent_digit = true;
+            if constexpr (count_length) length = in.taken() + 1;
+        }
+        if (exponent_digit) clean += exponent;
+    } else if (significant <= 15 && scale <= 22) {
+        static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const double value = static_cast<double>(mantissa) / powers[scale];
+        return {clean[0] == '-' ? -value : value, length};
+    }
+    return {std::strtod(clean.c_str(), nullptr), length};
+}
+
+}  // namespace
+
+double text_to_number(std::string_view text) {
+    return read_number<false>(text).value;
+}
+
+std::size_t number_text_length(std::string_view text) {
+    return read_number<true>(text).length;
+}
+
+std::string fit_left(std::string_view text, std::size_t width) {
+    std::string out(text.substr(0, width));
+    out.resize(width, ' ');
+    return out;
+}
+
+std::string fit_right(std::string_view text, std::size_t width) {
+    std::string_view kept = text.substr(0, width);
+    return std::string(width - kept.size(), ' ') + std::string(kept);
+}
+
+}  // namespace px

@@ -1,0 +1,268 @@
+// `petalyx --export`: its arguments, the data file it reads and the output
+// it writes, replaced whole.
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "export/export.h"
+#include "store/data_names.h"
+#include "store/files.h"
+#include "store/folder_lock.h"
+#include "store/journal.h"
+#include "store/records.h"
+#include "text/failure.h"
+
+namespace px::exporting {
+
+std::string usage_text() {
+    return "Usage: petalyx --export FORMAT [--data DIR] [--output FILE]\n"
+           "\n"
+           "Writes the shop's books and ends. NAMES.DAT and MASTER.DAT are only read.\n"
+           "\n"
+           "Formats:\n"
+           "  ledger            a journal that ledger and hledger read: one entry per\n"
+           "                    transaction of MASTER.DAT, receivables per customer\n"
+           "  csv-accounts      NAMES.DAT as CSV, one row per account record\n"
+           "  csv-transactions  MASTER.DAT as CSV, one row per transaction record\n"
+           "\n"
+           "Options:\n"
+           "  --data DIR        the data folder (default: the current folder)\n"
+           "  --output FILE     write FILE, replaced whole, instead of standard output\n"
+           "  --help            show this help\n"
+           "\n"
+           "Example: petalyx --export ledger --output shop.journal\n"
+           "         hledger -f shop.journal bal Assets:Receivable\n";
+}
+
+Command parse_arguments(const std::vector<std::string>& args) {
+    Command command;
+    auto fail = [&](std::string why) {
+        command.kind = Command::Kind::usage_error;
+        command.error = std::move(why);
+        return command;
+    };
+    std::optional<Format> format;
+    bool have_data = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            command.kind = Command::Kind::help;
+            return command;
+        }
+        if (arg.starts_with("--data") || arg.starts_with("--output")) {
+            const bool data = arg.starts_with("--data");
+            const std::string_view name = data ? "--data" : "--output";
+            std::string value;
+            if (arg.size() == name.size()) {
+                if (i + 1 >= args.size()) return fail(std::string(name) + " needs a value");
+                value = args[++i];
+            } else if (arg[name.size()] == '=') {
+                value = arg.substr(name.size() + 1);
+            } else {
+                return fail("unknown option " + arg);
+            }
+            if (value.empty()) return fail(std::string(name) + " needs a value");
+            if (data) {
+                if (have_data) return fail("--data given twice");
+                have_data = true;
+                command.options.data_dir = value;
+            } else {
+                if (command.options.output) return fail("--output given twice");
+                command.options.output = std::filesystem::path(value);
+            }
+            continue;
+        }
+        if (arg.starts_with("-")) return fail("unknown option " + arg);
+        if (format) return fail("more than one format: " + arg);
+        if (arg == "ledger")
+            format = Format::ledger;
+        else if (arg == "csv-accounts")
+            format = Format::csv_accounts;
+        else if (arg == "csv-transactions")
+            format = Format::csv_transactions;
+        else
+            return fail("unknown format " + arg);
+    }
+    if (!format) return fail("no format given");
+    command.kind = Command::Kind::run;
+    command.options.format = *format;
+    return command;
+}
+
+namespace {
+
+// Where the export goes: standard output, or a file replaced whole. Until
+// commit() nothing of the target changes; a failed export leaves no
+// temporary file.
+class ExportOutput {
+public:
+    explicit ExportOutput(const std::optional<std::filesystem::path>& file) {
+        if (file) file_.emplace(*file);
+    }
+
+    void write(std::string_view bytes) {
+        if (file_) return file_->write(bytes);
+        if (int err = fileop::write_all(STDOUT_FILENO, bytes, "standard output"))
+            throw Failure("Cannot write standard output: " + reason_of(err));
+    }
+
+    void commit() {
+        if (file_) file_->commit();
+    }
+
+private:
+    std::optional<FileReplacement> file_;
+};
+
+// The shop's own files, which an export must never write over.
+bool names_a_shop_file(const std::filesystem::path& output, const std::filesystem::path& data_dir) {
+    static const char* const names[] = {"NAMES.DAT",   "MASTER.DAT",  "CONFIG.DAT",  "INVDATE.DAT",
+                                        "PRTNDX.DAT",  "NAMES2.DAT",  "CORRECT.DAT", "MASTER.OLD",
+                                        "PETALYX.INI", "PETALYX.LCK", "PETALYX.LOG", "PRINTER.TXT"};
+    std::filesystem::path folder = output.parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    if (!std::filesystem::equivalent(folder, data_dir, ec)) return false;
+    std::string name = output.filename().string();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const char* shop_name : names)
+        if (name == shop_name) return true;
+    return false;
+}
+
+// An output that is a link is replaced at the file it points to, so the
+// link's target must not be a shop file either.
+bool is_shop_file(const std::filesystem::path& output, const std::filesystem::path& data_dir) {
+    if (names_a_shop_file(output, data_dir)) return true;
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(output, ec)) return false;
+    const auto target = std::filesystem::weakly_canonical(output, ec);
+    return !ec && names_a_shop_file(target, data_dir);
+}
+
+template <class Writer>
+void export_file(const Options& options, std::string_view data_file, std::size_t record_size,
+                 const char* what) {
+    // A missing data file is exported as an empty one and stays missing.
+    const RecordFile input =
+        RecordFile::open_existing(find_data_file(options.data_dir, data_file), record_size);
+    const std::string name = input.path().filename().string();
+    ExportOutput output(options.output);
+    std::string buffer;
+    buffer.reserve(2 << 20);
+    Writer writer(buffer);
+    writer.header();
+    std::size_t partial = 0;
+    if (input.is_open()) {
+        partial = input.trailing_bytes();
+        input.scan([&](std::int64_t number, std::string_view record) {
+            writer.add(number, record);
+            if (buffer.size() >= (1 << 20)) {
+                output.write(buffer);
+                buffer.clear();
+            }
+        });
+    }
+    output.write(buffer);
+    output.commit();
+
+    const Marked& marked = writer.marked();
+    if (!marked.empty()) {
+        std::string list;
+        for (std::size_t i = 0; i < marked.size() && i < 20; ++i)
+            list += (i ? ", " : "") + std::to_string(marked[i]);
+        if (marked.size() > 20) list += ", ...";
+        std::fprintf(stderr,
+                     "petalyx --export: warning: %zu record%s of %s with %s that cannot be read, "
+                     "exported and marked: %s\n",
+                     marked.size(), marked.size() == 1 ? "" : "s", name.c_str(), what,
+                     list.c_str());
+    }
+    if (partial > 0)
+        std::fprintf(stderr,
+                     "petalyx --export: warning: %s ends in %zu bytes that are not a whole "
+                     "record; they are not exported\n",
+                     name.c_str(), partial);
+}
+
+}  // namespace
+
+}  // namespace px::exporting
+
+namespace px {
+
+int run_export_command(int argc, char** argv) {
+    using namespace exporting;
+    const std::vector<std::string> args(argv + (argc > 2 ? 2 : argc), argv + argc);
+    const Command command = parse_arguments(args);
+    if (command.kind == Command::Kind::help) {
+        std::fputs(usage_text().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (command.kind == Command::Kind::usage_error) {
+        std::fprintf(stderr, "petalyx --export: %s\n\n%s", command.error.c_str(),
+                     usage_text().c_str());
+        return 2;
+    }
+    const Options& options = command.options;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(options.data_dir, ec)) {
+        std::fprintf(stderr, "petalyx --export: no data folder %s\n",
+                     options.data_dir.string().c_str());
+        return 1;
+    }
+    if (options.output && is_shop_file(*options.output, options.data_dir)) {
+        std::fprintf(stderr, "petalyx --export: %s is one of the shop's files; choose another\n",
+                     options.output->string().c_str());
+        return 2;
+    }
+    // No program of the shop writes while the export reads: the folder is
+    // held for the export's time, or the export is refused.
+    const LockAttempt lock = share_data_folder(options.data_dir);
+    if (lock.state == LockAttempt::State::in_use) {
+        std::fprintf(stderr,
+                     "petalyx --export: the data folder is in use (%s); try again when that "
+                     "program has ended\n",
+                     lock.holder.c_str());
+        return 1;
+    }
+    if (lock.state == LockAttempt::State::cannot_lock)
+        std::fprintf(stderr, "petalyx --export: warning: the data folder cannot be locked (%s)\n",
+                     lock.reason.c_str());
+    // A transaction cut off by a kill is completed by the next start of a
+    // program; until then the two files may disagree.
+    if (std::filesystem::exists(find_data_file(options.data_dir, journal_file), ec)) {
+        std::fprintf(stderr,
+                     "petalyx --export: a transaction was cut off (%s is there); start PETALYX "
+                     "once to complete it, then export\n",
+                     journal_file);
+        return 1;
+    }
+    try {
+        switch (options.format) {
+            case Format::ledger:
+                export_file<JournalWriter>(options, "MASTER.DAT", TransactionRecord::size,
+                                           "a date or an amount");
+                break;
+            case Format::csv_accounts:
+                export_file<AccountsCsvWriter>(options, "NAMES.DAT", AccountRecord::size,
+                                               "a balance");
+                break;
+            case Format::csv_transactions:
+                export_file<TransactionsCsvWriter>(options, "MASTER.DAT", TransactionRecord::size,
+                                                   "a number or a date");
+                break;
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "petalyx --export: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace px

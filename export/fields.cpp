@@ -1,0 +1,233 @@
+// The export's field conversions: stored amounts, dates, names and texts
+// as the journal and the CSV files write them.
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "export/export.h"
+#include "store/records.h"
+#include "text/cp437.h"
+#include "text/masks.h"
+#include "text/numbers.h"
+
+namespace px::exporting {
+
+namespace {
+
+using T = TransactionRecord;
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string_view trim_trailing_blanks(std::string_view text) {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+void append_hex_escape(std::string& out, unsigned char byte) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    out += '~';
+    out += hex[byte >> 4];
+    out += hex[byte & 15];
+}
+
+// Whether the whole field is one number, or blank: only blanks, or the
+// zero bytes of an unfilled field, may follow what text-to-number reads.
+bool is_whole_number(std::string_view field) {
+    for (char c : field.substr(number_text_length(field)))
+        if (!is_blank(c) && c != '\0') return false;
+    return true;
+}
+
+// CP437 bytes in UTF-8 as the screen shows them: control bytes as their PC
+// glyphs, a zero byte as a blank.
+void append_shown(std::string& out, unsigned char byte) {
+    if (byte >= 32 && byte < 127)
+        out += static_cast<char>(byte);
+    else
+        append_utf8(out, cp437_glyph(byte));
+}
+
+void append_name_part(std::string& out, std::string_view stored, bool last_name) {
+    const std::string_view name = trim_trailing_blanks(stored);
+    if (name.empty()) {
+        out += '~';
+        return;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(name[i]);
+        if (b == ' ') {
+            if (last_name)
+                out += '_';
+            else if (i == 0 || name[i - 1] == ' ')
+                append_hex_escape(out, b);
+            else
+                out += ' ';
+        } else if (b == 0 || b == ':' || b == ';' || b == '~' || b == 255 ||
+                   (b == '_' && last_name)) {
+            append_hex_escape(out, b);
+        } else {
+            append_shown(out, b);
+        }
+    }
+}
+
+int days_in_month(int month, int year) {
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+}  // namespace
+
+Amount read_amount(std::string_view field) {
+    Amount a;
+    a.value = text_to_number(field);
+    if (!std::isfinite(a.value) || std::fabs(a.value) >= 1e14)
+        a.status = Amount::Status::out_of_range;
+    else if (!is_whole_number(field))
+        a.status = Amount::Status::not_a_number;
+    return a;
+}
+
+std::int64_t cents_of(const Amount& amount) {
+    if (amount.status == Amount::Status::out_of_range || amount.value == 0) return 0;
+    // 16 significant digits: d.ddddddddddddddde±x
+    char text[40];
+    auto end = std::to_chars(text, text + sizeof text, std::fabs(amount.value),
+                             std::chars_format::scientific, 15)
+                   .ptr;
+    *end = '\0';
+    char digits[16];
+    digits[0] = text[0];
+    std::memcpy(digits + 1, text + 2, 15);
+    const int exponent = std::atoi(text + 18);
+    // Digits of the whole number of cents, the rest rounded away.
+    const int keep = exponent + 3;
+    if (keep < 0) return 0;
+    std::int64_t cents = 0;
+    for (int i = 0; i < keep && i < 16; ++i) cents = cents * 10 + (digits[i] - '0');
+    for (int i = 16; i < keep; ++i) cents *= 10;
+    if (keep < 16 && digits[keep] >= '5') ++cents;
+    return amount.value < 0 ? -cents : cents;
+}
+
+void append_number(std::string& out, std::int64_t n) {
+    char buffer[24];
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, n).ptr;
+    out.append(buffer, end);
+}
+
+std::string money_text(std::int64_t cents) {
+    std::string out = "$";
+    if (cents < 0) out += '-';
+    const std::uint64_t magnitude =
+        cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+    append_number(out, static_cast<std::int64_t>(magnitude / 100));
+    out += '.';
+    out += static_cast<char>('0' + magnitude % 100 / 10);
+    out += static_cast<char>('0' + magnitude % 10);
+    return out;
+}
+
+std::optional<std::string> journal_date(std::string_view field) {
+    if (field.size() != 10) return std::nullopt;
+    const char separator = field[2];
+    if ((separator != '-' && separator != '/') || field[5] != separator) return std::nullopt;
+    for (std::size_t i : {0, 1, 3, 4, 6, 7, 8, 9})
+        if (field[i] < '0' || field[i] > '9') return std::nullopt;
+    auto number = [&](std::size_t at, std::size_t width) {
+        int v = 0;
+        for (std::size_t i = at; i < at + width; ++i) v = v * 10 + (field[i] - '0');
+        return v;
+    };
+    const int month = number(0, 2), day = number(3, 2), year = number(6, 4);
+    if (year < 1900 || month < 1 || month > 12 || day < 1 || day > days_in_month(month, year))
+        return std::nullopt;
+    std::string iso;
+    iso.reserve(10);
+    iso.append(field.substr(6, 4)).append("-").append(field.substr(0, 2)).append("-");
+    iso.append(field.substr(3, 2));
+    return iso;
+}
+
+std::string receivable_account(std::string_view stored_last, std::string_view stored_first) {
+    std::string out = "Assets:Receivable:";
+    append_name_part(out, stored_last, true);
+    out += ' ';
+    append_name_part(out, stored_first, false);
+    return out;
+}
+
+std::string journal_text(std::string_view cp437) {
+    std::string out;
+    out.reserve(cp437.size());
+    for (unsigned char b : cp437) {
+        if (b == ';')
+            out += ',';
+        else
+            append_shown(out, b);
+    }
+    const auto first = out.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return out.substr(first, out.find_last_not_of(' ') - first + 1);
+}
+
+std::string csv_text(std::string_view cp437) {
+    std::string kept;
+    kept.reserve(cp437.size());
+    for (char c : cp437)
+        if (c != '\0') kept += c;
+    return cp437_to_utf8(trim_trailing_blanks(kept));
+}
+
+std::string csv_field(std::string_view utf8) {
+    if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(utf8);
+    std::string out = "\"";
+    for (char c : utf8) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string decimal_text(double value) {
+    if (!std::isfinite(value)) return {};
+    if (value == 0) return "0";  // also -0
+    char text[400];
+    auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
+    return std::string(text, end);
+}
+
+Kind kind_of(std::string_view record) {
+    const std::string_view description = T::description_field.of(record);
+    if (description.starts_with("PAY")) return Kind::payment;
+    if (description.starts_with("CLEARED")) return Kind::cleared;
+    if (description.starts_with("Bal. Brougt. Fwd.")) return Kind::brought_forward;
+    // A clear-all leaves a blank description and no amounts; an order typed
+    // without a description always has a charge.
+    if (description.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos &&
+        text_to_number(T::charge_field.of(record)) == 0 &&
+        text_to_number(T::payment_field.of(record)) == 0)
+        return Kind::cleared;
+    return Kind::order;
+}
+
+std::string_view kind_name(Kind kind) {
+    switch (kind) {
+        case Kind::order:
+            return "order";
+        case Kind::payment:
+            return "payment";
+        case Kind::brought_forward:
+            return "brought forward";
+        case Kind::cleared:
+            return "cleared";
+    }
+    return "order";
+}
+
+}  // namespace px::exporting

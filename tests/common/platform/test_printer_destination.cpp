@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <fstream>
+#include <string>
+
+#include "platform/printer.h"
+#include "support/fake_platform.h"
+
+namespace px {
+namespace {
+
+void print(const std::string& setting, const std::filesystem::path& dir, std::string_view text) {
+    auto job = open_printer_destination(setting, dir);
+    job->write(text);
+    job->finish();
+}
+
+TEST(FilePrinter, EachJobAppendsInUtf8WithLineEndsAndFormFeedsKept) {
+    TempDir dir;
+    print("file:PRINTER.TXT", dir.path(), "\xfb PAID\r\nACCOUNT PAID IN FULL \xfb\xfb DONE\r\n");
+    {
+        auto job = open_printer_destination("file:PRINTER.TXT", dir.path());
+        job->write("\xc9\xcd\xbb\r\n");
+        job->write("\x0c\r\n");
+        job->finish();
+    }
+    EXPECT_EQ(dir.read("PRINTER.TXT"), "√ PAID\r\nACCOUNT PAID IN FULL √√ DONE\r\n╔═╗\r\n\f\r\n");
+}
+
+TEST(FilePrinter, AbsolutePathAndUnfinishedJob) {
+    TempDir dir, elsewhere;
+    auto target = (elsewhere / "out.txt").string();
+    {
+        auto job = open_printer_destination("file:" + target, dir.path());
+        job->write("LINE\r\n");
+    }  // not finished: still delivered
+    EXPECT_EQ(elsewhere.read("out.txt"), "LINE\r\n");
+}
+
+TEST(FilePrinter, UnwritablePlaceIsAFailure) {
+    TempDir dir;
+    EXPECT_THROW(open_printer_destination("file:no/such/folder/P.TXT", dir.path()), Failure);
+    EXPECT_THROW(open_printer_destination("file:", dir.path()), Failure);
+}
+
+TEST(FilePrinter, FullDiskIsAFailure) {
+    TempDir dir;
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    auto job = open_printer_destination("file:/dev/full", dir.path());
+    EXPECT_THROW(
+        {
+            job->write("X\r\n");
+            job->finish();
+        },
+        Failure);
+    EXPECT_THROW(job->write("X\r\n"), Failure) << "a failed job takes nothing more";
+}
+
+// The destination gets the job in large pieces: nothing while a piece is
+// filling, each full piece at once, the rest at the end.
+TEST(FilePrinter, JobIsHandedOverInLargePieces) {
+    TempDir dir;
+    const std::string line = std::string(78, 'L') + "\r\n";
+    auto job = open_printer_destination("file:PRINTER.TXT", dir.path());
+    job->write(line);
+    EXPECT_EQ(dir.read("PRINTER.TXT"), "");
+    std::string sent = line;
+    while (sent.size() <= 64 * 1024) {
+        job->write(line);
+        sent += line;
+    }
+    EXPECT_EQ(dir.read("PRINTER.TXT"), sent) << "a full piece goes out at once";
+    job->write("END\f\r\n");
+    job->finish();
+    EXPECT_EQ(dir.read("PRINTER.TXT"), sent + "END\f\r\n");
+}
+
+// A spooler stand-in: copies its input into the file named by its argument.
+std::string make_spooler(const TempDir& dir) {
+    dir.write("spool.sh", "#!/bin/sh\necho noise; echo more noise >&2\ncat > \"$1\"\n");
+    ::chmod((dir / "spool.sh").c_str(), 0755);
+    return (dir / "spool.sh").string();
+}
+
+TEST(CommandPrinter, StreamsTheJobToTheProgramsInputOnly) {
+    TempDir dir;
+    auto spooler = make_spooler(dir);
+    auto out = (dir / "job.txt").string();
+    // What the spooler says itself must not reach the screen.
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    print("command:" + spooler + "  " + out, dir.path(), "TOTAL \xfb\r\n\x0c\r\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(dir.read("job.txt"), "TOTAL √\r\n\f\r\n");
+}
+
+TEST(CommandPrinter, ProgramThatFailsOrCannotStartIsAFailure) {
+    TempDir dir;
+    EXPECT_THROW(open_printer_destination("command:/no/such/spooler -d x", dir.path()), Failure);
+    EXPECT_THROW(open_printer_destination("command:   ", dir.path()), Failure);
+    EXPECT_THROW(print("command:false", dir.path(), "X\r\n"), Failure);
+    // The spooler ends before reading: the lost output is reported, not a crash.
+    auto job = open_printer_destination("command:true", dir.path());
+    std::string page(1 << 20, 'X');
+    EXPECT_THROW(
+        {
+            job->write(page);
+            job->finish();
+        },
+        Failure);
+}
+
+// A spooler that takes the first N bytes of a job and then stops reading.
+std::string make_short_spooler(const TempDir& dir) {
+    dir.write("take.sh", "#!/bin/sh\nhead -c \"$1\" > \"$2\"\n");
+    ::chmod((dir / "take.sh").c_str(), 0755);
+    return (dir / "take.sh").string();
+}
+
+TEST(CommandPrinter, WhatWentOutBeforeAFailureStaysPrinted) {
+    TempDir dir;
+    const std::string setting =
+        "command:" + make_short_spooler(dir) + " 100000 " + (dir / "got.txt").string();
+    std::string job_bytes;
+    auto job = open_printer_destination(setting, dir.path());
+    EXPECT_THROW(
+        {
+            for (int i = 0; i < 20000; ++i) {
+                std::string line = std::to_string(i) + std::string(70, '.') + "\r\n";
+                job_bytes += line;
+                job->write(line);
+            }
+            job->finish();
+        },
+        Failure);
+    job.reset();
+    EXPECT_EQ(dir.read("got.txt"), job_bytes.substr(0, 100000));
+}
+
+// True when nothing this process started is left: every child reaped.
+bool no_child_left() {
+    errno = 0;
+    return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
+
+// A process that is gone, or a zombie that only its new parent has to reap.
+bool process_gone(const std::string& pid) {
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    auto state = text.find(") ");
+    return !stat || state == std::string::npos || text[state + 2] == 'Z';
+}
+
+// A spooler that never answers: it starts a long sleep (whose number it
+// leaves in a file) and waits for it, reading nothing.
+std::string make_hanging_spooler(const TempDir& dir) {
+    dir.write("hang.sh", "#!/bin/sh\nsleep 1000 &\necho $! > \"$1\"\nwait\n");
+    ::chmod((dir / "hang.sh").c_str(), 0755);
+    return "command:" + (dir / "hang.sh").string() + " " + (dir / "sleep.pid").string();
+}
+
+TEST(CommandPrinter, SpoolerThatDoesNotAnswerIsAFailureAndIsStopped) {
+    struct Case {
+        std::string what;
+        std::size_t job_size;  // more than a pipe holds: the write waits
+        bool finish;           // or the job is dropped unfinished
+    } cases[] = {
+        {"waiting for its end", 100, true},
+        {"waiting to write", 1 << 20, true},
+        {"job dropped unfinished", 100, false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const SpoolerWait wait{std::chrono::milliseconds(300), {}};
+        auto job = open_printer_destination(make_hanging_spooler(dir), dir.path(), wait);
+        if (c.finish) {
+            try {
+                job->write(std::string(c.job_size, 'X'));
+                job->finish();
+                ADD_FAILURE() << c.what << ": no failure";
+            } catch (const Failure& failure) {
+                EXPECT_NE(std::string(failure.what()).find("did not answer within 0.3 seconds"),
+                          std::string::npos)
+                    << c.what << ": " << failure.what();
+            }
+        } else {
+            job->write(std::string(c.job_size, 'X'));
+        }
+        job.reset();
+        EXPECT_TRUE(no_child_left()) << c.what;
+        std::string sleeper = dir.read("sleep.pid");
+        while (!sleeper.empty() && sleeper.back() == '\n') sleeper.pop_back();
+        EXPECT_FALSE(sleeper.empty()) << c.what;
+        EXPECT_TRUE(process_gone(sleeper)) << c.what << ": what the spooler started is left";
+    }
+}
+
+TEST(CommandPrinter, InterruptEndsTheWaitAndStopsTheSpooler) {
+    TempDir dir;
+    int looks = 0;
+    const SpoolerWait wait{std::chrono::seconds(600), [&] { return ++looks == 3; }};
+    auto job = open_printer_destination(make_hanging_spooler(dir), dir.path(), wait);
+    job->write("X\r\n");
+    EXPECT_THROW(job->finish(), PrintingInterrupted);
+    EXPECT_EQ(looks, 3);
+    EXPECT_TRUE(no_child_left());
+}
+
+// The failure log and the screen get the spooler's own reason, not only
+// its exit status; it still never reaches the terminal.
+TEST(CommandPrinter, AFailureCarriesTheSpoolersReason) {
+    TempDir dir;
+    dir.write("lp",
+              "#!/bin/sh\ncat >/dev/null\necho 'lp: first line' >&2\n"
+              "echo 'lp: The printer or class does not exist.' >&2\nexit 1\n");
+    ::chmod((dir / "lp").c_str(), 0755);
+    testing::internal::CaptureStderr();
+    try {
+        print("command:" + (dir / "lp").string() + " -d NOWHERE", dir.path(), "X\r\n");
+        ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(std::string(failure.what()),
+                  "Device fault: printer command " + (dir / "lp").string() +
+                      " ended with status 1: lp: The printer or class does not exist.");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    // A spooler that stops reading: the broken pipe, and why it stopped.
+    dir.write("gone", "#!/bin/sh\necho 'gone: no such queue' >&2\nexit 2\n");
+    ::chmod((dir / "gone").c_str(), 0755);
+    auto job = open_printer_destination("command:" + (dir / "gone").string(), dir.path());
+    try {
+        job->write(std::string(1 << 20, 'X'));
+        ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_NE(std::string(failure.what()).find("ended with status 2: gone: no such queue"),
+                  std::string::npos)
+            << failure.what();
+    }
+}
+
+TEST(CommandPrinter, ArgumentsAreNotShellText) {
+    TempDir dir;
+    auto spooler = make_spooler(dir);
+    auto out = (dir / "a;b").string();
+    print("command:" + spooler + " " + out, dir.path(), "Y\r\n");
+    EXPECT_EQ(dir.read("a;b"), "Y\r\n");
+}
+
+TEST(PrinterSetting, UnknownFormIsAFailure) {
+    TempDir dir;
+    for (std::string setting : {"", "lpt1", "FILE PRINTER.TXT", "printer:x"})
+        EXPECT_THROW(open_printer_destination(setting, dir.path()), Failure) << setting;
+}
+
+}  // namespace
+}  // namespace px

@@ -1,0 +1,262 @@
+// One terminal at a time per data folder: the lock, the in-use screen, a
+// killed holder, and the lock handed through the exec of a chaining.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/data_folder.h"
+#include "store/files.h"
+#include "store/folder_lock.h"
+#include "support/fake_platform.h"
+
+namespace px {
+namespace {
+
+constexpr const char* helper_variable = "PX_LOCK_TEST_CHAINED";
+
+// A descriptor of the folder's lock file that came through exec open.
+int handed_on_lock(const std::filesystem::path& dir) {
+    struct stat lock {};
+    if (::stat((dir / folder_lock_file).c_str(), &lock) != 0) return -1;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        int fd = std::atoi(entry.path().filename().c_str());
+        struct stat st {};
+        if (fd > 2 && ::fstat(fd, &st) == 0 && st.st_dev == lock.st_dev &&
+            st.st_ino == lock.st_ino && !(::fcntl(fd, F_GETFD) & FD_CLOEXEC))
+            return fd;
+    }
+    return -1;
+}
+
+// The program a chaining starts, standing in for a satellite: the test
+// binary itself, started again with the variable set. It must find the lock
+// handed on and take it as its own. Exit 0 when it did, then it waits until
+// its standard input closes, so the test can look at the lock meanwhile.
+const bool chained_helper = [] {
+    const char* dir = std::getenv(helper_variable);
+    if (!dir) return false;
+    const int handed = handed_on_lock(dir);
+    LockAttempt attempt = try_lock_data_folder(dir, "TALLIX, chained\n");
+    const bool adopted = handed >= 0 && attempt.state == LockAttempt::State::held &&
+                         held_lock_descriptor() == handed;
+    char ok = adopted ? 'Y' : 'N';
+    (void)!::write(STDOUT_FILENO, &ok, 1);
+    char c;
+    while (::read(STDIN_FILENO, &c, 1) > 0) {
+    }
+    ::_exit(adopted ? 0 : 1);
+}();
+
+// Another program holding the folder: a child that takes the lock, says so,
+// and holds it until told to end (or is killed).
+class OtherProgram {
+public:
+    OtherProgram(const std::filesystem::path& dir, std::string_view line) {
+        int up[2], down[2];
+        if (::pipe(up) != 0 || ::pipe(down) != 0) std::abort();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(up[0]);
+            ::close(down[1]);
+            release_data_folder();  // what the test process held is not this program's
+            LockAttempt attempt = try_lock_data_folder(dir, line);
+            char ok = attempt.state == LockAttempt::State::held ? 'Y' : 'N';
+            (void)!::write(up[1], &ok, 1);
+            char c;
+            while (::read(down[0], &c, 1) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(up[1]);
+        ::close(down[0]);
+        told_ = down[1];
+        char ok = 'N';
+        (void)!::read(up[0], &ok, 1);
+        ::close(up[0]);
+        holds_ = ok == 'Y';
+    }
+    ~OtherProgram() { end(); }
+    bool holds() const { return holds_; }
+    void end() {
+        if (pid_ <= 0) return;
+        ::close(told_);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+    void kill() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        ::close(told_);
+        pid_ = 0;
+    }
+
+private:
+    pid_t pid_ = 0;
+    int told_ = -1;
+    bool holds_ = false;
+};
+
+std::vector<std::string> names_in(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST(FolderLock, ASecondTerminalWaitsAtTheInUseScreenAndGoesOnOnceTheFolderIsFree) {
+    TempDir dir;
+    dir.write("NAMES.DAT", "names");
+    OtherProgram other(dir.path(), "TALLIX, process 4321, user anna, since 03-15-1994 09:00:00\n");
+    ASSERT_TRUE(other.holds());
+
+    FakePlatform fake(dir.path());
+    fake.type("k");  // try again: still held
+    std::string shown;
+    fake.on_wait = [&](int wait) {
+        if (wait == 2) {
+            shown = fake.dump();  // as the first wait drew it
+            other.end();          // the first terminal quits
+        }
+    };
+    EXPECT_TRUE(hold_data_folder(fake, "PETALYX"));
+    EXPECT_EQ(fake.waits, 2);
+
+    EXPECT_NE(shown.find("THE SHOP'S DATA FOLDER IS IN USE ON ANOTHER TERMINAL"), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find(dir.path().string()), std::string::npos) << shown;
+    EXPECT_NE(shown.find("HELD BY: TALLIX, process 4321, user anna, since 03-15-1994 09:00:00"),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("PRESS ANY KEY TO TRY AGAIN OR X TO QUIT"), std::string::npos);
+    // Waiting touched nothing of the shop; the lock file now names this one.
+    EXPECT_EQ(dir.read("NAMES.DAT"), "names");
+    EXPECT_EQ(names_in(dir).size(), 2u);
+    EXPECT_TRUE(
+        dir.read("PETALYX.LCK").starts_with("PETALYX, process " + std::to_string(::getpid())));
+    // And a third program finds it held by this one.
+    OtherProgram third(dir.path(), "ZEROBAL\n");
+    EXPECT_FALSE(third.holds());
+    release_data_folder();
+}
+
+TEST(FolderLock, XAtTheInUseScreenQuitsWithoutTouchingAFile) {
+    TempDir dir;
+    OtherProgram other(dir.path(), "PETALYX\n");
+    ASSERT_TRUE(other.holds());
+    for (const char* key : {"X", "x"}) {
+        FakePlatform fake(dir.path());
+        fake.type(key);
+        EXPECT_FALSE(hold_data_folder(fake, "PETALYX")) << key;
+        EXPECT_EQ(names_in(dir), std::vector<std::string>{"PETALYX.LCK"});
+        EXPECT_EQ(dir.read("PETALYX.LCK"), "PETALYX\n");
+    }
+}
+
+TEST(FolderLock, ALockLeftByAKilledProgramNeverBlocks) {
+    TempDir dir;
+    OtherProgram other(dir.path(), "PETALYX\n");
+    ASSERT_TRUE(other.holds());
+    other.kill();
+    FakePlatform fake(dir.path());
+    EXPECT_TRUE(hold_data_folder(fake, "PETALYX"));
+    EXPECT_EQ(fake.waits, 0);  // no screen, no key
+    release_data_folder();
+}
+
+TEST(FolderLock, ChainingHandsTheLockToTheNextProgram) {
+    TempDir dir;
+    int to_helper[2], from_helper[2];
+    ASSERT_EQ(::pipe(to_helper), 0);
+    ASSERT_EQ(::pipe(from_helper), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        release_data_folder();
+        if (try_lock_data_folder(dir.path(), "PETALYX\n").state != LockAttempt::State::held)
+            ::_exit(2);
+        ::dup2(to_helper[0], STDIN_FILENO);
+        ::dup2(from_helper[1], STDOUT_FILENO);
+        ::close(to_helper[1]);
+        ::close(from_helper[0]);
+        ::setenv(helper_variable, dir.path().c_str(), 1);
+        // What the terminal's chaining does just before its exec.
+        keep_inherited_open_across_exec(true);
+        char self[] = "/proc/self/exe";
+        char* argv[] = {self, nullptr};
+        ::execv(self, argv);
+        ::_exit(3);
+    }
+    ::close(to_helper[0]);
+    ::close(from_helper[1]);
+    char adopted = 0;
+    ASSERT_EQ(::read(from_helper[0], &adopted, 1), 1);
+    EXPECT_EQ(adopted, 'Y');
+    // The chained program holds the folder: another terminal is kept out.
+    {
+        OtherProgram other(dir.path(), "PETALYX\n");
+        EXPECT_FALSE(other.holds());
+    }  // (it has a copy of the helper's input, which must close for the helper to end)
+    EXPECT_EQ(dir.read("PETALYX.LCK"), "TALLIX, chained\n");
+    ::close(to_helper[1]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(from_helper[0]);
+    // With the chain ended the folder is free.
+    OtherProgram after(dir.path(), "PETALYX\n");
+    EXPECT_TRUE(after.holds());
+}
+
+TEST(FolderLock, ALockFileThatIsNotAFileIsRefusedWithItsReason) {
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&, const TempDir&)> plant;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"a planted link",
+         [](const TempDir& d, const TempDir& elsewhere) {
+             elsewhere.write("passwd", "root:x:0:0\n");
+             std::filesystem::create_symlink(elsewhere / "passwd", d / "PETALYX.LCK");
+         },
+         "PETALYX.LCK: Too many levels of symbolic links"},
+        {"a FIFO",
+         [](const TempDir& d, const TempDir&) { ::mkfifo((d / "PETALYX.LCK").c_str(), 0644); },
+         "PETALYX.LCK: not a regular file"},
+        {"a folder",
+         [](const TempDir& d, const TempDir&) {
+             std::filesystem::create_directory(d / "PETALYX.LCK");
+         },
+         "PETALYX.LCK: Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir, elsewhere;
+        c.plant(dir, elsewhere);
+        LockAttempt attempt = try_lock_data_folder(dir.path(), "PETALYX\n");
+        EXPECT_EQ(attempt.state, LockAttempt::State::cannot_lock);
+        EXPECT_EQ(attempt.reason, c.reason);
+
+        FakePlatform fake(dir.path());
+        fake.type("r").type("X");
+        std::string shown;
+        fake.on_wait = [&](int wait) {
+            if (wait == 2) shown = fake.dump();
+        };
+        EXPECT_FALSE(hold_data_folder(fake, "PETALYX"));
+        EXPECT_NE(shown.find("THE SHOP'S DATA FOLDER CANNOT BE LOCKED"), std::string::npos)
+            << shown;
+        EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
+        EXPECT_EQ(elsewhere.read("passwd"),
+                  std::string(c.what) == "a planted link" ? "root:x:0:0\n" : "");
+    }
+}
+
+}  // namespace
+}  // namespace px

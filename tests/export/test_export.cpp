@@ -1,0 +1,974 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "export/export.h"
+#include "store/files.h"
+#include "store/folder_lock.h"
+#include "support/crash.h"
+#include "support/fake_platform.h"
+#include "support/petalyx_harness.h"
+#include "support/records_builder.h"
+
+namespace px {
+namespace {
+
+using namespace exporting;
+
+const std::string unfilled10(10, '\0');
+const std::string unfilled1(1, '\0');
+
+// A journal posting line: four blanks, the account, blanks up to column 49
+// (at least two), the amount.
+std::string posting(std::string_view account, std::string_view amount) {
+    std::string line = "    " + std::string(account);
+    line.append(line.size() + 2 < 48 ? 48 - line.size() : 2, ' ');
+    return line + std::string(amount) + "\n";
+}
+
+const std::string smith = "Assets:Receivable:SMITH JOHN";
+
+std::string journal_of(const std::vector<std::string>& records, Marked* marked = nullptr) {
+    std::string out;
+    JournalWriter journal(out);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        journal.add(static_cast<std::int64_t>(i + 1), records[i]);
+    if (marked) *marked = journal.marked();
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Journal entries
+
+TEST(JournalEntry, EveryKindOfRecordBecomesABalancedEntry) {
+    struct Case {
+        const char* what;
+        TransactionFields record;
+        std::string entry;  // the record is number 7
+    } cases[] = {
+        {"order from the card: amounts left-justified, delivery right-justified",
+         {.first = "JOHN",
+          .last = "SMITH",
+          .charge = " 35.5",
+          .tax = " 1.5",
+          .delivery = "         4",
+          .payment = " 0",
+          .quantity = " 3",
+          .description = "ROSES DOZEN RED",
+          .date = "03-15-1994",
+          .balance = " 85.5"},
+         "1994-03-15 (7) ROSES DOZEN RED\n" + posting(smith, "$35.50") +
+             posting("Income:Sales", "$-30.00") + posting("Liabilities:Sales Tax", "$-1.50") +
+             posting("Income:Delivery", "$-4.00")},
+        {"first order paid in full: the charge is the amount received",
+         {.first = "JOHN",
+          .last = "SMITH",
+          .charge = "        30",
+          .tax = "         1",
+          .delivery = "         5",
+          .payment = "        30",
+          .quantity = "2",
+          .description = "SPRING ARRANGEMENT",
+          .date = "03-16-1994"},
+         "1994-03-16 (7) SPRING ARRANGEMENT\n" + posting(smith, "$30.00") +
+             posting("Income:Sales", "$-24.00") + posting("Liabilities:Sales Tax", "$-1.00") +
+             posting("Income:Delivery", "$-5.00") + posting("Assets:Cash", "$30.00") +
+             posting(smith, "$-30.00")},
+        {"FTD order: a double charge cut to its field",
+         {.first = "JOHN",
+          .last = "SMITH",
+          .charge = " 23.999999",
+          .tax = " 0",
+          .delivery = "         0",
+          .payment = " 0",
+          .quantity = " 3",
+          .description = "FTD BOUQUET",
+          .date = "03-15-1994"},
+         "1994-03-15 (7) FTD BOUQUET\n" + posting(smith, "$24.00") +
+             posting("Income:Sales", "$-24.00")},
+        {"amounts rounded to the cent once, the sale derived",
+         {.first = "JOHN",
+          .last = "SMITH",
+          .charge = " 3.4965",
+          .tax = " .1665",
+          .delivery = "         0",
+          .payment = " 1.005",
+          .quantity = " 1",
+          .description = "CARNATION",
+          .date = "03-15-1994"},
+         "1994-03-15 (7) CARNATION\n" + posting(smith, "$3.50") +
+             posting("Income:Sales", "$-3.33") + posting("Liabilities:Sales Tax", "$-0.17") +
+             posting("Assets:Cash", "$1.01") + posting(smith, "$-1.01")},
+        {"payment on account",
+         {.first = "JOHN",
+          .last = "SMITH",
+          .charge = "0",
+          .tax = "0",
+          .delivery = "0",
+          .payment = " 40",
+          .quantity = "0",
+          .description = "PAY ON ACCT.",
+          .status = "P",
+          .date = "03-15-1994",
+          .balance = " 60"},
+         "1994-03-15 (7) PAY ON ACCT.\n" + posting("Assets:Cash", "$40.00") +
+             posting(smith, "$-40.00")},
+        {"negative payment: blank amounts",
+         {.first = "JOHN",
+          .last = "SMITH",
+          .charge = "",
+          .tax = "",
+          .delivery = "",
+          .payment = "-15",
+          .quantity = "0",
+          .description = "PAY ON ACCT.",
+          .status = "P",
+          .date = "03-15-1994"},
+         "1994-03-15 (7) PAY ON ACCT.\n" + posting("Assets:Cash", "$-15.00") +
+             posting(smith, "$15.00")},
+        {"balance brought forward: unfilled fields, a date typed with slashes",
+         {.first = "JOHN",
+          .last = "SMITH",
+          .charge = " 81.25",
+          .tax = unfilled10,
+          .delivery = unfilled10,
+          .payment = "0",
+          .quantity = "0",
+          .description = "Bal. Brougt. Fwd.",
+          .status = unfilled1,
+          .date = "12/31/1993",
+          .balance = " 81.25"},
+         "1993-12-31 (7) Bal. Brougt. Fwd.\n" + posting(smith, "$81.25") +
+             posting("Equity:Opening Balances", "$-81.25")},
+        {"a credit brought forward",
+         {.first = "JOHN",
+          .last = "SMITH",
+          .charge = "-12.5",
+          .tax = unfilled10,
+          .delivery = unfilled10,
+          .payment = "0",
+          .quantity = "0",
+          .description = "Bal. Brougt. Fwd.",
+          .status = unfilled1,
+          .date = "12-31-1993",
+          .balance = "-12.5"},
+         "1993-12-31 (7) Bal. Brougt. Fwd.\n" + posting(smith, "$-12.50") +
+             posting("Equity:Opening Balances", "$12.50")},
+        {"cleared record",
+         {.first = "JOHN",
+          .last = "SMITH",
+          .charge = "0",
+          .tax = "0",
+          .delivery = "0",
+          .payment = "0",
+          .quantity = "0",
+          .description = "CLEARED ACCOUNT BALANCE",
+          .date = "04-01-1994"},
+         "1994-04-01 (7) CLEARED ACCOUNT BALANCE\n" + posting(smith, "$0.00")},
+        {"record wiped by a clear-all",
+         {.first = "JOHN",
+          .last = "SMITH",
+          .charge = "0",
+          .tax = "0",
+          .delivery = "0",
+          .payment = "0",
+          .quantity = "0",
+          .description = "",
+          .date = "04-01-1994"},
+         "1994-04-01 (7)\n" + posting(smith, "$0.00")},
+        {"order typed without a description",
+         {.first = "JOHN",
+          .last = "SMITH",
+          .charge = " 10.5",
+          .tax = " .5",
+          .delivery = "         0",
+          .payment = " 0",
+          .quantity = " 1",
+          .description = "",
+          .date = "03-15-1994"},
+         "1994-03-15 (7)\n" + posting(smith, "$10.50") + posting("Income:Sales", "$-10.00") +
+             posting("Liabilities:Sales Tax", "$-0.50")},
+        {"description in CP437 with a semicolon",
+         {.first = "JOHN",
+          .last = "SMITH",
+          .charge = " 21",
+          .tax = " 1",
+          .delivery = "         0",
+          .payment = " 0",
+          .quantity = " 2",
+          .description = "  CAF\x90 LILIES; 2 DOZ",
+          .date = "03-15-1994"},
+         "1994-03-15 (7) CAF\u00c9 LILIES, 2 DOZ\n" + posting(smith, "$21.00") +
+             posting("Income:Sales", "$-20.00") + posting("Liabilities:Sales Tax", "$-1.00")},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        JournalWriter journal(out);
+        journal.add(7, transaction_record(c.record));
+        EXPECT_EQ(out, c.entry + "\n") << c.what;
+        EXPECT_TRUE(journal.marked().empty()) << c.what;
+    }
+}
+
+TEST(JournalEntry, CustomersKeepTheirOwnReceivable) {
+    TransactionFields jones{.first = "MARY",
+                            .last = "JONES",
+                            .charge = " 5",
+                            .tax = "0",
+                            .delivery = "0",
+                            .payment = "0",
+                            .quantity = "1",
+                            .description = "FERN",
+                            .date = "03-15-1994"};
+    TransactionFields smith_order = jones;
+    smith_order.first = "JOHN";
+    smith_order.last = "SMITH";
+    const std::string out = journal_of(
+        {transaction_record(jones), transaction_record(smith_order), transaction_record(jones)});
+    const std::string jones_line = posting("Assets:Receivable:JONES MARY", "$5.00");
+    EXPECT_EQ(out, "1994-03-15 (1) FERN\n" + jones_line + posting("Income:Sales", "$-5.00") +
+                       "\n1994-03-15 (2) FERN\n" + posting(smith, "$5.00") +
+                       posting("Income:Sales", "$-5.00") + "\n1994-03-15 (3) FERN\n" + jones_line +
+                       posting("Income:Sales", "$-5.00") + "\n");
+}
+
+TEST(JournalEntry, DamagedRecordsAreExportedWithACommentAndMarked) {
+    const TransactionFields order{.first = "JOHN",
+                                  .last = "SMITH",
+                                  .charge = " 10",
+                                  .tax = "0",
+                                  .delivery = "0",
+                                  .payment = "0",
+                                  .quantity = "1",
+                                  .description = "ROSES",
+                                  .date = "03-15-1994"};
+    TransactionFields no_date_yet = order;
+    no_date_yet.date = "13-45-1994";
+    TransactionFields good = order;
+    good.date = "03-16-1994";
+    TransactionFields blank_date = order;
+    blank_date.date = "";
+    TransactionFields bad_amounts = order;
+    bad_amounts.date = "03-17-1994";
+    bad_amounts.charge = "12X4";
+    bad_amounts.payment = "1D+300";
+    TransactionFields cut_exponent = order;
+    cut_exponent.date = "02-30-1994";
+    cut_exponent.charge = " 1.234568E";
+
+    Marked marked;
+    const std::string out = journal_of(
+        {transaction_record(no_date_yet), transaction_record(good), transaction_record(blank_date),
+         transaction_record(bad_amounts), transaction_record(cut_exponent)},
+        &marked);
+    const std::string ten = posting(smith, "$10.00") + posting("Income:Sales", "$-10.00");
+    EXPECT_EQ(out,
+              "1900-01-01 (1) ROSES\n"
+              "    ; record 1: date \"13-45-1994\" cannot be read; no good date before it, dated "
+              "1900-01-01\n" +
+                  ten +
+                  "\n"
+                  "1994-03-16 (2) ROSES\n" +
+                  ten +
+                  "\n"
+                  "1994-03-16 (3) ROSES\n"
+                  "    ; record 3: date \"\" cannot be read; dated as the record before it\n" +
+                  ten +
+                  "\n"
+                  "1994-03-17 (4) ROSES\n"
+                  "    ; record 4: charge \"12X4\" is not a number; taken as $12.00\n"
+                  "    ; record 4: payment \"1D+300\" is out of range; taken as $0.00\n" +
+                  posting(smith, "$12.00") + posting("Income:Sales", "$-12.00") +
+                  "\n"
+                  "1994-03-17 (5) ROSES\n"
+                  "    ; record 5: date \"02-30-1994\" cannot be read; dated as the record "
+                  "before it\n"
+                  "    ; record 5: charge \"1.234568E\" is not a number; taken as $1.23\n" +
+                  posting(smith, "$1.23") + posting("Income:Sales", "$-1.23") + "\n");
+    EXPECT_EQ(marked, (Marked{1, 3, 4, 5}));
+}
+
+// ---------------------------------------------------------------------------
+// Fields
+
+TEST(Amounts, ReadAndRoundedToTheCentOnce) {
+    using S = Amount::Status;
+    struct Case {
+        std::string field;
+        S status;
+        std::int64_t cents;
+    } cases[] = {
+        {" 26", S::ok, 2600},
+        {"        26", S::ok, 2600},
+        {"", S::ok, 0},
+        {unfilled10, S::ok, 0},
+        {" .1665", S::ok, 17},
+        {" 22.050000", S::ok, 2205},
+        {" 2.675", S::ok, 268},  // the print masks' rounding: 16 digits, then away
+        {" 2.674999", S::ok, 267},
+        {"-.005", S::ok, -1},  // halves away from zero
+        {" .004999", S::ok, 0},
+        {"-114.5", S::ok, -11450},
+        {" 1.5E+02", S::ok, 15000},
+        {" 1 2.5", S::ok, 1250},  // blanks skipped anywhere
+        {" 1D2", S::ok, 10000},
+        {"&H1F", S::ok, 3100},
+        {" 99999999999999", S::ok, 9999999999999900},
+        {"12X4", S::not_a_number, 1200},
+        {"-", S::not_a_number, 0},
+        {"ABC", S::not_a_number, 0},
+        {" 1.234568E", S::not_a_number, 123},
+        {std::string("5\0\0\0007", 5), S::not_a_number, 500},  // a digit after the zero bytes
+        {"1D+300", S::out_of_range, 0},
+        {" 1E14", S::out_of_range, 0},
+        {"1D999", S::out_of_range, 0},
+    };
+    for (const Case& c : cases) {
+        const Amount a = read_amount(c.field);
+        EXPECT_EQ(a.status, c.status) << "[" << c.field << "]";
+        EXPECT_EQ(cents_of(a), c.cents) << "[" << c.field << "]";
+    }
+}
+
+TEST(Amounts, MoneyText) {
+    EXPECT_EQ(money_text(2600), "$26.00");
+    EXPECT_EQ(money_text(-1050), "$-10.50");
+    EXPECT_EQ(money_text(5), "$0.05");
+    EXPECT_EQ(money_text(-5), "$-0.05");
+    EXPECT_EQ(money_text(0), "$0.00");
+    EXPECT_EQ(money_text(9999999999999900), "$99999999999999.00");
+}
+
+TEST(Dates, StoredDatesBecomeIsoDates) {
+    struct Case {
+        const char* stored;
+        std::optional<std::string> iso;
+    } cases[] = {
+        {"03-15-1994", "1994-03-15"}, {"12/31/1993", "1993-12-31"}, {"02-29-1996", "1996-02-29"},
+        {"02-29-2000", "2000-02-29"}, {"02-29-1900", std::nullopt}, {"02-29-1994", std::nullopt},
+        {"13-01-1994", std::nullopt}, {"00-10-1994", std::nullopt}, {"04-31-1994", std::nullopt},
+        {"01-00-1994", std::nullopt}, {"03-15/1994", std::nullopt}, {"03.15.1994", std::nullopt},
+        {"3-15-1994 ", std::nullopt}, {"03-15-94  ", std::nullopt}, {"01-01-1899", std::nullopt},
+        {"          ", std::nullopt}, {"03-15-199", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(journal_date(c.stored), c.iso) << c.stored;
+}
+
+TEST(AccountNames, AreMadeSafeForTheJournal) {
+    struct Case {
+        std::string last, first, account;
+    } cases[] = {
+        {"SMITH", "JOHN", "SMITH JOHN"},
+        {text_field("SMITH", 18), text_field("JOHN", 18), "SMITH JOHN"},
+        {"VAN DYKE", "MARY ANN", "VAN_DYKE MARY ANN"},
+        {"O_NEIL", "PAT", "O~5FNEIL PAT"},
+        {"O'NEIL", "PAT_SUE", "O'NEIL PAT_SUE"},
+        {"ACME:WEST", "BOB", "ACME~3AWEST BOB"},
+        {"A;B", "C~D", "A~3BB C~7ED"},
+        {"SMITH", "  JOHN", "SMITH ~20~20JOHN"},
+        {"SMITH", "JOHN  PAUL", "SMITH JOHN ~20PAUL"},
+        {" SMITH", "JOHN", "_SMITH JOHN"},
+        {"", "JOHN", "~ JOHN"},
+        {"SMITH", "", "SMITH ~"},
+        {"", "", "~ ~"},
+        {"M\x81LLER", "REN\x82", "M\u00fcLLER REN\u00e9"},
+        {"TAB\tBED", "X", "TAB\u25cbBED X"},
+        {"NBSP\xff", "X", "NBSP~FF X"},
+        {std::string("NUL\0X", 5), "X", "NUL~00X X"},
+        {"SMITH", "*JOHN", "SMITH *JOHN"},  // a deleted account's mark
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(receivable_account(c.last, c.first), "Assets:Receivable:" + c.account)
+            << "[" << c.last << "] [" << c.first << "]";
+}
+
+TEST(AccountNames, DifferentStoredNamesNeverMerge) {
+    // Pairs a plain "last first" or plain character replacement would merge.
+    const std::pair<std::string, std::string> names[] = {
+        {"MARY ANN", "JONES"},
+        {"MARY", "ANN JONES"},
+        {"MARY_ANN", "JONES"},
+        {"A:B", "C"},
+        {"A~3AB", "C"},
+        {"A B", "C"},
+        {"A", "B C"},
+        {"A", " B C"},
+        {"A", "B  C"},
+        {"A", "B ~20C"},
+        {"", "A"},
+        {"~", "A"},
+        {"A", ""},
+        {"A", "~"},
+        {"A;", "B"},
+        {"A,", "B"},
+        {"A\t", "B"},
+        {"A\x09", "B "},
+        {"A ", "B"},
+        {"A\xff", "B"},
+        {"A\xa0", "B"},
+    };
+    std::set<std::string> accounts;
+    std::set<std::pair<std::string, std::string>> distinct;
+    for (const auto& [last, first] : names) {
+        // Trailing blanks are the field's padding: "A " and "A" are stored alike.
+        auto stored = [](std::string s) { return text_field(s, 18); };
+        distinct.insert({stored(last), stored(first)});
+        const std::string account = receivable_account(stored(last), stored(first));
+        accounts.insert(account);
+        EXPECT_EQ(account.find("  "), std::string::npos) << account;
+        EXPECT_EQ(account.find('\t'), std::string::npos) << account;
+        EXPECT_EQ(account.find(':', 18), std::string::npos) << account;
+        EXPECT_NE(account.back(), ' ') << account;
+    }
+    EXPECT_EQ(accounts.size(), distinct.size());
+}
+
+TEST(JournalText, DescriptionsAndCommentsStayOnTheirLine) {
+    EXPECT_EQ(journal_text("  ROSES  RED   "), "ROSES  RED");
+    EXPECT_EQ(journal_text("A;B"), "A,B");
+    EXPECT_EQ(journal_text(std::string("A\r\nB\0C", 6)), "A\u266a\u25d9B C");
+    EXPECT_EQ(journal_text("\x9b\xe1"), "\u00a2\u00df");
+    EXPECT_EQ(journal_text("      "), "");
+}
+
+// ---------------------------------------------------------------------------
+// CSV
+
+TEST(Csv, FieldsAreQuotedOnlyWhenTheyMustBe) {
+    struct Case {
+        const char* text;
+        const char* field;
+    } cases[] = {
+        {"ROSES", "ROSES"},
+        {"", ""},
+        {"SMITH, JR", "\"SMITH, JR\""},
+        {"12\" VASE", "\"12\"\" VASE\""},
+        {"\"", "\"\"\"\""},
+        {"A\rB", "\"A\rB\""},
+        {"A\nB", "\"A\nB\""},
+        {"A;B 'C'", "A;B 'C'"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(csv_field(c.text), c.field) << c.text;
+}
+
+TEST(Csv, NumbersAreDecimals) {
+    EXPECT_EQ(decimal_text(22.05), "22.05");
+    EXPECT_EQ(decimal_text(0.1665), "0.1665");
+    EXPECT_EQ(decimal_text(-114.5), "-114.5");
+    EXPECT_EQ(decimal_text(12345680), "12345680");
+    EXPECT_EQ(decimal_text(-0.0), "0");
+    EXPECT_EQ(decimal_text(1e300 * 1e300), "");
+}
+
+TEST(Csv, TransactionRowsHoldEveryField) {
+    std::string out;
+    TransactionsCsvWriter csv(out);
+    csv.header();
+    csv.add(1, transaction_record({.first = "MARY",
+                                   .last = "O'NEIL, SR",
+                                   .charge = " 23.999999",
+                                   .tax = " .1665",
+                                   .delivery = "         4",
+                                   .payment = " 0",
+                                   .quantity = "2 DZ",
+                                   .description = "12\" VASE \x82T\x90",
+                                   .status = "X",
+                                   .date = "03-15-1994",
+                                   .balance = " 85.5"}));
+    csv.add(2, transaction_record({.first = "JOHN",
+                                   .last = "SMITH",
+                                   .charge = " 81.25",
+                                   .tax = unfilled10,
+                                   .delivery = unfilled10,
+                                   .payment = "0",
+                                   .quantity = "0",
+                                   .description = "Bal. Brougt. Fwd.",
+                                   .status = unfilled1,
+                                   .date = "12/31/1993",
+                                   .balance = " 81.25"}));
+    csv.add(3, transaction_record({.first = "JOHN",
+                                   .last = "SMITH",
+                                   .charge = "0",
+                                   .tax = "0",
+                                   .delivery = "0",
+                                   .payment = " 4X",
+                                   .quantity = "0",
+                                   .description = "PAY ON ACCT.",
+                                   .status = "P",
+                                   .date = "99-99-1994"}));
+    EXPECT_EQ(out,
+              "record,first_name,last_name,charge,tax,delivery,payment,quantity,description,"
+              "status,date,balance,kind,unreadable\r\n"
+              "1,MARY,\"O'NEIL, SR\",23.999999,0.1665,4,0,2,\"12\"\" VASE \u00e9T\u00c9\",X,"
+              "03-15-1994,85.5,order,quantity\r\n"
+              "2,JOHN,SMITH,81.25,0,0,0,0,Bal. Brougt. Fwd.,,12/31/1993,81.25,brought forward,"
+              "\r\n"
+              "3,JOHN,SMITH,0,0,0,4,0,PAY ON ACCT.,P,99-99-1994,0,payment,payment date\r\n");
+    EXPECT_EQ(csv.marked(), (Marked{1, 3}));
+}
+
+TEST(Csv, AccountRowsSayWhichAreDeleted) {
+    const std::string live = account_record(
+        {"SMITH", "JOHN", "12 MAPLE DR", "SPRINGFIELD IL", "60003", "217 555 0103", " ", " 26"});
+    const std::string deleted = account_record(
+        {"JONES", "*MAR", "DELETE", "SALEM, OR", "97301", "503 555 0199", "P", "-3.5"});
+    std::string out;
+    AccountsCsvWriter csv(out);
+    csv.header();
+    csv.add(1, live);
+    csv.add(2, deleted);
+    EXPECT_EQ(out,
+              "record,last_name,first_name,street,city_state,zip,phone,flag,balance,deleted,"
+              "unreadable\r\n"
+              "1,SMITH,JOHN,12 MAPLE DR,SPRINGFIELD IL,60003,217 555 0103,,26,no,\r\n"
+              "2,JONES,*MAR,DELETE,\"SALEM, OR\",97301,503 555 0199,P,-3.5,yes,\r\n");
+    EXPECT_TRUE(csv.marked().empty());
+}
+
+TEST(Kinds, TheDescriptionTellsTheKind) {
+    struct Case {
+        const char *charge, *payment, *description;
+        Kind kind;
+    } cases[] = {
+        {" 5", "", "ROSES", Kind::order},
+        {"", " 5", "PAY ON ACCT.", Kind::payment},
+        {" 5", "", "PAYSANNE BASKET", Kind::payment},
+        {" 5", "", "Bal. Brougt. Fwd.", Kind::brought_forward},
+        {"0", "", "CLEARED ACCOUNT BALANCE", Kind::cleared},
+        {"0", "0", "", Kind::cleared},
+        {" 5", "", "", Kind::order},
+        {" 5", "", "cleared", Kind::order},
+    };
+    for (const Case& c : cases) {
+        const std::string record = transaction_record({"JOHN", "SMITH", c.charge, "", "", c.payment,
+                                                       "", c.description, " ", "03-15-1994", "0"});
+        EXPECT_EQ(kind_of(record), c.kind) << c.description;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The command
+
+TEST(ExportArguments, FormatsOptionsAndUsageErrors) {
+    using K = Command::Kind;
+    struct Case {
+        std::vector<std::string> args;
+        K kind;
+        Format format = Format::ledger;
+        std::string data = ".";
+        std::string output = "";
+    } cases[] = {
+        {{"ledger"}, K::run},
+        {{"csv-accounts"}, K::run, Format::csv_accounts},
+        {{"csv-transactions", "--data", "shop", "--output", "m.csv"},
+         K::run,
+         Format::csv_transactions,
+         "shop",
+         "m.csv"},
+        {{"--data=shop", "--output=j", "ledger"}, K::run, Format::ledger, "shop", "j"},
+        {{"--help"}, K::help},
+        {{"ledger", "-h"}, K::help},
+        {{}, K::usage_error},
+        {{"xml"}, K::usage_error},
+        {{"LEDGER"}, K::usage_error},
+        {{"ledger", "csv-accounts"}, K::usage_error},
+        {{"ledger", "--data"}, K::usage_error},
+        {{"ledger", "--data="}, K::usage_error},
+        {{"ledger", "--data", "a", "--data", "b"}, K::usage_error},
+        {{"ledger", "--output", "a", "--output", "b"}, K::usage_error},
+        {{"ledger", "--datafile", "a"}, K::usage_error},
+        {{"ledger", "--verbose"}, K::usage_error},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += a + " ";
+        const Command command = parse_arguments(c.args);
+        EXPECT_EQ(command.kind, c.kind) << shown;
+        if (c.kind == K::usage_error) {
+            EXPECT_FALSE(command.error.empty()) << shown;
+        }
+        if (c.kind != K::run) continue;
+        EXPECT_EQ(command.options.format, c.format) << shown;
+        EXPECT_EQ(command.options.data_dir, c.data) << shown;
+        EXPECT_EQ(command.options.output.value_or(""), c.output) << shown;
+    }
+    for (const char* format : {"ledger", "csv-accounts", "csv-transactions"})
+        EXPECT_NE(usage_text().find(format), std::string::npos) << format;
+}
+
+int run_export(std::vector<std::string> args) {
+    args.insert(args.begin(), {"petalyx", "--export"});
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return run_export_command(static_cast<int>(args.size()), argv.data());
+}
+
+// The export's exit status and what it wrote to standard output and
+// standard error.
+struct Streams {
+    int status = 0;
+    std::string out, err;
+};
+Streams run_export_caught(const std::vector<std::string>& args) {
+    TempDir caught;
+    std::fflush(nullptr);
+    const int saved_out = ::dup(STDOUT_FILENO), saved_err = ::dup(STDERR_FILENO);
+    for (auto [fd, name] : {std::pair{STDOUT_FILENO, "out"}, std::pair{STDERR_FILENO, "err"}}) {
+        const int file = ::open((caught / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(file, fd);
+        ::close(file);
+    }
+    Streams streams;
+    streams.status = run_export(args);
+    std::fflush(nullptr);
+    ::dup2(saved_out, STDOUT_FILENO);
+    ::dup2(saved_err, STDERR_FILENO);
+    ::close(saved_out);
+    ::close(saved_err);
+    streams.out = caught.read("out");
+    streams.err = caught.read("err");
+    return streams;
+}
+
+std::set<std::string> files_in(const std::filesystem::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+const std::string header =
+    "; The shop's charge accounts, exported by PETALYX from MASTER.DAT: one entry per\n"
+    "; transaction record, its record number in parentheses. Amounts in dollars.\n\n";
+
+const TransactionFields roses{.first = "JOHN",
+                              .last = "SMITH",
+                              .charge = " 10",
+                              .tax = "0",
+                              .delivery = "0",
+                              .payment = "0",
+                              .quantity = "1",
+                              .description = "ROSES",
+                              .date = "03-15-1994"};
+
+TEST(ExportCommand, ReadsTheDataFilesAndWritesNothingThere) {
+    TempDir data, out;
+    const std::string master = transaction_record(roses) + "PARTIAL";  // a damaged file's tail
+    data.write("master.dat", master);
+    const std::string journal = header + "1994-03-15 (1) ROSES\n" + posting(smith, "$10.00") +
+                                posting("Income:Sales", "$-10.00") + "\n";
+    const std::string partial_warning =
+        "petalyx --export: warning: master.dat ends in 7 bytes that are not a whole record; they "
+        "are not exported\n";
+    Streams run = run_export_caught(
+        {"ledger", "--data", data.path().string(), "--output", (out / "shop.journal").string()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, partial_warning);
+    EXPECT_EQ(out.read("shop.journal"), journal);
+    run = run_export_caught({"ledger", "--data", data.path().string()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, journal);
+    EXPECT_EQ(run.err, partial_warning);
+    EXPECT_EQ(run_export({"csv-accounts", "--data", data.path().string(), "--output",
+                          (out / "names.csv").string()}),
+              0);
+    EXPECT_EQ(out.read("names.csv"),
+              "record,last_name,first_name,street,city_state,zip,phone,flag,balance,deleted,"
+              "unreadable\r\n");
+    // NAMES.DAT is missing: read as empty, not created.
+    EXPECT_EQ(files_in(data.path()), std::set<std::string>{"master.dat"});
+    EXPECT_EQ(data.read("master.dat"), master);
+    EXPECT_EQ(files_in(out.path()), (std::set<std::string>{"names.csv", "shop.journal"}));
+}
+
+// A data file that is a link is read through it, as every program of the
+// shop reads it.
+// The export reads only while no program of the shop holds the folder, and
+// never where a transaction was cut off; it writes nothing there either way.
+TEST(ExportCommand, WaitsForNoProgramAndNoCutOffTransaction) {
+    TempDir data;
+    data.write("MASTER.DAT", transaction_record(roses));
+    ASSERT_EQ(try_lock_data_folder(data.path(), "PETALYX, process 1").state,
+              LockAttempt::State::held);
+    Streams run = run_export_caught({"ledger", "--data", data.path().string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("the data folder is in use (PETALYX, process 1)"), std::string::npos)
+        << run.err;
+    release_data_folder();
+
+    run = run_export_caught({"ledger", "--data", data.path().string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+
+    data.write("PETALYX.JNL", "a journal left by a kill");
+    run = run_export_caught({"ledger", "--data", data.path().string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("a transaction was cut off"), std::string::npos) << run.err;
+    EXPECT_EQ(files_in(data.path()),
+              (std::set<std::string>{"MASTER.DAT", "PETALYX.JNL", "PETALYX.LCK"}));
+    EXPECT_EQ(data.read("MASTER.DAT"), transaction_record(roses));
+}
+
+TEST(ExportCommand, ADataFileLinkIsReadThroughIt) {
+    TempDir data, elsewhere;
+    elsewhere.write("master.copy", transaction_record(roses));
+    std::filesystem::create_symlink(elsewhere / "master.copy", data / "MASTER.DAT");
+    const Streams run = run_export_caught({"ledger", "--data", data.path().string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, header + "1994-03-15 (1) ROSES\n" + posting(smith, "$10.00") +
+                           posting("Income:Sales", "$-10.00") + "\n");
+}
+
+TEST(ExportCommand, ADataFileThatCannotBeReadIsNamedAndNothingIsWritten) {
+    struct Case {
+        const char* what;
+        void (*make)(const TempDir& data);
+        const char* error;
+    } cases[] = {
+        {"a folder",
+         [](const TempDir& data) { std::filesystem::create_directory(data / "MASTER.DAT"); },
+         "petalyx --export: Cannot open MASTER.DAT: Is a directory\n"},
+        {"a pipe, which must not hang the export",
+         [](const TempDir& data) { ::mkfifo((data / "MASTER.DAT").c_str(), 0644); },
+         "petalyx --export: Cannot open MASTER.DAT: not a regular file\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir data, out;
+        c.make(data);
+        out.write("shop.journal", "the last good export\n");
+        const Streams run = run_export_caught({"ledger", "--data", data.path().string(), "--output",
+                                               (out / "shop.journal").string()});
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(run.err, c.error) << c.what;
+        EXPECT_EQ(out.read("shop.journal"), "the last good export\n") << c.what;
+        EXPECT_EQ(files_in(out.path()), std::set<std::string>{"shop.journal"}) << c.what;
+        EXPECT_EQ(files_in(data.path()), std::set<std::string>{"MASTER.DAT"}) << c.what;
+    }
+}
+
+TEST(ExportCommand, RefusesToWriteOverTheShopsFiles) {
+    TempDir data;
+    data.write("MASTER.DAT", transaction_record(roses));
+    data.write("names.dat", "");
+    for (const char* name : {"MASTER.DAT", "master.dat", "NAMES.DAT", "Config.Dat"}) {
+        EXPECT_EQ(run_export({"ledger", "--data", data.path().string(), "--output",
+                              (data / name).string()}),
+                  2)
+            << name;
+    }
+    // Nor through a link, which the output replaces at the file it names.
+    TempDir out;
+    std::filesystem::create_symlink(data / "MASTER.DAT", out / "shop.journal");
+    EXPECT_EQ(run_export({"ledger", "--data", data.path().string(), "--output",
+                          (out / "shop.journal").string()}),
+              2);
+    EXPECT_EQ(data.read("MASTER.DAT"), transaction_record(roses));
+    EXPECT_EQ(files_in(data.path()), (std::set<std::string>{"MASTER.DAT", "names.dat"}));
+}
+
+TEST(ExportCommand, BadArgumentsAndAMissingFolder) {
+    EXPECT_EQ(run_export({}), 2);
+    EXPECT_EQ(run_export({"xml"}), 2);
+    EXPECT_EQ(run_export({"ledger", "--colour"}), 2);
+    TempDir data;
+    EXPECT_EQ(run_export({"ledger", "--data", (data / "NOT-THERE").string()}), 1);
+    EXPECT_FALSE(std::filesystem::exists(data / "NOT-THERE"));
+}
+
+// The file system's own refusal, a write cut short inside it, beside the
+// seam's failures and kills below.
+// Runs the export in a child whose files may not grow past `limit` bytes.
+// SIGXFSZ ignored: the write fails; default: the child is killed at that
+// write. Returns the exit status, or 100 + the signal.
+int export_past_size_limit(const std::vector<std::string>& args, rlim_t limit, bool killed) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
+        rlimit rl{limit, limit};
+        if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(10);
+        ::_exit(run_export(args));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+TEST(ExportCommand, AFailedExportLeavesTheOldOutputWhole) {
+    TempDir data, out;
+    std::string master;
+    // A journal written in 2 pieces.
+    for (int i = 0; i < 8000; ++i) master += transaction_record(roses);
+    data.write("MASTER.DAT", master);
+    const std::vector<std::string> args = {"ledger", "--data", data.path().string(), "--output",
+                                           (out / "shop.journal").string()};
+    out.write("shop.journal", "the last good export\n");
+    // Refused, or killed, at the first and at the second write.
+    for (rlim_t limit : {rlim_t{0}, rlim_t{4096}, rlim_t{(1 << 20) + 4096}}) {
+        EXPECT_EQ(export_past_size_limit(args, limit, false), 1) << limit;
+        EXPECT_EQ(out.read("shop.journal"), "the last good export\n") << limit;
+        EXPECT_EQ(files_in(out.path()), std::set<std::string>{"shop.journal"}) << limit;
+
+        EXPECT_EQ(export_past_size_limit(args, limit, true), 100 + SIGXFSZ) << limit;
+        EXPECT_EQ(out.read("shop.journal"), "the last good export\n") << limit;
+        // A killed export cannot take its temporary file away; it is all it leaves.
+        for (const std::string& name : files_in(out.path())) {
+            if (name == "shop.journal") continue;
+            EXPECT_TRUE(name.starts_with("shop.journal.") && name.ends_with(".tmp")) << name;
+            std::filesystem::remove(out / name);
+        }
+    }
+    EXPECT_EQ(data.read("MASTER.DAT"), master);
+    EXPECT_EQ(run_export(args), 0);
+    EXPECT_EQ(out.read("shop.journal").substr(0, header.size()), header);
+}
+
+// ---------------------------------------------------------------------------
+// Killed or failing at each file operation of the output
+
+struct OutputCase {
+    const char* format;
+    const char* output;
+    int writes;  // of the output; then its flush, the rename and the folder's flush
+};
+const OutputCase output_cases[] = {{"ledger", "shop.journal", 2},
+                                   {"csv-accounts", "names.csv", 1},
+                                   {"csv-transactions", "master.csv", 1}};
+
+const std::string old_output = "the last good export\n";
+
+// A shop whose journal goes out in two writes, an earlier export's output
+// beside it, and the arguments that export one format there again.
+struct OutputRun {
+    TempDir data, out;
+    std::string master, names;
+    std::vector<std::string> args;
+
+    explicit OutputRun(const OutputCase& c) {
+        for (int i = 0; i < 8000; ++i) master += transaction_record(roses);
+        names = account_record({"SMITH", "JOHN", "12 MAPLE DR", "SPRINGFIELD IL", "60003",
+                                "217 555 0103", " ", " 10"});
+        data.write("MASTER.DAT", master);
+        data.write("NAMES.DAT", names);
+        out.write(c.output, old_output);
+        args = {c.format, "--data", data.path().string(), "--output", (out / c.output).string()};
+    }
+
+    void expect_data_untouched(const std::string& what) const {
+        EXPECT_EQ(files_in(data.path()), (std::set<std::string>{"MASTER.DAT", "NAMES.DAT"}))
+            << what;
+        EXPECT_EQ(data.read("MASTER.DAT"), master) << what;
+        EXPECT_EQ(data.read("NAMES.DAT"), names) << what;
+    }
+
+    // The files beside the output other than itself.
+    std::set<std::string> left_beside(const OutputCase& c) const {
+        std::set<std::string> names = files_in(out.path());
+        names.erase(c.output);
+        return names;
+    }
+};
+
+// Which output a file is, told briefly: a journal is megabytes long.
+std::string which_output(const std::string& bytes, const std::string& new_output) {
+    if (bytes == old_output) return "old";
+    if (bytes == new_output) return "new";
+    return "neither, " + std::to_string(bytes.size()) + " bytes";
+}
+
+// The output of an export that ran to its end.
+std::string complete_output(const OutputCase& c) {
+    OutputRun run(c);
+    EXPECT_EQ(run_export(run.args), 0) << c.format;
+    return run.out.read(c.output);
+}
+
+TEST(ExportCrash, KilledAtEachFileOperationTheOutputIsTheOldOneOrTheNewOne) {
+    for (const OutputCase& c : output_cases) {
+        const std::string new_output = complete_output(c);
+        ASSERT_NE(new_output, old_output);
+        auto job = [&](const OutputRun& run) { return [&] { run_export(run.args); }; };
+        const int operations = count_file_operations(job(OutputRun(c)));
+        EXPECT_EQ(operations, c.writes + 3) << c.format;
+        for (int n = 1; n <= operations + 1; ++n) {
+            const std::string what = std::string(c.format) + " killed at " + std::to_string(n);
+            OutputRun run(c);
+            const CrashRun crash = run_killed_at(n, job(run));
+            EXPECT_EQ(crash.killed, n <= operations) << what;
+            // The rename (the last operation but one) makes the output new.
+            EXPECT_EQ(which_output(run.out.read(c.output), new_output),
+                      n >= operations ? "new" : "old")
+                << what;
+            run.expect_data_untouched(what);
+            // A killed export cannot take its temporary file away; it is all it leaves.
+            for (const std::string& name : run.left_beside(c)) {
+                EXPECT_LT(n, operations) << what << ": " << name;
+                EXPECT_TRUE(name.starts_with(std::string(c.output) + ".") && name.ends_with(".tmp"))
+                    << what << ": " << name;
+            }
+        }
+    }
+}
+
+TEST(ExportFailure, AFailingFileOperationEndsTheExportWithItsReason) {
+    for (const OutputCase& c : output_cases) {
+        const std::string new_output = complete_output(c);
+        const int operations = c.writes + 3;
+        for (int n = 1; n <= operations; ++n) {
+            for (int err : {ENOSPC, EIO}) {
+                const std::string what = std::string(c.format) + " failing at " +
+                                         std::to_string(n) + " with " + reason_of(err);
+                OutputRun run(c);
+                Streams streams;
+                run_failing_at(n, err, [&] { streams = run_export_caught(run.args); });
+                EXPECT_EQ(streams.status, 1) << what;
+                const bool rename = n == operations - 1;
+                EXPECT_EQ(streams.err, std::string("petalyx --export: ") +
+                                           (rename ? "Cannot replace " : "Cannot write ") +
+                                           c.output + ": " + reason_of(err) + "\n")
+                    << what;
+                // Only a failing flush of the folder comes after the rename.
+                EXPECT_EQ(which_output(run.out.read(c.output), new_output),
+                          n == operations ? "new" : "old")
+                    << what;
+                EXPECT_TRUE(run.left_beside(c).empty()) << what << ": a temporary file was left";
+                run.expect_data_untouched(what);
+            }
+        }
+    }
+}
+
+// Standard output cannot be replaced whole; a failing write of it still
+// ends the export with exit 1 and its reason.
+TEST(ExportFailure, AFailingWriteOfStandardOutputIsReported) {
+    const OutputCase& ledger = output_cases[0];
+    OutputRun run(ledger);
+    const std::vector<std::string> args(run.args.begin(), run.args.begin() + 3);
+    const int operations = count_file_operations([&] { run_export_caught(args); });
+    EXPECT_EQ(operations, ledger.writes);
+    for (int n = 1; n <= operations; ++n) {
+        Streams streams;
+        run_failing_at(n, EIO, [&] { streams = run_export_caught(args); });
+        EXPECT_EQ(streams.status, 1) << n;
+        EXPECT_EQ(streams.err,
+                  "petalyx --export: Cannot write standard output: " + reason_of(EIO) + "\n")
+            << n;
+    }
+    run.expect_data_untouched("standard output");
+}
+
+}  // namespace
+}  // namespace px

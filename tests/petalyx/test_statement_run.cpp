@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "petalyx/petalyx.h"
+#include "store/files.h"
+#include "support/petalyx_harness.h"
+#include "support/records_builder.h"
+#include "support/statement_reference.h"
+
+namespace px {
+namespace {
+
+// An account of the shop; only the names and the street matter shop.dir.
+std::string account(std::string last, std::string first, std::string street = "1 OAK ST") {
+    return account_record({std::move(last), std::move(first), std::move(street), "SPRINGFIELD IL",
+                           "60000", "800 555 1234", " ", " 10"});
+}
+
+std::string index_lines(const std::vector<std::int64_t>& numbers) {
+    std::string out;
+    for (auto n : numbers) out += " " + std::to_string(n) + " \r\n";
+    return out;
+}
+
+// A shop at the statement run, on 03-15-1994.
+struct RunShop : Shop {
+    RunShop() { fake.date = "03-15-1994"; }
+    RunResult run() { return Shop::run(statement_run, enter_main_menu); }
+    std::string row(int r) const { return fake.screen().text(r); }
+};
+
+class StatementRun : public ::testing::Test, protected RunShop {
+protected:
+    // Five accounts of the example: last names SM, JO, SM, AB, JO.
+    std::vector<std::string> five() const {
+        return {account("SMITH", "JOHN"), account("JONES", "ANN"), account("SMALL", "TOM"),
+                account("ABBOT", "EVE"), account("JOHNSON", "BOB")};
+    }
+    static std::string joined(const std::vector<std::string>& records,
+                              const std::vector<int>& numbers) {
+        std::string out;
+        for (int n : numbers) out += records[static_cast<std::size_t>(n - 1)];
+        return out;
+    }
+};
+
+TEST_F(StatementRun, MissingOrEmptyDateFileIsCreatedAndTheRunAsks) {
+    for (bool present : {false, true}) {
+        RunShop shop;
+        shop.fake.date = "03-15-1994";
+        shop.dir.write("NAMES.DAT", account("SMITH", "JOHN"));
+        if (present) shop.dir.write("INVDATE.DAT", "");
+        shop.fake.type("N");
+        auto result = shop.run();
+        EXPECT_EQ(result.end, RunResult::End::stopped);
+        EXPECT_EQ(shop.dir.read("INVDATE.DAT"), "03-15-1994\r\n");
+        const std::string line = shop.row(10);
+        EXPECT_EQ(line.substr(18, 40), "Last invoices were printed on 03-15-1994");
+        EXPECT_EQ(line[8], '\xba');  // the box frame
+        EXPECT_EQ(line[69], '\xba');
+        EXPECT_EQ(shop.at(14, 30, 20), "<<< CONTINUE Y/N >>>");
+        EXPECT_EQ(shop.fake.beeps, 0);
+        EXPECT_FALSE(std::filesystem::exists(shop.dir / "PRTNDX.DAT"));
+        EXPECT_EQ(shop.dir.read("NAMES.DAT"), account("SMITH", "JOHN"));
+    }
+}
+
+TEST_F(StatementRun, OnlyTheMonthOfTheLastRunIsCompared) {
+    struct Case {
+        const char* stored;
+        const char* today;
+        bool asks;
+    } cases[] = {{"03-28-1994", "03-02-1995", true}, {"02-28-1995", "03-01-1995", false}};
+    for (const Case& c : cases) {
+        RunShop shop;
+        shop.fake.date = c.today;
+        shop.dir.write("INVDATE.DAT", std::string(c.stored) + "\r\n");
+        shop.dir.write("NAMES.DAT", account("SMITH", "JOHN"));
+        shop.run();  // waits for a key
+        if (c.asks) {
+            EXPECT_EQ(shop.at(10, 19, 40), std::string("Last invoices were printed on ") + c.stored)
+                << c.stored;
+        } else {
+            EXPECT_EQ(shop.at(11, 18, 43), "DO YOU WANT TO PRINT INVOICES NOW ???? Y/N ")
+                << c.stored;
+        }
+        EXPECT_EQ(std::filesystem::exists(shop.dir / "PRTNDX.DAT"), !c.asks) << c.stored;
+        EXPECT_EQ(shop.dir.read("INVDATE.DAT"), std::string(c.stored) + "\r\n");
+    }
+}
+
+TEST_F(StatementRun, ConfirmationAndPrintNowScreens) {
+    dir.write("INVDATE.DAT", "03-01-1994\r\n");
+    dir.write("NAMES.DAT", account("SMITH", "JOHN"));
+    EXPECT_EQ(run().end, RunResult::End::script_used_up);
+    EXPECT_TRUE(same_screen(fake.screen(), "statement_confirmation"));
+    fake.type("Y");
+    EXPECT_EQ(run().end, RunResult::End::script_used_up);
+    EXPECT_TRUE(same_screen(fake.screen(), "statement_print_now"));
+}
+
+TEST_F(StatementRun, ConfirmationKeys) {
+    struct Case {
+        const char* key;
+        bool continues;
+        int beeps;
+    } cases[] = {{"Y", true, 0}, {"N", false, 0}, {"y", false, 1}, {"X", false, 1}};
+    for (const Case& c : cases) {
+        RunShop shop;
+        shop.dir.write("INVDATE.DAT", "03-01-1994\r\n");
+        shop.dir.write("NAMES.DAT", joined(five(), {1, 2, 3, 4, 5}));
+        shop.fake.type(c.key);
+        auto result = shop.run();
+        EXPECT_EQ(shop.fake.beeps, c.beeps) << c.key;
+        if (c.continues) {
+            EXPECT_EQ(result.end, RunResult::End::script_used_up) << c.key;
+            EXPECT_EQ(shop.dir.read("NAMES.DAT"), joined(five(), {4, 2, 5, 3, 1}));
+        } else {
+            EXPECT_EQ(result.end, RunResult::End::stopped) << c.key;
+            EXPECT_EQ(shop.dir.read("NAMES.DAT"), joined(five(), {1, 2, 3, 4, 5})) << c.key;
+            EXPECT_FALSE(std::filesystem::exists(shop.dir / "PRTNDX.DAT")) << c.key;
+        }
+        EXPECT_EQ(shop.dir.read("INVDATE.DAT"), "03-01-1994\r\n");
+    }
+}
+
+TEST_F(StatementRun, SortsIntoPrintOrderAndDropsDeletedAccounts) {
+    auto records = five();
+    records[2] = account("SMALL", "*TOM", "DELETE");
+    dir.write("INVDATE.DAT", "02-10-1994\r\n");
+    dir.write("NAMES.DAT", joined(records, {1, 2, 3, 4, 5}));
+    fake.type("N");
+
+    auto result = run();
+
+    EXPECT_EQ(result.end, RunResult::End::stopped);
+    // The deleted account keeps its place in the index but leaves the file.
+    EXPECT_EQ(dir.read("PRTNDX.DAT"), " 4 \r\n 2 \r\n 5 \r\n 3 \r\n 1 \r\n");
+    EXPECT_EQ(dir.read("NAMES.DAT"), joined(records, {4, 2, 5, 1}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "NAMES2.DAT"));
+    EXPECT_EQ(at(11, 18, 43), "DO YOU WANT TO PRINT INVOICES NOW ???? Y/N ");
+    EXPECT_EQ(fake.beeps, 0);
+    EXPECT_EQ(fake.print_jobs, 0);
+    EXPECT_EQ(dir.read("INVDATE.DAT"), "02-10-1994\r\n");
+    EXPECT_FALSE(ctx.names.is_open());
+    EXPECT_FALSE(ctx.master.is_open());
+}
+
+TEST_F(StatementRun, EmptyAccountFileStillAsksToPrint) {
+    dir.write("INVDATE.DAT", "02-10-1994\r\n");
+    dir.write("NAMES.DAT", "");
+    auto result = run();
+    EXPECT_EQ(result.end, RunResult::End::script_used_up);
+    EXPECT_TRUE(std::filesystem::exists(dir / "PRTNDX.DAT"));
+    EXPECT_EQ(dir.read("PRTNDX.DAT"), "");
+    EXPECT_EQ(dir.read("NAMES.DAT"), "");
+    EXPECT_EQ(at(11, 18, 43), "DO YOU WANT TO PRINT INVOICES NOW ???? Y/N ");
+}
+
+// Record numbers past 999 are carried exactly, in the exchange order.
+TEST_F(StatementRun, ThousandsOfAccountsKeepEveryRecordNumber) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> letter(0, 5);
+    std::vector<std::string> records;
+    std::vector<SortKey> keys;
+    for (int i = 0; i < 1234; ++i) {
+        std::string last{static_cast<char>('A' + letter(rng)),
+                         static_cast<char>('A' + letter(rng))};
+        last += "SON" + std::to_string(i);
+        records.push_back(account(last, "ANN" + std::to_string(i)));
+        keys.push_back(sort_key(last));
+    }
+    std::vector<int> all(records.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i + 1);
+    dir.write("INVDATE.DAT", "02-10-1994\r\n");
+    dir.write("NAMES.DAT", joined(records, all));
+
+    run();
+
+    const auto order = plain_exchange_order(keys);
+    ASSERT_EQ(dir.read("PRTNDX.DAT"), index_lines(order));
+    std::vector<int> numbers(order.begin(), order.end());
+    EXPECT_EQ(dir.read("NAMES.DAT"), joined(records, numbers));
+}
+
+// A sorted copy left by an interrupted run is written over from empty, and
+// the files are found whatever the case of their names.
+TEST_F(StatementRun, StaleSortedCopyIsReplaced) {
+    dir.write("INVDATE.DAT", "02-10-1994\r\n");
+    dir.write("names.dat", joined(five(), {1, 2, 3, 4, 5}));
+    dir.write("names2.dat", std::string(129 * 9, 'Q'));
+    run();
+    EXPECT_EQ(dir.read("names.dat"), joined(five(), {4, 2, 5, 3, 1}));
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        left.insert(entry.path().filename().string());
+    // A sorted copy left by another program plays no part; only a
+    // temporary file of this run ever takes the account file's name.
+    EXPECT_EQ(left, (std::set<std::string>{"CONFIG.DAT", "INVDATE.DAT", "PRTNDX.DAT", "names.dat",
+                                           "names2.dat"}));
+    EXPECT_EQ(dir.read("names2.dat"), std::string(129 * 9, 'Q'));
+}
+
+// A file that cannot be written leaves the account file whole and says
+// why: a folder in the way of the index, a full disk under the account file.
+int names_disk_full(FileOp op, const std::filesystem::path& path) {
+    return op == FileOp::write && path.filename().string().starts_with("NAMES.DAT") ? ENOSPC : 0;
+}
+
+TEST_F(StatementRun, UnwritableFileLeavesTheAccountFileWhole) {
+    struct Case {
+        const char* folder_in_the_way;
+        FileHook hook;
+        std::string message;
+    };
+    for (const Case& c :
+         {Case{"PRTNDX.DAT", nullptr, "CANNOT WRITE PRTNDX.DAT: IS A DIRECTORY"},
+          Case{nullptr, names_disk_full, "CANNOT WRITE NAMES.DAT: NO SPACE LEFT ON DEVICE"}}) {
+        RunShop shop;
+        shop.dir.write("INVDATE.DAT", "02-10-1994\r\n");
+        shop.dir.write("NAMES.DAT", joined(five(), {1, 2, 3, 4, 5}));
+        if (c.folder_in_the_way) std::filesystem::create_directory(shop.dir / c.folder_in_the_way);
+        set_file_hook(c.hook);
+        shop.fake.type(" ");
+
+        auto result = shop.run();
+        set_file_hook(nullptr);
+
+        EXPECT_EQ(result.end, RunResult::End::stopped) << c.message;
+        EXPECT_EQ(shop.dir.read("NAMES.DAT"), joined(five(), {1, 2, 3, 4, 5})) << c.message;
+        EXPECT_NE(shop.row(11).find(c.message), std::string::npos) << shop.fake.dump();
+        EXPECT_EQ(shop.at(13, 24, 32), "PRESS ANY KEY TO RETURN TO MENU ");
+        EXPECT_EQ(shop.fake.beeps, 1) << c.message;
+        EXPECT_EQ(shop.fake.key_waits, 1) << c.message;
+        std::size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(shop.dir.path()))
+            files += entry.path().filename() != "PETALYX.LOG";
+        EXPECT_EQ(files, 4u) << "a temporary file was left behind";
+        // What the screen said stays in the failure log.
+        EXPECT_NE(shop.dir.read("PETALYX.LOG").find(c.message), std::string::npos);
+    }
+}
+
+TEST_F(StatementRun, DateFileThatCannotBeReadIsLeftAlone) {
+    dir.write("NAMES.DAT", joined(five(), {1, 2, 3, 4, 5}));
+    std::filesystem::create_directory(dir / "INVDATE.DAT");
+    fake.type(" ");
+    EXPECT_EQ(run().end, RunResult::End::stopped);
+    EXPECT_NE(row(11).find("CANNOT READ INVDATE.DAT: IS A DIRECTORY"), std::string::npos)
+        << fake.dump();
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "INVDATE.DAT"));
+    EXPECT_EQ(dir.read("NAMES.DAT"), joined(five(), {1, 2, 3, 4, 5}));
+}
+
+TEST_F(StatementRun, PrintNowAnswers) {
+    struct Case {
+        const char* key;
+        bool prints;
+    } cases[] = {{"Y", true}, {"y", true}, {"N", false}, {"X", false}};
+    for (const Case& c : cases) {
+        RunShop shop;
+        shop.fake.date = "03-15-1994";
+        shop.dir.write("INVDATE.DAT", "02-10-1994\r\n");
+        shop.dir.write("NAMES.DAT", joined(five(), {1, 2, 3, 4, 5}));
+        shop.fake.type(c.key);
+        auto result = shop.run();
+        EXPECT_EQ(result.end, RunResult::End::stopped) << c.key;
+        EXPECT_EQ(shop.fake.print_jobs, c.prints ? 1 : 0) << c.key;
+        EXPECT_EQ(shop.dir.read("INVDATE.DAT"), c.prints ? "03-15-1994\r\n" : "02-10-1994\r\n")
+            << c.key;
+        EXPECT_EQ(shop.fake.beeps, 0) << c.key;
+        // The new order stays whatever the answer.
+        EXPECT_EQ(shop.dir.read("NAMES.DAT"), joined(five(), {4, 2, 5, 3, 1})) << c.key;
+    }
+}
+
+}  // namespace
+}  // namespace px

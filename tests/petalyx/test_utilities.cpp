@@ -1,0 +1,751 @@
+// The utilities: the backup to drive A, the new-year and repair gates,
+// deleting and listing accounts, and the launchers of the satellites.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "petalyx/petalyx.h"
+#include "screen/textio.h"
+#include "store/files.h"
+#include "support/crash.h"
+#include "support/petalyx_harness.h"
+#include "support/records_builder.h"
+
+namespace px {
+namespace {
+
+// An account record of these tests: flagged paid, in SPRINGFIELD IL 60003.
+std::string account(std::string last, std::string first, std::string balance = " 0",
+                    std::string street = "12 MAPLE DR", std::string phone = "217 555 0103") {
+    return account_record({std::move(last), std::move(first), std::move(street), "SPRINGFIELD IL",
+                           "60003", std::move(phone), "P", std::move(balance)});
+}
+
+// The same account as the deletion leaves it: "*" before the old first
+// name field, cut to 18; the street "DELETE".
+std::string deleted(std::string last, std::string_view first_field_18, std::string balance = " 0") {
+    std::string starred(1, '*');
+    starred += text_field(first_field_18, 18);
+    return account(std::move(last), starred.substr(0, 18), std::move(balance), "DELETE");
+}
+
+// A platform on which no program can be started, as on a machine where the
+// satellite is not installed: the chaining comes back as a failure.
+class NoSatellites : public FakePlatform {
+public:
+    using FakePlatform::FakePlatform;
+    void chain(std::string_view program) override {
+        tried.emplace_back(program);
+        throw Failure("File not found: " + std::string(program));
+    }
+    std::vector<std::string> tried;
+};
+
+class Utilities : public ::testing::Test {
+protected:
+    Utilities() { dir.write("CONFIG.DAT", config_dat()); }
+
+    struct Scripted {
+        std::unique_ptr<FakePlatform> platform;
+        RunResult result;
+        FakePlatform* operator->() const { return platform.get(); }
+    };
+    // Runs `step` with the keys ("\r" is Enter) until the script is used up,
+    // a chaining, or the main menu is next.
+    template <class P = FakePlatform>
+    Scripted run(Step step, std::string_view keys) const {
+        auto p = std::make_unique<P>(dir.path());
+        p->type(keys);
+        Petalyx cx(*p);
+        RunResult result = run_petalyx(cx, *p, step, enter_main_menu);
+        return {std::move(p), result};
+    }
+
+    TempDir dir;
+};
+
+// ---------------------------------------------------------------- backup
+
+TEST_F(Utilities, BackupScreen) {
+    auto r = run(run_backup, "");
+    EXPECT_EQ(r->row(1), "");
+    EXPECT_EQ(r->row(2), "This utility will copy all Account information to the A: drive");
+    EXPECT_EQ(r->row(4), "When ready to start you will be prompted for things to do.");
+    EXPECT_EQ(r->row(5), "You MUST have a formatted disk in the A: drive to store data files.");
+    EXPECT_EQ(r->row(6), "When finished .. the program will revert back to the Main Menu");
+    EXPECT_EQ(r->row(20), "PUT A FORMATTED DISK INTO DRIVE A: AND PRESS RETURN OR (X) TO QUIT");
+    EXPECT_EQ(r->screen().at(2, 1).fg, 7);
+    EXPECT_EQ(r->screen().at(20, 1).fg, 7);
+
+    std::filesystem::create_directory(dir / "A");
+    auto quit = run(run_backup, "X");
+    EXPECT_EQ(quit.result.end, RunResult::End::stopped);
+    EXPECT_EQ(quit->beeps, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "A"));
+}
+
+// The data folder of a shop that has been at work for a while.
+void write_shop(const TempDir& dir) {
+    dir.write("NAMES.DAT", account("SMITH", "JOHN", " 26"));
+    dir.write("MASTER.DAT", std::string(132 * 3, 'M'));
+    dir.write("INVDATE.DAT", "03-01-1994\r\n");
+    dir.write("names2.dat", std::string(129, 'n'));
+    dir.write("PETALYX.INI", "");
+    dir.write("PRINTER.TXT", "printed\r\n");
+    std::filesystem::create_directory(dir / "FOLDER.DAT");
+}
+
+std::map<std::string, std::string> contents(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file()) {
+            files[name] = "<folder>";
+            continue;
+        }
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[name] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+TEST_F(Utilities, BackupCopiesEveryDatFileOverTheOldOnes) {
+    write_shop(dir);
+    std::filesystem::create_directory(dir / "A");
+    dir.write("A/master.dat", "an older backup");
+    dir.write("A/OTHER.DAT", "kept");
+    const auto data_before = contents(dir.path());
+
+    // Any key but a capital X starts the copy, a lower-case x too.
+    auto r = run(run_backup, "x");
+    EXPECT_EQ(r.result.end, RunResult::End::stopped);
+    EXPECT_EQ(contents(dir.path()), data_before);
+    EXPECT_EQ(contents(dir / "A"), (std::map<std::string, std::string>{
+                                       {"CONFIG.DAT", config_dat()},
+                                       {"INVDATE.DAT", "03-01-1994\r\n"},
+                                       {"NAMES.DAT", account("SMITH", "JOHN", " 26")},
+                                       {"OTHER.DAT", "kept"},
+                                       {"master.dat", std::string(132 * 3, 'M')},
+                                       {"names2.dat", std::string(129, 'n')},
+                                   }));
+    EXPECT_EQ(r->row(1), "CONFIG.DAT");
+    EXPECT_EQ(r->row(2), "INVDATE.DAT");
+    EXPECT_EQ(r->row(3), "MASTER.DAT");
+    EXPECT_EQ(r->row(4), "NAMES.DAT");
+    EXPECT_EQ(r->row(5), "NAMES2.DAT");
+    EXPECT_EQ(r->row(6), "        5 file(s) copied");
+    EXPECT_EQ(r->beeps, 0);
+    EXPECT_EQ(r->key_waits, 1);  // no key asked after a copy that went well
+    EXPECT_GT(r->paused_ms, 0);
+}
+
+// The backup folder is absolute or relative to the data folder.
+TEST_F(Utilities, BackupFolderOfTheSettings) {
+    TempDir usb;
+    dir.write("NAMES.DAT", account("SMITH", "JOHN"));
+    for (const std::string& setting : {usb.path().string(), std::string("backup/disk")}) {
+        const auto folder = setting.starts_with("/") ? usb.path() : dir / "backup/disk";
+        std::filesystem::create_directories(folder);
+        dir.write("PETALYX.INI", "drive_a = " + setting + "\n");
+        run(run_backup, "\r");
+        EXPECT_EQ(contents(folder)["NAMES.DAT"], account("SMITH", "JOHN")) << setting;
+    }
+}
+
+int drive_hook_error = 0;
+std::filesystem::path drive_hook_folder;
+// Refuses the writes of files in the drive folder.
+int refuse_drive_writes(FileOp op, const std::filesystem::path& path) {
+    return op == FileOp::write && path.parent_path() == drive_hook_folder ? drive_hook_error : 0;
+}
+
+TEST_F(Utilities, BackupFailuresAreShownAndLoseNothing) {
+    write_shop(dir);
+    struct Case {
+        const char* what;
+        std::string ini;
+        int error;
+        std::vector<std::string> lines;  // from row 1
+    };
+    const std::string drive = (dir / "A").string();
+    const std::vector<Case> cases = {
+        {"a full disk",
+         "",
+         ENOSPC,
+         {"CONFIG.DAT", "Cannot copy CONFIG.DAT - No space left on device",
+          "        0 file(s) copied"}},
+        {"a read-only disk",
+         "",
+         EROFS,
+         {"CONFIG.DAT", "Cannot copy CONFIG.DAT - Read-only file system",
+          "        0 file(s) copied"}},
+        {"no disk: the folder is not there",
+         "drive_a = NOFOLDER\n",
+         0,
+         {"Not ready error writing drive A",
+          "Drive A: is the folder " + (dir / "NOFOLDER").string() + ", which is not there",
+          "        0 file(s) copied"}},
+        {"the data folder itself",
+         "drive_a = .\n",
+         0,
+         {"CONFIG.DAT", "File cannot be copied onto itself", "        0 file(s) copied"}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir / "A");
+        std::filesystem::create_directory(dir / "A");
+        dir.write("A/CONFIG.DAT", "the old backup");
+        dir.write("PETALYX.INI", c.ini);
+        const auto data_before = contents(dir.path());
+        drive_hook_folder = dir / "A";
+        drive_hook_error = c.error;
+        set_file_hook(refuse_drive_writes);
+        auto r = run(run_backup, "\r");
+        set_file_hook(nullptr);
+
+        EXPECT_EQ(r.result.end, RunResult::End::script_used_up) << c.what;
+        for (std::size_t i = 0; i < c.lines.size(); ++i)
+            EXPECT_EQ(r->row(static_cast<int>(i) + 1), c.lines[i]) << c.what << "\n" << r->dump();
+        EXPECT_EQ(r->row(static_cast<int>(c.lines.size()) + 2), "PRESS ANY KEY TO RETURN TO MENU")
+            << c.what;
+        EXPECT_EQ(r->beeps, 1) << c.what;
+        EXPECT_EQ(contents(dir.path()), data_before) << c.what;
+        EXPECT_EQ(contents(dir / "A"),
+                  (std::map<std::string, std::string>{{"CONFIG.DAT", "the old backup"}}))
+            << c.what;
+    }
+    // PETALYX goes on to the main menu after the key.
+    dir.write("PETALYX.INI", "drive_a = NOFOLDER\n");
+    EXPECT_EQ(run(run_backup, "\r ").result.end, RunResult::End::stopped);
+}
+
+TEST_F(Utilities, BackupWithoutDataFilesSaysSo) {
+    TempDir empty;
+    std::filesystem::create_directory(empty / "A");
+    FakePlatform p(empty.path());
+    Petalyx cx(p);
+    p.type("\r");
+    run_petalyx(cx, p, run_backup, enter_main_menu);
+    EXPECT_EQ(p.row(1), "File not found");
+    EXPECT_EQ(p.row(2), "        0 file(s) copied");
+}
+
+TEST_F(Utilities, SettingsThatCannotBeReadAfterTheBackupStopWithTheGeneralError) {
+    std::filesystem::create_directory(dir / "A");
+    dir.write("CONFIG.DAT", " .05 \r\nSHORT\r\n");
+    auto r = run(run_backup, "\r");
+    EXPECT_EQ(r.result.end, RunResult::End::stopped);
+    EXPECT_EQ(r->row(11), std::string(19, ' ') + "Problem with printer??  OR   End of file!");
+    EXPECT_EQ(r->beeps, 1);
+    EXPECT_EQ(contents(dir / "A")["CONFIG.DAT"], " .05 \r\nSHORT\r\n");
+}
+
+// Killed at any write, flush or rename, every backup file is the old one or
+// the new one, whole, and the data folder is as it was.
+TEST_F(Utilities, BackupKilledAtEveryStep) {
+    write_shop(dir);
+    std::filesystem::remove_all(dir / "FOLDER.DAT");
+    auto reset_drive = [&] {
+        std::filesystem::remove_all(dir / "A");
+        std::filesystem::create_directory(dir / "A");
+        dir.write("A/NAMES.DAT", "old names");
+        dir.write("A/MASTER.DAT", "old master");
+    };
+    reset_drive();
+    const auto data_before = contents(dir.path());
+    auto job = [&] {
+        FakePlatform p(dir.path());
+        Petalyx cx(p);
+        p.type("\r");
+        run_petalyx(cx, p, run_backup, enter_main_menu);
+    };
+    reset_drive();
+    const int steps = count_file_operations(job);
+    EXPECT_EQ(steps, 5 * 4);  // five files: write, flush, rename, folder flush
+    const auto after = [&] {
+        auto all = data_before;
+        all.erase("PETALYX.INI");
+        all.erase("PRINTER.TXT");
+        all.erase("A");
+        return all;
+    }();
+    for (int n = 1; n <= steps + 1; ++n) {
+        reset_drive();
+        CrashRun crash = run_killed_at(n, job);
+        EXPECT_EQ(crash.killed, n <= steps) << n;
+        EXPECT_EQ(contents(dir.path()), data_before) << "killed at " << n;
+        for (const auto& [name, bytes] : contents(dir / "A")) {
+            if (name.ends_with(".tmp")) continue;  // a copy cut short, beside the files
+            const bool old_one = (name == "NAMES.DAT" && bytes == "old names") ||
+                                 (name == "MASTER.DAT" && bytes == "old master");
+            EXPECT_TRUE(old_one || bytes == after.at(name)) << name << " after a kill at " << n;
+        }
+    }
+    EXPECT_EQ(contents(dir / "A"), after);
+}
+
+// ---------------------------------------------------------------- new year
+
+TEST_F(Utilities, NewYearWarningScreen) {
+    auto r = run(new_year_gate, "");
+    const Console& s = r->screen();
+    EXPECT_EQ(s.at(1, 1).ch, 0xC9);
+    EXPECT_EQ(s.at(24, 79).ch, 0xBC);
+    EXPECT_EQ(s.at(4, 1).ch, 0xBA);  // no divider lines
+    EXPECT_EQ(s.text(2).substr(4, 16), "WARNING !!!!!   ");
+    EXPECT_EQ(s.text(4).substr(4, 67),
+              "This utility will bring balances forward from last transaction date");
+    EXPECT_EQ(s.text(6).substr(4, 64),
+              "The utility is meant for end of year re-initializing of accounts");
+    EXPECT_EQ(s.text(8).substr(4, 69),
+              "RUN THE BACKUP UTILITY OR OPTION (4) IF YOU HAVEN'T ALL READY DONE IT");
+    EXPECT_EQ(s.text(10).substr(3, 74),
+              "IF YOU'VE ALREADY BACKED UP YOUR FILES..YOU MAY PROCEED OTHERWISE EXIT NOW");
+    const std::string prompt = "[ PRESS <RETURN> TO CONTINUE OR ENTER 'X' TO EXIT TO MENU ";
+    EXPECT_EQ(s.text(20).substr(9, prompt.size()), prompt);
+    EXPECT_EQ(s.at(2, 5).fg, 2);
+
+    EXPECT_EQ(run(new_year_gate, "X").result.end, RunResult::End::stopped);
+    auto on = run(new_year_gate, "x");  // only a capital X leaves
+    const std::string code_prompt = "<< ENTER NEW YEAR CODE NOW (YOU WILL NOT SEE IT) >> ";
+    EXPECT_EQ(on->screen().text(8).substr(14, code_prompt.size()), code_prompt);
+    EXPECT_EQ(on->screen().at(5, 8).ch, 0xC9);
+    EXPECT_EQ(on->screen().at(14, 72).ch, 0xBC);
+}
+
+TEST_F(Utilities, NewYearCode) {
+    enum Shown { question, warning, still_reading };
+    struct Case {
+        const char* ini;
+        std::string typed;
+        Shown shown;
+    };
+    const std::vector<Case> cases = {
+        {"", "CLOSE LEDGER", question},
+        {"", "close ledger", warning},
+        {"", "CLOSE LEDGE\r", warning},  // 11 characters and Enter are 12 presses
+        {"", "CLOSE  LEDGE", warning},
+        {"new_year_code = OPEN  LEDGER\n", "CLOSE LEDGER", warning},
+        {"new_year_code = OPEN  LEDGER\n", "OPEN  LEDGER", question},
+        // Always 12 presses, whatever the length of the setting.
+        {"new_year_code = SHUT\n", "SHUT\r", still_reading},
+    };
+    for (const Case& c : cases) {
+        dir.write("PETALYX.INI", c.ini);
+        auto r = run(new_year_gate, "\r" + c.typed);
+        const std::string screen = r->dump();
+        const std::string asked = "ARE YOU SURE YOU WANT TO PROCEED ? ";
+        EXPECT_EQ(r->screen().text(11).substr(21, asked.size()) == asked, c.shown == question)
+            << c.typed << "\n"
+            << screen;
+        EXPECT_EQ(r->screen().text(2).substr(4, 13) == "WARNING !!!!!", c.shown == warning)
+            << c.typed << "\n"
+            << screen;
+        // The code is never shown.
+        EXPECT_EQ(screen.find("LEDGE"), std::string::npos) << c.typed;
+        EXPECT_EQ(screen.find("SHUT"), std::string::npos) << c.typed;
+        EXPECT_EQ(r->beeps, 0);
+    }
+    // After a wrong code the warning screen's X leaves.
+    EXPECT_EQ(run(new_year_gate, "\rCLOSE LEDGE\rX").result.end, RunResult::End::stopped);
+}
+
+TEST_F(Utilities, NewYearConfirmation) {
+    struct Case {
+        const char* keys;
+        RunResult::End end;
+        int beeps;
+    };
+    for (const Case& c :
+         {Case{"Y", RunResult::End::chained, 0}, Case{"N", RunResult::End::stopped, 0},
+          Case{"n", RunResult::End::stopped, 0}, Case{"yQY", RunResult::End::chained, 2},
+          Case{"\r", RunResult::End::script_used_up, 1}}) {
+        auto r = run(new_year_gate, std::string("\rCLOSE LEDGER") + c.keys);
+        EXPECT_EQ(r.result.end, c.end) << c.keys;
+        EXPECT_EQ(r->beeps, c.beeps) << c.keys;
+        if (c.end == RunResult::End::chained) {
+            EXPECT_EQ(r.result.chained_to, "ANNUVO");
+            EXPECT_EQ(r->row(11), "");
+        }
+    }
+}
+
+// ---------------------------------------------------------------- launchers
+
+TEST_F(Utilities, Launchers) {
+    struct Case {
+        Step step;
+        std::string keys, program, message;
+    };
+    const std::vector<Case> cases = {
+        {start_month_report, "", "TALLIX.EXE", "CANNOT START TALLIX: FILE NOT FOUND"},
+        {start_balance_clearing, "", "ZEROBAL.EXE", "CANNOT START ZEROBAL: FILE NOT FOUND"},
+        {repair_gate, "3816\r", "verifax", "CANNOT START VERIFAX: FILE NOT FOUND"},
+        {new_year_gate, "\rCLOSE LEDGERY", "ANNUVO", "CANNOT START ANNUVO: FILE NOT FOUND"},
+    };
+    for (const Case& c : cases) {
+        auto started = run(c.step, c.keys);
+        EXPECT_EQ(started.result.end, RunResult::End::chained) << c.program;
+        EXPECT_EQ(started.result.chained_to, c.program);
+        for (int row = 1; row <= 25; ++row) EXPECT_EQ(started->row(row), "") << c.program;
+
+        // Where it cannot be started: the reason, a key, the main menu, and
+        // CONFIG.DAT as it was.
+        auto refused = run<NoSatellites>(c.step, c.keys);
+        EXPECT_EQ(refused.result.end, RunResult::End::script_used_up) << c.program;
+        EXPECT_NE(refused->row(11).find(c.message), std::string::npos) << refused->dump();
+        EXPECT_EQ(refused->screen().at(11, 40 - static_cast<int>(c.message.size()) / 2).fg, 26);
+        EXPECT_EQ(refused->row(13), std::string(23, ' ') + "PRESS ANY KEY TO RETURN TO MENU");
+        EXPECT_EQ(refused->beeps, 1);
+        auto back = run<NoSatellites>(c.step, c.keys + " ");
+        EXPECT_EQ(back.result.end, RunResult::End::stopped) << c.program;
+        EXPECT_EQ(dir.read("CONFIG.DAT"), config_dat());
+    }
+}
+
+// ---------------------------------------------------------------- repair gate
+
+TEST_F(Utilities, RepairGateScreen) {
+    auto r = run(repair_gate, "38");
+    EXPECT_EQ(r->row(1), "");
+    EXPECT_EQ(r->row(2), "You must enter your assigned code to run this program");
+    EXPECT_EQ(r->row(4), "This program does NOT guarantee data recovery..but will verify");
+    EXPECT_EQ(r->row(6), "data file length integrity....");
+    // What is typed shows as stars.
+    EXPECT_EQ(r->row(8), "Enter your assigned code now (OR 'X' TO EXIT) **");
+    EXPECT_EQ(r->screen().at(8, 1).fg, 7);
+}
+
+TEST_F(Utilities, RepairCode) {
+    struct Case {
+        const char* ini;
+        std::string typed;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"", "3816", true},
+        {"", "3816   ", true},  // only the leading number counts
+        {"", "3816ABC", true},
+        {"", "  3816", true},
+        {"", "38\b\b3816", true},  // corrected with Backspace
+        {"", "381", false},
+        {"", "38160", false},
+        {"", "x", false},  // reads as 0
+        {"", "", false},
+        {"", "ABC3816", false},
+        {"repair_access_code = 1234\n", "3816", false},
+        {"repair_access_code = 1234\n", "1234", true},
+        {"repair_access_code = none\n", "0", false},
+        {"repair_access_code = none\n", "", false},
+    };
+    for (const Case& c : cases) {
+        dir.write("PETALYX.INI", c.ini);
+        auto r = run(repair_gate, c.typed + "\r");
+        EXPECT_EQ(r.result.end,
+                  c.accepted ? RunResult::End::chained : RunResult::End::script_used_up)
+            << "[" << c.typed << "] " << c.ini;
+        EXPECT_EQ(r->beeps, c.accepted ? 0 : 1) << c.typed;
+        if (!c.accepted) {
+            // Asked again, the code never shown.
+            EXPECT_EQ(r->row(8), "Enter your assigned code now (OR 'X' TO EXIT)") << c.typed;
+        }
+    }
+    EXPECT_EQ(run(repair_gate, "X\r").result.end, RunResult::End::stopped);
+}
+
+// ---------------------------------------------------------------- deletion
+
+TEST_F(Utilities, DeletionScreen) {
+    auto r = run(delete_account, "");
+    EXPECT_EQ(r->row(1), "   ENTER 'X' IN EITHER FIELD TO RETURN TO MENU");
+    EXPECT_EQ(r->row(3),
+              "    ** REMEMBER TO CLEAR THE ACCOUNT BALANCE AFTER YOU DELETE THE ACCOUNT **");
+    EXPECT_EQ(r->screen().at(3, 5).fg, 26);
+    EXPECT_EQ(r->screen().at(1, 4).fg, 2);
+    EXPECT_EQ(r->row(5), "   ENTER LASTNAME OF ACCOUNT TO DELETE >>");
+    EXPECT_EQ(r->screen().col(), 42);
+
+    auto asking = run(delete_account, "SMITH\rJOHN");
+    EXPECT_EQ(asking->row(7), "   ENTER FIRSTNAME OF ACCOUNT TO DELETE >JOHN");
+    auto deleting = run(delete_account, "SMITH\rJOHN\r");
+    EXPECT_EQ(deleting->row(11), placed({{4, "DELETING ACCOUNT > JOHN"}, {29, "SMITH"}}));
+}
+
+TEST_F(Utilities, DeletionMarksEveryMatchingAccount) {
+    const std::string long_first = "ABCDEFGHIJKLMNOPQR";  // 18 characters
+    const std::string before = account("SMITH", "JOHN") + account("SMITHERS", "JOAN", "-5") +
+                               account("SMALL", "TOM") + account("SMYTHE", long_first) +
+                               account("JONES", "JOHN");
+    struct Case {
+        const char* keys;
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {"SMITH\rJOHN\r", deleted("SMITH", "JOHN") + account("SMITHERS", "JOAN", "-5") +
+                              account("SMALL", "TOM") + account("SMYTHE", long_first) +
+                              account("JONES", "JOHN")},
+        {"SM\rJ\r", deleted("SMITH", "JOHN") + deleted("SMITHERS", "JOAN", "-5") +
+                        account("SMALL", "TOM") + account("SMYTHE", long_first) +
+                        account("JONES", "JOHN")},
+        // The last character of a full first name is lost.
+        {"SMYTHE\rABC\r", account("SMITH", "JOHN") + account("SMITHERS", "JOAN", "-5") +
+                              account("SMALL", "TOM") + deleted("SMYTHE", long_first) +
+                              account("JONES", "JOHN")},
+        {"SMITH\rX\r", before},
+        {"X\r", before},
+        {"SMITH\rJOHNNY\r", before},
+    };
+    for (const Case& c : cases) {
+        dir.write("NAMES.DAT", before);
+        auto r = run(delete_account, c.keys);
+        EXPECT_EQ(r.result.end, RunResult::End::stopped) << c.keys;
+        EXPECT_EQ(dir.read("NAMES.DAT"), c.after) << c.keys;
+        EXPECT_EQ(r->beeps, std::string(c.keys).find('X') != std::string::npos ? 1 : 0);
+    }
+    // The starred record for the 18-character name, written out.
+    EXPECT_EQ(deleted("SMYTHE", long_first).substr(18, 48),
+              "*ABCDEFGHIJKLMNOPQ" + std::string("DELETE") + std::string(24, ' '));
+
+    // A second deletion with the same names finds nothing.
+    dir.write("NAMES.DAT", before);
+    run(delete_account, "SMITH\rJOHN\r");
+    const std::string once = dir.read("NAMES.DAT");
+    run(delete_account, "SMITH\rJOHN\r");
+    EXPECT_EQ(dir.read("NAMES.DAT"), once);
+    EXPECT_NE(once, before);
+}
+
+TEST_F(Utilities, DeletionEmptyAnswersStartAgain) {
+    dir.write("NAMES.DAT", account("SMITH", "JOHN"));
+    auto r = run(delete_account, "\rSMITH\r\r");
+    EXPECT_EQ(r->beeps, 2);
+    EXPECT_EQ(r->row(5), "   ENTER LASTNAME OF ACCOUNT TO DELETE >>");
+    EXPECT_EQ(r->row(7), "");
+    EXPECT_EQ(dir.read("NAMES.DAT"), account("SMITH", "JOHN"));
+}
+
+TEST_F(Utilities, DeletionOfAnAccountWithABalanceDue) {
+    const std::string question = "THIS ACCOUNT HAS A BALANCE DUE ! DELETE ANYWAY? Y/N ";
+    const std::string two = account("SMITH", "JOHN", " 26") + account("SMITHERS", "JOAN", " 4");
+    struct Case {
+        const char* answers;
+        std::string after;
+        bool cleared;  // the screen, after the last answer
+    };
+    const std::vector<Case> cases = {
+        {"Y\rY\r", deleted("SMITH", "JOHN", " 26") + deleted("SMITHERS", "JOAN", " 4"), true},
+        {"\r\r", deleted("SMITH", "JOHN", " 26") + deleted("SMITHERS", "JOAN", " 4"), false},
+        {"MAYBE\ry\r", deleted("SMITH", "JOHN", " 26") + deleted("SMITHERS", "JOAN", " 4"), false},
+        {"Y\rN\r", deleted("SMITH", "JOHN", " 26") + account("SMITHERS", "JOAN", " 4"), true},
+        {"N\r", two, false},
+    };
+    for (const Case& c : cases) {
+        dir.write("NAMES.DAT", two);
+        auto r = run(delete_account, std::string("SMITH\rJO\r") + c.answers);
+        EXPECT_EQ(r.result.end, RunResult::End::stopped) << c.answers;
+        EXPECT_EQ(dir.read("NAMES.DAT"), c.after) << c.answers;
+        EXPECT_EQ(r->row(1).empty(), c.cleared) << c.answers << "\n" << r->dump();
+    }
+    // The question in its place.
+    dir.write("NAMES.DAT", two);
+    auto asked = run(delete_account, "SMITH\rJO\r");
+    EXPECT_EQ(asked->row(14), "   " + question.substr(0, question.size() - 1));
+    EXPECT_EQ(asked->screen().col(), 4 + static_cast<int>(question.size()));
+}
+
+TEST_F(Utilities, DeletionKeepsAPartialLastRecordAsItIs) {
+    const std::string file = account("SMITH", "JOHN") + "SMITH             JOHN";
+    dir.write("NAMES.DAT", file);
+    run(delete_account, "SMITH\rJOHN\r");
+    EXPECT_EQ(dir.read("NAMES.DAT"), deleted("SMITH", "JOHN") + "SMITH             JOHN");
+}
+
+int names_write_error = 0;
+int refuse_names_writes(FileOp op, const std::filesystem::path& path) {
+    return op == FileOp::write && path.filename() == "NAMES.DAT" ? names_write_error : 0;
+}
+
+TEST_F(Utilities, DeletionThatCannotWriteSaysSoAndKeepsTheRecord) {
+    for (const auto& [error, message] : std::vector<std::pair<int, std::string>>{
+             {ENOSPC, "NO SPACE LEFT ON DEVICE"}, {EIO, "INPUT/OUTPUT ERROR"}}) {
+        const std::string before = account("SMITH", "JOHN");
+        dir.write("NAMES.DAT", before);
+        names_write_error = error;
+        set_file_hook(refuse_names_writes);
+        auto r = run(delete_account, "SMITH\rJOHN\r");
+        set_file_hook(nullptr);
+        EXPECT_NE(r->row(11).find("CANNOT WRITE NAMES.DAT: " + message), std::string::npos)
+            << r->dump();
+        EXPECT_EQ(r->beeps, 1);
+        EXPECT_EQ(dir.read("NAMES.DAT"), before);
+    }
+    std::filesystem::remove(dir / "NAMES.DAT");
+    std::filesystem::create_directory(dir / "NAMES.DAT");
+    auto r = run(delete_account, "SMITH\rJOHN\r");
+    EXPECT_NE(r->row(11).find("CANNOT OPEN NAMES.DAT: IS A DIRECTORY"), std::string::npos)
+        << r->dump();
+}
+
+// Killed at any of its writes, each account record is as it was or marked.
+TEST_F(Utilities, DeletionKilledAtEveryStep) {
+    const std::string before =
+        account("SMITH", "JOHN") + account("JONES", "ANN") + account("SMITHERS", "JOAN");
+    const std::string after =
+        deleted("SMITH", "JOHN") + account("JONES", "ANN") + deleted("SMITHERS", "JOAN");
+    auto job = [&] {
+        FakePlatform p(dir.path());
+        Petalyx cx(p);
+        p.type("SMITH\rJO\r");
+        run_petalyx(cx, p, delete_account, enter_main_menu);
+    };
+    dir.write("NAMES.DAT", before);
+    const int steps = count_file_operations(job);
+    EXPECT_EQ(steps, 3);  // two record writes and the flush
+    for (int n = 1; n <= steps + 1; ++n) {
+        dir.write("NAMES.DAT", before);
+        CrashRun crash = run_killed_at(n, job);
+        EXPECT_EQ(crash.killed, n <= steps);
+        const std::string now = dir.read("NAMES.DAT");
+        ASSERT_EQ(now.size(), before.size()) << n;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const std::string record = now.substr(i * 129, 129);
+            EXPECT_TRUE(record == before.substr(i * 129, 129) ||
+                        record == after.substr(i * 129, 129))
+                << "record " << i + 1 << " after a kill at " << n;
+        }
+    }
+    EXPECT_EQ(dir.read("NAMES.DAT"), after);
+}
+
+// ---------------------------------------------------------------- list
+
+const std::string list_heading =
+    "FIRSTNAME                   LASTNAME            PHONE#               BAL.";
+const std::string list_rule(76, '-');
+
+std::string listed(std::string_view first, std::string_view last, std::string_view phone,
+                   std::string_view balance) {
+    return placed({{1, first}, {29, last}, {48, phone}, {65, balance}});
+}
+
+TEST_F(Utilities, AccountList) {
+    dir.write("NAMES.DAT", account("SMITH", "JOHN", " 26.5") + deleted("JONES", "ANN", " 4") +
+                               account("BLANC", "REN\x82", "ABC") +  // é in code page 437
+                               account("RICH", "ROB", " 1E+10") + account("OWES", "OLD", "-5") +
+                               account("HUGE", "HAL", " 9E+99") + "PARTIAL RECORD");
+    auto r = run(list_accounts, "");
+    const std::vector<std::string> rows = {
+        list_heading,
+        list_rule,
+        listed("JOHN", "SMITH", "217 555 0103", "    26.50"),
+        listed("*ANN", "JONES", "217 555 0103", "     4.00"),
+        "",  // code page 437 bytes, checked below
+        listed("ROB", "RICH", "217 555 0103", "% 1E+10"),
+        listed("OLD", "OWES", "217 555 0103", "    -5.00"),
+        listed("HAL", "HUGE", "217 555 0103", "    9E+99"),
+        "",
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i == 4) continue;
+        EXPECT_EQ(r->row(static_cast<int>(i) + 1), rows[i]) << "row " << i + 1 << "\n" << r->dump();
+    }
+    EXPECT_EQ(r->screen().text(5),
+              fit_left(listed("REN\x82", "BLANC", "217 555 0103", "     0.00"), 80));
+    EXPECT_EQ(r->row(22), placed({{25, "(* firstname ) = deleted account"}}));
+    EXPECT_EQ(r->row(23), placed({{29, " Press any key for menu"}}));
+    EXPECT_EQ(r->screen().at(3, 1).fg, 2);
+    EXPECT_EQ(run(list_accounts, " ").result.end, RunResult::End::stopped);
+}
+
+TEST_F(Utilities, AccountListPages) {
+    auto many = [](int n) {
+        std::string file;
+        for (int i = 1; i <= n; ++i)
+            file += account("LAST" + std::to_string(i), "FIRST" + std::to_string(i));
+        return file;
+    };
+    auto first_of = [](int i) {
+        return listed("FIRST" + std::to_string(i), "LAST" + std::to_string(i), "217 555 0103",
+                      "     0.00");
+    };
+    const std::string paging_legend = placed({{25, "(* firstname )= deleted account"}});
+    const std::string paging_prompt =
+        placed({{13, "<< Press any key to continue 'T' FOR TOP OR X TO QUIT >>"}});
+    const std::string end_legend = placed({{25, "(* firstname ) = deleted account"}});
+    const std::string end_prompt = placed({{29, " Press any key for menu"}});
+    struct Case {
+        const char* what;
+        int accounts;
+        std::string keys;
+        RunResult::End end;
+        std::vector<std::pair<int, std::string>> rows;
+    };
+    const std::vector<Case> cases = {
+        {"empty file: the heading, the legend and the prompt",
+         0,
+         "",
+         RunResult::End::script_used_up,
+         {{1, list_heading}, {2, list_rule}, {3, ""}, {22, end_legend}, {23, end_prompt}}},
+        {"exactly 18: the paging prompt after the 18th line",
+         18,
+         "",
+         RunResult::End::script_used_up,
+         {{3, first_of(1)},
+          {20, first_of(18)},
+          {21, ""},
+          {22, paging_legend},
+          {23, paging_prompt}}},
+        {"exactly 18: then an empty page and the closing prompt",
+         18,
+         " ",
+         RunResult::End::script_used_up,
+         {{1, list_heading}, {2, list_rule}, {3, ""}, {22, end_legend}, {23, end_prompt}}},
+        {"page 2",
+         40,
+         " ",
+         RunResult::End::script_used_up,
+         {{3, first_of(19)}, {20, first_of(36)}, {23, paging_prompt}}},
+        {"T after page 3 starts from the first account",
+         60,
+         "  T",
+         RunResult::End::script_used_up,
+         {{1, list_heading}, {3, first_of(1)}, {20, first_of(18)}, {23, paging_prompt}}},
+        {"lower-case t only continues",
+         60,
+         "t",
+         RunResult::End::script_used_up,
+         {{3, first_of(19)}}},
+        {"X leaves", 60, " X", RunResult::End::stopped, {}},
+        {"the last page ends with the closing prompt",
+         40,
+         "  ",
+         RunResult::End::script_used_up,
+         {{3, first_of(37)}, {6, first_of(40)}, {7, ""}, {22, end_legend}, {23, end_prompt}}},
+    };
+    for (const Case& c : cases) {
+        dir.write("NAMES.DAT", many(c.accounts));
+        auto r = run(list_accounts, c.keys);
+        EXPECT_EQ(r.result.end, c.end) << c.what;
+        for (const auto& [row, text] : c.rows)
+            EXPECT_EQ(r->row(row), text) << c.what << ", row " << row << "\n" << r->dump();
+    }
+}
+
+TEST_F(Utilities, AccountListOfAnUnreadableFile) {
+    std::filesystem::create_directory(dir / "NAMES.DAT");
+    auto r = run(list_accounts, "");
+    EXPECT_NE(r->row(11).find("CANNOT OPEN NAMES.DAT: IS A DIRECTORY"), std::string::npos)
+        << r->dump();
+    EXPECT_EQ(run(list_accounts, " ").result.end, RunResult::End::stopped);
+}
+
+}  // namespace
+}  // namespace px
