@@ -7,17 +7,32 @@
 //   BenchName who = bench_name(4242);  // typed as who.last, who.first
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "screen/textio.h"
 #include "store/records.h"
+#include "text/numbers.h"
 
 namespace px::bench {
+
+// The number of transaction records a benchmark works on: `normal` (its
+// figure of record, usually 1,000,000), or PX_BENCH_RECORDS when set, so CI
+// runs every benchmark briefly (PX_BENCH_RECORDS=20000) and the 10M figures
+// come from the same binaries (PX_BENCH_RECORDS=10000000).
+inline std::int64_t bench_records(std::int64_t normal) {
+    if (const char* text = std::getenv("PX_BENCH_RECORDS")) {
+        char* end = nullptr;
+        const long long n = std::strtoll(text, &end, 10);
+        if (end != text && *end == '\0' && n > 0) return n;
+    }
+    return normal;
+}
 
 // A fixed mixing of a number, for choices that look random but never change.
 inline std::uint64_t mix(std::uint64_t x) {
@@ -73,6 +88,23 @@ inline std::string bench_date(std::int64_t i, std::int64_t records) {
 
 namespace detail {
 
+// The number text of an amount, which must fit its field whole: a text cut
+// by its field ("9.100001E" of 9.100001E-02) is a damaged record that no
+// reader takes, and a benchmark on it measures the wrong thing.
+template <class Number>
+std::string fitting_text(Number value, std::size_t width) {
+    std::string text = number_text(value);
+    if (text.size() > width)
+        throw std::logic_error("bench data: " + text + " does not fit a field of " +
+                               std::to_string(width));
+    return text;
+}
+
+// An amount in whole cents, as the shop's amounts are.
+inline float cents(float value) {
+    return std::round(value * 100.0f) / 100.0f;
+}
+
 // Collects record images and writes them in large pieces.
 class BlockWriter {
 public:
@@ -118,31 +150,33 @@ private:
 // writes them), one in five a payment.
 inline TransactionRecord bench_transaction(const BenchName& name, std::int64_t i,
                                            std::int64_t records, float balance_after) {
+    using detail::cents;
+    using detail::fitting_text;
     const std::uint64_t h = mix(static_cast<std::uint64_t>(i) ^ 0x5eedULL);
     TransactionRecord t;
     t.first_name = name.first;
     t.last_name = name.last;
     t.date = bench_date(i, records);
-    t.balance = number_text(balance_after);
+    t.balance = fitting_text(balance_after, 10);
     if (h % 5 == 0) {
         t.charge = std::string("0");
         t.tax = std::string("0");
         t.delivery = std::string("0");
-        t.payment = number_text(static_cast<float>(5 + h % 200));
+        t.payment = fitting_text(static_cast<float>(5 + h % 200), 10);
         t.quantity = std::string("0");
         t.description = std::string("PAY ON ACCT.");
         t.status = std::string(balance_after < 0.01f ? "N" : "P");
     } else {
         const float price = static_cast<float>(100 + (h >> 8) % 9900) / 100.0f;
         const float quantity = static_cast<float>(1 + (h >> 24) % 4);
-        const float tax = price * quantity * 0.05f;
+        const float tax = cents(price * quantity * 0.05f);
         const float delivery = ((h >> 32) % 3 == 0) ? 5.0f : 0.0f;
-        const double charge = static_cast<double>(price * quantity) + tax + delivery;
-        t.charge = number_text(charge);
-        t.tax = number_text(tax);
-        t.delivery = fit_right(number_text(delivery), 10);
-        t.payment = number_text(0.0f);
-        t.quantity = number_text(quantity);
+        const double charge = static_cast<double>(cents(price * quantity)) + tax + delivery;
+        t.charge = fitting_text(static_cast<float>(charge), 10);
+        t.tax = fitting_text(tax, 10);
+        t.delivery = fit_right(fitting_text(delivery, 10), 10);
+        t.payment = fitting_text(0.0f, 10);
+        t.quantity = fitting_text(quantity, 5);
         t.description = std::string((h >> 40) % 2 ? "ROSES DOZEN RED" : "SPRING ARRANGEMENT");
         t.status = std::string(" ");
     }
@@ -164,7 +198,7 @@ inline TransactionRecord bench_balance_forward(const BenchName& name, float bala
     TransactionRecord t;
     t.first_name = name.first;
     t.last_name = name.last;
-    t.charge = number_text(balance);
+    t.charge = detail::fitting_text(balance, 10);
     t.tax = unfilled;
     t.delivery = unfilled;
     t.payment = std::string("0");
@@ -172,7 +206,7 @@ inline TransactionRecord bench_balance_forward(const BenchName& name, float bala
     t.description = std::string("Bal. Brougt. Fwd.");
     t.status = std::string(1, '\0');
     t.date = std::string("12-31-1993");
-    t.balance = number_text(balance);
+    t.balance = detail::fitting_text(balance, 10);
     return t;
 }
 
@@ -197,10 +231,12 @@ inline std::vector<float> write_master(const std::filesystem::path& path, std::i
         float& balance = balances[static_cast<std::size_t>(a)];
         // Work out the amounts first, then store the balance they leave.
         TransactionRecord t = bench_transaction(bench_name(a), i, records, 0.0f);
-        balance =
-            static_cast<float>(balance + bench_charge(t)) - static_cast<float>(bench_payment(t));
+        // Kept in whole cents, so that a long run of single-precision sums
+        // never leaves a balance whose text is cut by its field.
+        balance = detail::cents(static_cast<float>(balance + bench_charge(t)) -
+                                static_cast<float>(bench_payment(t)));
         if (balance < 0.01f) balance = 0.0f;
-        t.balance = number_text(balance);
+        t.balance = detail::fitting_text(balance, 10);
         if (t.description == "PAY ON ACCT.") t.status = std::string(balance < 0.01f ? "N" : "P");
         out.add(t.encode());
     }
@@ -223,7 +259,7 @@ inline AccountRecord bench_account(std::int64_t i, float balance) {
     r.zip = std::to_string(60000 + (h >> 40) % 2000);
     r.phone = phone;
     r.flag = std::string((h >> 50) % 50 == 0 ? "X" : " ");
-    r.balance = number_text(balance);
+    r.balance = detail::fitting_text(balance, 10);
     return r;
 }
 

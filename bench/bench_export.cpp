@@ -20,7 +20,7 @@ extern char** environ;
 namespace px {
 namespace {
 
-constexpr std::int64_t master_records = 1'000'000;
+const std::int64_t master_records = bench::bench_records(1'000'000);
 constexpr std::int64_t master_accounts = 10'000;
 
 struct Shop {

@@ -15,7 +15,7 @@ namespace px {
 namespace {
 
 constexpr std::int64_t accounts = 10'000;
-constexpr std::int64_t transactions = 1'000'000;
+const std::int64_t transactions = bench::bench_records(1'000'000);
 
 struct ShopFiles {
     TempDir dir;

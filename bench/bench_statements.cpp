@@ -31,7 +31,7 @@ namespace px {
 namespace {
 
 constexpr std::int64_t billed_accounts = 999;
-constexpr std::int64_t transaction_records = 1'000'000;
+const std::int64_t transaction_records = bench::bench_records(1'000'000);
 
 const StatementHead shop{"PETAL SHOP", "1 MAIN ST", "SPRINGFIELD IL 60000", "800 999 9999"};
 
