@@ -58,11 +58,15 @@ TerminalKey decode_keypad_code(int code) {
             return deliver(key::left);
         case KEY_RIGHT:
             return deliver(key::right);
+        // A VT220 keyboard's Find and Select stand where Home and End are.
         case KEY_HOME:
         case KEY_A1:
+        case KEY_FIND:
+        case KEY_BEG:
             return deliver(key::home);
         case KEY_END:
         case KEY_C1:
+        case KEY_SELECT:
             return deliver(key::end);
         case KEY_PPAGE:
         case KEY_A3:

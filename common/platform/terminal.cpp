@@ -14,6 +14,7 @@
 
 #include <array>
 #include <chrono>
+#include <climits>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -31,6 +32,7 @@
 #include "platform/key_decoder.h"
 #include "platform/printer.h"
 #include "platform/settings.h"
+#include "platform/terminal_glyphs.h"
 #include "screen/colour_map.h"
 #include "store/failure_log.h"
 #include "store/files.h"
@@ -41,6 +43,10 @@
 #include <curses.h>
 
 namespace px {
+
+// terminal_caps.cpp: term.h's capability macros stay out of this file.
+void drop_repeat_capability();
+
 namespace {
 
 // How long one key poll waits: short enough for a running clock, long
@@ -149,11 +155,11 @@ struct TerminalPlatform::Impl {
     void open() {
         // Only the character type comes from the environment: number
         // conversion and sorting must not change with the user's language.
+        // The terminal's own character set is the locale's: UTF-8, or an
+        // 8-bit set whose missing characters come from the line-drawing set.
         std::setlocale(LC_CTYPE, "");
-        // Without a UTF-8 locale neither the box characters nor typed
-        // accents get through; a UTF-8 terminal is far the likelier case.
-        if (!locale_is_utf8()) std::setlocale(LC_CTYPE, "C.UTF-8");
         utf8 = locale_is_utf8();
+        learn_character_set();
 
         if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
             throw std::runtime_error("must be started in a terminal");
@@ -163,6 +169,17 @@ struct TerminalPlatform::Impl {
             throw std::runtime_error(std::string("cannot use this terminal (TERM=") +
                                      (type ? type : "") + ")");
         }
+        if (!can_place_cursor()) {
+            const char* type = std::getenv("TERM");
+            delscreen(term);
+            term = nullptr;
+            throw std::runtime_error(std::string("this terminal (TERM=") + (type ? type : "") +
+                                     ") cannot place the cursor");
+        }
+        // On an 8-bit terminal the frames come from the line-drawing set,
+        // and a converter in between (luit) may not repeat such a character
+        // for the terminal: each one is sent.
+        if (!utf8) drop_repeat_capability();
         set_escdelay(escape_delay_ms);
         raw();
         noecho();
@@ -196,7 +213,91 @@ struct TerminalPlatform::Impl {
         std::set_terminate(previous_terminate);
     }
 
+    // A terminal without cursor addressing (TERM=dumb, a printing
+    // terminal) would draw every screen as one long line.
+    static bool can_place_cursor() {
+        const char* cup = tigetstr(const_cast<char*>("cup"));
+        return cup != nullptr && cup != reinterpret_cast<char*>(-1);
+    }
+
+    // Which CP437 characters the locale's character set has: asked once,
+    // the 256 of them.
+    std::array<bool, 256> shown_as_is{};
+    void learn_character_set() {
+        for (int byte = 0; byte < 256; ++byte) {
+            const char32_t glyph = cp437_glyph(static_cast<unsigned char>(byte));
+            if (utf8 || glyph < 0x80) {
+                shown_as_is[static_cast<std::size_t>(byte)] = true;
+                continue;
+            }
+            char bytes[MB_LEN_MAX];
+            std::mbstate_t state{};
+            shown_as_is[static_cast<std::size_t>(byte)] =
+                std::wcrtomb(bytes, static_cast<wchar_t>(glyph), &state) != static_cast<size_t>(-1);
+        }
+    }
+
+    // The line-drawing character standing in for a glyph the set lacks.
+    static const cchar_t* line_drawing(LineGlyph g) {
+        switch (g) {
+            case LineGlyph::horizontal:
+                return WACS_HLINE;
+            case LineGlyph::vertical:
+                return WACS_VLINE;
+            case LineGlyph::upper_left:
+                return WACS_ULCORNER;
+            case LineGlyph::upper_right:
+                return WACS_URCORNER;
+            case LineGlyph::lower_left:
+                return WACS_LLCORNER;
+            case LineGlyph::lower_right:
+                return WACS_LRCORNER;
+            case LineGlyph::tee_right:
+                return WACS_LTEE;
+            case LineGlyph::tee_left:
+                return WACS_RTEE;
+            case LineGlyph::tee_down:
+                return WACS_TTEE;
+            case LineGlyph::tee_up:
+                return WACS_BTEE;
+            case LineGlyph::cross:
+                return WACS_PLUS;
+            case LineGlyph::shade:
+                return WACS_CKBOARD;
+            case LineGlyph::block:
+                return WACS_BLOCK;
+            case LineGlyph::bullet:
+                return WACS_BULLET;
+            case LineGlyph::degree:
+                return WACS_DEGREE;
+            case LineGlyph::plus_minus:
+                return WACS_PLMINUS;
+            case LineGlyph::less_equal:
+                return WACS_LEQUAL;
+            case LineGlyph::greater_equal:
+                return WACS_GEQUAL;
+            case LineGlyph::pi:
+                return WACS_PI;
+            case LineGlyph::pound:
+                return WACS_STERLING;
+            case LineGlyph::diamond:
+                return WACS_DIAMOND;
+            case LineGlyph::arrow_up:
+                return WACS_UARROW;
+            case LineGlyph::arrow_down:
+                return WACS_DARROW;
+            case LineGlyph::arrow_left:
+                return WACS_LARROW;
+            case LineGlyph::arrow_right:
+                return WACS_RARROW;
+        }
+        return nullptr;
+    }
+
     void set_up_colours() {
+        // NO_COLOR (set and not empty): intensities and reversed
+        // backgrounds only, as on a monochrome screen.
+        if (const char* no_colour = std::getenv("NO_COLOR"); no_colour && *no_colour) return;
         if (!has_colors() || start_color() == ERR) return;
         // Pair 0 is white on black, the PC's own screen colours.
         assume_default_colors(COLOR_WHITE, COLOR_BLACK);
@@ -214,8 +315,16 @@ struct TerminalPlatform::Impl {
         if (look.reverse) attr |= A_REVERSE;
         const short pair = static_cast<short>(look.pair);
         char32_t glyph = cp437_glyph(cell.ch);
-        if (!utf8 && glyph >= 0x80) glyph = U'?';
-        wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
+        wchar_t text[CCHARW_MAX] = {static_cast<wchar_t>(glyph), L'\0'};
+        if (!shown_as_is[cell.ch]) {
+            text[0] = static_cast<wchar_t>(ascii_stand_in(glyph));
+            if (const auto g = line_drawing_fallback(glyph)) {
+                attr_t acs = A_NORMAL;
+                short unused = 0;
+                getcchar(line_drawing(*g), text, &acs, &unused, nullptr);
+                attr |= acs;
+            }
+        }
         cchar_t cc;
         setcchar(&cc, text, attr, pair, nullptr);
         mvadd_wch(row, col, &cc);
@@ -270,6 +379,7 @@ struct TerminalPlatform::Impl {
             repaint_all = false;
             shown_version = screen.version();
         }
+        if (draw_status_row(changed)) changed = true;
         int row = screen.row() - 1;
         int col = std::min(screen.col(), Console::cols) - 1;
         int mode = screen.cursor_visible() ? 1 : 0;
@@ -280,6 +390,22 @@ struct TerminalPlatform::Impl {
             shown_cursor_col = col;
             refresh();
         }
+    }
+
+    // Below the frame on a taller terminal; an 80x25 one shows only the
+    // frame. True when the row was drawn anew.
+    std::string shown_status;
+    bool draw_status_row(bool repainted) {
+        if (LINES <= Console::rows) return false;
+        const std::string text =
+            status_row_text(owner.caps_lock(), owner.data_dir().string(), Console::cols);
+        if (!repainted && text == shown_status) return false;
+        shown_status = text;
+        attrset(A_NORMAL);
+        move(Console::rows, 0);
+        clrtoeol();
+        mvaddnstr(Console::rows, 0, text.c_str(), Console::cols);
+        return true;
     }
 
     void print_screen() {

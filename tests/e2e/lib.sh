@@ -69,25 +69,27 @@ set -g escape-time 0
 EOF
 }
 
-# start PROGRAM [TERM]: runs a built program in the data folder. Its exit
-# status is kept for wait_exit; the pane then stays alive, so the screen and
-# the terminal modes the program left behind can be checked.
+# start PROGRAM [TERM] [ROWS]: runs a built program in the data folder, in
+# a pane of 80 columns and ROWS rows (25). Its exit status is kept for
+# wait_exit; the pane then stays alive, so the screen and the terminal modes
+# the program left behind can be checked. E2E_WRAP, when set, is a command
+# the program runs under (a character-set converter, an environment).
 start() {
-    local program=$1 term=${2:-xterm-256color}
+    local program=$1 term=${2:-xterm-256color} rows=${3:-25}
     [ -x "$E2E_BIN/$program" ] || fail "program not built: $E2E_BIN/$program"
     rm -f "$E2E_ROOT/status"
     local cmd
-    cmd="cd '$E2E_DIR' && env TERM='$term' '$E2E_BIN/$program'; echo \$? >'$E2E_ROOT/status'; exec sleep 3600"
+    cmd="cd '$E2E_DIR' && env TERM='$term' ${E2E_WRAP:-} '$E2E_BIN/$program'; echo \$? >'$E2E_ROOT/status'; exec sleep 3600"
     # A server being killed may still hold its socket: every start gets a
     # server of its own.
     tmux -L "$E2E_SOCKET" kill-server 2>/dev/null
     E2E_STARTS=$((E2E_STARTS + 1))
     E2E_SOCKET="petalyx-e2e-$$-$E2E_STARTS"
-    tmux -L "$E2E_SOCKET" -f "$E2E_ROOT/tmux.conf" new-session -d -s e2e -x 80 -y 25 "$cmd" ||
+    tmux -L "$E2E_SOCKET" -f "$E2E_ROOT/tmux.conf" new-session -d -s e2e -x 80 -y "$rows" "$cmd" ||
         fail "tmux could not start $program"
     local size
     size=$(tmux -L "$E2E_SOCKET" display -p -t e2e '#{pane_width}x#{pane_height}')
-    [ "$size" = "80x25" ] || fail "pane is $size, not 80x25"
+    [ "$size" = "80x$rows" ] || fail "pane is $size, not 80x$rows"
 }
 
 # send KEY...: tmux key names.

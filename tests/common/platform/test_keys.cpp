@@ -74,6 +74,10 @@ TEST(KeypadCodes, DecodeIntoExtendedKeys) {
         {KEY_BTAB, deliver(key::extended(15))},  // Shift+Tab
         {KEY_B2, deliver(key::extended(76))},    // keypad 5
         {KEY_A1, deliver(key::home)},
+        // A VT220's Find and Select keys, where a PC has Home and End.
+        {KEY_FIND, deliver(key::home)},
+        {KEY_SELECT, deliver(key::end)},
+        {KEY_BEG, deliver(key::home)},
         {KEY_C3, deliver(key::extended(81))},
         {KEY_ENTER, deliver("\r")},
         {KEY_BACKSPACE, deliver("\b")},

@@ -1,0 +1,60 @@
+// What a terminal whose character set lacks a CP437 character shows in its
+// place. An 8-bit terminal (Latin-1, say) has no box characters, but nearly
+// every terminal has the line-drawing set of its alternate character set
+// (the VT100 forms): single lines only, so a double frame is drawn with
+// single lines, which keeps every box whole. Kept free of curses so the
+// table can be checked without a terminal.
+//
+//   line_drawing_fallback(U'╔')  -> LineGlyph::upper_left
+//   line_drawing_fallback(U'é')  -> nothing (shown as "?" where the set lacks it)
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace px {
+
+enum class LineGlyph {
+    horizontal,
+    vertical,
+    upper_left,
+    upper_right,
+    lower_left,
+    lower_right,
+    tee_right,  // ├: a vertical line with a stroke to the right
+    tee_left,   // ┤
+    tee_down,   // ┬
+    tee_up,     // ┴
+    cross,
+    shade,  // ░ ▒ ▓
+    block,  // █ and the half blocks
+    bullet,
+    degree,
+    plus_minus,
+    less_equal,
+    greater_equal,
+    pi,
+    pound,
+    diamond,
+    arrow_up,
+    arrow_down,
+    arrow_left,
+    arrow_right,
+};
+
+std::optional<LineGlyph> line_drawing_fallback(char32_t glyph);
+
+// The ASCII letter that stands for a glyph neither the set nor the
+// line-drawing set has ("v" for a check mark, "a" for alpha); "?" for the
+// rest.
+char ascii_stand_in(char32_t glyph);
+
+// The row below the 80x25 frame on a taller terminal: what the Parts'
+// screens cannot show. Caps Lock ("CAPS" while typed letters arrive in
+// capitals), the screen-copy key and the data folder, cut to `width`.
+//
+//   status_row_text(true, "/srv/shop", 80)
+//     -> "CAPS  F12/Ctrl+P: screen copy  Folder: /srv/shop"
+std::string status_row_text(bool caps_lock, const std::string& data_folder, int width);
+
+}  // namespace px
