@@ -55,11 +55,11 @@ Next rebuild_master(Annuvo& ctx) {
     screen.cls();
     screen.print_at(4, 10, "standby....I'm working ");
     screen.end_line();
-    const std::filesystem::path master = ctx.file("MASTER.DAT");
+    const std::filesystem::path master = ctx.file(transactions_file);
     show_command_report(screen, erase_notice(master));
     ctx.platform.show_now();
 
-    const std::string accounts = read_accounts(ctx.file("NAMES.DAT"));
+    const std::string accounts = read_accounts(ctx.file(accounts_file));
     ctx.new_master = brought_forward_file(accounts, ctx.typed_date);
     replace_file(master, *ctx.new_master);
     return Next::chain(main_program);
@@ -75,9 +75,11 @@ Next rebuild_failed(Annuvo& ctx) {
     screen.print_at(6, 10, upper(ctx.last_failure).substr(0, 70));
     // The replacement is all or nothing; only a failure after the new file
     // was put in place (its folder not flushed) leaves the new one there.
-    FileRead now = read_file(ctx.file("MASTER.DAT"));
+    FileRead now = read_file(ctx.file(transactions_file));
     const bool replaced = ctx.new_master && now.ok() && now.bytes == *ctx.new_master;
-    screen.print_at(7, 10, replaced ? "THE NEW MASTER.DAT IS IN PLACE" : "MASTER.DAT IS UNCHANGED");
+    screen.print_at(7, 10,
+                    replaced ? std::string("THE NEW ") + transactions_file + " IS IN PLACE"
+                             : std::string(transactions_file) + " IS UNCHANGED");
     ctx.platform.beep();
     ctx.platform.wait_key([&] { screen.print_at(22, 10, "PRESS ANY KEY TO CONTINUE >>"); });
     return Next::chain(main_program);

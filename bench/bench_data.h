@@ -2,8 +2,8 @@
 // any size, every record built through the record types. The same arguments
 // always give the same bytes.
 //
-//   write_master(dir / "MASTER.DAT", 1'000'000, 10'000);
-//   write_names(dir / "NAMES.DAT", 10'000);
+//   write_master(dir / transactions_file, 1'000'000, 10'000);
+//   write_names(dir / accounts_file, 10'000);
 //   BenchName who = bench_name(4242);  // typed as who.last, who.first
 #pragma once
 

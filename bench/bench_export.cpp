@@ -28,7 +28,8 @@ struct Shop {
     std::filesystem::path journal = dir / "shop.journal";
     Shop() {
         std::filesystem::create_directory(dir / "data");
-        bench::write_master(dir / "data" / "MASTER.DAT", master_records, master_accounts, true);
+        bench::write_master(dir / "data" / transactions_file, master_records, master_accounts,
+                            true);
     }
     int export_as(const char* format, const std::filesystem::path& output) const {
         std::vector<std::string> args = {

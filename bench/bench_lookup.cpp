@@ -20,10 +20,10 @@ const std::int64_t transactions = bench::bench_records(1'000'000);
 struct ShopFiles {
     TempDir dir;
     ShopFiles() {
-        const auto balances = bench::write_master(dir / "MASTER.DAT", transactions, accounts);
-        bench::write_names(dir / "NAMES.DAT", accounts, balances);
+        const auto balances = bench::write_master(dir / transactions_file, transactions, accounts);
+        bench::write_names(dir / accounts_file, accounts, balances);
         // Read both once so every run starts from the same warm cache.
-        for (const char* name : {"MASTER.DAT", "NAMES.DAT"}) {
+        for (const char* name : {transactions_file, accounts_file}) {
             std::ifstream in(dir / name, std::ios::binary);
             std::string block(1 << 20, '\0');
             while (in.read(block.data(), static_cast<std::streamsize>(block.size()))) {

@@ -22,7 +22,7 @@ constexpr std::int64_t looked_up_account = 4242;
 // One generated MASTER.DAT per process, removed at exit.
 struct MasterFile {
     TempDir dir;
-    std::filesystem::path path = dir / "MASTER.DAT";
+    std::filesystem::path path = dir / transactions_file;
     MasterFile() {
         bench::write_master(path, master_records, master_accounts);
         warm();

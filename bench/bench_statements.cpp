@@ -40,10 +40,10 @@ struct ShopFiles {
     TempDir dir;
     ShopFiles() {
         auto balances =
-            bench::write_master(dir / "MASTER.DAT", transaction_records, billed_accounts);
+            bench::write_master(dir / transactions_file, transaction_records, billed_accounts);
         for (float& b : balances)
             if (b < 0.01f) b = 1.0f;
-        bench::write_names(dir / "NAMES.DAT", billed_accounts, balances);
+        bench::write_names(dir / accounts_file, billed_accounts, balances);
     }
 };
 
@@ -55,8 +55,8 @@ const ShopFiles& shop_files() {
 template <class Print>
 void run_statements(benchmark::State& state, Print print) {
     const ShopFiles& files = shop_files();
-    RecordFile accounts(files.dir / "NAMES.DAT", AccountRecord::size);
-    RecordFile transactions(files.dir / "MASTER.DAT", TransactionRecord::size);
+    RecordFile accounts(files.dir / accounts_file, AccountRecord::size);
+    RecordFile transactions(files.dir / transactions_file, TransactionRecord::size);
     std::size_t printed = 0;
     for (auto _ : state) {
         CollectedJob job;
@@ -91,10 +91,11 @@ constexpr std::int64_t shop_accounts = 5'000;
 struct LargeShopFiles {
     TempDir dir;
     LargeShopFiles() {
-        auto balances = bench::write_master(dir / "MASTER.DAT", transaction_records, shop_accounts);
+        auto balances =
+            bench::write_master(dir / transactions_file, transaction_records, shop_accounts);
         for (float& b : balances)
             if (b < 0.01f) b = 1.0f;
-        bench::write_names(dir / "NAMES.DAT", shop_accounts, balances);
+        bench::write_names(dir / accounts_file, shop_accounts, balances);
     }
 };
 
@@ -275,8 +276,8 @@ RunTotals plain_statements(PlainWriter& out, const RecordFile& accounts,
 
 void print_to_file(const std::filesystem::path& out_file) {
     const LargeShopFiles& files = large_shop_files();
-    RecordFile accounts(files.dir / "NAMES.DAT", AccountRecord::size);
-    RecordFile transactions(files.dir / "MASTER.DAT", TransactionRecord::size);
+    RecordFile accounts(files.dir / accounts_file, AccountRecord::size);
+    RecordFile transactions(files.dir / transactions_file, TransactionRecord::size);
     auto job = open_printer_destination("file:" + out_file.string(), files.dir.path());
     PrinterOut out(*job);
     RunTotals totals = print_account_statements(out, accounts, transactions, shop, "03-15-1994");
@@ -286,8 +287,8 @@ void print_to_file(const std::filesystem::path& out_file) {
 
 void print_plainly(const std::filesystem::path& out_file) {
     const LargeShopFiles& files = large_shop_files();
-    RecordFile accounts(files.dir / "NAMES.DAT", AccountRecord::size);
-    RecordFile transactions(files.dir / "MASTER.DAT", TransactionRecord::size);
+    RecordFile accounts(files.dir / accounts_file, AccountRecord::size);
+    RecordFile transactions(files.dir / transactions_file, TransactionRecord::size);
     PlainWriter out(out_file);
     plain_statements(out, accounts, transactions, shop, "03-15-1994");
 }
@@ -295,7 +296,7 @@ void print_plainly(const std::filesystem::path& out_file) {
 template <class Print>
 void run_to_file(benchmark::State& state, Print print) {
     // The shop's files are made before the clock runs.
-    const std::filesystem::path out_file = large_shop_files().dir / "PRINTER.TXT";
+    const std::filesystem::path out_file = large_shop_files().dir / delivered_printer_file;
     std::uintmax_t size = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -20,15 +20,24 @@
 namespace px::exporting {
 
 std::string usage_text() {
+    const std::string accounts = accounts_file, transactions = transactions_file;
     return "Usage: petalyx --export FORMAT [--data DIR] [--output FILE]\n"
            "\n"
-           "Writes the shop's books and ends. NAMES.DAT and MASTER.DAT are only read.\n"
+           "Writes the shop's books and ends. " +
+           accounts + " and " + transactions +
+           " are only read.\n"
            "\n"
            "Formats:\n"
            "  ledger            a journal that ledger and hledger read: one entry per\n"
-           "                    transaction of MASTER.DAT, receivables per customer\n"
-           "  csv-accounts      NAMES.DAT as CSV, one row per account record\n"
-           "  csv-transactions  MASTER.DAT as CSV, one row per transaction record\n"
+           "                    transaction of " +
+           transactions +
+           ", receivables per customer\n"
+           "  csv-accounts      " +
+           accounts +
+           " as CSV, one row per account record\n"
+           "  csv-transactions  " +
+           transactions +
+           " as CSV, one row per transaction record\n"
            "\n"
            "Options:\n"
            "  --data DIR        the data folder (default: the current folder)\n"
@@ -121,16 +130,13 @@ private:
 
 // The shop's own files, which an export must never write over.
 bool names_a_shop_file(const std::filesystem::path& output, const std::filesystem::path& data_dir) {
-    static const char* const names[] = {"NAMES.DAT",   "MASTER.DAT",  "CONFIG.DAT",  "INVDATE.DAT",
-                                        "PRTNDX.DAT",  "NAMES2.DAT",  "CORRECT.DAT", "MASTER.OLD",
-                                        "PETALYX.INI", "PETALYX.LCK", "PETALYX.LOG", "PRINTER.TXT"};
     std::filesystem::path folder = output.parent_path();
     if (folder.empty()) folder = ".";
     std::error_code ec;
     if (!std::filesystem::equivalent(folder, data_dir, ec)) return false;
     std::string name = output.filename().string();
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (const char* shop_name : names)
+    for (const char* shop_name : shop_file_names())
         if (name == shop_name) return true;
     return false;
 }
@@ -246,16 +252,16 @@ int run_export_command(int argc, char** argv) {
     try {
         switch (options.format) {
             case Format::ledger:
-                export_file<JournalWriter>(options, "MASTER.DAT", TransactionRecord::size,
+                export_file<JournalWriter>(options, transactions_file, TransactionRecord::size,
                                            "a date or an amount");
                 break;
             case Format::csv_accounts:
-                export_file<AccountsCsvWriter>(options, "NAMES.DAT", AccountRecord::size,
+                export_file<AccountsCsvWriter>(options, accounts_file, AccountRecord::size,
                                                "a balance");
                 break;
             case Format::csv_transactions:
-                export_file<TransactionsCsvWriter>(options, "MASTER.DAT", TransactionRecord::size,
-                                                   "a number or a date");
+                export_file<TransactionsCsvWriter>(options, transactions_file,
+                                                   TransactionRecord::size, "a number or a date");
                 break;
         }
     } catch (const std::exception& e) {

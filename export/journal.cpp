@@ -22,8 +22,10 @@ struct FieldNote {
 }  // namespace
 
 void JournalWriter::header() {
+    out_ += "; The shop's charge accounts, exported by PETALYX from ";
+    out_ += transactions_file;
     out_ +=
-        "; The shop's charge accounts, exported by PETALYX from MASTER.DAT: one entry per\n"
+        ": one entry per\n"
         "; transaction record, its record number in parentheses. Amounts in dollars.\n\n";
 }
 

@@ -238,7 +238,8 @@ bool show_history(Petalyx& ctx, const ListingKind& kind, bool printer_copy, cons
 std::optional<RecordFile> open_stored_transactions(const std::filesystem::path& folder,
                                                    std::string_view drive) {
     if (!drive_ready(folder)) throw Failure("Drive " + std::string(drive) + ": not ready");
-    RecordFile stored = RecordFile::open_existing(find_data_file(folder, "MASTER.DAT"), T::size);
+    RecordFile stored =
+        RecordFile::open_existing(find_data_file(folder, transactions_file), T::size);
     if (!stored.is_open()) return std::nullopt;
     return stored;
 }
@@ -258,7 +259,7 @@ Next show_account_detail(Petalyx& ctx) {
     try {
         open_transaction_file(ctx.master, ctx.platform.data_dir());
     } catch (const Failure& failure) {
-        return report_file_failure(ctx, "CANNOT OPEN ", "MASTER.DAT", failure.what());
+        return report_file_failure(ctx, "CANNOT OPEN ", transactions_file, failure.what());
     }
     for (;;) {
         ctx.handler = quiet_return;

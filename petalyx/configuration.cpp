@@ -14,8 +14,6 @@
 namespace px {
 
 namespace {
-constexpr const char* config_file = "CONFIG.DAT";
-
 // A settings file is text; a zero byte or another control byte means it is
 // damaged or not a settings file at all.
 bool looks_like_text(std::string_view bytes) {
@@ -64,14 +62,17 @@ bool write_config(Petalyx& ctx, const Answers& answers) {
     const std::string bytes = config_bytes(answers);
     for (;;) {
         try {
-            replace_file(ctx.file(config_file), bytes);
+            replace_file(ctx.file(shop_settings_file), bytes);
             return true;
         } catch (const Failure& failure) {
             log_failure(ctx.platform, failure.what());
             ScreenOut out(ctx.screen);
             ctx.platform.beep();
             out.end_line();
-            out.text("CONFIG.DAT COULD NOT BE WRITTEN: ").text(failure.what()).end_line();
+            out.text(shop_settings_file)
+                .text(" COULD NOT BE WRITTEN: ")
+                .text(failure.what())
+                .end_line();
             out.text("YOUR ANSWERS ARE KEPT - PRESS ANY KEY TO TRY AGAIN OR X TO QUIT ");
             const std::string key = ctx.platform.wait_key();
             out.end_line();
@@ -102,7 +103,8 @@ Next settings_unreadable(Petalyx& ctx) {
 }  // namespace
 
 ShopSettings parse_settings(std::string_view bytes) {
-    if (!looks_like_text(bytes)) throw SettingsMissing("Bad file: CONFIG.DAT");
+    if (!looks_like_text(bytes))
+        throw SettingsMissing(std::string("Bad file: ") + shop_settings_file);
     ShopSettings shop;
     try {
         ItemReader reader{std::string(bytes)};
@@ -113,16 +115,19 @@ ShopSettings parse_settings(std::string_view bytes) {
         shop.business_phone = reader.read_text();
         shop.ftd_discount_rate = static_cast<float>(reader.read_number());
     } catch (const Failure&) {
-        throw SettingsMissing("Bad file: CONFIG.DAT holds fewer than six settings");
+        throw SettingsMissing(std::string("Bad file: ") + shop_settings_file +
+                              " holds fewer than six settings");
     }
     return shop;
 }
 
 void load_settings(Petalyx& ctx) {
-    const FileRead config = read_file(ctx.file(config_file));
+    const FileRead config = read_file(ctx.file(shop_settings_file));
     if (config.state == FileRead::State::missing)
-        throw SettingsMissing("File not found: CONFIG.DAT");
-    if (!config.ok()) throw SettingsUnreadable("Cannot read CONFIG.DAT: " + config.reason);
+        throw SettingsMissing(std::string("File not found: ") + shop_settings_file);
+    if (!config.ok())
+        throw SettingsUnreadable(std::string("Cannot read ") + shop_settings_file + ": " +
+                                 config.reason);
     ctx.shop = parse_settings(config.bytes);
 }
 

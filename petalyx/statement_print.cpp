@@ -49,9 +49,11 @@ void check_amounts(const StatementEntry& entry, std::string_view record, std::st
 // CONFIG.DAT read in its file order; the tax rate is read as a text here
 // and not used. Failure when the file is missing or short.
 void read_shop_settings(Petalyx& ctx) {
-    FileRead config = read_file(ctx.file("CONFIG.DAT"));
-    if (config.state == FileRead::State::missing) throw Failure("File not found: CONFIG.DAT");
-    if (!config.ok()) throw FileFailure("Cannot read CONFIG.DAT: " + config.reason);
+    FileRead config = read_file(ctx.file(shop_settings_file));
+    if (config.state == FileRead::State::missing)
+        throw Failure(std::string("File not found: ") + shop_settings_file);
+    if (!config.ok())
+        throw FileFailure(std::string("Cannot read ") + shop_settings_file + ": " + config.reason);
     ItemReader reader(std::move(config.bytes));
     reader.read_text();
     ctx.shop.business_name = reader.read_text();
@@ -130,7 +132,7 @@ Next print_statements(Petalyx& ctx) {
     ctx.handler = quiet_return;
     read_shop_settings(ctx);
     // The last-run date is read and not needed here.
-    (void)read_file(ctx.file("INVDATE.DAT"));
+    (void)read_file(ctx.file(statement_date_file));
 
     ctx.handler = printing_failed;
     const std::string today = ctx.platform.date_text();
@@ -147,9 +149,9 @@ Next print_statements(Petalyx& ctx) {
     job->finish();
     // Only a completed printing counts as the last run.
     try {
-        replace_file(ctx.file("INVDATE.DAT"), today + "\r\n");
+        replace_file(ctx.file(statement_date_file), today + "\r\n");
     } catch (const Failure& failure) {
-        return report_file_failure(ctx, "CANNOT WRITE ", "INVDATE.DAT", failure.what());
+        return report_file_failure(ctx, "CANNOT WRITE ", statement_date_file, failure.what());
     }
     return Next::to(enter_main_menu);
 }

@@ -91,9 +91,9 @@ Next sort_accounts(Petalyx& ctx) {
     FileOut index;
     for (std::int64_t number : order) index.number(static_cast<double>(number)).end_line();
     try {
-        replace_file(ctx.file("PRTNDX.DAT"), index.bytes());
+        replace_file(ctx.file(print_order_file), index.bytes());
     } catch (const Failure& failure) {
-        return report_file_failure(ctx, "CANNOT WRITE ", "PRTNDX.DAT", failure.what());
+        return report_file_failure(ctx, "CANNOT WRITE ", print_order_file, failure.what());
     }
 
     std::string sorted;
@@ -106,9 +106,9 @@ Next sort_accounts(Petalyx& ctx) {
     // The sorted copy takes the account file's name only once it is whole
     // on disk, so the account file is whole at every moment.
     try {
-        replace_file(ctx.file("NAMES.DAT"), sorted);
+        replace_file(ctx.file(accounts_file), sorted);
     } catch (const Failure& failure) {
-        return report_file_failure(ctx, "CANNOT WRITE ", "NAMES.DAT", failure.what());
+        return report_file_failure(ctx, "CANNOT WRITE ", accounts_file, failure.what());
     }
 
     // The printing works from the data files alone.
@@ -136,18 +136,18 @@ Next statement_run(Petalyx& ctx) {
     Console& screen = ctx.screen;
     screen.colour(ink::normal, 0);
     screen.cls();
-    const auto invdate = ctx.file("INVDATE.DAT");
+    const auto invdate = ctx.file(statement_date_file);
     const std::string today = ctx.platform.date_text();
     const FileRead stored = read_file(invdate);
     // A date file that is there but cannot be read is not a missing one:
     // overwriting it would lose the date of the last printing.
     if (stored.state == FileRead::State::unreadable)
-        return report_file_failure(ctx, "CANNOT READ ", "INVDATE.DAT", stored.reason);
+        return report_file_failure(ctx, "CANNOT READ ", statement_date_file, stored.reason);
     if (stored.bytes.empty()) {
         try {
             replace_file(invdate, today + "\r\n");
         } catch (const Failure& failure) {
-            return report_file_failure(ctx, "CANNOT WRITE ", "INVDATE.DAT", failure.what());
+            return report_file_failure(ctx, "CANNOT WRITE ", statement_date_file, failure.what());
         }
         return Next::to(statement_run);
     }

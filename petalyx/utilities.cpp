@@ -231,7 +231,7 @@ Next delete_account(Petalyx& ctx) {
             close_file(ctx.names);
         } catch (const Failure&) {
         }
-        return report_file_failure(ctx, failed, "NAMES.DAT", failure.what());
+        return report_file_failure(ctx, failed, accounts_file, failure.what());
     }
     return Next::to(enter_main_menu);
 }
@@ -244,7 +244,7 @@ Next list_accounts(Petalyx& ctx) {
     try {
         open_account_file(ctx.names, platform.data_dir());
     } catch (const Failure& failure) {
-        return report_file_failure(ctx, "CANNOT OPEN ", "NAMES.DAT", failure.what());
+        return report_file_failure(ctx, "CANNOT OPEN ", accounts_file, failure.what());
     }
     print_list_heading(screen);
 
@@ -270,7 +270,7 @@ Next list_accounts(Petalyx& ctx) {
                 if (key == "X") after = After::quit;
             });
         } catch (const Failure& failure) {
-            return report_file_failure(ctx, "CANNOT READ ", "NAMES.DAT", failure.what());
+            return report_file_failure(ctx, "CANNOT READ ", accounts_file, failure.what());
         }
         if (after == After::quit) return Next::to(enter_main_menu);
     }

@@ -60,7 +60,7 @@ Next printing_failed(Tallix& ctx) {
 
 Next master_unreadable(Tallix& ctx) {
     return show_and_ask_again(
-        ctx, file_failure_message("CANNOT READ ", "MASTER.DAT", ctx.last_failure), "");
+        ctx, file_failure_message("CANNOT READ ", transactions_file, ctx.last_failure), "");
 }
 
 // Opens MASTER.DAT to see that it can be read; a missing one is an empty one.
@@ -83,7 +83,7 @@ Next print_month_sheet(Tallix& ctx) {
         check_master_readable(ctx.master());
     } catch (const Failure& failure) {
         show_file_failure(ctx.platform,
-                          file_failure_message("CANNOT READ ", "MASTER.DAT", failure.what()));
+                          file_failure_message("CANNOT READ ", transactions_file, failure.what()));
         return back_to_petalyx(ctx);
     }
     screen.print_at(2, 2, "THIS WILL PRINT A ITEM SHEET FOR MONTH SELECTED ");

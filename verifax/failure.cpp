@@ -13,16 +13,17 @@ namespace px {
 
 namespace {
 
-std::string_view master_state_line(const Verifax& ctx) {
+std::string master_state_line(const Verifax& ctx) {
+    const std::string master = transactions_file, old = old_transactions_file;
     switch (ctx.master) {
         case Verifax::MasterState::unchanged:
-            return "MASTER.DAT WAS NOT CHANGED - NO RECORD WAS REMOVED";
+            return master + " WAS NOT CHANGED - NO RECORD WAS REMOVED";
         case Verifax::MasterState::repaired:
-            return "MASTER.DAT IS REPAIRED - MASTER.OLD HOLDS IT AS IT WAS";
+            return master + " IS REPAIRED - " + old + " HOLDS IT AS IT WAS";
         case Verifax::MasterState::unknown:
             break;
     }
-    return "MASTER.OLD HOLDS MASTER.DAT AS IT WAS BEFORE THE REPAIR";
+    return old + " HOLDS " + master + " AS IT WAS BEFORE THE REPAIR";
 }
 
 // A beep, the message blinking on row 11, the state on row 13, the prompt on
@@ -60,8 +61,10 @@ Next report_repair_failure(Verifax& ctx) {
 }
 
 Next report_nothing_to_repair(Verifax& ctx) {
-    show_stop(ctx, "THERE IS NO MASTER.DAT IN THIS FOLDER - NOTHING TO REPAIR",
-              "NO FILE WAS WRITTEN", "PRESS ANY KEY TO START PETALYX ");
+    show_stop(
+        ctx,
+        std::string("THERE IS NO ") + transactions_file + " IN THIS FOLDER - NOTHING TO REPAIR",
+        "NO FILE WAS WRITTEN", "PRESS ANY KEY TO START PETALYX ");
     return Next::chain(petalyx_program);
 }
 

@@ -71,9 +71,9 @@ Verifax::MasterState master_after(const std::filesystem::path& master, const std
 Next repair_transaction_file(Verifax& ctx) {
     Console& screen = ctx.screen;
     Platform& platform = ctx.platform;
-    const auto master = platform.data_file("MASTER.DAT");
-    const auto old = platform.data_file("MASTER.OLD");
-    const auto correct = platform.data_file("CORRECT.DAT");
+    const auto master = platform.data_file(transactions_file);
+    const auto old = platform.data_file(old_transactions_file);
+    const auto correct = platform.data_file(repaired_transactions_file);
 
     screen.cls();
     const CommandReport backup = copy_command({{master, old}}, false);
@@ -82,12 +82,13 @@ Next repair_transaction_file(Verifax& ctx) {
         if (read_file(master).state == FileRead::State::missing)
             return Next::to(report_nothing_to_repair);
         // Without the way back the records are not touched.
-        throw Failure("Cannot copy MASTER.DAT to MASTER.OLD: " + backup.reason);
+        throw Failure(std::string("Cannot copy ") + transactions_file + " to " +
+                      old_transactions_file + ": " + backup.reason);
     }
 
     const FileRead before = read_file(master);
     if (!before.ok())
-        throw Failure("Cannot read MASTER.DAT: " +
+        throw Failure(std::string("Cannot read ") + transactions_file + ": " +
                       (before.reason.empty() ? reason_of(ENOENT) : before.reason));
     const CheckedRecords checked = check_records(before.bytes, screen);
     platform.show_now();
@@ -99,7 +100,8 @@ Next repair_transaction_file(Verifax& ctx) {
     show_command_report(screen, put_back);
     if (!put_back.ok) {
         ctx.master = master_after(master, before.bytes, checked.repaired);
-        throw Failure("Cannot copy CORRECT.DAT to MASTER.DAT: " + put_back.reason);
+        throw Failure(std::string("Cannot copy ") + repaired_transactions_file + " to " +
+                      transactions_file + ": " + put_back.reason);
     }
     ctx.master = Verifax::MasterState::repaired;
 

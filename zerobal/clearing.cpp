@@ -78,10 +78,10 @@ void replace_data_file(const std::filesystem::path& path, const std::string& byt
 
 std::string state_of_files(const Zerobal& ctx) {
     if (!ctx.master_cleared && !ctx.names_cleared)
-        return "MASTER.DAT AND NAMES.DAT ARE AS THEY WERE";
+        return std::string(transactions_file) + " AND " + accounts_file + " ARE AS THEY WERE";
     auto state = [](bool cleared) { return cleared ? "IS CLEARED" : "IS AS IT WAS"; };
-    return std::string("MASTER.DAT ") + state(ctx.master_cleared) + ", NAMES.DAT " +
-           state(ctx.names_cleared);
+    return std::string(transactions_file) + " " + state(ctx.master_cleared) + ", " + accounts_file +
+           " " + state(ctx.names_cleared);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "store/data_names.h"
+
 namespace px {
 
 struct InstallSettings {
@@ -14,15 +16,13 @@ struct InstallSettings {
     std::string clear_all_keyword = "WIPE UP";
     // "file:PATH" appends each job to a file (relative to the data folder);
     // "command:lp -d NAME" streams it to a spooler (argv split, no shell).
-    std::string printer = "file:PRINTER.TXT";
+    std::string printer = std::string("file:") + delivered_printer_file;
     // How long a printer command may keep a job waiting before it is a
     // printer failure (1 to 3600).
     int spooler_timeout_seconds = 30;
     std::string drive_a = "A";
     std::string drive_b = "B";
 };
-
-inline constexpr const char* install_settings_file = "PETALYX.INI";
 
 InstallSettings load_install_settings(const std::filesystem::path& data_dir);
 // The settings of an INI text; what it lacks keeps the delivered value.

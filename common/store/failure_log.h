@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace px {
+#include "store/data_names.h"
 
-inline constexpr const char* failure_log_file = "PETALYX.LOG";
+namespace px {
 
 // The program named in the lines that log_failure(Platform&, ...) writes
 // (set once at start-up, by open_data_folder).

@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-namespace px {
+#include "store/data_names.h"
 
-inline constexpr const char* folder_lock_file = "PETALYX.LCK";
+namespace px {
 
 // One try at the lock of a data folder.
 struct LockAttempt {

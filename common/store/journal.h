@@ -15,11 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "store/data_names.h"
 #include "store/records.h"
 
 namespace px {
-
-inline constexpr const char* journal_file = "PETALYX.JNL";
 
 // One record of a transaction: the image written as record `number` of an
 // open record file (count + 1 appends).

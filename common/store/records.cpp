@@ -297,12 +297,12 @@ void RecordFile::truncate(std::int64_t size) {
 // ---------------------------------------------------------------------------
 
 void open_transaction_file(TransactionFile& slot, const std::filesystem::path& data_dir) {
-    slot.file = RecordFile(find_data_file(data_dir, "MASTER.DAT"), TransactionRecord::size);
+    slot.file = RecordFile(find_data_file(data_dir, transactions_file), TransactionRecord::size);
     slot.image = TransactionRecord{};
 }
 
 void open_account_file(AccountFile& slot, const std::filesystem::path& data_dir) {
-    slot.file = RecordFile(find_data_file(data_dir, "NAMES.DAT"), AccountRecord::size);
+    slot.file = RecordFile(find_data_file(data_dir, accounts_file), AccountRecord::size);
     slot.image = AccountRecord{};
 }
 

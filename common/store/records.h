@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "store/data_names.h"
 #include "store/files.h"
 
 namespace px {

@@ -764,7 +764,10 @@ TEST(ExportCommand, RefusesToWriteOverTheShopsFiles) {
     TempDir data;
     data.write("MASTER.DAT", transaction_record(roses));
     data.write("names.dat", "");
-    for (const char* name : {"MASTER.DAT", "master.dat", "NAMES.DAT", "Config.Dat"}) {
+    // Every file of the folder's names table, the journal of a transaction
+    // being written among them.
+    for (const char* name : {"MASTER.DAT", "master.dat", "NAMES.DAT", "Config.Dat", "PETALYX.JNL",
+                             "petalyx.log", "Names2.dat", "MASTER.OLD", "PETALYX.INI"}) {
         EXPECT_EQ(run_export({"ledger", "--data", data.path().string(), "--output",
                               (data / name).string()}),
                   2)
