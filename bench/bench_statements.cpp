@@ -118,7 +118,11 @@ public:
     template <class... Args>
     void line(const char* format, Args... args) {
         if (used_ + max_line > sizeof buffer_) flush();
-        int n = std::snprintf(buffer_ + used_, max_line, format, args...);
+        int n = 0;
+        if constexpr (sizeof...(Args) == 0)
+            n = std::snprintf(buffer_ + used_, max_line, "%s", format);
+        else
+            n = std::snprintf(buffer_ + used_, max_line, format, args...);
         used_ += static_cast<std::size_t>(std::min(n, max_line - 1));
         buffer_[used_++] = '\r';
         buffer_[used_++] = '\n';

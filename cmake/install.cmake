@@ -20,7 +20,34 @@ add_custom_command(
   VERBATIM)
 add_custom_target(man_page ALL DEPENDS ${PX_MAN_PAGE})
 install(FILES ${PX_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The other four programs are described on the same page: a ".so" page each
+# points man at it.
+set(PX_MAN_LINKS "")
+foreach(program tallix annuvo verifax zerobal)
+  set(link ${CMAKE_BINARY_DIR}/man/${program}.1)
+  add_custom_command(
+    OUTPUT ${link}.gz
+    COMMAND ${CMAKE_COMMAND} -E echo ".so man1/petalyx.1" > ${link}
+    COMMAND ${PX_GZIP} -9 -n -f ${link}
+    VERBATIM)
+  list(APPEND PX_MAN_LINKS ${link}.gz)
+endforeach()
+add_custom_target(man_links ALL DEPENDS ${PX_MAN_LINKS})
+install(FILES ${PX_MAN_LINKS} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# Debian's documentation of a package: the README, the copyright file with
+# the licence, and the changelog (gzip -9n, as Debian keeps it).
+set(PX_CHANGELOG ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+add_custom_command(
+  OUTPUT ${PX_CHANGELOG}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/changelog
+          ${CMAKE_BINARY_DIR}/doc/changelog
+  COMMAND ${PX_GZIP} -9 -n -f ${CMAKE_BINARY_DIR}/doc/changelog
+  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog
+  VERBATIM)
+add_custom_target(changelog ALL DEPENDS ${PX_CHANGELOG})
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/copyright ${PX_CHANGELOG}
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # `make package`: a .deb of the same files under /usr.
 set(PETALYX_MAINTAINER "PETALYX developers <petalyx@example.invalid>"
@@ -42,4 +69,7 @@ set(CPACK_STRIP_FILES ON)
 # ncursesw with its terminfo library, and inih's INIReader.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11), libncursesw6 (>= 6), libtinfo6 (>= 6), libinireader0 (>= 48)")
+# Printing through the scheduler's own commands (lp) is a choice of the shop.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups-client")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://petalyx.example.invalid/")
 include(CPack)

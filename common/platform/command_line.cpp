@@ -48,6 +48,12 @@ CommandLine answered(const ProgramInfo& program, std::ostream& out, std::ostream
 
 }  // namespace
 
+const char* const licence_lines =
+    "Copyright (c) 2026 The PETALYX developers\n"
+    "License MIT (Expat): <https://opensource.org/license/mit>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 std::string_view program_version() {
     return PETALYX_VERSION;
 }
@@ -68,7 +74,7 @@ CommandLine read_command_line(int argc, const char* const* argv, const ProgramIn
         if (first == "--help")
             print_help(program, out);
         else
-            out << program.name << ' ' << program_version() << '\n';
+            out << program.name << ' ' << program_version() << '\n' << licence_lines;
         return answered(program, out, err);
     }
     std::string message = first.starts_with("-") ? "unknown option '" : "unexpected argument '";

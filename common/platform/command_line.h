@@ -42,6 +42,8 @@ inline constexpr int usage_status = 2;
 
 // The version of this build, as --version shows it.
 std::string_view program_version();
+// What --version prints under the version line: the copyright and licence.
+extern const char* const licence_lines;
 
 // What the arguments ask for; --help, --version and usage errors are
 // answered here (on `out` and `err`), leaving only the exit status.

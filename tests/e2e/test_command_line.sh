@@ -23,7 +23,8 @@ for program in petalyx tallix annuvo verifax zerobal; do
 
     run "$program" --version
     expect_eq "$status" 0 "$program --version: status"
-    [[ "$out" =~ ^$program\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "$program --version printed [$out]"
+    [[ "$(head -n 1 <<<"$out")" =~ ^$program\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "$program --version printed [$out]"
+    grep -q "^License MIT" <<<"$out" || fail "$program --version names no licence: [$out]"
     expect_eq "$err" "" "$program --version: standard error"
 
     run "$program" --help

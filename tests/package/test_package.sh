@@ -39,8 +39,18 @@ package_cleanup() {
 }
 trap package_cleanup EXIT
 dpkg -i "$deb" >"$E2E_ROOT/dpkg.log" 2>&1 || fail "dpkg -i failed: $(cat "$E2E_ROOT/dpkg.log")"
+installed_files=$(dpkg -L petalyx | grep -v '^/\.$')
 
-expect_eq "$(/usr/bin/petalyx --version)" "petalyx $(dpkg-deb -f "$deb" Version)" "installed version"
+expect_eq "$(/usr/bin/petalyx --version | head -n 1)" "petalyx $(dpkg-deb -f "$deb" Version)" "installed version"
+
+# Debian's checks of a package: no error and no warning.
+command -v lintian >/dev/null || fail "lintian is not installed"
+lintian --allow-root --fail-on error,warning "$deb" >"$E2E_ROOT/lintian.log" 2>&1 ||
+    fail "lintian: $(cat "$E2E_ROOT/lintian.log")"
+# A manual page for each of the five programs.
+for program in petalyx tallix annuvo verifax zerobal; do
+    man -w "$program" >/dev/null 2>&1 || fail "no manual page for $program"
+done
 
 # Every library the program loads comes from a package it depends on.
 depends=" $(dpkg-deb -f "$deb" Depends | sed 's/([^)]*)//g; s/,/ /g') "
@@ -62,4 +72,11 @@ dpkg -r petalyx >"$E2E_ROOT/dpkg.log" 2>&1 || fail "dpkg -r failed: $(cat "$E2E_
 removed=1
 dpkg -P petalyx >/dev/null 2>&1
 [ -e /usr/bin/petalyx ] && fail "/usr/bin/petalyx is still there after removal"
+# Purged, nothing of the package is left (folders shared with other packages aside).
+while IFS= read -r path; do
+    [ -d "$path" ] && [ ! -L "$path" ] && continue
+    [ -e "$path" ] || [ -L "$path" ] && fail "$path is still there after purging"
+done <<<"$installed_files"
+[ -e /usr/share/doc/petalyx ] && fail "/usr/share/doc/petalyx is still there after purging"
+dpkg-query -W petalyx >/dev/null 2>&1 && fail "dpkg still knows the package after purging"
 echo "PASS: Debian package built, installed, run and removed"

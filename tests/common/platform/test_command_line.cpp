@@ -40,7 +40,8 @@ TEST(CommandLine, VersionAndHelpAnswerOnStandardOutput) {
     Answer version = read(tallix, {"--version"});
     EXPECT_EQ(version.command.action, Action::exit);
     EXPECT_EQ(version.command.status, 0);
-    EXPECT_EQ(version.out, "tallix " + std::string(program_version()) + "\n");
+    EXPECT_EQ(version.out, "tallix " + std::string(program_version()) + "\n" + licence_lines);
+    EXPECT_NE(version.out.find("\nLicense MIT"), std::string::npos);
     EXPECT_EQ(version.err, "");
 
     Answer help = read(exporter, {"--help"});
