@@ -183,7 +183,10 @@ UniqueFd open_regular_file_if_there(const std::filesystem::path& path, int flags
     return open_regular(path, flags & ~O_CREAT, 0, true);
 }
 
-FileRead read_file(const std::filesystem::path& path) {
+namespace {
+
+// The whole file, and its status from the descriptor read.
+FileRead read_whole(const std::filesystem::path& path, struct stat& st) {
     FileRead result;
     auto unreadable = [&](std::string reason) {
         result.state = FileRead::State::unreadable;
@@ -193,7 +196,6 @@ FileRead read_file(const std::filesystem::path& path) {
     };
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd) return errno == ENOENT ? result : unreadable(reason_of(errno));
-    struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return unreadable(reason_of(errno));
     if (S_ISDIR(st.st_mode)) return unreadable(reason_of(EISDIR));
     if (!S_ISREG(st.st_mode)) return unreadable("not a regular file");
@@ -212,6 +214,33 @@ FileRead read_file(const std::filesystem::path& path) {
     return result;
 }
 
+FileRights rights_in(const struct stat& st) {
+    return {st.st_mode & 07777, st.st_uid, st.st_gid};
+}
+
+}  // namespace
+
+FileRead read_file(const std::filesystem::path& path) {
+    struct stat st {};
+    return read_whole(path, st);
+}
+
+std::optional<FileRights> rights_of(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return rights_in(st);
+}
+
+std::string kind_of_file(mode_t mode) {
+    if (S_ISREG(mode)) return "a file";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISLNK(mode)) return "a link";
+    return "not a regular file";
+}
+
 namespace {
 
 // A name no other program or run uses: the file's own name, the process
@@ -226,36 +255,76 @@ std::filesystem::path temporary_beside(const std::filesystem::path& target) {
     return temp;
 }
 
-// Where a replacement goes: a symlink's target, so the link stays.
-std::filesystem::path real_target(const std::filesystem::path& target) {
+[[noreturn]] void refuse(const std::filesystem::path& path, const std::string& why) {
+    throw FileFailure("Cannot replace " + name_of(path) + ": " + why);
+}
+
+// Where a replacement goes under its rules, and the rights of what it
+// replaces (none for a new name or a link replaced by name). Refuses, before
+// anything is written, whatever may not be replaced.
+std::filesystem::path place_of(const std::filesystem::path& named, bool follow_link,
+                               std::optional<FileRights>& old_rights) {
+    struct stat st {};
+    if (::lstat(named.c_str(), &st) != 0) {
+        if (errno == ENOENT) return named;
+        fail("Cannot replace", named, errno);
+    }
+    if (S_ISREG(st.st_mode)) {
+        old_rights = rights_in(st);
+        return named;
+    }
+    if (S_ISDIR(st.st_mode)) fail("Cannot replace", named, EISDIR);
+    if (!S_ISLNK(st.st_mode)) refuse(named, kind_of_file(st.st_mode) + ", not a file");
+    if (!follow_link) return named;
+    struct stat to {};
+    if (::stat(named.c_str(), &to) != 0) {
+        if (errno == ENOENT) refuse(named, "a link to nothing");
+        fail("Cannot replace", named, errno);
+    }
+    if (!S_ISREG(to.st_mode))
+        refuse(named, "a link to " + kind_of_file(to.st_mode) + ", not to a file");
     std::error_code ec;
-    if (!std::filesystem::is_symlink(target, ec)) return target;
-    auto resolved = std::filesystem::weakly_canonical(target, ec);
-    return ec ? target : resolved;
+    auto resolved = std::filesystem::canonical(named, ec);
+    if (ec) fail("Cannot replace", named, ec.value());
+    old_rights = rights_in(to);
+    return resolved;
+}
+
+// The rights given to the new file. The owner and group first: changing
+// them may clear the set-id bits of the mode.
+void give_rights(int fd, const FileRights& rights) {
+    if (::fchown(fd, rights.owner, rights.group) != 0) {
+        [[maybe_unused]] int ignored = ::fchown(fd, static_cast<uid_t>(-1), rights.group);
+    }
+    ::fchmod(fd, rights.mode);
 }
 
 }  // namespace
 
-FileReplacement::FileReplacement(const std::filesystem::path& target)
-    : named_(target), target_(real_target(target)) {
+FileReplacement::FileReplacement(const std::filesystem::path& target, ReplaceRules rules)
+    : named_(target), follow_link_(rules.follow_link) {
+    std::optional<FileRights> old_rights;
+    target_ = place_of(target, follow_link_, old_rights);
+    const std::optional<FileRights> rights = rules.rights ? rules.rights : old_rights;
+    // With rights to give, the file starts readable by its owner alone, so
+    // a private file is never open to others, not even when they cannot be
+    // given (a drive that keeps no modes).
+    const mode_t first_mode = rights ? 0600 : 0644;
     for (int tries = 0; !fd_; ++tries) {
         temp_ = temporary_beside(target_);
-        fd_.reset(
-            ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        fd_.reset(::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         first_mode));
         if (!fd_ && (errno != EEXIST || tries > 100)) {
             temp_.clear();
             fail("Cannot create", named_, errno);
         }
     }
-    // The new file keeps the old one's permissions.
-    struct stat old {};
-    if (::stat(target_.c_str(), &old) == 0) ::fchmod(fd_.get(), old.st_mode & 07777);
+    if (rights) give_rights(fd_.get(), *rights);
 }
 
 FileReplacement::~FileReplacement() {
-    if (temp_.empty()) return;
     fd_.reset();
-    ::unlink(temp_.c_str());
+    if (!temp_.empty()) ::unlink(temp_.c_str());
 }
 
 void FileReplacement::give_up(const char* what, int err) {
@@ -266,30 +335,57 @@ void FileReplacement::give_up(const char* what, int err) {
 }
 
 void FileReplacement::write(std::string_view bytes) {
-    if (!fd_) fail("Cannot write", named_, EBADF);
+    if (!fd_ || prepared_) fail("Cannot write", named_, EBADF);
     if (int err = fileop::write_all(fd_.get(), bytes, temp_)) give_up("Cannot write", err);
 }
 
-void FileReplacement::commit() {
+void FileReplacement::prepare() {
+    if (prepared_) return;
     if (!fd_) fail("Cannot write", named_, EBADF);
     if (int err = fileop::flush(fd_.get(), temp_)) give_up("Cannot write", err);
     if (int err = fd_.reset()) give_up("Cannot write", err);
+    prepared_ = true;
+}
+
+// What was checked when the replacement began still holds: nothing that
+// may not be replaced has been put under the name since.
+void FileReplacement::check_target_still_fits() const {
+    struct stat st {};
+    if (::lstat(target_.c_str(), &st) != 0) return;  // gone: the new file takes the name
+    if (S_ISREG(st.st_mode) || (!follow_link_ && S_ISLNK(st.st_mode))) return;
+    if (S_ISDIR(st.st_mode)) fail("Cannot replace", named_, EISDIR);
+    refuse(named_, kind_of_file(st.st_mode) + ", not a file");
+}
+
+void FileReplacement::commit() {
+    if (temp_.empty()) fail("Cannot write", named_, EBADF);
+    prepare();
+    try {
+        check_target_still_fits();
+    } catch (const Failure&) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+        throw;
+    }
     if (int err = fileop::rename(temp_, target_)) give_up("Cannot replace", err);
     temp_.clear();
     if (int err = fileop::flush_folder(target_.parent_path())) fail("Cannot write", named_, err);
 }
 
-void replace_file(const std::filesystem::path& target, std::string_view bytes) {
-    FileReplacement replacement(target);
+void replace_file(const std::filesystem::path& target, std::string_view bytes,
+                  const ReplaceRules& rules) {
+    FileReplacement replacement(target, rules);
     replacement.write(bytes);
     replacement.commit();
 }
 
-void copy_file_whole(const std::filesystem::path& from, const std::filesystem::path& to) {
-    FileRead source = read_file(from);
+void copy_file_whole(const std::filesystem::path& from, const std::filesystem::path& to,
+                     bool follow_link) {
+    struct stat st {};
+    FileRead source = read_whole(from, st);
     if (source.state == FileRead::State::missing) fail("Cannot read", from, ENOENT);
     if (!source.ok()) throw FileFailure("Cannot read " + name_of(from) + ": " + source.reason);
-    replace_file(to, source.bytes);
+    replace_file(to, source.bytes, ReplaceRules{follow_link, rights_in(st)});
 }
 
 void erase_file(const std::filesystem::path& path) {

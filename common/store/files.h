@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -100,41 +101,90 @@ struct FileRead {
 };
 FileRead read_file(const std::filesystem::path& path);
 
+// The mode, owner and group a new file takes. The owner and the group are
+// set where the user may set them (the owner only by root; a group the user
+// belongs to); the mode always.
+struct FileRights {
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+
+// How a replacement treats what is under its name.
+//  - A regular file is replaced; the new one takes its rights (or `rights`).
+//  - A symlink, in the data folder (`follow_link`), is followed only to a
+//    regular file, which is replaced beside itself so the link stays; a
+//    link to a device, a FIFO, a folder, a socket or nothing is refused
+//    before anything is written. A symlink in a drive folder (not
+//    `follow_link`) is itself replaced: the drive's names are never followed.
+//  - Anything else (a device, a FIFO, a folder) is refused.
+// Example: with MASTER.DAT -> /elsewhere/dev (a device), replace_file throws
+// "Cannot replace MASTER.DAT: a link to a device, not to a file" and the
+// device is untouched.
+struct ReplaceRules {
+    bool follow_link = true;
+    std::optional<FileRights> rights;  // none: those of the file replaced
+};
+
+// What stands under a name, for a message: "a device", "a FIFO", "a folder".
+std::string kind_of_file(mode_t mode);
+
 // A file replaced as a whole, written as a stream: bytes go to a temporary
 // file with a unique name beside the target (created exclusively, never
 // through a symlink); commit() flushes it, renames it over the target and
 // flushes the folder. Until then the target is untouched; a replacement
-// dropped without commit() removes its temporary file. A target that is a
-// symlink is replaced at the file it points to, so the link stays.
+// dropped without commit() removes its temporary file. What the target may
+// be: ReplaceRules. The new file keeps the mode, owner and group of the old
+// one (a new name gets 0644 less the umask).
 // Failures: "Cannot create/write/replace NAME: reason".
 class FileReplacement {
 public:
-    explicit FileReplacement(const std::filesystem::path& target);
+    explicit FileReplacement(const std::filesystem::path& target, ReplaceRules rules = {});
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
     void write(std::string_view bytes);
+    // Flushes the new file; it is whole beside the target, not yet in place.
+    void prepare();
+    // Puts it in place (preparing it first when that is not done) and
+    // flushes the folder.
     void commit();
+    // The temporary file, for a job that renames prepared files itself.
+    const std::filesystem::path& temporary() const { return temp_; }
+    const std::filesystem::path& target() const { return target_; }
+    // Leaves the prepared temporary file where it is when dropped (a job
+    // whose own record says what becomes of it).
+    void keep_temporary() { temp_.clear(); }
 
 private:
     [[noreturn]] void give_up(const char* what, int err);
+    void check_target_still_fits() const;
 
     std::filesystem::path named_, target_, temp_;
+    bool follow_link_ = true;
+    bool prepared_ = false;
     UniqueFd fd_;
 };
 
 // Replaces a file as a whole with these bytes (a FileReplacement written at
-// once): a temporary file with a unique name is
-// created beside it (exclusively, never through a symlink), written,
-// flushed and renamed over it, and the folder is flushed. A target that is a
-// symlink is replaced at the file it points to, so the link stays. Failure
-// with the old file untouched when any of that is refused.
-void replace_file(const std::filesystem::path& target, std::string_view bytes);
+// once): a temporary file with a unique name is created beside it
+// (exclusively, never through a symlink), written, flushed and renamed over
+// it, and the folder is flushed. What the target may be: ReplaceRules.
+// Failure with the old file untouched when any of that is refused.
+void replace_file(const std::filesystem::path& target, std::string_view bytes,
+                  const ReplaceRules& rules = {});
+
+// The rights of a file as it stands (a link followed), for a copy.
+std::optional<FileRights> rights_of(const std::filesystem::path& path);
 
 // Copies a file over another as a whole (the target is the old file or the
-// new one, never half of one). Failure as replace_file, or "Cannot read".
-void copy_file_whole(const std::filesystem::path& from, const std::filesystem::path& to);
+// new one, never half of one). The copy takes the source's mode and group
+// (and owner, as root); a copy that is only readable by its owner is never
+// readable by others, even for a moment. Failure as replace_file, or
+// "Cannot read".
+void copy_file_whole(const std::filesystem::path& from, const std::filesystem::path& to,
+                     bool follow_link = true);
 
 // Removes a file; a missing one is not an error. Failure with the reason.
 void erase_file(const std::filesystem::path& path);

@@ -3,15 +3,19 @@
 // point a program can be killed.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
+#include <ostream>
 #include <string>
 
 #include "platform/command_processor.h"
 #include "store/files.h"
 #include "support/crash.h"
 #include "support/fake_platform.h"
+#include "support/odd_targets.h"
 #include "text/failure.h"
 
 namespace px {
@@ -95,6 +99,128 @@ TEST(ReplaceFile, PlantedLinksAreNotFollowedAndADataFileLinkStays) {
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "NAMES.DAT"));
     EXPECT_EQ(elsewhere.read("REAL.DAT"), "new");
     EXPECT_EQ(files_in(elsewhere), 1u);
+}
+
+// A link under a data file's name that leads to anything but a regular
+// file (a device, a FIFO, a folder, a socket, nothing) is refused before
+// anything is written: the machine's own devices were replaced this way.
+TEST(ReplaceFile, ALinkIsFollowedOnlyToARegularFile) {
+    for (const OddTargetCase& c : odd_targets()) {
+        TempDir dir, elsewhere;
+        if (!plant_link_to(c.kind, dir / "MASTER.DAT", elsewhere.path())) {
+            ADD_FAILURE() << c.what << " cannot be made here";
+            continue;
+        }
+        const std::string refusal = std::string("Cannot replace MASTER.DAT: ") + c.refusal;
+        for (int streamed = 0; streamed < 2; ++streamed) {
+            try {
+                if (streamed) {
+                    FileReplacement replacement(dir / "MASTER.DAT");
+                    replacement.write("records");
+                    replacement.commit();
+                } else {
+                    replace_file(dir / "MASTER.DAT", "records");
+                }
+                ADD_FAILURE() << c.what << ": replaced";
+            } catch (const FileFailure& failure) {
+                EXPECT_EQ(failure.what(), refusal);
+            }
+            EXPECT_TRUE(target_untouched(c.kind, elsewhere.path())) << c.what;
+            EXPECT_TRUE(std::filesystem::is_symlink(dir / "MASTER.DAT")) << c.what;
+            EXPECT_EQ(files_in(dir), 1u) << c.what;
+        }
+    }
+}
+
+TEST(ReplaceFile, ADeviceOrFifoUnderTheNameItselfIsRefused) {
+    for (OddTarget kind : {OddTarget::device, OddTarget::fifo}) {
+        TempDir dir;
+        ASSERT_TRUE(make_odd_target(kind, dir / "NAMES.DAT"));
+        EXPECT_THROW(replace_file(dir / "NAMES.DAT", "new"), FileFailure);
+        struct stat st {};
+        ASSERT_EQ(::lstat((dir / "NAMES.DAT").c_str(), &st), 0);
+        EXPECT_FALSE(S_ISREG(st.st_mode));
+        EXPECT_EQ(files_in(dir), 1u);
+    }
+}
+
+// In a drive folder the names are replaced, never followed: a link planted
+// there is replaced by the file and what it pointed at stays as it was,
+// whatever it is.
+TEST(ReplaceFile, ANameReplacedWithoutFollowingReplacesTheLinkItself) {
+    TempDir drive, elsewhere;
+    elsewhere.write("victim", "keep me");
+    std::filesystem::create_symlink(elsewhere / "victim", drive / "NAMES.DAT");
+    ASSERT_TRUE(plant_link_to(OddTarget::device, drive / "MASTER.DAT", elsewhere.path()));
+    const ReplaceRules drive_names{.follow_link = false, .rights = std::nullopt};
+    replace_file(drive / "NAMES.DAT", "names", drive_names);
+    replace_file(drive / "MASTER.DAT", "master", drive_names);
+    EXPECT_FALSE(std::filesystem::is_symlink(drive / "NAMES.DAT"));
+    EXPECT_FALSE(std::filesystem::is_symlink(drive / "MASTER.DAT"));
+    EXPECT_EQ(drive.read("NAMES.DAT"), "names");
+    EXPECT_EQ(drive.read("MASTER.DAT"), "master");
+    EXPECT_EQ(elsewhere.read("victim"), "keep me");
+    EXPECT_TRUE(std::filesystem::is_character_file(elsewhere / "target"));
+}
+
+// A group other than the user's own, that the test may give files: any
+// group as root, otherwise a further group of the user's (none: skipped).
+std::optional<gid_t> another_group() {
+    if (::geteuid() == 0) return static_cast<gid_t>(4242);
+    gid_t groups[64];
+    const int n = ::getgroups(64, groups);
+    for (int i = 0; i < n; ++i)
+        if (groups[i] != ::getegid()) return groups[i];
+    return std::nullopt;
+}
+
+struct Rights {
+    mode_t mode;
+    gid_t group;
+    bool operator==(const Rights&) const = default;
+};
+Rights rights_at(const std::filesystem::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return {st.st_mode & 07777, st.st_gid};
+}
+void give(const std::filesystem::path& path, Rights rights) {
+    ASSERT_EQ(::chown(path.c_str(), static_cast<uid_t>(-1), rights.group), 0);
+    ASSERT_EQ(::chmod(path.c_str(), rights.mode), 0);
+}
+std::ostream& operator<<(std::ostream& out, const Rights& r) {
+    return out << std::oct << r.mode << std::dec << " group " << r.group;
+}
+
+// A replacement keeps the mode and group of what it replaces (clerks of a
+// group-shared folder keep their access); a copy takes the source's, so a
+// private data file never becomes readable by all on the backup drive.
+TEST(ReplaceFile, ReplacementsKeepModeAndGroupAndCopiesTakeTheSources) {
+    const auto group = another_group();
+    if (!group) GTEST_SKIP() << "the user belongs to no second group";
+    TempDir data, drive;
+    data.write("NAMES.DAT", "old");
+    give(data / "NAMES.DAT", {0660, *group});
+    replace_file(data / "NAMES.DAT", "new");
+    EXPECT_EQ(rights_at(data / "NAMES.DAT"), (Rights{0660, *group}));
+
+    // Through a link to a file elsewhere: the file there keeps its rights.
+    TempDir elsewhere;
+    elsewhere.write("MASTER.DAT", "old");
+    give(elsewhere / "MASTER.DAT", {0640, *group});
+    std::filesystem::create_symlink(elsewhere / "MASTER.DAT", data / "MASTER.DAT");
+    replace_file(data / "MASTER.DAT", "new");
+    EXPECT_EQ(rights_at(elsewhere / "MASTER.DAT"), (Rights{0640, *group}));
+
+    data.write("CONFIG.DAT", "private");
+    give(data / "CONFIG.DAT", {0600, *group});
+    drive.write("CONFIG.DAT", "an older backup");
+    give(drive / "CONFIG.DAT", {0644, ::getegid()});
+    copy_file_whole(data / "CONFIG.DAT", drive / "CONFIG.DAT", false);
+    EXPECT_EQ(drive.read("CONFIG.DAT"), "private");
+    EXPECT_EQ(rights_at(drive / "CONFIG.DAT"), (Rights{0600, *group}));
+    copy_file_whole(data / "NAMES.DAT", drive / "NEW.DAT", false);
+    EXPECT_EQ(rights_at(drive / "NEW.DAT"), (Rights{0660, *group}));
 }
 
 TEST(CommandProcessor, CopiesWholeFilesWithTheirCountAndStopsAtAFailure) {
