@@ -22,15 +22,25 @@ std::string cells(const Console& screen, int row, int col, std::size_t length);
 std::string placed(std::initializer_list<std::pair<int, std::string_view>> parts);
 
 // The whole screen against tests/fixtures/screens/<name>.txt: 25 lines of
-// UTF-8, each a row without its trailing blanks. A failure names the first
-// row that differs.
+// UTF-8, each a row without its trailing blanks. A failure shows the whole
+// screen as a difference: every row, the differing ones twice ("-"
+// expected, "+" shown, with the first column that differs).
 //
-// When <name>.colours.txt is there, its lines mark the colours of the cells
-// under each character (blank: not checked):
+// When <name>.colours.txt is there, it marks the colours of the cells under
+// each character (blank: not checked). Its first lines may be a legend,
+// "= MARK FOREGROUND BACKGROUND" (foreground 16 and up blinking); without
+// one these marks are known:
 //   g  2 on 0, green          G  10 on 0, light green
 //   B  26 on 0, blinking      w  7 on 0, grey
 //   h  0 on 7, black on grey (the menu highlight)
-// A failure names the first cell whose colour differs.
+// A failure names the cells whose colour differs, by row and column.
+//
+// With PX_UPDATE_GOLDEN=1 it writes both files from the screen shown (every
+// cell that shows something marked, the legend derived from the colours)
+// and passes: read them before they are committed.
 ::testing::AssertionResult same_screen(const Console& screen, const std::string& name);
+// The same against the files of another folder (the checks' own tests).
+::testing::AssertionResult same_screen_in(const std::string& folder, const Console& screen,
+                                          const std::string& name);
 
 }  // namespace px
