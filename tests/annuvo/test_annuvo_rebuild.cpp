@@ -11,6 +11,7 @@
 #include "annuvo/annuvo.h"
 #include "annuvo_shop.h"
 #include "support/fake_platform.h"
+#include "support/screen_check.h"
 
 namespace px {
 namespace {
@@ -103,6 +104,7 @@ TEST(NewYearRebuild, DateScreens) {
               " ::::Enter date format EXACTLY as shown in the example below::::");
     EXPECT_EQ(asked.fake.row(4),
               " Enter the date your last invoices were sent out (ex: MM-DD-YYYY)");
+    EXPECT_TRUE(same_screen(asked.fake.screen(), "annuvo_date_question"));
 
     Session typed(dir);
     typed.fake.line("01-05-1995");
@@ -110,6 +112,7 @@ TEST(NewYearRebuild, DateScreens) {
     EXPECT_EQ(typed.fake.row(4),
               " Enter the date your last invoices were sent out (ex: MM-DD-YYYY) 01-05-1995");
     EXPECT_EQ(typed.fake.row(6), " you have entered 01-05-1995 is this correct Y/N");
+    EXPECT_TRUE(same_screen(typed.fake.screen(), "annuvo_date_confirmation"));
 
     // Too short: a beep and the date screen again, cleared.
     Session short_date(dir);
@@ -181,6 +184,7 @@ TEST(NewYearRebuild, MissingTransactionFileGetsTheEraseNotice) {
     s.fake.line("01-05-1995").type("Y");
     EXPECT_EQ(s.run().chained_to, "petalyx");
     EXPECT_EQ(s.fake.row(5), "File not found");
+    EXPECT_TRUE(same_screen(s.fake.screen(), "annuvo_erase_notice"));
     EXPECT_EQ(dir.read("MASTER.DAT"), brought_forward_file_of(three_accounts(), "01-05-1995"));
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/fake_platform.h"
+#include "support/screen_check.h"
 #include "tallix/tallix.h"
 
 namespace px {
@@ -51,6 +52,7 @@ TEST(MonthQuestion, Screens) {
     run_program(ctx, first, print_month_sheet);
     EXPECT_EQ(first.row(2), " THIS WILL PRINT A ITEM SHEET FOR MONTH SELECTED");
     EXPECT_EQ(first.row(4), " ENTER MONTH BY NUMBER (01-12) Jan - Dec ?");
+    EXPECT_TRUE(same_screen(first.screen(), "tallix_month_question"));
 
     // Out of range: a cleared screen, the question alone on row 4.
     FakePlatform range(dir.path());
@@ -70,6 +72,7 @@ TEST(MonthQuestion, Screens) {
     EXPECT_EQ(redo.row(4), " ENTER MONTH BY NUMBER (01-12) Jan - Dec ? ABC");
     EXPECT_EQ(redo.row(6), "Redo from start");
     EXPECT_EQ(redo.row(7), "ENTER MONTH BY NUMBER (01-12) Jan - Dec ?");
+    EXPECT_TRUE(same_screen(redo.screen(), "tallix_redo_from_start"));
 
     // The printer question.
     FakePlatform question(dir.path());
@@ -78,6 +81,7 @@ TEST(MonthQuestion, Screens) {
     run_program(ctx4, question, print_month_sheet);
     EXPECT_EQ(question.row(4), " IS YOUR PRINTER ON NOW [Y/N] or 'X' to quit");
     EXPECT_EQ(question.row(2), "");
+    EXPECT_TRUE(same_screen(question.screen(), "tallix_printer_question"));
 }
 
 }  // namespace

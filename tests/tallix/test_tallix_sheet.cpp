@@ -15,6 +15,7 @@
 #include "support/fake_platform.h"
 #include "support/golden_print.h"
 #include "support/records_builder.h"
+#include "support/screen_check.h"
 #include "tallix/tallix.h"
 
 namespace px {
@@ -96,6 +97,7 @@ TEST(MonthSheet, PrintsTheSheetOfTheChosenMonth) {
         EXPECT_TRUE(same_print(s.fake.printed, golden_print(c.golden))) << c.name;
         EXPECT_EQ(s.fake.row(3), " Working....................") << c.name;
         EXPECT_EQ(s.fake.row(22), "   PRESS ANY KEY TO CONTINUE >>") << c.name;
+        EXPECT_TRUE(same_screen(s.fake.screen(), "tallix_sheet_printed")) << c.name;
         // Nothing is written: the file as it was, no file made.
         EXPECT_EQ(names_in(dir), before) << c.name;
         if (c.master) {
@@ -208,6 +210,9 @@ TEST(MonthSheet, PrinterFailureScreen) {
         EXPECT_EQ(s.run(print_sheet, ask_printer_on).end, RunResult::End::stopped);
         EXPECT_EQ(s.fake.row(4), " I THOUGHT YOU SAID THE PRINTER WAS ON !!!!") << s.fake.dump();
         EXPECT_EQ(s.fake.row(6), c.reason);
+        if (!c.offline) {
+            EXPECT_TRUE(same_screen(s.fake.screen(), "tallix_printer_failure"));
+        }
         EXPECT_EQ(s.fake.beeps, 1);
     }
 }
