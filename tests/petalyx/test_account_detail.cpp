@@ -108,11 +108,14 @@ TEST_F(Detail, PrinterQuestionOfEachScreen) {
         Step step;
         std::string question;
         int box_ink;
+        const char* golden;
     };
-    for (const Case& c :
-         {Case{show_account_detail, "   WILL YOU BE COPYING TO PRINTER Y/N ", 7},
-          Case{view_stored_account, "WILL YOU BE COPYING THESE TO THE PRINTER Y/N ", 2}}) {
+    for (const Case& c : {Case{show_account_detail, "   WILL YOU BE COPYING TO PRINTER Y/N ", 7,
+                               "detail_printer_question"},
+                          Case{view_stored_account, "WILL YOU BE COPYING THESE TO THE PRINTER Y/N ",
+                               2, "viewer_printer_question"}}) {
         auto r = run(c.step, "");
+        EXPECT_TRUE(same_screen(r->screen(), c.golden));
         const Console& s = r->screen();
         EXPECT_EQ(s.text(2).substr(19, c.question.size()), c.question);
         EXPECT_EQ(s.at(2, 20).fg, 2);
@@ -138,6 +141,7 @@ TEST_F(Detail, ListingAndTotalsOfEachScreen) {
         std::string keys;
         std::vector<std::string> rows;  // 1 to 14
         std::string closing;
+        const char* golden = "";
     };
     const std::vector<Case> cases = {
         {show_account_detail,
@@ -148,7 +152,8 @@ TEST_F(Detail, ListingAndTotalsOfEachScreen) {
           "DELIVERY CHRGS  = $     5.00", "TOTAL TAXES     = $     1.00",
           "TOTAL PURCHASES = $    20.00", "TOTAL PAYMENTS  = $     6.00", "",
           "BALANCE TO DATE = $    20.00", ""},
-         "VIEW ANOTHER Y/N ----"},
+         "VIEW ANOTHER Y/N ----",
+         "detail_listing"},
         {view_stored_account,
          "NA\rSM\rJO\r",
          {heading, "", viewer_header, dashes,
@@ -158,7 +163,8 @@ TEST_F(Detail, ListingAndTotalsOfEachScreen) {
           "DELIVERY CHRGS =  $     5.00", "TOTAL TAXES     = $     1.00",
           "TOTAL PURCHASES = $    20.00", "TOTAL PAYMENTS  = $     6.00", "",
           "BALANCE TO DATE = $    20.00"},
-         "VIEW ANOTHER Y/N  ----"},
+         "VIEW ANOTHER Y/N  ----",
+         "viewer_listing"},
     };
     for (const Case& c : cases) {
         auto r = run(c.step, c.keys);
@@ -168,6 +174,7 @@ TEST_F(Detail, ListingAndTotalsOfEachScreen) {
                 << "row " << row << "\n"
                 << r->dump();
         EXPECT_EQ(r->row(23), c.closing);
+        EXPECT_TRUE(same_screen(r->screen(), c.golden));
         EXPECT_EQ(r->beeps, 0);
         EXPECT_EQ(r->print_jobs, 0);
     }

@@ -85,6 +85,7 @@ TEST_F(Utilities, BackupScreen) {
     EXPECT_EQ(r->row(20), "PUT A FORMATTED DISK INTO DRIVE A: AND PRESS RETURN OR (X) TO QUIT");
     EXPECT_EQ(r->screen().at(2, 1).fg, 7);
     EXPECT_EQ(r->screen().at(20, 1).fg, 7);
+    EXPECT_TRUE(same_screen(r->screen(), "backup_notice"));
 
     std::filesystem::create_directory(dir / "A");
     auto quit = run(run_backup, "X");
@@ -312,6 +313,7 @@ TEST_F(Utilities, NewYearWarningScreen) {
     const std::string prompt = "[ PRESS <RETURN> TO CONTINUE OR ENTER 'X' TO EXIT TO MENU ";
     EXPECT_EQ(s.text(20).substr(9, prompt.size()), prompt);
     EXPECT_EQ(s.at(2, 5).fg, 2);
+    EXPECT_TRUE(same_screen(s, "new_year_warning"));
 
     EXPECT_EQ(run(new_year_gate, "X").result.end, RunResult::End::stopped);
     auto on = run(new_year_gate, "x");  // only a capital X leaves
@@ -319,6 +321,7 @@ TEST_F(Utilities, NewYearWarningScreen) {
     EXPECT_EQ(on->screen().text(8).substr(14, code_prompt.size()), code_prompt);
     EXPECT_EQ(on->screen().at(5, 8).ch, 0xC9);
     EXPECT_EQ(on->screen().at(14, 72).ch, 0xBC);
+    EXPECT_TRUE(same_screen(on->screen(), "new_year_code"));
 }
 
 TEST_F(Utilities, NewYearCode) {
@@ -422,6 +425,7 @@ TEST_F(Utilities, RepairGateScreen) {
     // What is typed shows as stars.
     EXPECT_EQ(r->row(8), "Enter your assigned code now (OR 'X' TO EXIT) **");
     EXPECT_EQ(r->screen().at(8, 1).fg, 7);
+    EXPECT_TRUE(same_screen(r->screen(), "repair_gate"));
 }
 
 TEST_F(Utilities, RepairCode) {
@@ -662,6 +666,7 @@ TEST_F(Utilities, AccountList) {
     EXPECT_EQ(r->row(22), placed({{25, "(* firstname ) = deleted account"}}));
     EXPECT_EQ(r->row(23), placed({{29, " Press any key for menu"}}));
     EXPECT_EQ(r->screen().at(3, 1).fg, 2);
+    EXPECT_TRUE(same_screen(r->screen(), "account_list"));
     EXPECT_EQ(run(list_accounts, " ").result.end, RunResult::End::stopped);
 }
 
