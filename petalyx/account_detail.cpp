@@ -224,7 +224,7 @@ bool show_history(Petalyx& ctx, const ListingKind& kind, bool printer_copy, cons
         line_input(ctx.platform, "SHIFT-PRINTSCREEN THEN PRESS ANY KEY FOR FORM FEED >>>");
         screen.cls();
         ctx.handler = printer_problem;
-        auto job = ctx.platform.open_print_job();
+        auto job = ctx.platform.open_print_job("PETALYX account detail");
         PrinterOut printer(*job);
         printer.form_feed();
         job->finish();

@@ -105,6 +105,27 @@ NamePair account_names(std::string_view record) {
     return names;
 }
 
+namespace {
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+}  // namespace
+
+std::string statement_document_name(std::string_view account_record, std::string_view today) {
+    std::string name(trimmed(AccountRecord::last_name_field.within(account_record)));
+    name += '_';
+    name += trimmed(AccountRecord::first_name_field.within(account_record));
+    name += '_';
+    name += today;
+    return name;
+}
+
+std::string run_totals_document_name(std::string_view today) {
+    return "RUN_TOTALS_" + std::string(today);
+}
+
 NamePair transaction_names(std::string_view record) {
     NamePair names;
     names.fill(' ');

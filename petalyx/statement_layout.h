@@ -67,6 +67,13 @@ using NamePair = std::array<char, 36>;
 NamePair account_names(std::string_view account_record);
 NamePair transaction_names(std::string_view transaction_record);
 
+// The names under which a destination that keeps documents apart files a
+// statement and the run totals: "SMITH_JOHN_03-15-1994" (last and first
+// name as stored, their blanks trimmed, then the date) and
+// "RUN_TOTALS_03-15-1994".
+std::string statement_document_name(std::string_view account_record, std::string_view today);
+std::string run_totals_document_name(std::string_view today);
+
 void print_statement_head(PrinterOut& out, const StatementHead& head, std::string_view today,
                           std::string_view account_record);
 // One line for an order or a payment; a cleared record prints nothing.

@@ -104,6 +104,7 @@ RunTotals print_account_statements(PrinterOut& out, const RecordFile& accounts,
     });
 
     for (const Billed& account : billed) {
+        out.begin_document(statement_document_name(account.record, today));
         print_statement_head(out, head, today, account.record);
         if (each_statement) each_statement();
         int line_count = head_line_count;
@@ -138,13 +139,14 @@ Next print_statements(Petalyx& ctx) {
     const std::string today = ctx.platform.date_text();
     const StatementHead head{ctx.shop.business_name, ctx.shop.business_street,
                              ctx.shop.business_city_state_zip, ctx.shop.business_phone};
-    auto job = ctx.platform.open_print_job();
+    auto job = ctx.platform.open_print_job("PETALYX statements " + today);
     PrinterOut out(*job);
     RunTotals totals =
         print_account_statements(out, ctx.names.file, ctx.master.file, head, today, [&] {
             screen.print_at(2, 2, "Printing invoices now ..... ");
             ctx.platform.show_now();
         });
+    out.begin_document(run_totals_document_name(today));
     print_run_summary(out, totals, today);
     job->finish();
     // Only a completed printing counts as the last run.

@@ -131,7 +131,7 @@ Next print_sheet(Tallix& ctx) {
     ctx.handler = printing_failed;
     screen.print_at(3, 2, "Working....................");
     ctx.platform.show_now();
-    auto job = ctx.platform.open_print_job();
+    auto job = ctx.platform.open_print_job("TALLIX month sheet");
     PrinterOut out(*job);
     print_sheet_lines(out, totals, ctx.month, ctx.platform.date_text());
     job->finish();

@@ -25,8 +25,10 @@ public:
     const std::filesystem::path& data_dir() const { return data_dir_; }
     std::filesystem::path data_file(std::string_view name) const;
 
-    // A print job to the printer destination; Failure when it cannot be opened.
-    virtual std::unique_ptr<PrintJob> open_print_job() = 0;
+    // A print job to the printer destination, under a title that a spooler
+    // shows ("PETALYX statements 03-15-1994"); Failure when it cannot be
+    // opened.
+    virtual std::unique_ptr<PrintJob> open_print_job(std::string_view title) = 0;
 
     // Starts the sibling program named (case and ".EXE" ignored) in place of
     // this one. Returns only by throwing Failure when it cannot be started.

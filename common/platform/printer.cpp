@@ -1,6 +1,7 @@
 // Printer destinations: a file that each job is appended to, or a spooler
-// program that takes the job on its standard input. A job is collected and
-// handed over in large writes, so printing goes at the speed of the disk.
+// program that takes the job on its standard input (CUPS and PDF have files
+// of their own). A job is collected and handed over in large writes, so
+// printing goes at the speed of the disk.
 #include "platform/printer.h"
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/printer_jobs.h"
 #include "text/cp437.h"
 
 extern char** environ;
@@ -43,14 +45,6 @@ std::string reason(int e = errno) {
     return std::strerror(e);
 }
 
-std::string seconds_text(std::chrono::milliseconds limit) {
-    auto ms = limit.count();
-    std::string whole = std::to_string(ms / 1000);
-    if (ms % 1000 == 0) return whole + (ms == 1000 ? " second" : " seconds");
-    std::string tenths = std::to_string((ms % 1000) / 100);
-    return whole + "." + tenths + " seconds";
-}
-
 // Writes everything or throws; what went out before a failure stays sent.
 void write_all(int fd, std::string_view bytes, const std::string& what) {
     while (!bytes.empty()) {
@@ -63,52 +57,50 @@ void write_all(int fd, std::string_view bytes, const std::string& what) {
     }
 }
 
-// Collects a job in UTF-8 and hands it to the destination in large pieces.
-// After a failed handover the job takes nothing more; what went out before
-// it stays printed.
-class CollectingJob : public PrintJob {
-public:
-    CollectingJob() { pending_.reserve(handover_size + handover_size / 4); }
-    void write(std::string_view cp437) final {
-        if (finished_ || broken_) throw Failure("Device fault: printer job already ended");
-        append_cp437_as_utf8(pending_, cp437);
-        if (pending_.size() >= handover_size) hand_over();
-    }
-    void finish() final {
-        if (finished_ || broken_) return;
-        finished_ = true;
+}  // namespace
+
+std::string seconds_text(std::chrono::milliseconds limit) {
+    auto ms = limit.count();
+    std::string whole = std::to_string(ms / 1000);
+    if (ms % 1000 == 0) return whole + (ms == 1000 ? " second" : " seconds");
+    std::string tenths = std::to_string((ms % 1000) / 100);
+    return whole + "." + tenths + " seconds";
+}
+
+CollectingJob::CollectingJob() {
+    pending_.reserve(handover_size + handover_size / 4);
+}
+
+void CollectingJob::write(std::string_view cp437) {
+    if (finished_ || broken_) throw Failure("Device fault: printer job already ended");
+    append_cp437_as_utf8(pending_, cp437);
+    if (pending_.size() >= handover_size) hand_over();
+}
+
+void CollectingJob::finish() {
+    if (finished_ || broken_) return;
+    finished_ = true;
+    hand_over();
+    end();
+}
+
+void CollectingJob::hand_over_rest() noexcept {
+    if (finished_ || broken_) return;
+    finished_ = true;
+    try {
         hand_over();
-        end();
+    } catch (...) {
     }
+}
 
-protected:
-    // Delivers bytes to the destination, or throws Failure.
-    virtual void deliver(std::string_view bytes) = 0;
-    // Ends the job at the destination: closes the file, waits for the spooler.
-    virtual void end() = 0;
+void CollectingJob::hand_over() {
+    broken_ = true;
+    deliver(pending_);
+    pending_.clear();
+    broken_ = false;
+}
 
-    // For a job dropped unfinished: what was collected still goes out.
-    void hand_over_rest() noexcept {
-        if (finished_ || broken_) return;
-        finished_ = true;
-        try {
-            hand_over();
-        } catch (...) {
-        }
-    }
-
-private:
-    void hand_over() {
-        broken_ = true;
-        deliver(pending_);
-        pending_.clear();
-        broken_ = false;
-    }
-
-    std::string pending_;
-    bool finished_ = false;
-    bool broken_ = false;
-};
+namespace {
 
 class FileJob : public CollectingJob {
 public:
@@ -377,24 +369,49 @@ void stop_running_spooler() noexcept {
     if (group > 0) ::kill(-group, SIGTERM);
 }
 
-std::unique_ptr<PrintJob> open_printer_destination(const std::string& setting,
+std::unique_ptr<PrintJob> open_printer_destination(const InstallSettings& settings,
                                                    const std::filesystem::path& data_dir,
-                                                   const SpoolerWait& wait) {
+                                                   const SpoolerWait& wait,
+                                                   std::string_view title) {
     constexpr std::string_view file_form = "file:";
+    constexpr std::string_view cups_form = "cups:";
+    constexpr std::string_view pdf_form = "pdf:";
     constexpr std::string_view command_form = "command:";
+    const std::string& setting = settings.printer;
     std::string_view s = setting;
-    if (s.starts_with(file_form)) {
-        std::filesystem::path path(std::string(s.substr(file_form.size())));
-        if (path.empty()) throw Failure("Device unavailable: printer setting names no file");
-        return std::make_unique<FileJob>(path.is_absolute() ? path : data_dir / path);
+    auto place = [&](std::string_view form, const char* what) {
+        std::filesystem::path path(std::string(s.substr(form.size())));
+        if (path.empty())
+            throw Failure(std::string("Device unavailable: printer setting names no ") + what);
+        return path.is_absolute() ? path : data_dir / path;
+    };
+    if (s.starts_with(file_form)) return std::make_unique<FileJob>(place(file_form, "file"));
+    if (s.starts_with(pdf_form))
+        return open_pdf_job(place(pdf_form, "folder"), settings.paper, title);
+    if (s.starts_with(cups_form)) {
+        std::string queue(s.substr(cups_form.size()));
+        if (queue.empty()) throw Failure("Device unavailable: printer setting names no queue");
+        return open_cups_job(queue, title, wait);
     }
     if (s.starts_with(command_form)) {
+        if (!settings.printer_command_refused.empty())
+            throw Failure("Device unavailable: printer command refused: " +
+                          settings.printer_command_refused);
         auto argv = split_at_blanks(s.substr(command_form.size()));
         if (argv.empty()) throw Failure("Device unavailable: printer setting names no command");
         return std::make_unique<CommandJob>(std::move(argv), wait);
     }
     throw Failure("Device unavailable: printer setting \"" + setting +
-                  "\" is neither file:PATH nor command:PROGRAM");
+                  "\" is none of file:PATH, cups:QUEUE, pdf:FOLDER, command:PROGRAM");
+}
+
+std::unique_ptr<PrintJob> open_printer_destination(const std::string& setting,
+                                                   const std::filesystem::path& data_dir,
+                                                   const SpoolerWait& wait,
+                                                   std::string_view title) {
+    InstallSettings settings;
+    settings.printer = setting;
+    return open_printer_destination(settings, data_dir, wait, title);
 }
 
 }  // namespace px

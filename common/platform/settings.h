@@ -1,5 +1,12 @@
 // Installation settings from PETALYX.INI in the data folder. A missing file
 // or key means the delivered value. The codes are never shown or logged.
+//
+// A printer setting that names a program to run ("command:...") is honoured
+// only from a PETALYX.INI that nobody but its owner can write: in a data
+// folder shared by a group, any member could otherwise make every clerk's
+// Ctrl+P run a program of theirs.
+//
+//   printer = cups:FRONT_DESK      paper = a4
 #pragma once
 
 #include <filesystem>
@@ -10,18 +17,27 @@
 
 namespace px {
 
+// The sheet a PDF page is laid out for.
+enum class Paper { letter, a4 };
+
 struct InstallSettings {
     std::string new_year_code = "CLOSE LEDGER";
     std::string repair_access_code = "3816";
     std::string clear_all_keyword = "WIPE UP";
     // "file:PATH" appends each job to a file (relative to the data folder);
-    // "command:lp -d NAME" streams it to a spooler (argv split, no shell).
+    // "cups:QUEUE" submits it to a CUPS queue and follows it; "pdf:FOLDER"
+    // writes a PDF file per document; "command:lp -d NAME" streams it to a
+    // spooler (argv split, no shell).
     std::string printer = std::string("file:") + delivered_printer_file;
-    // How long a printer command may keep a job waiting before it is a
-    // printer failure (1 to 3600).
+    // How long a spooler may keep a job waiting before it is a printer
+    // failure (1 to 3600).
     int spooler_timeout_seconds = 30;
+    Paper paper = Paper::letter;
     std::string drive_a = "A";
     std::string drive_b = "B";
+    // Why a "command:" printer may not run, when PETALYX.INI can be written
+    // by others than its owner; empty when it may.
+    std::string printer_command_refused;
 };
 
 InstallSettings load_install_settings(const std::filesystem::path& data_dir);

@@ -416,7 +416,7 @@ struct TerminalPlatform::Impl {
             page += line + "\r\n";
         }
         try {
-            auto job = owner.open_print_job();
+            auto job = owner.open_print_job("PETALYX screen copy");
             job->write(page);
             job->finish();
         } catch (const std::exception& e) {
@@ -635,6 +635,7 @@ public:
             interrupt_();
         }
     }
+    void begin_document(std::string_view name) override { job_->begin_document(name); }
     void finish() override {
         try {
             job_->finish();
@@ -650,15 +651,16 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PrintJob> TerminalPlatform::open_print_job() {
+std::unique_ptr<PrintJob> TerminalPlatform::open_print_job(std::string_view title) {
     // The printer setting is read anew for every job, so a change takes
     // effect without restarting.
     impl_->render();
     const InstallSettings settings = load_install_settings(data_dir());
     SpoolerWait wait{std::chrono::seconds(settings.spooler_timeout_seconds),
-                     [this] { return impl_->interrupt_typed(); }};
+                     [this] { return impl_->interrupt_typed(); },
+                     [this](std::string_view what) { log_failure(*this, what); }};
     return std::make_unique<InterruptiblePrintJob>(
-        open_printer_destination(settings.printer, data_dir(), wait),
+        open_printer_destination(settings, data_dir(), wait, title),
         [this] { impl_->interrupt(); });
 }
 

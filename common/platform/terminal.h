@@ -27,7 +27,7 @@ public:
     void pause(int milliseconds) override;
     std::string date_text() override;
     std::string time_text() override;
-    std::unique_ptr<PrintJob> open_print_job() override;
+    std::unique_ptr<PrintJob> open_print_job(std::string_view title) override;
     void chain(std::string_view program) override;
 
 private:

@@ -41,6 +41,8 @@ public:
     explicit PrinterOut(PrintJob& job) : job_(job) {}
     int column() const override { return column_; }
     void form_feed();
+    // The lines that follow are the document of this name (PrintJob).
+    void begin_document(std::string_view name) { job_.begin_document(name); }
 
 protected:
     int width() const override { return 80; }

@@ -56,7 +56,9 @@ public:
     void pause(int) override {}
     std::string date_text() override { return "03-15-1994"; }
     std::string time_text() override { return "14:05:09"; }
-    std::unique_ptr<PrintJob> open_print_job() override { throw Failure("no printer"); }
+    std::unique_ptr<PrintJob> open_print_job(std::string_view) override {
+        throw Failure("no printer");
+    }
     void chain(std::string_view) override { throw Failure("no chaining"); }
 
 private:

@@ -77,6 +77,9 @@ public:
         }
         p_.printed += utf8;
     }
+    void begin_document(std::string_view name) override {
+        p_.documents.push_back({p_.printed.size(), std::string(name)});
+    }
     void finish() override {}
 
 private:
@@ -84,9 +87,10 @@ private:
 };
 }  // namespace
 
-std::unique_ptr<PrintJob> FakePlatform::open_print_job() {
+std::unique_ptr<PrintJob> FakePlatform::open_print_job(std::string_view title) {
     if (printer_offline) throw Failure("Device unavailable: printer");
     ++print_jobs;
+    print_titles.emplace_back(title);
     return std::make_unique<FakePrintJob>(*this);
 }
 

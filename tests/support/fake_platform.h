@@ -46,7 +46,7 @@ public:
     void pause(int milliseconds) override { paused_ms += milliseconds; }
     std::string date_text() override { return date; }
     std::string time_text() override { return time; }
-    std::unique_ptr<PrintJob> open_print_job() override;
+    std::unique_ptr<PrintJob> open_print_job(std::string_view title) override;
     void chain(std::string_view program) override;
 
     // The screen row as UTF-8 without trailing blanks.
@@ -73,6 +73,14 @@ public:
     bool chaining_fails = false;
     std::string printed;  // every byte the printer took (UTF-8)
     int print_jobs = 0;
+    std::vector<std::string> print_titles;  // each job's title, in order
+    // The documents named within the jobs: where each began in `printed`.
+    struct Document {
+        std::size_t at;
+        std::string name;
+        bool operator==(const Document&) const = default;
+    };
+    std::vector<Document> documents;
     // The printer takes this many bytes, then fails every further write.
     std::optional<std::size_t> printer_fails_after;
     // The printer cannot be opened at all.

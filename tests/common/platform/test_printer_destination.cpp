@@ -176,7 +176,7 @@ TEST(CommandPrinter, SpoolerThatDoesNotAnswerIsAFailureAndIsStopped) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        const SpoolerWait wait{std::chrono::milliseconds(300), {}};
+        const SpoolerWait wait{std::chrono::milliseconds(300), {}, {}};
         auto job = open_printer_destination(make_hanging_spooler(dir), dir.path(), wait);
         if (c.finish) {
             try {
@@ -203,7 +203,7 @@ TEST(CommandPrinter, SpoolerThatDoesNotAnswerIsAFailureAndIsStopped) {
 TEST(CommandPrinter, InterruptEndsTheWaitAndStopsTheSpooler) {
     TempDir dir;
     int looks = 0;
-    const SpoolerWait wait{std::chrono::seconds(600), [&] { return ++looks == 3; }};
+    const SpoolerWait wait{std::chrono::seconds(600), [&] { return ++looks == 3; }, {}};
     auto job = open_printer_destination(make_hanging_spooler(dir), dir.path(), wait);
     job->write("X\r\n");
     EXPECT_THROW(job->finish(), PrintingInterrupted);

@@ -16,7 +16,7 @@ namespace {
 struct PrinterFixture : ::testing::Test {
     TempDir dir;
     FakePlatform fake{dir.path()};
-    std::unique_ptr<PrintJob> job = fake.open_print_job();
+    std::unique_ptr<PrintJob> job = fake.open_print_job("test");
     PrinterOut out{*job};
 };
 
