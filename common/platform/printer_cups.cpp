@@ -234,8 +234,8 @@ private:
         if (timed_out_) {
             timed_out_ = false;
             drop_job();
-            throw Failure("Device timeout: printer queue " + queue_ + ": the print scheduler " +
-                          "did not answer within " + seconds_text(wait_.limit));
+            throw Failure("Device timeout: printer queue " + queue_ +
+                          ": scheduler did not answer within " + seconds_text(wait_.limit));
         }
         return result;
     }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A printer command that never answers, on a real terminal. The month-end
-# printing ends in the printer failure once spooler_timeout has passed, and
+# printing ends in the printer failure, with its reason on the screen, once
+# spooler_timeout has passed, and
 # the spooler and what it started are stopped. Ctrl+C typed while a job
 # waits ends the program at once, with status 130; a program ended by its
 # terminal going away stops the spooler too.
@@ -54,8 +55,12 @@ send Space
 print_statements
 started=$SECONDS
 wait_for_spooler
-main_menu 20
+# The reason stays on the screen until a key.
+wait_for "PLEASE CHECK YOUR PRINTER AND RETRY" 20
+wait_for "DID NOT ANSWER WITHIN 2 SECONDS"
 waited=$((SECONDS - started))
+send Space
+main_menu 20
 ((waited >= 2)) || fail "the printing ended after ${waited}s, before the spooler's time was up"
 expect_eq "$(head -c 10 "$E2E_DIR/INVDATE.DAT")" "$other_month" "date of the last printing"
 sleeper_gone

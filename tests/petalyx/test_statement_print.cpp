@@ -235,13 +235,41 @@ TEST_F(StatementPrint, PrinterFailingInTheThirdStatement) {
     dir.write("INVDATE.DAT", "02-10-1994\r\n");
     fake.printed.clear();
     fake.printer_fails_after = third + 200;
+    fake.type("k");
+    std::vector<std::string> shown;
+    fake.on_wait = [&](int) { shown = {fake.row(11), fake.row(13), fake.row(15)}; };
     auto result = run();
 
-    EXPECT_EQ(result.end, RunResult::End::stopped);  // straight to the menu, no key wait
-    EXPECT_EQ(fake.key_waits, 0);
+    // The printer's reason stays on the screen until a key, then the menu.
+    EXPECT_EQ(result.end, RunResult::End::stopped);
+    EXPECT_EQ(fake.key_waits, 1);
     EXPECT_EQ(fake.beeps, 1);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_NE(shown[0].find("PLEASE CHECK YOUR PRINTER AND RETRY"), std::string::npos);
+    EXPECT_NE(shown[1].find("PRINTER NOT READY"), std::string::npos) << shown[1];
+    EXPECT_NE(shown[2].find("PRESS ANY KEY TO RETURN TO MENU"), std::string::npos);
     EXPECT_TRUE(same_print(fake.printed, full.substr(0, third + 200)));
     EXPECT_EQ(dir.read("INVDATE.DAT"), "02-10-1994\r\n");
+    EXPECT_NE(dir.read("PETALYX.LOG").find("Device fault: printer not ready"), std::string::npos);
+}
+
+// A destination that files documents apart (one PDF each) learns where
+// every statement and the run totals begin; the bytes stay the same.
+TEST_F(StatementPrint, EachStatementAndTheRunTotalsAreNamedDocuments) {
+    files({account("SMITH", "JOHN", "", "", "", " 5"), account("NOBAL", "NED", "", "", "", "0"),
+           account("O'NEIL", "MARY ANN", "", "", "", " 7")},
+          {rose("JOHN", "SMITH"), rose("MARY ANN", "O'NEIL"), rose("NED", "NOBAL")});
+    run();
+    ASSERT_EQ(fake.documents.size(), 3u);
+    EXPECT_EQ(fake.documents[0], (FakePlatform::Document{0, "SMITH_JOHN_03-15-1994"}));
+    EXPECT_EQ(fake.documents[1].name, "O'NEIL_MARY ANN_03-15-1994");
+    EXPECT_EQ(fake.documents[2].name, "RUN_TOTALS_03-15-1994");
+    // Each begins right after the form feed that ends the one before.
+    for (std::size_t i = 1; i < fake.documents.size(); ++i)
+        EXPECT_EQ(fake.printed.substr(fake.documents[i].at - 3, 3), "\f\r\n") << i;
+    EXPECT_NE(fake.printed.find("TOTAL INVOICE INFORMATION PRINTED", fake.documents[2].at),
+              std::string::npos);
+    EXPECT_EQ(fake.print_titles, std::vector<std::string>{"PETALYX statements 03-15-1994"});
 }
 
 // One record whose charge reads as 9E+999999 once stopped every printing at
@@ -288,8 +316,12 @@ TEST_F(StatementPrint, ARecordThatCannotBeReadIsNamedBeforeAnythingIsPrinted) {
 TEST_F(StatementPrint, PrinterOffline) {
     files({{"SMITH", "JOHN"}}, {rose("JOHN", "SMITH")});
     fake.printer_offline = true;
+    fake.type("k");
+    std::string shown;
+    fake.on_wait = [&](int) { shown = fake.row(13); };
     EXPECT_EQ(run().end, RunResult::End::stopped);
     EXPECT_EQ(fake.beeps, 1);
+    EXPECT_NE(shown.find("PRINTER"), std::string::npos) << shown;
     EXPECT_EQ(fake.printed, "");
     EXPECT_EQ(dir.read("INVDATE.DAT"), "02-10-1994\r\n");
 }

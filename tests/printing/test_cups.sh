@@ -1,33 +1,69 @@
 #!/usr/bin/env bash
 # Printing through CUPS for real: a scheduler of the test's own (its own
 # configuration, socket and spool in a temporary folder, stopped at the
-# end) with a queue whose device is a file. The month-end statements printed
-# through the menus with `printer = command:lp -d QUEUE` reach the device
-# byte for byte as the file destination gives them, and so does a screen
-# copy (Ctrl+P). A disabled queue holds the job, which counts as printed,
-# and prints it when enabled. A scheduler that does not answer, and one that
-# is not running, are the printer failure.
+# end) with a queue whose device is a file, and one whose device is a
+# backend of the test's own that can be switched off or kept busy. The
+# month-end statements printed through the menus with `printer = cups:QUEUE`
+# (and `command:lp -d QUEUE`) reach the device byte for byte as the file
+# destination gives them, and so does a screen copy (Ctrl+P). A paused or
+# rejecting queue, a printer that is switched off, a held job, a scheduler
+# that does not answer and one that is not running are each the printer
+# failure, with the scheduler's words on the screen and in PETALYX.LOG, and
+# INVDATE.DAT keeps its date; a job queued behind another one counts as
+# printed and is noted.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/lib.sh"
 e2e_setup "${1:-}"
 
-for tool in cupsd lpadmin lp lpstat cupsenable cupsdisable; do
+for tool in cupsd lpadmin lp lpstat cupsenable cupsdisable cupsaccept cupsreject cancel; do
     command -v "$tool" >/dev/null ||
         fail "$tool is not installed (Debian's cups and cups-client; tools/install-deps ci)"
 done
 
 queue=PETALYX_TEST
+slow=PETALYX_SLOW
 cups="$E2E_ROOT/cups"
 device="$cups/device.prn"
+# The test backend's folder: its output, and the switches "off" and "gate".
+testdev="$cups/testdev"
 cupsd_pid=""
 export CUPS_SERVER="$cups/cups.sock"
+
+# The scheduler's programs, with a backend of the test's own beside the
+# machine's filters: "testdev:/FOLDER" prints into FOLDER/device.prn, waits
+# while FOLDER/gate is there, and is a printer switched off while
+# FOLDER/off is there (the queue stops, as CUPS does for such a printer).
+make_server_bin() {
+    mkdir -p "$cups/bin/backend" "$testdev"
+    chmod 755 "$cups/bin" "$cups/bin/backend"
+    chmod 777 "$testdev"
+    for part in filter daemon cgi-bin monitor notifier driver; do
+        [ -e "/usr/lib/cups/$part" ] && ln -s "/usr/lib/cups/$part" "$cups/bin/$part"
+    done
+    cat >"$cups/bin/backend/testdev" <<'BACKEND'
+#!/bin/sh
+if [ $# -eq 0 ]; then
+    echo 'direct testdev "Unknown" "PETALYX test device"'
+    exit 0
+fi
+dir=${DEVICE_URI#testdev:}
+if [ -e "$dir/off" ]; then
+    echo "ERROR: The printer is switched off" >&2
+    exit 4
+fi
+while [ -e "$dir/gate" ]; do sleep 0.1; done
+if [ -n "${6:-}" ]; then cat "$6"; else cat; fi >>"$dir/device.prn"
+BACKEND
+    chmod 755 "$cups/bin/backend/testdev"
+}
 
 start_scheduler() {
     mkdir -p "$cups/spool/temp" "$cups/log" "$cups/cache"
     # The scheduler's filters run as an unprivileged user, who must reach the spool.
     chmod 711 "$E2E_ROOT"
     chmod 755 "$cups"
+    [ -d "$cups/bin" ] || make_server_bin
     local user group
     if [ "$(id -u)" = 0 ]; then
         user=lp
@@ -42,6 +78,8 @@ Browsing Off
 WebInterface No
 LogLevel info
 MaxLogSize 0
+# Job files are written at once, so the test can read a job's title.
+DirtyCleanInterval 0
 <Policy default>
 JobPrivateAccess default
 JobPrivateValues default
@@ -62,7 +100,7 @@ CacheDir $cups/cache
 RequestRoot $cups/spool
 TempDir $cups/spool/temp
 DataDir /usr/share/cups
-ServerBin /usr/lib/cups
+ServerBin $cups/bin
 DocumentRoot /usr/share/cups/doc-root
 AccessLog $cups/log/access_log
 ErrorLog $cups/log/error_log
@@ -107,7 +145,8 @@ today=$(date +%m-%d-%Y)
 other_month=$(printf '%02d-01-1994' $((10#$(date +%m) % 12 + 1)))
 
 # print_statements: the month-end printing through the menus, back at the
-# main menu; $printed is yes when the printing completed.
+# main menu; $printed is yes when the printing completed (INVDATE.DAT holds
+# today), $shown the printer failure's screen when there was one.
 print_statements() {
     printf '%s\r\n' "$other_month" >"$E2E_DIR/INVDATE.DAT"
     main_menu
@@ -115,9 +154,39 @@ print_statements() {
     wait_for "DO YOU WANT TO PRINT INVOICES NOW ???? Y/N"
     send y
     wait_gone "DO YOU WANT TO PRINT INVOICES NOW ???? Y/N"
+    shown=""
+    local end=$((SECONDS + 30)) now
+    while :; do
+        now=$(screen)
+        if grep -qF "PLEASE CHECK YOUR PRINTER AND RETRY" <<<"$now"; then
+            shown=$now
+            send Space
+            break
+        fi
+        grep -qF "Use <ARROWS> to select <ENTER> to Choose" <<<"$now" && break
+        ((SECONDS <= end)) || fail "the printing did not end: $now"
+        sleep 0.1
+    done
     main_menu 20
     printed=no
     [ "$(head -c 10 "$E2E_DIR/INVDATE.DAT")" = "$today" ] && printed=yes
+}
+
+# not_printed WHAT WORDS: the last printing was the printer failure, with
+# WORDS (the scheduler's, in capitals) on its screen and in the failure log,
+# and the last-run date kept.
+not_printed() {
+    expect_eq "$printed" no "$1: statements counted as printed"
+    [ -n "$shown" ] || fail "$1: no printer failure on the screen"
+    grep -qF -- "$2" <<<"$shown" || fail "$1: the screen does not say \"$2\": $shown"
+    tail -n 1 "$E2E_DIR/PETALYX.LOG" | tr '[:lower:]' '[:upper:]' | grep -qF -- "$2" ||
+        fail "$1: the failure log does not say \"$2\": $(tail -n 1 "$E2E_DIR/PETALYX.LOG")"
+    expect_eq "$(head -c 10 "$E2E_DIR/INVDATE.DAT")" "$other_month" "$1: date of the last printing"
+}
+
+# no_job_left QUEUE: a job given up was cancelled, so nothing prints later.
+no_job_left() {
+    [ -z "$(lpstat -o "$1" 2>/dev/null)" ] || fail "a job is left in $1: $(lpstat -o "$1")"
 }
 
 printer() {
@@ -126,6 +195,8 @@ printer() {
 
 start_scheduler
 lpadmin -p "$queue" -E -v "file://$device" -P "$here/passthrough.ppd" 2>"$E2E_ROOT/lpadmin.err" ||
+    fail "lpadmin: $(cat "$E2E_ROOT/lpadmin.err")"
+lpadmin -p "$slow" -E -v "testdev:$testdev" -P "$here/passthrough.ppd" 2>"$E2E_ROOT/lpadmin.err" ||
     fail "lpadmin: $(cat "$E2E_ROOT/lpadmin.err")"
 lpstat -p "$queue" | grep -q enabled || fail "the queue is not enabled"
 
@@ -141,41 +212,106 @@ print_statements
 expect_eq "$printed" yes "statements printed to the file"
 grep -q 'STATEMENT OF ACCOUNT' "$E2E_DIR/PRINTER.TXT" || fail "no statements in PRINTER.TXT"
 
+# Through the spooler command, as before.
 printer "command:lp -d $queue"
 print_statements
-expect_eq "$printed" yes "statements printed through CUPS"
+expect_eq "$printed" yes "statements printed through lp"
 wait_jobs 1
+cmp "$device" "$E2E_DIR/PRINTER.TXT" || fail "lp delivered other bytes than the file destination"
+
+# Through libcups: the same bytes, a job titled and typed as text.
+rm -f "$device"
+printer "cups:$queue"
+print_statements
+expect_eq "$printed" yes "statements printed through CUPS"
+[ -z "$shown" ] || fail "a printer failure was shown: $shown"
+wait_jobs 2
 cmp "$device" "$E2E_DIR/PRINTER.TXT" || fail "the queue delivered other bytes than the file destination"
+control=$(ls -t "$cups"/spool/c* | head -n 1)
+grep -aqF "PETALYX statements $today" "$control" || fail "the job is not titled PETALYX statements $today"
+grep -aqF "text/plain" "$control" || fail "the job is not text/plain"
 
 # A screen copy of a screen without a clock: its 25 rows, CR LF each.
+rm -f "$device"
 send 8
 wait_for "Do you want to Quit? (Y/N)"
 send C-p
-wait_jobs 2
+wait_jobs 3
 cmp "$device" <(screen | sed 's/$/\r/') || fail "the screen copy differs from the screen: $(od -c "$device" | head)"
 send n
 
-# A disabled queue takes the job and holds it.
-cupsdisable "$queue"
+# A paused queue: lp would leave the job there to print some day; through
+# libcups it is the printer failure and nothing is left behind.
+cupsdisable -r "Paper being changed" "$queue"
 print_statements
-expect_eq "$printed" yes "statements taken by a disabled queue"
-[ -n "$(lpstat -o "$queue")" ] || fail "the disabled queue holds no job"
+not_printed "paused queue" "PAPER BEING CHANGED"
+no_job_left "$queue"
 cupsenable "$queue"
-wait_jobs 3
-cmp "$device" "$E2E_DIR/PRINTER.TXT" || fail "the held job came out other than the statements"
+
+# A queue that refuses jobs.
+cupsreject -r "Closed for the inventory" "$queue"
+print_statements
+not_printed "rejecting queue" "CLOSED FOR THE INVENTORY"
+cupsaccept "$queue"
+
+# A queue that holds every job until someone releases it.
+lpadmin -p "$queue" -o job-hold-until-default=indefinite
+print_statements
+not_printed "held job" "HOLDS THE JOB"
+no_job_left "$queue"
+lpadmin -p "$queue" -o job-hold-until-default=no-hold
+
+# A printer that is switched off: the job goes out, the printer cannot take
+# it, and the scheduler stops the queue.
+touch "$testdev/off"
+printer "cups:$slow" 20
+print_statements
+not_printed "printer switched off" "THE PRINTER IS SWITCHED OFF"
+no_job_left "$slow"
+rm -f "$testdev/off"
+cupsenable "$slow"
+
+# A job waiting behind another one when the time is up: queued, not failed.
+touch "$testdev/gate"
+echo "ANOTHER JOB" | lp -d "$slow" >/dev/null || fail "lp to $slow"
+printer "cups:$slow" 2
+print_statements
+expect_eq "$printed" yes "statements queued behind another job"
+[ -z "$shown" ] || fail "a queued job was shown as a failure: $shown"
+grep -qF "Printer queue $slow has job" "$E2E_DIR/PETALYX.LOG" ||
+    fail "the failure log does not note the queued job: $(tail -n 2 "$E2E_DIR/PETALYX.LOG")"
+rm -f "$testdev/gate"
+end=$((SECONDS + 30))
+until grep -q 'TOTAL INVOICE INFORMATION PRINTED' "$testdev/device.prn" 2>/dev/null; do
+    ((SECONDS <= end)) || fail "the queued statements never came out"
+    sleep 0.2
+done
 
 # A scheduler that does not answer: the printer failure after spooler_timeout.
+printer "cups:$queue" 2
+kill -STOP "$cupsd_pid"
+started=$SECONDS
+print_statements
+not_printed "scheduler stopped" "DID NOT ANSWER WITHIN 2 SECONDS"
+((SECONDS - started < 20)) || fail "the stopped scheduler was waited for $((SECONDS - started))s"
+kill -CONT "$cupsd_pid"
+
+# The same through the spooler command.
 printer "command:lp -d $queue" 2
 kill -STOP "$cupsd_pid"
 print_statements
-expect_eq "$printed" no "statements with the scheduler stopped"
+expect_eq "$printed" no "statements through lp with the scheduler stopped"
 kill -CONT "$cupsd_pid"
 pgrep -f "lp -d $queue" >/dev/null && fail "lp still runs after the printer failure"
 
 # A scheduler that is not running.
 stop_scheduler
+printer "cups:$queue"
 print_statements
-expect_eq "$printed" no "statements with no scheduler"
+not_printed "no scheduler" "NO PRINT SCHEDULER ANSWERS"
+printer "command:lp -d $queue"
+print_statements
+expect_eq "$printed" no "statements through lp with no scheduler"
 
 send 8
 wait_for "Do you want to Quit? (Y/N)"
