@@ -71,7 +71,10 @@ std::string render_pdf(std::string_view text, Paper paper, std::string_view titl
     std::string pdf;
     cairo_surface_t* surface =
         cairo_pdf_surface_create_for_stream(append_to, &pdf, sheet.width, sheet.height);
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, std::string(title).c_str());
+    std::string shown_title = cp437_to_utf8(title);
+    for (char& c : shown_title)
+        if (static_cast<unsigned char>(c) < 32) c = ' ';
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, shown_title.c_str());
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "PETALYX");
     cairo_t* cr = cairo_create(surface);
     cairo_select_font_face(cr, "monospace", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);

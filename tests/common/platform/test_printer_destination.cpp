@@ -2,12 +2,17 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "platform/printer.h"
+#include "platform/settings.h"
 #include "support/fake_platform.h"
+#include "text/cp437.h"
 
 namespace px {
 namespace {
@@ -256,6 +261,232 @@ TEST(PrinterSetting, UnknownFormIsAFailure) {
     TempDir dir;
     for (std::string setting : {"", "lpt1", "FILE PRINTER.TXT", "printer:x"})
         EXPECT_THROW(open_printer_destination(setting, dir.path()), Failure) << setting;
+}
+
+// A printer command is honoured only from a settings file that nobody but
+// its owner can write; the other destinations run nothing and need no such
+// care.
+TEST(PrinterSetting, CommandOnlyFromASettingsFileOnlyItsOwnerCanWrite) {
+    struct Case {
+        const char* setting;
+        mode_t mode;
+        bool refused;
+    } cases[] = {
+        {"command:SPOOLER", 0644, false}, {"command:SPOOLER", 0600, false},
+        {"command:SPOOLER", 0664, true},  {"command:SPOOLER", 0646, true},
+        {"command:SPOOLER", 0666, true},  {"file:OUT.TXT", 0666, false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string setting = c.setting;
+        if (setting == "command:SPOOLER")
+            setting = "command:" + make_spooler(dir) + " " + (dir / "OUT.TXT").string();
+        dir.write("PETALYX.INI", "printer = " + setting + "\n");
+        ASSERT_EQ(::chmod((dir / "PETALYX.INI").c_str(), c.mode), 0);
+        const InstallSettings settings = load_install_settings(dir.path());
+        SCOPED_TRACE(std::string(c.setting) + " " + std::to_string(c.mode));
+        if (c.refused) {
+            try {
+                open_printer_destination(settings, dir.path());
+                ADD_FAILURE() << "not refused";
+            } catch (const Failure& failure) {
+                EXPECT_NE(std::string(failure.what()).find("PETALYX.INI can be changed by others"),
+                          std::string::npos)
+                    << failure.what();
+            }
+            EXPECT_FALSE(std::filesystem::exists(dir / "OUT.TXT")) << "the command ran";
+        } else {
+            auto job = open_printer_destination(settings, dir.path());
+            job->write("X\r\n");
+            job->finish();
+            EXPECT_EQ(dir.read("OUT.TXT"), "X\r\n");
+        }
+    }
+}
+
+// A text with every line's words one blank apart and no blank at either end.
+std::string words_of(std::string_view text) {
+    std::string out, line;
+    auto end_line = [&](char end) {
+        std::string words;
+        for (std::size_t i = 0; i < line.size(); ++i)
+            if (line[i] != ' ' || (!words.empty() && words.back() != ' ')) words += line[i];
+        while (!words.empty() && words.back() == ' ') words.pop_back();
+        out += words;
+        out += end;
+        line.clear();
+    };
+    for (char c : text) {
+        if (c == '\n' || c == '\f')
+            end_line(c);
+        else if (c != '\r')
+            line += c;
+    }
+    if (!line.empty()) end_line('\n');
+    return out;
+}
+
+// What a command prints on its standard output, or "" when it cannot run.
+std::string output_of(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return out;
+    std::array<char, 4096> buffer;
+    std::size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        out.append(buffer.data(), n);
+    ::pclose(pipe);
+    return out;
+}
+
+// The text of a PDF as poppler reads it back, pages apart by form feeds,
+// each line's words one blank apart (poppler guesses the blanks between
+// words; where each word stands is checked with word_left).
+std::string pdf_text(const std::filesystem::path& pdf) {
+    return words_of(output_of("pdftotext -layout -enc UTF-8 '" + pdf.string() + "' - 2>&1"));
+}
+
+// The left edge of a word in a PDF, in points from the page's left edge.
+double word_left(const std::filesystem::path& pdf, const std::string& word) {
+    const std::string boxes = output_of("pdftotext -bbox '" + pdf.string() + "' - 2>&1");
+    const auto at = boxes.find(">" + word + "</word>");
+    if (at == std::string::npos) return -1;
+    const auto x = boxes.rfind("xMin=\"", at);
+    return std::stod(boxes.substr(x + 6));
+}
+
+std::string pdf_info(const std::filesystem::path& pdf, const std::string& key) {
+    const std::string info = output_of("pdfinfo '" + pdf.string() + "' 2>&1");
+    const auto at = info.find(key + ":");
+    if (at == std::string::npos) return "";
+    std::string value = info.substr(at + key.size() + 1, info.find('\n', at) - at - key.size() - 1);
+    return value.substr(value.find_first_not_of(' '));
+}
+
+std::set<std::string> files_in(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+class PdfPrinter : public testing::Test {
+protected:
+    void SetUp() override {
+        if (output_of("command -v pdftotext pdfinfo").empty())
+            FAIL() << "pdftotext and pdfinfo are needed (Debian's poppler-utils)";
+    }
+    TempDir dir;
+};
+
+// Every document is a file of its own, made from exactly the printer's
+// lines: a form feed starts a page, no blank page follows the last one,
+// and the text reads back, columns and CP437 characters included.
+TEST_F(PdfPrinter, EachDocumentIsAFileOfThePrinterLinesAsText) {
+    const std::string wide = "QTY  2   DESC = ROSES" + std::string(50, ' ') + "12.50   03-02";
+    auto job = open_printer_destination("pdf:STATEMENTS", dir.path());
+    job->begin_document("SMITH_JOHN_03-15-1994");
+    job->write("         PETAL SHOP\r\n\r\n" + wide + "\r\n\f\r\nPAGE TWO \xfb\r\n\f\r\n");
+    job->begin_document("RUN_TOTALS_03-15-1994");
+    job->write(
+        "\r\n\r\n          TOTAL INVOICE INFORMATION PRINTED 03-15-1994\r\n\xcd\xcd\xcd\r\n\f\r\n");
+    job->finish();
+
+    const auto folder = dir / "STATEMENTS";
+    EXPECT_EQ(files_in(folder),
+              (std::set<std::string>{"SMITH_JOHN_03-15-1994.pdf", "RUN_TOTALS_03-15-1994.pdf"}));
+    const auto statement = folder / "SMITH_JOHN_03-15-1994.pdf";
+    EXPECT_EQ(pdf_info(statement, "Pages"), "2");
+    EXPECT_NE(pdf_info(statement, "Page size").find("612 x 792"), std::string::npos);
+    EXPECT_EQ(pdf_info(statement, "Title"), "SMITH_JOHN_03-15-1994");
+    const std::string text = pdf_text(statement);
+    EXPECT_EQ(text, words_of(cp437_to_utf8("         PETAL SHOP\r\n\r\n" + wide +
+                                           "\r\n\fPAGE TWO \xfb\r\n\f")))
+        << text;
+    // 80 columns between half-inch margins: column 72 is 71 columns of
+    // 540 / 80 points from the margin.
+    EXPECT_NEAR(word_left(statement, "12.50"), 36 + 71 * 6.75, 1.0);
+    EXPECT_NEAR(word_left(statement, "QTY"), 36, 1.0);
+    const std::string totals = pdf_text(folder / "RUN_TOTALS_03-15-1994.pdf");
+    EXPECT_NE(totals.find("TOTAL INVOICE INFORMATION PRINTED 03-15-1994\n═══\n"), std::string::npos)
+        << totals;
+    EXPECT_EQ(pdf_info(folder / "RUN_TOTALS_03-15-1994.pdf", "Pages"), "1");
+}
+
+// A page fuller than the sheet goes on to the next one, as paper does; the
+// sheet is A4 when the settings say so.
+TEST_F(PdfPrinter, PaperSizeAndAPageLongerThanTheSheet) {
+    InstallSettings settings;
+    settings.printer = "pdf:" + (dir / "OUT").string();
+    settings.paper = Paper::a4;
+    auto job = open_printer_destination(settings, dir.path());
+    job->begin_document("LONG");
+    for (int i = 1; i <= 100; ++i) job->write("LINE " + std::to_string(i) + "\r\n");
+    job->finish();
+    const auto pdf = dir / "OUT" / "LONG.pdf";
+    EXPECT_NE(pdf_info(pdf, "Page size").find("(A4)"), std::string::npos)
+        << pdf_info(pdf, "Page size");
+    EXPECT_EQ(pdf_info(pdf, "Pages"), "2");
+    const std::string text = pdf_text(pdf);
+    EXPECT_NE(text.find("LINE 1\n"), std::string::npos);
+    EXPECT_NE(text.find("LINE 100\n"), std::string::npos);
+}
+
+// A name from the account file never leaves the folder, hides or carries a
+// control byte, and a file already there is never written over.
+TEST_F(PdfPrinter, FileNamesAreSafeAndNothingIsWrittenOver) {
+    dir.write("KEPT.txt", "");
+    std::filesystem::create_directory(dir / "PDF");
+    dir.write("PDF/SMITH_JOHN.pdf", "an older statement");
+    auto job = open_printer_destination("pdf:PDF", dir.path());
+    const std::string names[] = {"SMITH_JOHN",
+                                 "SMITH_JOHN",
+                                 "../../KEPT",
+                                 ".hidden",
+                                 "O'NEIL_MARY ANN\x01\x1b",
+                                 "\x9a/\x99",
+                                 ""};
+    for (const std::string& name : names) {
+        job->begin_document(name);
+        job->write("STATEMENT OF: " + name.substr(0, 4) + "X\r\n\f\r\n");
+    }
+    job->finish();
+    EXPECT_EQ(dir.read("PDF/SMITH_JOHN.pdf"), "an older statement");
+    EXPECT_EQ(files_in(dir / "PDF"),
+              (std::set<std::string>{"SMITH_JOHN.pdf", "SMITH_JOHN_2.pdf", "SMITH_JOHN_3.pdf",
+                                     "KEPT.pdf", "hidden.pdf", "O_NEIL_MARY_ANN.pdf",
+                                     "DOCUMENT.pdf", "DOCUMENT_2.pdf"}));
+    EXPECT_EQ(dir.read("KEPT.txt"), "");
+}
+
+// A job of no named documents (a screen copy, the month sheet) is one file
+// under its title and the time; a document cut off by a failure is not
+// written, as it would look whole.
+TEST_F(PdfPrinter, UnnamedJobAndAJobDroppedUnfinished) {
+    {
+        auto job = open_printer_destination("pdf:COPIES", dir.path(), {}, "PETALYX screen copy");
+        job->write("MAIN MENU\r\n");
+        job->finish();
+    }
+    const auto copies = files_in(dir / "COPIES");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(copies.begin()->starts_with("PETALYX_screen_copy_")) << *copies.begin();
+    EXPECT_NE(pdf_text(dir / "COPIES" / *copies.begin()).find("MAIN MENU"), std::string::npos);
+    {
+        auto job = open_printer_destination("pdf:RUN", dir.path());
+        job->begin_document("FIRST");
+        job->write("WHOLE\r\n\f\r\n");
+        job->begin_document("SECOND");
+        job->write("HALF OF IT\r\n");
+    }  // dropped without finish
+    EXPECT_EQ(files_in(dir / "RUN"), std::set<std::string>{"FIRST.pdf"});
+}
+
+TEST_F(PdfPrinter, AFolderThatCannotBeMadeIsAFailure) {
+    dir.write("FILE", "");
+    EXPECT_THROW(open_printer_destination("pdf:no/such/parent", dir.path()), Failure);
+    EXPECT_THROW(open_printer_destination("pdf:FILE", dir.path()), Failure);
+    EXPECT_THROW(open_printer_destination("pdf:", dir.path()), Failure);
 }
 
 }  // namespace

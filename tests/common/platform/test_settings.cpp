@@ -30,5 +30,24 @@ TEST(InstallSettings, SpoolerTimeoutIsWholeSecondsOrTheDeliveredValue) {
     }
 }
 
+TEST(InstallSettings, PaperIsLetterOrA4) {
+    struct Case {
+        std::string ini;
+        Paper want;
+    } cases[] = {
+        {"", Paper::letter},
+        {"paper = a4\n", Paper::a4},
+        {"paper = A4\n", Paper::a4},
+        {"[petalyx]\npaper = letter\n", Paper::letter},
+        {"paper = legal\n", Paper::letter},
+        {"paper = a4 x\n", Paper::letter},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        if (!c.ini.empty()) dir.write("PETALYX.INI", c.ini);
+        EXPECT_EQ(load_install_settings(dir.path()).paper, c.want) << c.ini;
+    }
+}
+
 }  // namespace
 }  // namespace px
