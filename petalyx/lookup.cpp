@@ -1,6 +1,6 @@
 // Account lookup: the two name questions, the search of NAMES.DAT for the
 // first account whose names begin with the typed ones, and the verification
-// pass that adds up the account's transactions in MASTER.DAT.
+// pass that adds up that account's own transactions in MASTER.DAT.
 #include <string>
 #include <string_view>
 
@@ -110,16 +110,17 @@ void search_accounts(Petalyx& ctx) {
                         ctx.names.image.balance, file_name(ctx.names.file), found, "balance")));
 }
 
-// Adds up every transaction whose names begin with the typed ones. Only the
-// name fields are looked at for the others.
+// Adds up the found account's own transactions: those that carry its
+// names, whole fields. Typed names are only the way to the account; a
+// longer name that begins with them (SMITHSON JOHNNY for SMITH JOHN) is
+// another customer, whose records must not reach this card or the
+// balance stored from it.
 void verify_balance(Petalyx& ctx) {
     AccountSession& s = ctx.session;
     const std::string file = file_name(ctx.master.file);
+    const AccountNames own = AccountNames::of(ctx.names.image);
     ctx.master.file.scan([&](std::int64_t n, std::string_view record) {
-        if (!names_match(TransactionRecord::last_name_field.of(record),
-                         TransactionRecord::first_name_field.of(record), s.typed_last,
-                         s.typed_first))
-            return;
+        if (!own.owns(record)) return;
         // The charge is read in double and added into the single total; a
         // record whose amount is out of range is named, not added.
         s.charges_total = static_cast<float>(

@@ -104,6 +104,20 @@ bool names_match(std::string_view stored_last, std::string_view stored_first,
     return begins_with(stored_last, typed_last) && begins_with(stored_first, typed_first);
 }
 
+AccountNames::AccountNames(std::string_view last, std::string_view first) {
+    names.fill(' ');
+    std::memcpy(names.data(), first.data(), std::min<std::size_t>(first.size(), 18));
+    std::memcpy(names.data() + 18, last.data(), std::min<std::size_t>(last.size(), 18));
+}
+
+AccountNames::AccountNames(std::string_view record)
+    : AccountNames(AccountRecord::last_name_field.within(record),
+                   AccountRecord::first_name_field.within(record)) {}
+
+AccountNames AccountNames::of(const AccountRecord& account) {
+    return AccountNames(std::string_view(account.last_name), std::string_view(account.first_name));
+}
+
 double number_in_field(std::string_view text, std::string_view file, std::int64_t record,
                        std::string_view field) {
     const double v = text_to_number(text);

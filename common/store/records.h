@@ -4,7 +4,9 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -66,6 +68,29 @@ struct TransactionRecord {
 // field never matches.
 bool names_match(std::string_view stored_last, std::string_view stored_first,
                  std::string_view typed_last, std::string_view typed_first);
+
+// The names that tie transactions to one account. A transaction record is
+// the account's own when its last and first name fields equal the
+// account's, whole 18-character fields, exact case: SMITH JOHN's own
+// records are not SMITHSON JOHNNY's, although those names begin with his.
+//   AccountNames who(account_record);   // or AccountNames::of(image)
+//   if (who.owns(transaction_record)) ...
+class AccountNames {
+public:
+    // From the bytes of an account record (a short one has blank names).
+    explicit AccountNames(std::string_view account_record);
+    static AccountNames of(const AccountRecord& account);
+
+    bool owns(std::string_view transaction_record) const {
+        return transaction_record.size() >= names.size() &&
+               std::memcmp(transaction_record.data(), names.data(), names.size()) == 0;
+    }
+
+private:
+    AccountNames(std::string_view last, std::string_view first);
+    // First name then last name, as a transaction record begins.
+    std::array<char, 36> names{};
+};
 
 // A deleted account keeps its place with "DELETE" in its street.
 bool is_deleted_account(std::string_view account_record);

@@ -59,9 +59,10 @@ TEST_F(LookupTest, ShortNamesBeepAndThreeCharactersAreEnough) {
     EXPECT_EQ(run(lookup_account).end, used_up);  // waits at the card
 
     EXPECT_EQ(fake.beeps, 5);
-    // SMI and JOH find SMITH JOHN and add up his and SMITHSON JOHNNY's records.
-    expect_card(*this, "SMITH             JOHN              ", "    40.75", "    12.50",
-                "    28.25", "01-06-1994", text_field("LILIES", 30));
+    // SMI and JOH find SMITH JOHN and add up his own records, not those of
+    // SMITHERS JOAN or SMITHSON JOHNNY.
+    expect_card(*this, "SMITH             JOHN              ", "    28.25", "    10.00",
+                "    18.25", "01-06-1994", text_field("LILIES", 30));
 }
 
 TEST_F(LookupTest, NameQuestionsAndRatesOnTheOpeningScreen) {
@@ -93,10 +94,11 @@ TEST_F(LookupTest, FoundDisplayAndVerificationSums) {
         const char* date;
         const char* unverified;
     };
-    // SMITH JOHN also takes in the transactions of SMITHSON JOHNNY.
+    // Each sums its own transactions: SMITHSON JOHNNY's names begin with
+    // SMITH JOHN's, but his records are not SMITH JOHN's.
     const Case cases[] = {
-        {"SMITH", "JOHN", "SMITH             JOHN              ", "    40.75", "    12.50",
-         "    28.25", "LILIES", "01-06-1994", "    30.00"},
+        {"SMITH", "JOHN", "SMITH             JOHN              ", "    28.25", "    10.00",
+         "    18.25", "LILIES", "01-06-1994", "    30.00"},
         {"SMITHSON", "JOHNNY", "SMITHSON          JOHNNY            ", "    12.50", "     2.50",
          "    10.00", "PAY ON ACCT.", "01-05-1994", "    12.50"},
     };
@@ -225,6 +227,55 @@ TEST_F(LookupTest, ARecordThatCannotBeReadIsNamed) {
         EXPECT_EQ(shop.dir.read("NAMES.DAT"), c.names);
         EXPECT_EQ(shop.dir.read("MASTER.DAT"), c.master);
     }
+}
+
+// SMITH JOHN and SMITHSON JOHNNY, whose names begin with his: the card, the
+// balance an order stores and his statement hold his own transactions only,
+// all three the same figure.
+TEST(OwnTransactions, SmithIsNotBilledForSmithson) {
+    Shop shop;
+    shop.dir.write("NAMES.DAT", records_fixture("smith_names.txt"));
+    shop.dir.write("MASTER.DAT", records_fixture("smith_master.txt"));
+    shop.dir.write("INVDATE.DAT", "02-10-1994\r\n");
+    const std::string smithson_account = records_fixture("smith_names.txt").substr(6 * 129, 129);
+
+    // The lookup, an order of 3 ROSES at 10 with 4 delivery (35.50), back to
+    // the menu; then the statement run, printed at once.
+    shop.fake.type("1SMITH\rJOHN\rTO3\rROSES\rN\r10\r0\r4\rYN");
+    shop.fake.type("2Y");
+    std::string card;
+    shop.fake.on_wait = [&](int) {
+        if (card.empty() && shop.fake.row(22).find("TO DATE BALANCE OF ACCT.") != std::string::npos)
+            card = shop.fake.dump();
+    };
+    EXPECT_EQ(shop.run(enter_main_menu).end, used_up);
+
+    // 20 + 8.25 charged, 10 paid: SMITHSON's 12.50 and 2.50 are not his.
+    ASSERT_FALSE(card.empty());
+    EXPECT_NE(card.find("TO DATE ACCT. CHARGES -----   $    28.25"), std::string::npos) << card;
+    EXPECT_NE(card.find("TO DATE PAYMENTS ----------   $    10.00"), std::string::npos) << card;
+    EXPECT_NE(card.find("TO DATE BALANCE OF ACCT. --   $    18.25"), std::string::npos) << card;
+    EXPECT_NE(card.find("LAST TRANSACTION WAS :01-06-1994"), std::string::npos) << card;
+
+    // 18.25 + 35.50 stored in the order and in his account.
+    const std::string names = shop.dir.read("NAMES.DAT");
+    const std::size_t smith = names.find("SMITH             JOHN");
+    ASSERT_NE(smith, std::string::npos);
+    EXPECT_EQ(names.substr(smith + 119, 10), text_field(" 53.75", 10));
+    const std::string master = shop.dir.read("MASTER.DAT");
+    EXPECT_EQ(master.substr(master.size() - 132, 36),
+              text_field("JOHN", 18) + text_field("SMITH", 18));
+    EXPECT_EQ(master.substr(master.size() - 10), text_field(" 53.75", 10));
+    // SMITHSON JOHNNY's account is as it was.
+    EXPECT_NE(names.find(smithson_account), std::string::npos);
+
+    // His statement comes to the balance stored.
+    const std::string& printed = shop.fake.printed;
+    const std::size_t statement = printed.find("JOHN              SMITH             ");
+    ASSERT_NE(statement, std::string::npos) << printed;
+    const std::size_t foot = printed.find("BALANCE ** DUE ** TO DATE IS", statement);
+    ASSERT_NE(foot, std::string::npos);
+    EXPECT_EQ(printed.substr(foot, 50), "BALANCE ** DUE ** TO DATE IS    *** $   53.75 ***\r");
 }
 
 }  // namespace

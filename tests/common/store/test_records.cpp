@@ -178,6 +178,33 @@ TEST(NamesMatch, PrefixRuleExactCaseNoTrimming) {
 // ---------------------------------------------------------------------------
 // Record files
 
+// An account's own transactions carry its whole names; the prefix rule of
+// the searches does not reach them.
+TEST(AccountNames, OwnTransactionsCarryTheWholeNamesExactCase) {
+    const AccountNames smith(account_record({"SMITH", "JOHN"}));
+    struct Case {
+        const char* first;
+        const char* last;
+        bool own;
+    };
+    const Case cases[] = {
+        {"JOHN", "SMITH", true},    {"JOHNNY", "SMITHSON", false}, {"JOHN", "SMITHSON", false},
+        {"JOHNNY", "SMITH", false}, {"john", "smith", false},      {"JOHN ", "SMITH", true},
+        {" JOHN", "SMITH", false},  {"SMITH", "JOHN", false},      {"*JOHN", "SMITH", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(smith.owns(transaction_record({c.first, c.last})), c.own)
+            << c.first << " " << c.last;
+    // From the record image as from its bytes; a record too short for both
+    // names belongs to no one.
+    AccountRecord unpadded;
+    unpadded.last_name = "SMITH";
+    unpadded.first_name = "JOHN";
+    const AccountNames image = AccountNames::of(unpadded);
+    EXPECT_TRUE(image.owns(transaction_record({"JOHN", "SMITH"})));
+    EXPECT_FALSE(image.owns(transaction_record({"JOHN", "SMITH"}).substr(0, 35)));
+}
+
 TEST(RecordFile, MissingOrEmptyFileHasNoRecordsAndFirstAppendIsRecordOne) {
     for (bool exists : {false, true}) {
         TempDir dir;
