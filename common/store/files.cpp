@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "text/failure.h"
 
@@ -41,6 +43,19 @@ std::string name_of(const std::filesystem::path& path) {
 
 void set_file_hook(FileHook hook) {
     file_hook.store(hook);
+}
+
+namespace {
+constexpr std::size_t delivered_block = 1 << 20;
+std::atomic<std::size_t> block_bytes{delivered_block};
+}  // namespace
+
+std::size_t stream_block_bytes() {
+    return block_bytes.load();
+}
+
+void set_stream_block_bytes(std::size_t bytes) {
+    block_bytes.store(bytes == 0 ? delivered_block : bytes);
 }
 
 namespace {
@@ -131,6 +146,63 @@ int pread_all(int fd, char* buffer, std::size_t max, off_t offset,
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+namespace {
+
+// Writes all bytes at the file position; the seam has been asked already.
+int write_fully(int fd, const char* bytes, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, bytes, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return ENOSPC;
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// The copy through a buffer, for file systems the kernel cannot copy between.
+int copy_through_buffer(int from, off_t offset, int to, std::size_t max, std::size_t& copied) {
+    std::vector<char> buffer(std::min<std::size_t>(max, delivered_block));
+    while (copied < max) {
+        const std::size_t want = std::min(buffer.size(), max - copied);
+        ssize_t n = ::pread(from, buffer.data(), want, offset + static_cast<off_t>(copied));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) break;
+        if (int err = write_fully(to, buffer.data(), static_cast<std::size_t>(n))) return err;
+        copied += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int copy_range(int from, off_t offset, int to, std::size_t max,
+               const std::filesystem::path& to_path, std::size_t& copied) {
+    copied = 0;
+    if (int err = ask_hook(FileOp::write, to_path)) return err;
+    while (copied < max) {
+        loff_t in = offset + static_cast<off_t>(copied);
+        ssize_t n = ::copy_file_range(from, &in, to, nullptr, max - copied, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            // Another file system, or one that cannot copy in the kernel.
+            if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                errno == EBADF)
+                return copy_through_buffer(from, offset, to, max, copied);
+            return errno;
+        }
+        if (n == 0) break;
+        copied += static_cast<std::size_t>(n);
     }
     return 0;
 }
@@ -339,6 +411,23 @@ void FileReplacement::write(std::string_view bytes) {
     if (int err = fileop::write_all(fd_.get(), bytes, temp_)) give_up("Cannot write", err);
 }
 
+void FileReplacement::copy_from(int fd) {
+    if (!fd_ || prepared_) fail("Cannot write", named_, EBADF);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) give_up("Cannot write", errno);
+    const off_t size = st.st_size;
+    off_t offset = 0;
+    do {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<off_t>(size - offset, stream_block_bytes()));
+        std::size_t copied = 0;
+        if (int err = fileop::copy_range(fd, offset, fd_.get(), want, temp_, copied))
+            give_up("Cannot write", err);
+        if (copied < want) break;  // the file ended sooner
+        offset += static_cast<off_t>(copied);
+    } while (offset < size);
+}
+
 void FileReplacement::prepare() {
     if (prepared_) return;
     if (!fd_) fail("Cannot write", named_, EBADF);
@@ -369,6 +458,7 @@ void FileReplacement::commit() {
     }
     if (int err = fileop::rename(temp_, target_)) give_up("Cannot replace", err);
     temp_.clear();
+    in_place_ = true;
     if (int err = fileop::flush_folder(target_.parent_path())) fail("Cannot write", named_, err);
 }
 
@@ -381,11 +471,19 @@ void replace_file(const std::filesystem::path& target, std::string_view bytes,
 
 void copy_file_whole(const std::filesystem::path& from, const std::filesystem::path& to,
                      bool follow_link) {
+    // Opened as read_file opens, so a copy refuses what a read refuses.
+    UniqueFd source(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!source) fail("Cannot read", from, errno);
     struct stat st {};
-    FileRead source = read_whole(from, st);
-    if (source.state == FileRead::State::missing) fail("Cannot read", from, ENOENT);
-    if (!source.ok()) throw FileFailure("Cannot read " + name_of(from) + ": " + source.reason);
-    replace_file(to, source.bytes, ReplaceRules{follow_link, rights_in(st)});
+    if (::fstat(source.get(), &st) != 0) fail("Cannot read", from, errno);
+    if (S_ISDIR(st.st_mode)) fail("Cannot read", from, EISDIR);
+    if (!S_ISREG(st.st_mode))
+        throw FileFailure("Cannot read " + name_of(from) + ": not a regular file");
+    if (int err = ask_hook(FileOp::read, from)) fail("Cannot read", from, err);
+    ::posix_fadvise(source.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    FileReplacement replacement(to, ReplaceRules{follow_link, rights_in(st)});
+    replacement.copy_from(source.get());
+    replacement.commit();
 }
 
 void erase_file(const std::filesystem::path& path) {

@@ -50,6 +50,13 @@ enum class FileOp { write, flush, rename, remove, read };
 using FileHook = int (*)(FileOp op, const std::filesystem::path& path);
 void set_file_hook(FileHook hook);
 
+// How much a whole-file job (a copy, a repair, a rebuild) reads or writes
+// at once: 1 MiB, so its memory stays flat whatever the file's size. Each
+// block is one operation at the seam; a test makes the blocks small to see
+// a job's writes many.
+std::size_t stream_block_bytes();
+void set_stream_block_bytes(std::size_t bytes);  // 0: back to 1 MiB
+
 // The operations through the seam. Each returns 0 or the errno of the failure.
 namespace fileop {
 // Writes all bytes at the file position (one write when the system takes them).
@@ -67,6 +74,12 @@ int flush_folder(const std::filesystem::path& dir);
 // `got` tells how many came.
 int pread_all(int fd, char* buffer, std::size_t max, off_t offset,
               const std::filesystem::path& path, std::size_t& got);
+// Copies up to `max` bytes of `from` at `offset` to the file position of
+// `to` (named `to_path`), in the kernel where it can (copy_file_range),
+// through a buffer where it cannot; one write at the seam. `copied` tells
+// how many went, fewer only at the end of `from`.
+int copy_range(int from, off_t offset, int to, std::size_t max,
+               const std::filesystem::path& to_path, std::size_t& copied);
 }  // namespace fileop
 
 // Descriptors that chaining hands on to the next program (the folder
@@ -156,6 +169,13 @@ public:
     // Leaves the prepared temporary file where it is when dropped (a job
     // whose own record says what becomes of it).
     void keep_temporary() { temp_.clear(); }
+    // Appends the whole of an open file (read from its start to the size it
+    // has now) in blocks of stream_block_bytes(), each one write at the
+    // seam (one for an empty file), copied in the kernel where it can be.
+    void copy_from(int fd);
+    // The new file has been renamed over the target: a failure after that
+    // (flushing the folder) leaves the new file in place.
+    bool in_place() const { return in_place_; }
 
 private:
     [[noreturn]] void give_up(const char* what, int err);
@@ -165,6 +185,7 @@ private:
     bool follow_link_ = true;
     bool prepared_ = false;
     UniqueFd fd_;
+    bool in_place_ = false;
 };
 
 // Replaces a file as a whole with these bytes (a FileReplacement written at
@@ -179,10 +200,11 @@ void replace_file(const std::filesystem::path& target, std::string_view bytes,
 std::optional<FileRights> rights_of(const std::filesystem::path& path);
 
 // Copies a file over another as a whole (the target is the old file or the
-// new one, never half of one). The copy takes the source's mode and group
-// (and owner, as root); a copy that is only readable by its owner is never
-// readable by others, even for a moment. Failure as replace_file, or
-// "Cannot read".
+// new one, never half of one), streamed through a FileReplacement, so a
+// file of any size takes the same memory. The copy takes the source's mode
+// and group (and owner, as root); a copy that is only readable by its owner
+// is never readable by others, even for a moment. Failure as replace_file,
+// or "Cannot read".
 void copy_file_whole(const std::filesystem::path& from, const std::filesystem::path& to,
                      bool follow_link = true);
 

@@ -1,6 +1,7 @@
 // The file layer: whole-file reads that tell missing from unreadable, and
 // replacements that leave the old file or the new one, whole, at every
 // point a program can be killed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -221,6 +222,162 @@ TEST(ReplaceFile, ReplacementsKeepModeAndGroupAndCopiesTakeTheSources) {
     EXPECT_EQ(rights_at(drive / "CONFIG.DAT"), (Rights{0600, *group}));
     copy_file_whole(data / "NAMES.DAT", drive / "NEW.DAT", false);
     EXPECT_EQ(rights_at(drive / "NEW.DAT"), (Rights{0660, *group}));
+}
+
+// Small blocks for a test: a file of a few hundred bytes is copied or
+// written in many blocks, as a large one is.
+class SmallBlocks {
+public:
+    explicit SmallBlocks(std::size_t bytes) { set_stream_block_bytes(bytes); }
+    ~SmallBlocks() { set_stream_block_bytes(0); }
+    SmallBlocks(const SmallBlocks&) = delete;
+    SmallBlocks& operator=(const SmallBlocks&) = delete;
+};
+
+// Bytes that show where each one came from: no two blocks alike.
+std::string numbered_bytes(std::size_t size) {
+    std::string bytes;
+    for (std::size_t i = 0; bytes.size() < size; ++i) bytes += std::to_string(i) + ",";
+    bytes.resize(size);
+    return bytes;
+}
+
+TEST(CopyFileWhole, CopiesInBlocksAndIsOldOrNewAtEveryKill) {
+    const std::string old_bytes = "the copy of last time";
+    struct Case {
+        std::size_t size;
+        int writes;  // blocks of 100 bytes; an empty file is one write
+    };
+    for (const Case& c : {Case{0, 1}, Case{99, 1}, Case{100, 1}, Case{101, 2}, Case{1234, 13}}) {
+        SmallBlocks blocks(100);
+        const std::string new_bytes = numbered_bytes(c.size);
+        auto job = [](const TempDir& dir) {
+            return [&dir] { copy_file_whole(dir / "MASTER.DAT", dir / "MASTER.OLD"); };
+        };
+        TempDir probe;
+        probe.write("MASTER.DAT", new_bytes);
+        probe.write("MASTER.OLD", old_bytes);
+        const auto ops = file_operations_of(job(probe));
+        ASSERT_EQ(ops.size(), static_cast<std::size_t>(c.writes) + 4) << c.size;
+        EXPECT_EQ(ops.front(), (SeenOp{FileOp::read, "MASTER.DAT"})) << c.size;
+        for (int i = 1; i <= c.writes; ++i) EXPECT_EQ(ops[i].op, FileOp::write) << c.size;
+        EXPECT_EQ(probe.read("MASTER.OLD"), new_bytes) << c.size;
+        EXPECT_EQ(probe.read("MASTER.DAT"), new_bytes) << c.size;
+
+        const int steps = count_file_operations(job(probe));
+        ASSERT_EQ(steps, c.writes + 3) << c.size;
+        for (int n = 1; n <= steps + 1; ++n) {
+            TempDir dir;
+            dir.write("MASTER.DAT", new_bytes);
+            dir.write("MASTER.OLD", old_bytes);
+            CrashRun run = run_killed_at(n, job(dir));
+            EXPECT_EQ(run.killed, n <= steps) << c.size << " killed at " << n;
+            const std::string now = dir.read("MASTER.OLD");
+            // The rename is the third operation from the end.
+            EXPECT_EQ(now, n <= steps - 1 ? old_bytes : new_bytes) << c.size << " killed at " << n;
+            EXPECT_EQ(dir.read("MASTER.DAT"), new_bytes);
+        }
+        for (int n = 1; n <= steps; ++n) {
+            TempDir dir;
+            dir.write("MASTER.DAT", new_bytes);
+            dir.write("MASTER.OLD", old_bytes);
+            std::string failure;
+            run_failing_at(n, ENOSPC, [&] {
+                try {
+                    copy_file_whole(dir / "MASTER.DAT", dir / "MASTER.OLD");
+                } catch (const Failure& f) {
+                    failure = f.what();
+                }
+            });
+            EXPECT_NE(failure.find("MASTER.OLD: No space left on device"), std::string::npos)
+                << c.size << " failing at " << n << ": " << failure;
+            EXPECT_EQ(dir.read("MASTER.OLD"), n == steps ? new_bytes : old_bytes)
+                << c.size << " failing at " << n;
+            // No temporary file is left behind.
+            EXPECT_EQ(files_in(dir), 2u) << c.size << " failing at " << n;
+        }
+    }
+}
+
+TEST(CopyFileWhole, RefusesWhatAReadRefuses) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "FOLDER.DAT");
+    ::mkfifo((dir / "PIPE.DAT").c_str(), 0644);  // must not hang
+    std::filesystem::create_symlink(dir / "GONE.DAT", dir / "DANGLING.DAT");
+    dir.write("MASTER.OLD", "kept");
+    struct Case {
+        const char* name;
+        std::string failure;
+    };
+    for (const Case& c :
+         {Case{"NONE.DAT", "Cannot read NONE.DAT: No such file or directory"},
+          Case{"DANGLING.DAT", "Cannot read DANGLING.DAT: No such file or directory"},
+          Case{"FOLDER.DAT", "Cannot read FOLDER.DAT: Is a directory"},
+          Case{"PIPE.DAT", "Cannot read PIPE.DAT: not a regular file"}}) {
+        try {
+            copy_file_whole(dir / c.name, dir / "MASTER.OLD");
+            ADD_FAILURE() << c.name << " was copied";
+        } catch (const Failure& f) {
+            EXPECT_EQ(std::string(f.what()), c.failure);
+        }
+        EXPECT_EQ(dir.read("MASTER.OLD"), "kept") << c.name;
+        EXPECT_EQ(files_in(dir), 4u) << c.name;
+    }
+}
+
+TEST(FileReplacement, WritesAndCopiesAsItGoesAndTellsWhenItIsInPlace) {
+    TempDir dir;
+    const std::string source = numbered_bytes(250);
+    dir.write("SOURCE.DAT", source);
+    dir.write("CORRECT.DAT", "old");
+    UniqueFd from(::open((dir / "SOURCE.DAT").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(from);
+    {
+        SmallBlocks blocks(100);
+        FileReplacement r(dir / "CORRECT.DAT");
+        r.write("head,");
+        r.copy_from(from.get());
+        r.write(",tail");
+        EXPECT_EQ(dir.read("CORRECT.DAT"), "old");  // untouched until commit
+        EXPECT_FALSE(r.in_place());
+        r.commit();
+        EXPECT_TRUE(r.in_place());
+    }
+    EXPECT_EQ(dir.read("CORRECT.DAT"), "head," + source + ",tail");
+
+    // Refused at the rename: not in place; refused at the folder's flush: in place.
+    for (int n : {3, 4}) {
+        TempDir d;
+        d.write("CORRECT.DAT", "old");
+        bool in_place = false;
+        run_failing_at(n, EIO, [&] {
+            FileReplacement r(d / "CORRECT.DAT");
+            r.write("new");
+            try {
+                r.commit();
+            } catch (const Failure&) {
+                in_place = r.in_place();
+            }
+        });
+        EXPECT_EQ(in_place, n == 4) << n;
+        EXPECT_EQ(d.read("CORRECT.DAT"), n == 4 ? "new" : "old") << n;
+    }
+}
+
+// A destination the kernel will not copy into (opened to append) takes the
+// copy through a buffer, the same bytes.
+TEST(CopyRange, ABufferDoesWhatTheKernelWillNot) {
+    TempDir dir;
+    const std::string source = numbered_bytes(3000);
+    dir.write("FROM.DAT", source);
+    dir.write("TO.DAT", "start:");
+    UniqueFd from(::open((dir / "FROM.DAT").c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd to(::open((dir / "TO.DAT").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    ASSERT_TRUE(from && to);
+    std::size_t copied = 0;
+    EXPECT_EQ(fileop::copy_range(from.get(), 1000, to.get(), 5000, dir / "TO.DAT", copied), 0);
+    EXPECT_EQ(copied, 2000u);  // the end of the source
+    EXPECT_EQ(dir.read("TO.DAT"), "start:" + source.substr(1000));
 }
 
 TEST(CommandProcessor, CopiesWholeFilesWithTheirCountAndStopsAtAFailure) {
