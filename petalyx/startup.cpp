@@ -2,8 +2,11 @@
 // settings, the start-up notice.
 #include "petalyx/petalyx.h"
 #include "platform/data_folder.h"
+#include "screen/folder_screens.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
+#include "store/data_folder.h"
+#include "store/files.h"
 
 namespace px {
 
@@ -23,6 +26,10 @@ void show_startup_notice(Petalyx& ctx) {
 }  // namespace
 
 Next start_petalyx(Petalyx& ctx) {
+    // Nothing is made in a folder that holds no shop before the clerk says so.
+    if (!folder_holds_a_shop(ctx.platform.data_dir()) &&
+        !ask_to_start_a_shop(ctx.platform, ctx.platform.data_dir()))
+        return Next::exit(1);
     ctx.platform.set_keyboard_locks(true, true);
     // Nothing of the shop is read before this terminal holds the folder.
     if (!open_data_folder(ctx.platform, "PETALYX")) {
@@ -30,8 +37,11 @@ Next start_petalyx(Petalyx& ctx) {
         return Next::exit(0);
     }
     ctx.handler = run_configuration;
-    // A missing or unusable CONFIG.DAT fails here into the dialogue, before
-    // any notice is shown.
+    // A new shop has no CONFIG.DAT yet: the dialogue, and nothing to log.
+    if (read_file(ctx.file(shop_settings_file)).state == FileRead::State::missing)
+        return Next::to(run_configuration);
+    // An unusable CONFIG.DAT fails here into the dialogue, before any
+    // notice is shown.
     load_settings(ctx);
     ctx.shown_tax = 0;
     show_startup_notice(ctx);

@@ -87,4 +87,24 @@ bool show_transaction_not_completed(ScreenIo& io, std::string_view reason) {
     return !(key == "X" || key == "x");
 }
 
+bool ask_to_start_a_shop(ScreenIo& io, const std::filesystem::path& dir) {
+    Console& screen = io.screen();
+    screen.colour(ink::normal, 0);
+    screen.cls();
+    draw_box(screen, 5, 4, 19, 77, 0);
+    screen.colour(ink::warning, 0);
+    print_centred(screen, 7, "NO SHOP IS KEPT IN THIS FOLDER");
+    screen.colour(ink::normal, 0);
+    screen.print_at(9, 7, "FOLDER:");
+    int row = 9;
+    for (const auto& line : wrapped(printable_text(dir.string()), 60, 3))
+        screen.print_at(row++, 16, line);
+    screen.print_at(13, 7, "A NEW SHOP KEEPS ITS FILES HERE. TO WORK ON A SHOP KEPT");
+    screen.print_at(14, 7, "ELSEWHERE, START IN ITS FOLDER OR NAME IT WITH --data FOLDER.");
+    print_centred(screen, 17, "START A NEW SHOP IN THIS FOLDER? (Y/N)");
+    const bool yes = wait_yes_no(io) == "Y";
+    screen.cls();
+    return yes;
+}
+
 }  // namespace px

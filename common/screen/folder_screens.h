@@ -24,4 +24,8 @@ bool wait_while_folder_busy(ScreenIo& io, const std::filesystem::path& dir,
 // when the clerk chose to quit (X), true to try again.
 bool show_transaction_not_completed(ScreenIo& io, std::string_view reason);
 
+// A folder that holds no shop: where it is, and "START A NEW SHOP IN THIS
+// FOLDER? (Y/N)". True for Y; nothing is made here before it.
+bool ask_to_start_a_shop(ScreenIo& io, const std::filesystem::path& dir);
+
 }  // namespace px

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <string>
 
+#include "store/data_names.h"
 #include "store/journal.h"
 
 namespace px {
@@ -32,6 +33,15 @@ bool is_temporary_name(std::string_view name) {
 }
 
 }  // namespace
+
+bool folder_holds_a_shop(const std::filesystem::path& dir) {
+    for (const char* name : {shop_settings_file, accounts_file, transactions_file,
+                             statement_date_file, install_settings_file, folder_lock_file}) {
+        struct stat st {};
+        if (::lstat(find_data_file(dir, name).c_str(), &st) == 0) return true;
+    }
+    return false;
+}
 
 void remove_stale_temporaries(const std::filesystem::path& data_dir) {
     std::error_code ec;

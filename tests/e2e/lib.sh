@@ -247,6 +247,13 @@ new_account() {
     answer "DOES EVERYTHING LOOK OK" "y"
 }
 
+# new_shop_here: PETALYX started in a folder that holds no shop asks
+# before it makes one there; the answer is yes.
+new_shop_here() {
+    wait_for "START A NEW SHOP IN THIS FOLDER? (Y/N)" "${1:-$E2E_TIMEOUT}"
+    send y
+}
+
 # answer_configuration: the first-run dialogue answered for PETAL SHOP.
 answer_configuration() {
     answer "Input State sales tax rate" "6.5"

@@ -6,6 +6,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_setup "${1:-}"
 
 start petalyx xterm-256color
+new_shop_here
 wait_for "PETALYX VER XX CONFIGURATION PROGRAM"
 wait_for "Input State sales tax rate (1.1 - 99.9)"
 screen | grep -qF "Not responsible" && fail "the notice came before the dialogue"

@@ -91,6 +91,8 @@ run_scenario() {
     # First start in an empty folder: the configuration dialogue.
     type_text "$WORK/run.sh; $WORK/after.sh \$?"
     press Enter
+    wait_for "START A NEW SHOP IN THIS FOLDER? (Y/N)"
+    press y
     wait_for "PETALYX VER XX CONFIGURATION PROGRAM"
     T capture-pane -p -e -t main | grep -F "CONFIGURATION PROGRAM" | grep -qF $'\e[32m' ||
         fail "the dialogue is not green"

@@ -27,6 +27,7 @@ second_wait_for() {
 }
 
 start petalyx
+new_shop_here
 answer "Input State sales tax rate" "5"
 answer "ENTER NAME OF BUSINESS (35 CHARACTERS MAX)" "petal shop"
 answer "ENTER STREET / RFD OF BUSINESS" "1 main st"

@@ -19,6 +19,7 @@ installed_first_run() {
     export PATH="$E2E_ROOT/elsewhere:$PATH"
     start petalyx
 
+    new_shop_here 15
     wait_for "PETALYX VER XX CONFIGURATION PROGRAM" 15
     answer_configuration
     local end=$((SECONDS + 15))

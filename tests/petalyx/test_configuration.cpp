@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "petalyx/petalyx.h"
+#include "store/data_names.h"
 #include "support/petalyx_harness.h"
 
 namespace px {
@@ -267,6 +268,7 @@ TEST_F(Configuration, StartUpWithoutUsableSettingsRunsTheDialogueFirst) {
     for (const char* bytes : {"", " .05 \r\nPETAL SHOP\r\n"}) {
         NewShop shop;
         if (*bytes) shop.dir.write("CONFIG.DAT", bytes);
+        if (!*bytes) shop.fake.press("Y");  // an empty folder: yes, a new shop here
         shop.fake.line("5").line("N").line("S").line("C").line("P").line("20");
         auto result = shop.run(start_petalyx);
         EXPECT_EQ(result.end, RunResult::End::chained);
@@ -277,6 +279,56 @@ TEST_F(Configuration, StartUpWithoutUsableSettingsRunsTheDialogueFirst) {
                   std::string(14, ' ') + "       PETALYX VER XX CONFIGURATION PROGRAM");
         EXPECT_EQ(shop.fake.keys_left(), 0u);
         EXPECT_EQ(shop.fake.beeps, 0);
+    }
+}
+
+// Started in a folder that holds no shop, PETALYX says where it is and asks
+// before it makes anything there; a new shop's first start logs nothing.
+TEST(NewShopFolder, AskedBeforeAnythingIsMadeThere) {
+    struct Case {
+        const char* key;
+        RunResult::End end;
+    } cases[] = {{"N", RunResult::End::exited}, {"n", RunResult::End::exited},
+                 {"Y", RunResult::End::script_used_up}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        FakePlatform fake(dir.path());
+        Petalyx ctx(fake);
+        fake.press(c.key);
+        const RunResult result = run_petalyx(ctx, fake, start_petalyx);
+        EXPECT_EQ(result.end, c.end) << c.key;
+        if (std::string(c.key) == "Y") {
+            // The dialogue of a new shop, and no failure in the log.
+            EXPECT_EQ(fake.row(1), "                     PETALYX VER XX CONFIGURATION PROGRAM");
+            EXPECT_FALSE(std::filesystem::exists(dir / failure_log_file));
+        } else {
+            EXPECT_EQ(result.exit_code, 1) << c.key;
+            EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.key;
+        }
+    }
+}
+
+TEST(NewShopFolder, TheQuestionNamesTheFolder) {
+    TempDir dir;
+    FakePlatform fake(dir.path());
+    Petalyx ctx(fake);
+    run_petalyx(ctx, fake, start_petalyx);
+    EXPECT_NE(fake.row(7).find("NO SHOP IS KEPT IN THIS FOLDER"), std::string::npos);
+    EXPECT_NE(fake.row(17).find("START A NEW SHOP IN THIS FOLDER? (Y/N)"), std::string::npos);
+    EXPECT_NE(fake.row(9).find(dir.path().string().substr(0, 60)), std::string::npos)
+        << fake.dump();
+}
+
+// Any file of a shop is a shop: no question.
+TEST(NewShopFolder, AFolderWithAnyShopFileIsNotAsked) {
+    for (const char* file : {accounts_file, transactions_file, shop_settings_file,
+                             install_settings_file, folder_lock_file}) {
+        TempDir dir;
+        dir.write(file, "");
+        FakePlatform fake(dir.path());
+        Petalyx ctx(fake);
+        run_petalyx(ctx, fake, start_petalyx);
+        EXPECT_EQ(fake.row(7).find("NO SHOP IS KEPT IN THIS FOLDER"), std::string::npos) << file;
     }
 }
 

@@ -72,8 +72,9 @@ void dialogue_or_notice(const TempDir& dir, std::size_t state) {
     EXPECT_EQ(fake.row(1), std::string(14, ' ') + "       PETALYX VER XX CONFIGURATION PROGRAM");
 }
 
-Job configuration_job(std::string name, std::function<void(const TempDir&)> setup) {
-    Job job = shop_job(std::move(name), dialogue, {"CONFIG.DAT"});
+Job configuration_job(std::string name, std::function<void(const TempDir&)> setup,
+                      const std::string& before_dialogue = "") {
+    Job job = shop_job(std::move(name), before_dialogue + dialogue, {"CONFIG.DAT"});
     job.setup = std::move(setup);
     job.restart_works = dialogue_or_notice;
     return job;
@@ -112,7 +113,8 @@ std::vector<Job> petalyx_jobs() {
     const std::string smith = "k1SMITH\rJOHN\r";
     const std::string order_keys = "3\rROSES\rN\r10\r0\r4\r";
     return {
-        configuration_job("first-run configuration", [](const TempDir& d) { (void)d; }),
+        // An empty folder: yes, a new shop here, then the dialogue.
+        configuration_job("first-run configuration", [](const TempDir& d) { (void)d; }, "Y"),
         configuration_job("rewrite of an unusable CONFIG.DAT",
                           [](const TempDir& d) {
                               write_small_shop(d);
