@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/settings.h"
 #include "screen/folder_screens.h"
 #include "screen/palette.h"
 #include "store/data_folder.h"
@@ -45,6 +46,9 @@ bool hold_data_folder(Platform& platform, std::string_view program) {
 
 bool open_data_folder(Platform& platform, std::string_view program) {
     set_logging_program(program);
+    // Before the first file is made: a group-shared folder wants its files
+    // group-writable (umask in PETALYX.INI).
+    apply_umask(load_install_settings(platform.data_dir()));
     if (!hold_data_folder(platform, program)) return false;
     if (!finish_last_transaction(platform)) return false;
     remove_stale_temporaries(platform.data_dir());

@@ -105,7 +105,7 @@ namespace {
 class FileJob : public CollectingJob {
 public:
     explicit FileJob(const std::filesystem::path& path) : name_(path.string()) {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
         if (fd_ < 0) throw Failure("Device unavailable: printer file " + name_ + ": " + reason());
     }
     ~FileJob() override {

@@ -20,6 +20,14 @@ int whole_seconds(const std::string& text, int delivered) {
     return value >= 1 && value <= 3600 ? value : delivered;
 }
 
+// An octal mask 0 to 0777 ("0002", "022"), or -1 for none.
+int octal_mask(const std::string& text) {
+    int value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 8);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return -1;
+    return value >= 0 && value <= 0777 ? value : -1;
+}
+
 Paper paper_of(std::string text, Paper delivered) {
     for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     if (text == "letter") return Paper::letter;
@@ -71,6 +79,10 @@ InstallSettings load_install_settings(const std::filesystem::path& data_dir) {
     return s;
 }
 
+void apply_umask(const InstallSettings& settings) {
+    if (settings.umask >= 0) ::umask(static_cast<mode_t>(settings.umask));
+}
+
 InstallSettings parse_install_settings(std::string_view text) {
     InstallSettings s;
     INIReader ini(text.data(), text.size());
@@ -87,6 +99,7 @@ InstallSettings parse_install_settings(std::string_view text) {
     s.spooler_timeout_seconds =
         whole_seconds(get("spooler_timeout", ""), s.spooler_timeout_seconds);
     s.paper = paper_of(get("paper", ""), s.paper);
+    s.umask = octal_mask(get("umask", ""));
     s.drive_a = get("drive_a", s.drive_a);
     s.drive_b = get("drive_b", s.drive_b);
     return s;

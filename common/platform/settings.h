@@ -33,6 +33,10 @@ struct InstallSettings {
     // failure (1 to 3600).
     int spooler_timeout_seconds = 30;
     Paper paper = Paper::letter;
+    // The file-creation mask the programs work under ("umask = 0002" for a
+    // folder that a group of clerks shares, so new files are group-writable);
+    // -1, the delivered value: the mask the program was started with.
+    int umask = -1;
     std::string drive_a = "A";
     std::string drive_b = "B";
     // Why a "command:" printer may not run, when PETALYX.INI can be written
@@ -41,6 +45,8 @@ struct InstallSettings {
 };
 
 InstallSettings load_install_settings(const std::filesystem::path& data_dir);
+// Puts the settings' file-creation mask in force, when they name one.
+void apply_umask(const InstallSettings& settings);
 // The settings of an INI text; what it lacks keeps the delivered value.
 InstallSettings parse_install_settings(std::string_view text);
 

@@ -58,7 +58,7 @@ void log_failure(const std::filesystem::path& data_dir, std::string_view date,
     // fails the Nth write of a job must fail the job's own writes.
     const auto path = find_data_file(data_dir, failure_log_file);
     UniqueFd fd(::open(path.c_str(),
-                       O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+                       O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
     if (!fd) return;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;

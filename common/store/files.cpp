@@ -381,7 +381,8 @@ FileReplacement::FileReplacement(const std::filesystem::path& target, ReplaceRul
     // With rights to give, the file starts readable by its owner alone, so
     // a private file is never open to others, not even when they cannot be
     // given (a drive that keeps no modes).
-    const mode_t first_mode = rights ? 0600 : 0644;
+    // A new file takes the mode the file-creation mask leaves (umask).
+    const mode_t first_mode = rights ? 0600 : 0666;
     for (int tries = 0; !fd_; ++tries) {
         temp_ = temporary_beside(target_);
         fd_.reset(::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,

@@ -100,7 +100,7 @@ std::string reason_of(int err);
 // data file's name does not make a file elsewhere); an existing link to a
 // data file is followed, as an installation may keep the file elsewhere.
 // FileFailure names the file and the reason.
-UniqueFd open_regular_file(const std::filesystem::path& path, int flags, mode_t mode = 0644);
+UniqueFd open_regular_file(const std::filesystem::path& path, int flags, mode_t mode = 0666);
 // The same for a file that may not be there: no descriptor when it is
 // missing (or a link to nothing), and nothing is created.
 UniqueFd open_regular_file_if_there(const std::filesystem::path& path, int flags);

@@ -148,7 +148,7 @@ LockAttempt try_lock_data_folder(const std::filesystem::path& data_dir,
         }
     }
 
-    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
     if (!fd) return cannot_lock(folder_lock_file + std::string(": ") + reason_of(errno));
     if (::fstat(fd.get(), &st) != 0)
         return cannot_lock(folder_lock_file + std::string(": ") + reason_of(errno));

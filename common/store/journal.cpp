@@ -151,7 +151,7 @@ void store_journal(const std::filesystem::path& path, std::string_view bytes) {
     if (exists_as_anything(path)) {
         if (int err = fileop::remove(path)) journal_failure("Cannot write", err);
     }
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!fd) journal_failure("Cannot write", errno);
     int err = fileop::write_all(fd.get(), bytes, path);
     if (err == 0) err = fileop::flush(fd.get(), path);

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include "platform/data_folder.h"
 #include "platform/settings.h"
+#include "store/data_names.h"
+#include "store/folder_lock.h"
+#include "store/records.h"
 #include "support/fake_platform.h"
 
 namespace px {
@@ -47,6 +53,36 @@ TEST(InstallSettings, PaperIsLetterOrA4) {
         if (!c.ini.empty()) dir.write("PETALYX.INI", c.ini);
         EXPECT_EQ(load_install_settings(dir.path()).paper, c.want) << c.ini;
     }
+}
+
+TEST(InstallSettings, UmaskIsAnOctalMaskOrNone) {
+    struct Case {
+        const char* text;
+        int mask;
+    } cases[] = {{"umask = 0002", 02},  {"umask = 022", 022}, {"umask = 0", 0},
+                 {"umask = 0777", 0777}, {"umask = 1000", -1}, {"umask = 0009", -1},
+                 {"umask = u=rwx", -1},  {"umask =", -1},      {"", -1}};
+    for (const Case& c : cases) EXPECT_EQ(parse_install_settings(c.text).umask, c.mask) << c.text;
+}
+
+// A folder that a group of clerks shares: with "umask = 0002" the files a
+// program makes there are group-writable, from the lock on.
+TEST(InstallSettings, UmaskIsInForceForEveryFileTheProgramsMake) {
+    const mode_t started_with = ::umask(022);
+    TempDir dir;
+    dir.write(install_settings_file, "umask = 0002\n");
+    FakePlatform fake(dir.path());
+    ASSERT_TRUE(open_data_folder(fake, "PETALYX"));
+    RecordFile accounts(dir / accounts_file, AccountRecord::size);
+    accounts.write(1, std::string(AccountRecord::size, ' '));
+    accounts.close();
+    for (const char* file : {folder_lock_file, accounts_file}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / file).c_str(), &st), 0) << file;
+        EXPECT_EQ(st.st_mode & 0777, 0664u) << file;
+    }
+    release_data_folder();
+    ::umask(started_with);
 }
 
 }  // namespace
