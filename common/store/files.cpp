@@ -463,6 +463,26 @@ void FileReplacement::commit() {
     if (int err = fileop::flush_folder(target_.parent_path())) fail("Cannot write", named_, err);
 }
 
+std::filesystem::path replacement_temporary(const std::filesystem::path& target,
+                                            std::string_view suffix) {
+    std::optional<FileRights> rights;
+    auto temp = place_of(target, true, rights);
+    temp += std::string(suffix);
+    return temp;
+}
+
+bool is_temporary_suffix(std::string_view suffix) {
+    auto digits = [](std::string_view s) {
+        return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (!suffix.starts_with('.') || !suffix.ends_with(".tmp")) return false;
+    suffix.remove_prefix(1);
+    suffix.remove_suffix(4);
+    const std::size_t dash = suffix.find('-');
+    return dash != std::string_view::npos && digits(suffix.substr(0, dash)) &&
+           digits(suffix.substr(dash + 1));
+}
+
 void replace_file(const std::filesystem::path& target, std::string_view bytes,
                   const ReplaceRules& rules) {
     FileReplacement replacement(target, rules);

@@ -177,6 +177,10 @@ public:
     // (flushing the folder) leaves the new file in place.
     bool in_place() const { return in_place_; }
 
+    // The file as it was named (a link in the data folder, say, where
+    // target() is the file it points to).
+    const std::filesystem::path& named() const { return named_; }
+
 private:
     [[noreturn]] void give_up(const char* what, int err);
     void check_target_still_fits() const;
@@ -187,6 +191,14 @@ private:
     UniqueFd fd_;
     bool in_place_ = false;
 };
+
+// Where a replacement of `target` puts its new file, given what the new
+// file's name adds to the name of the file it replaces (".PID-N.tmp"):
+// beside the file a link points to, as the replacement resolves it.
+std::filesystem::path replacement_temporary(const std::filesystem::path& target,
+                                            std::string_view suffix);
+// True for a suffix that replacement temporaries have (".PID-N.tmp").
+bool is_temporary_suffix(std::string_view suffix);
 
 // Replaces a file as a whole with these bytes (a FileReplacement written at
 // once): a temporary file with a unique name is created beside it

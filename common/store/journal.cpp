@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <map>
@@ -137,6 +139,46 @@ std::optional<std::vector<JournalEntry>> decode_journal(std::string_view bytes) 
 
 namespace {
 
+constexpr std::string_view replacements_head = "PETALYX REPLACEMENTS 1\n";
+
+}  // namespace
+
+std::string encode_replacements(const std::vector<ReplacementEntry>& entries) {
+    std::string out(replacements_head);
+    out += std::to_string(entries.size()) + "\n";
+    for (const ReplacementEntry& e : entries)
+        out += e.file + " " + e.suffix + " " + std::to_string(e.size) + "\n";
+    const std::uint64_t check = check_value(out);
+    out += std::string(check_word) + hex16(check) + "\n";
+    return out;
+}
+
+std::optional<std::vector<ReplacementEntry>> decode_replacements(std::string_view bytes) {
+    const std::size_t check_at = bytes.rfind(check_word);
+    if (check_at == std::string_view::npos) return std::nullopt;
+    if (bytes.substr(check_at) !=
+        std::string(check_word) + hex16(check_value(bytes.substr(0, check_at))) + "\n")
+        return std::nullopt;
+
+    Cursor in(bytes.substr(0, check_at));
+    std::size_t count = 0;
+    if (!in.take(replacements_head) || !in.number(count, most_entries) || !in.take("\n"))
+        return std::nullopt;
+    std::vector<ReplacementEntry> entries;
+    for (std::size_t i = 0; i < count; ++i) {
+        ReplacementEntry e;
+        if (!in.word(e.file) || !plain_file_name(e.file) || !in.take(" ") || !in.word(e.suffix) ||
+            !is_temporary_suffix(e.suffix) || !in.take(" ") || !in.number(e.size, largest_offset) ||
+            !in.take("\n"))
+            return std::nullopt;
+        entries.push_back(std::move(e));
+    }
+    if (!in.rest().empty()) return std::nullopt;
+    return entries;
+}
+
+namespace {
+
 [[noreturn]] void journal_failure(const char* what, int err) {
     throw FileFailure(std::string(what) + " " + journal_file + ": " + reason_of(err));
 }
@@ -230,11 +272,139 @@ void write_records_together(const std::filesystem::path& data_dir,
 
 namespace {
 
+// Makes the renames into each of these folders durable.
+int flush_folders_of(const std::vector<std::filesystem::path>& targets) {
+    std::vector<std::filesystem::path> done;
+    for (const auto& target : targets) {
+        const auto folder = target.parent_path();
+        if (std::find(done.begin(), done.end(), folder) != done.end()) continue;
+        done.push_back(folder);
+        if (int err = fileop::flush_folder(folder)) return err;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void replace_files_together(const std::filesystem::path& data_dir,
+                            const std::vector<FileReplacement*>& files, Together& reached) {
+    reached = Together::none;
+    if (files.size() == 1) {
+        files.front()->commit();
+        reached = Together::done;
+        return;
+    }
+    // The new files, each once flushed: from then on this job renames or
+    // removes them.
+    struct Prepared {
+        std::filesystem::path named, target, temporary;
+    };
+    std::vector<Prepared> prepared;
+    auto remove_prepared = [&] {
+        for (const auto& p : prepared) ::unlink(p.temporary.c_str());
+    };
+    std::vector<ReplacementEntry> entries;
+    try {
+        for (FileReplacement* file : files) {
+            file->prepare();
+            prepared.push_back({file->named(), file->target(), file->temporary()});
+            file->keep_temporary();
+            const Prepared& p = prepared.back();
+            std::error_code ec;
+            // The journal names files of the data folder only.
+            if (!std::filesystem::equivalent(p.named.parent_path(), data_dir, ec))
+                throw Failure(p.named.filename().string() + " is not in the data folder");
+            struct stat st {};
+            if (::lstat(p.temporary.c_str(), &st) != 0)
+                throw FileFailure("Cannot write " + p.named.filename().string() + ": " +
+                                  reason_of(errno));
+            std::string suffix = p.temporary.filename().string();
+            suffix.erase(0, p.target.filename().string().size());
+            entries.push_back({p.named.filename().string(), suffix, st.st_size});
+        }
+        store_journal(find_data_file(data_dir, journal_file), encode_replacements(entries));
+    } catch (...) {
+        remove_prepared();
+        throw;
+    }
+    // From here the new files are the folder's: now, or at the next start.
+    reached = Together::at_next_start;
+    const auto journal = find_data_file(data_dir, journal_file);
+    std::vector<std::filesystem::path> targets;
+    for (const auto& p : prepared) {
+        if (int err = fileop::rename(p.temporary, p.target)) {
+            // Nothing is in place yet: the old files can still stay whole.
+            if (targets.empty() && fileop::remove(journal) == 0) {
+                reached = Together::none;
+                remove_prepared();
+            }
+            throw FileFailure("Cannot replace " + p.named.filename().string() + ": " +
+                              reason_of(err));
+        }
+        targets.push_back(p.target);
+    }
+    // Until the renames are durable the journal stays, so that the next
+    // start does them again should they be lost.
+    if (int err = flush_folders_of(targets))
+        throw FileFailure("Cannot write " + prepared.front().named.filename().string() + ": " +
+                          reason_of(err));
+    reached = Together::done;
+    // A journal that stays behind names new files that are gone: the next
+    // start drops it having nothing to do.
+    (void)fileop::remove(journal);
+}
+
+namespace {
+
 // What a file holds where an entry goes: the old bytes, the new ones, or
 // the new ones cut off by a kill.
 bool fits(const JournalEntry& e, const std::string& now) {
     return now == e.after || now == e.before ||
            (now.size() < e.after.size() && std::string_view(e.after).starts_with(now));
+}
+
+}  // namespace
+
+namespace {
+
+// The renames of a whole journal of replacements that were not done yet.
+// A new file that is gone was put in place before the kill.
+Replay replay_replacements(const std::filesystem::path& data_dir,
+                           const std::filesystem::path& journal,
+                           const std::vector<ReplacementEntry>& entries) {
+    struct Pending {
+        std::filesystem::path temporary, target;
+    };
+    std::vector<Pending> pending;
+    for (const ReplacementEntry& e : entries) {
+        const auto temporary = replacement_temporary(find_data_file(data_dir, e.file), e.suffix);
+        struct stat st {};
+        if (::lstat(temporary.c_str(), &st) != 0) {
+            if (errno == ENOENT) continue;
+            throw FileFailure("Cannot read " + temporary.filename().string() + ": " +
+                              reason_of(errno));
+        }
+        // Not the file the journal was written for.
+        if (!S_ISREG(st.st_mode) || st.st_size != e.size) {
+            if (int err = fileop::remove(journal)) journal_failure("Cannot erase", err);
+            return Replay::stale;
+        }
+        std::string name = temporary.filename().string();
+        name.resize(name.size() - e.suffix.size());
+        pending.push_back({temporary, temporary.parent_path() / name});
+    }
+    std::vector<std::filesystem::path> targets;
+    for (const Pending& p : pending) {
+        if (int err = fileop::rename(p.temporary, p.target))
+            throw FileFailure("Cannot replace " + p.target.filename().string() + ": " +
+                              reason_of(err));
+        targets.push_back(p.target);
+    }
+    if (int err = flush_folders_of(targets))
+        throw FileFailure("Cannot write " + targets.front().filename().string() + ": " +
+                          reason_of(err));
+    (void)fileop::remove(journal);
+    return Replay::completed;
 }
 
 }  // namespace
@@ -252,6 +422,11 @@ Replay replay_journal(const std::filesystem::path& data_dir) {
     if (read.state == FileRead::State::missing) return Replay::none;
     if (!read.ok())
         throw FileFailure(std::string("Cannot read ") + journal_file + ": " + read.reason);
+    if (std::string_view(read.bytes).starts_with(replacements_head)) {
+        const auto replacements = decode_replacements(read.bytes);
+        if (!replacements) return drop(Replay::torn);
+        return replay_replacements(data_dir, journal, *replacements);
+    }
     const auto entries = decode_journal(read.bytes);
     if (!entries) return drop(Replay::torn);
 

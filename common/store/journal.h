@@ -49,6 +49,41 @@ std::string encode_journal(const std::vector<JournalEntry>& entries);
 // The entries of a whole journal; nothing for a torn or foreign one.
 std::optional<std::vector<JournalEntry>> decode_journal(std::string_view bytes);
 
+// Whole files replaced as one (the clearing of both data files). Each new
+// file is first written whole beside its target (a FileReplacement); then
+// the journal names the new files and is flushed; then each is renamed
+// over its target, and the journal goes. The next start renames what a
+// whole journal names and is still there, and drops a torn journal (its
+// new files are then stale temporaries and go too), so after a kill at any
+// point every file is new or none is. Memory stays small whatever the size
+// of the files: only their names go into the journal.
+//
+//   FileReplacement master(dir / "MASTER.DAT"), names(dir / "NAMES.DAT");
+//   master.write(...);  // as the pass goes
+//   names.write(...);
+//   Together reached = Together::none;
+//   replace_files_together(dir, {&master, &names}, reached);
+//
+// How far it got, also when it failed (a FileFailure): nothing changed, the
+// journal whole so that the next start of any program completes it, or
+// every file replaced.
+enum class Together { none, at_next_start, done };
+void replace_files_together(const std::filesystem::path& data_dir,
+                            const std::vector<FileReplacement*>& files, Together& reached);
+
+// What a journal of replacements says: for each file (a name in the data
+// folder), the suffix of its new file's name and that file's size.
+struct ReplacementEntry {
+    std::string file;
+    std::string suffix;
+    std::int64_t size = 0;
+    bool operator==(const ReplacementEntry&) const = default;
+};
+std::string encode_replacements(const std::vector<ReplacementEntry>& entries);
+// The entries of a whole journal of replacements; nothing for a torn or
+// foreign one.
+std::optional<std::vector<ReplacementEntry>> decode_replacements(std::string_view bytes);
+
 // What the start of a program found.
 enum class Replay {
     none,       // no journal: the last transaction ended
@@ -56,7 +91,8 @@ enum class Replay {
     torn,       // cut off before it was whole: nothing of it was written
     stale,      // the data files no longer fit it (written or replaced since)
 };
-// Completes or drops the journal of a transaction that was cut off. A
+// Completes or drops the journal of a transaction that was cut off (of
+// records or of whole files). A
 // journal that cannot be completed (a data file that cannot be written)
 // is a FileFailure and stays for the next try.
 Replay replay_journal(const std::filesystem::path& data_dir);

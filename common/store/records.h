@@ -154,6 +154,11 @@ public:
     std::int64_t offset_of(double n) const;
     // Up to `max` bytes at `offset`; fewer at the end of the file.
     std::string read_bytes(std::int64_t offset, std::size_t max) const;
+    // The same into a buffer of the caller's (a job that streams a file
+    // through one block); returns the count read.
+    std::size_t read_into(std::int64_t offset, char* buffer, std::size_t max) const {
+        return read_at(offset, buffer, max);
+    }
     // Writes bytes at `offset` with one write; FileFailure when refused.
     void write_bytes(std::int64_t offset, std::string_view bytes);
     // Cuts the file to `size` bytes.
