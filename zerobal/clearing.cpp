@@ -1,13 +1,16 @@
-// The clearing itself: a pass over MASTER.DAT, then one over NAMES.DAT.
-// Each pass builds the new file from the old one's records and replaces it
-// whole, so a file is either as it was or fully cleared; then the closing
-// prompt, or the failure screen, and PETALYX.
-#include <algorithm>
+// The clearing itself: a pass over MASTER.DAT, then one over NAMES.DAT,
+// each streamed a block at a time into a new file beside the old one (a
+// cleared record is its names and a tail of bytes made once), then both new
+// files put in place as one; then what was cleared, the closing prompt, or
+// the failure screen, and PETALYX.
+#include <chrono>
+#include <cstring>
 #include <optional>
 #include <string>
 
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
+#include "store/data_names.h"
 #include "store/files.h"
 #include "text/text_case.h"
 #include "zerobal/zerobal.h"
@@ -16,100 +19,139 @@ namespace px {
 
 namespace {
 
-// A transaction with its amounts, quantity and balance "0", no status and
-// today's date; the names stay.
-std::string zeroed_transaction(std::string_view record, std::string_view description,
-                               const std::string& today) {
-    TransactionRecord r = TransactionRecord::decode(record);
+using A = AccountRecord;
+using T = TransactionRecord;
+
+// A cleared transaction keeps its names (the first 36 bytes); every field
+// after them is the same for every record cleared today: amounts, quantity
+// and balance "0", the description, no status, today's date.
+constexpr std::size_t transaction_tail_at = T::charge_field.offset;
+std::string cleared_transaction_tail(std::string_view description, const std::string& today) {
+    T r;
     for (std::string* amount :
          {&r.charge, &r.tax, &r.delivery, &r.payment, &r.quantity, &r.balance})
         amount->assign(1, '0');
     r.description.assign(description);
     r.status.assign(1, ' ');
     r.date = today;
-    return r.encode();
+    return r.encode().substr(transaction_tail_at);
 }
 
-std::string cleared_account(std::string_view record) {
-    AccountRecord a = AccountRecord::decode(record);
+// A cleared account keeps all but its flag "P" and balance "0", the last
+// two fields.
+constexpr std::size_t account_tail_at = A::flag_field.offset;
+std::string cleared_account_tail() {
+    A a;
     a.flag.assign(1, 'P');
     a.balance.assign(1, '0');
-    return a.encode();
+    return a.encode().substr(account_tail_at);
 }
 
-// The bytes of a data file that was just opened for record access.
-std::string read_data_file(const std::filesystem::path& path) {
-    FileRead read = read_file(path);
-    if (read.state == FileRead::State::unreadable)
-        throw Failure("Cannot read " + path.filename().string() + ": " + read.reason);
-    return std::move(read.bytes);
-}
-
-// Gives each whole record to `change`, which returns its new image or
-// nothing to keep it. A partial record at the end is no record: it stays
-// as it was, so the file keeps its length. True when a byte changed.
-template <class Change>
-bool change_records(std::string& bytes, std::size_t size, Change&& change) {
-    bool changed = false;
-    const std::size_t whole = bytes.size() / size;
-    for (std::size_t i = 0; i < whole; ++i) {
-        const std::string_view record(bytes.data() + i * size, size);
-        const std::optional<std::string> now = change(record);
-        if (!now || *now == record) continue;
-        std::copy(now->begin(), now->end(), bytes.begin() + static_cast<std::ptrdiff_t>(i * size));
-        changed = true;
+// Shows the screen at most a few times a second while a pass goes.
+class ScreenPace {
+public:
+    explicit ScreenPace(ScreenIo& io) : io_(io) {}
+    void tick() {
+        const auto now = std::chrono::steady_clock::now();
+        if (io_.screen().version() == shown_ || now - last_ < std::chrono::milliseconds(250))
+            return;
+        io_.show_now();
+        shown_ = io_.screen().version();
+        last_ = now;
     }
-    return changed;
+
+private:
+    ScreenIo& io_;
+    std::uint64_t shown_ = 0;
+    std::chrono::steady_clock::time_point last_{};
+};
+
+// Copies a data file into its new file a block of whole records at a
+// time; `clear(record)` says whether a record is to be cleared, and a
+// cleared one gets `tail` from `tail_at` on. A partial record at the end
+// is no record: it goes over as it was, so the file keeps its length.
+// Returns the records cleared; `changed` tells whether a byte changed.
+template <class Matches>
+std::int64_t stream_records(const RecordFile& from, FileReplacement& to, std::size_t tail_at,
+                            std::string_view tail, Matches&& clear, ScreenPace& pace,
+                            bool& changed) {
+    const std::size_t size = from.record_size();
+    const std::size_t block_bytes = std::max<std::size_t>(1, (1 << 20) / size) * size;
+    std::string block(block_bytes, '\0');
+    const std::int64_t total = from.size_in_bytes();
+    std::int64_t cleared = 0;
+    changed = false;
+    for (std::int64_t at = 0; at < total;) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::int64_t>(block_bytes, total - at));
+        const std::size_t got = from.read_into(at, block.data(), want);
+        if (got == 0) break;  // the file shrank under us
+        const std::size_t whole = got / size;
+        for (std::size_t i = 0; i < whole; ++i) {
+            char* record = block.data() + i * size;
+            if (!clear(std::string_view(record, size))) continue;
+            ++cleared;
+            char* rest = record + tail_at;
+            if (std::memcmp(rest, tail.data(), tail.size()) == 0) continue;
+            std::memcpy(rest, tail.data(), tail.size());
+            changed = true;
+        }
+        to.write(std::string_view(block.data(), got));
+        at += static_cast<std::int64_t>(got);
+        pace.tick();
+    }
+    return cleared;
 }
 
-// Replaces a data file whole. When that fails, `replaced` tells whether the
-// new file took its place all the same (a failure after the rename).
-void replace_data_file(const std::filesystem::path& path, const std::string& bytes,
-                       bool& replaced) {
-    try {
-        replace_file(path, bytes);
-        replaced = true;
-    } catch (const Failure&) {
-        const FileRead now = read_file(path);
-        replaced = now.ok() && now.bytes == bytes;
-        throw;
-    }
+bool typed_names_match(const Zerobal& ctx, std::string_view last, std::string_view first) {
+    return names_match(last, first, ctx.typed_last, ctx.typed_first);
 }
 
 std::string state_of_files(const Zerobal& ctx) {
-    if (!ctx.master_cleared && !ctx.names_cleared)
-        return std::string(transactions_file) + " AND " + accounts_file + " ARE AS THEY WERE";
-    auto state = [](bool cleared) { return cleared ? "IS CLEARED" : "IS AS IT WAS"; };
-    return std::string(transactions_file) + " " + state(ctx.master_cleared) + ", " + accounts_file +
-           " " + state(ctx.names_cleared);
+    const std::string both = std::string(transactions_file) + " AND " + accounts_file;
+    switch (ctx.reached) {
+        case Together::none:
+            return both + " ARE AS THEY WERE";
+        case Together::at_next_start:
+            return both + " ARE CLEARED WHEN PETALYX STARTS";
+        case Together::done:
+            return both + " ARE CLEARED";
+    }
+    return {};
 }
 
 }  // namespace
 
 Next clear_master_file(Zerobal& ctx) {
-    Console& screen = ctx.screen;
     ctx.platform.show_now();
-    const std::filesystem::path path = ctx.master.file.path();
-    std::string bytes = read_data_file(path);
-    close_file(ctx.master);
-    {
-        // NAMES.DAT must open before MASTER.DAT changes, so that a file in
-        // its way does not leave the transactions cleared and the account not.
-        AccountFile names;
-        open_account_file(names, ctx.platform.data_dir());
-    }
-    const std::string today = ctx.platform.date_text();
-    const bool changed = change_records(
-        bytes, TransactionRecord::size, [&](std::string_view record) -> std::optional<std::string> {
-            if (ctx.clear_all) return zeroed_transaction(record, "", today);
-            if (!names_match(TransactionRecord::last_name_field.of(record),
-                             TransactionRecord::first_name_field.of(record), ctx.typed_last,
-                             ctx.typed_first))
-                return std::nullopt;
-            screen.print_at(8, 20, "CLEARED MASTER ACCT.");
-            return zeroed_transaction(record, "CLEARED ACCOUNT BALANCE", today);
-        });
-    if (changed) replace_data_file(path, bytes, ctx.master_cleared);
+    ctx.reached = Together::none;
+    ctx.accounts_cleared = ctx.transactions_cleared = 0;
+    // NAMES.DAT must open before anything is written, so that a file in its
+    // way is found before the work is done.
+    AccountFile names;
+    open_account_file(names, ctx.platform.data_dir());
+    // One account whose names match no transaction leaves MASTER.DAT alone.
+    if (!ctx.clear_all && ctx.transactions_matched == 0) return Next::to(clear_names_file);
+
+    Console& screen = ctx.screen;
+    ScreenPace pace(ctx.platform);
+    const std::string tail = cleared_transaction_tail(
+        ctx.clear_all ? "" : "CLEARED ACCOUNT BALANCE", ctx.platform.date_text());
+    auto replacement = std::make_unique<FileReplacement>(ctx.master.file.path());
+    bool shown = false, changed = false;
+    ctx.transactions_cleared = stream_records(
+        ctx.master.file, *replacement, transaction_tail_at, tail,
+        [&](std::string_view record) {
+            if (ctx.clear_all) return true;
+            if (!typed_names_match(ctx, T::last_name_field.of(record),
+                                   T::first_name_field.of(record)))
+                return false;
+            if (!shown) screen.print_at(8, 20, "CLEARED MASTER ACCT.");
+            shown = true;
+            return true;
+        },
+        pace, changed);
+    if (changed) ctx.new_master = std::move(replacement);
     return Next::to(clear_names_file);
 }
 
@@ -117,22 +159,37 @@ Next clear_names_file(Zerobal& ctx) {
     Console& screen = ctx.screen;
     AccountFile names;
     open_account_file(names, ctx.platform.data_dir());
-    const std::filesystem::path path = names.file.path();
-    std::string bytes = read_data_file(path);
-    close_file(names);
-    const bool changed = change_records(
-        bytes, AccountRecord::size, [&](std::string_view record) -> std::optional<std::string> {
+    ScreenPace pace(ctx.platform);
+    const std::string tail = cleared_account_tail();
+    auto replacement = std::make_unique<FileReplacement>(names.file.path());
+    bool changed = false;
+    ctx.accounts_cleared = stream_records(
+        names.file, *replacement, account_tail_at, tail,
+        [&](std::string_view record) {
             if (!ctx.clear_all) {
-                if (!names_match(AccountRecord::last_name_field.of(record),
-                                 AccountRecord::first_name_field.of(record), ctx.typed_last,
-                                 ctx.typed_first))
-                    return std::nullopt;
+                if (!typed_names_match(ctx, A::last_name_field.of(record),
+                                       A::first_name_field.of(record)))
+                    return false;
                 ctx.platform.beep();
             }
             screen.print_at(12, 20, "ACCOUNT FILE SAVED AND BALANCE IS CLEARED");
-            return cleared_account(record);
-        });
-    if (changed) replace_data_file(path, bytes, ctx.names_cleared);
+            return true;
+        },
+        pace, changed);
+    if (changed) ctx.new_names = std::move(replacement);
+    return Next::to(put_cleared_files_in_place);
+}
+
+Next put_cleared_files_in_place(Zerobal& ctx) {
+    std::vector<FileReplacement*> files;
+    for (auto* file : {ctx.new_master.get(), ctx.new_names.get()})
+        if (file) files.push_back(file);
+    if (!files.empty()) replace_files_together(ctx.platform.data_dir(), files, ctx.reached);
+    ctx.new_master.reset();
+    ctx.new_names.reset();
+    ctx.screen.colour(ink::normal, 0);
+    ctx.screen.print_at(16, 20,
+                        counts_text(ctx.accounts_cleared, ctx.transactions_cleared) + " CLEARED");
     return Next::to(closing_prompt);
 }
 
@@ -149,6 +206,9 @@ Next closing_prompt(Zerobal& ctx) {
 Next report_failure(Zerobal& ctx) {
     // PETALYX could not be started: nothing left to return to.
     if (ctx.chaining) return Next::exit(1);
+    // New files not yet handed to the journal go.
+    ctx.new_master.reset();
+    ctx.new_names.reset();
     try {
         close_file(ctx.master);
     } catch (const Failure&) {

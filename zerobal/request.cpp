@@ -84,7 +84,7 @@ Next ask_account(Zerobal& ctx) {
     ctx.typed_first = std::move(first);
     ctx.screen.print_at(12, 2, "THANK YOU .... ");
     ctx.screen.cls();
-    return Next::to(clear_master_file);
+    return Next::to(show_matches);
 }
 
 Next confirm_clear_all(Zerobal& ctx) {

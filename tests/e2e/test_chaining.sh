@@ -109,6 +109,8 @@ utilities 5
 answer "ENTER LASTNAME OF ACCOUNT TO CLEAR    :" "jones"
 running zerobal
 answer "NOW ENTER FIRSTNAME OF ACCOUNT TO CLEAR :" "ann"
+wait_for "CLEAR THEM (Y/N) ?"
+send_text "y"
 wait_for "END OF DATABASE....PRESS ANY KEY NOW >"
 expect_eq "$(text_at 8 20 20)" "CLEARED MASTER ACCT." "master pass"
 expect_eq "$(text_at 12 20 41)" "ACCOUNT FILE SAVED AND BALANCE IS CLEARED" "account pass"

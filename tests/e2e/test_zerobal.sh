@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The balance clearing on a real terminal, started by hand in a data folder:
-# SMI / J clears two accounts in both files, then PETALYX starts; a second
+# SMI / J shows the two accounts it matches, "y" clears them in both files
+# and says how many, then PETALYX starts; a second
 # run clears every account with the keyword of PETALYX.INI, which never
 # stays on the screen. The files are checked byte for byte after each run.
 set -u
@@ -32,9 +33,17 @@ expect_eq "$(text_on_background 47 | head -1)" "8: ENTER LASTNAME OF ACCOUNT TO 
     "last-name question in black on grey"
 answer "ENTER LASTNAME OF ACCOUNT TO CLEAR    :" "smi"
 answer "NOW ENTER FIRSTNAME OF ACCOUNT TO CLEAR :" "j"
+# Both accounts are shown with their stored balances before anything goes.
+wait_for "CLEAR THEM (Y/N) ?"
+expect_eq "$(row 5)" " SMITH               JOHN                    20.00" "first match"
+expect_eq "$(row 6)" " SMITHERS            JOAN                    -3.00" "second match"
+expect_eq "$(row 21)" " 2 ACCOUNTS AND 3 TRANSACTION RECORDS WILL BE CLEARED" "what goes"
+expect_file NAMES.DAT < <(smith " " " 20"; adams " " " 42"; smithers X "-3")
+send_text "y"
 wait_for "END OF DATABASE....PRESS ANY KEY NOW >"
 expect_eq "$(text_at 8 20 20)" "CLEARED MASTER ACCT." "master pass"
 expect_eq "$(text_at 12 20 41)" "ACCOUNT FILE SAVED AND BALANCE IS CLEARED" "account pass"
+expect_eq "$(text_at 16 20 44)" "2 ACCOUNTS AND 3 TRANSACTION RECORDS CLEARED" "what went"
 expect_file NAMES.DAT < <(smith P 0; adams " " " 42"; smithers P 0)
 expect_file MASTER.DAT < <(printf '%s' "$cleared_john$spray$cleared_john$cleared_joan")
 expect_eq "$(stat -c %s "$E2E_DIR/MASTER.DAT")" "528" "MASTER.DAT length"
@@ -57,6 +66,7 @@ screen | grep -qF "TABULA" && fail "the keyword is on the screen"
 send Enter  # an empty answer goes on
 wait_for "END OF DATABASE....PRESS ANY KEY NOW >"
 expect_eq "$(row 1)" "I AM GOING TO  CLEAR ALL BALANCES NOW" "clear-all notice"
+expect_eq "$(text_at 16 20 44)" "3 ACCOUNTS AND 4 TRANSACTION RECORDS CLEARED" "what went"
 screen | grep -qF "TABULA" && fail "the keyword is on the screen"
 expect_file NAMES.DAT < <(smith P 0; adams P 0; smithers P 0)
 wiped() { transaction_record "$1" "$2" 0 0 0 0 0 "" " " "$today" 0; }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <set>
@@ -12,8 +13,11 @@
 #include <vector>
 
 #include "clearing_shop.h"
+#include "platform/data_folder.h"
 #include "store/files.h"
+#include "store/folder_lock.h"
 #include "support/crash.h"
+#include "support/job_checks.h"
 #include "text/text_case.h"
 
 namespace px {
@@ -50,7 +54,7 @@ std::set<std::string> files_in(const TempDir& dir) {
 TEST(Clearing, OneAccountByTheStartOfItsNamesInBothFiles) {
     ClearingRun r;
     r.shop();
-    r.lines({"SMI", "J"}).fake.type(" ");
+    r.lines({"SMI", "J"}).fake.type("Y ");
     RunResult result = r.run();
 
     EXPECT_EQ(result.end, RunResult::End::chained);
@@ -83,31 +87,56 @@ TEST(Clearing, OneAccountByTheStartOfItsNamesInBothFiles) {
     EXPECT_EQ(files_in(r.dir), (std::set<std::string>{"MASTER.DAT", "NAMES.DAT"}));
 }
 
+// What the clearing says as it goes and at its end: which pass cleared
+// something, how many accounts and transaction records were cleared, or
+// that the names matched nothing.
 TEST(Clearing, ScreenOfTheClearingAndTheClosingPrompt) {
+    const std::string at20(19, ' ');
     struct Case {
         std::vector<std::string> typed;
-        std::string row1, row8, row12;
+        std::string keys;
+        std::string row1, row8, row10, row12, row16;
     };
     const Case cases[] = {
-        {{"SMI", "J"}, "", "CLEARED MASTER ACCT.", "ACCOUNT FILE SAVED AND BALANCE IS CLEARED"},
+        {{"SMI", "J"},
+         "Y",
+         "",
+         at20 + "CLEARED MASTER ACCT.",
+         "",
+         at20 + "ACCOUNT FILE SAVED AND BALANCE IS CLEARED",
+         at20 + "2 ACCOUNTS AND 3 TRANSACTION RECORDS CLEARED"},
+        {{"M\x9aL", "J\x99"},
+         "Y",
+         "",
+         at20 + "CLEARED MASTER ACCT.",
+         "",
+         at20 + "ACCOUNT FILE SAVED AND BALANCE IS CLEARED",
+         at20 + "1 ACCOUNT AND 1 TRANSACTION RECORD CLEARED"},
         {{"WIPE UP", "", ""},
+         "",
          "I AM GOING TO  CLEAR ALL BALANCES NOW",
          "",
-         "ACCOUNT FILE SAVED AND BALANCE IS CLEARED"},
-        {{"SMI", "K"}, "", "", ""},
+         "",
+         at20 + "ACCOUNT FILE SAVED AND BALANCE IS CLEARED",
+         at20 + "5 ACCOUNTS AND 6 TRANSACTION RECORDS CLEARED"},
+        {{"SMI", "K"},
+         "",
+         "",
+         "",
+         " NO ACCOUNT AND NO TRANSACTION MATCHES  SMI / K",
+         " NOTHING WAS CLEARED",
+         ""},
     };
     for (const Case& c : cases) {
         ClearingRun r;
         r.shop();
-        r.lines(c.typed);  // the script ends at the closing prompt
+        r.lines(c.typed).fake.type(c.keys);  // the script ends at the closing prompt
         EXPECT_EQ(r.run().end, RunResult::End::script_used_up);
-        auto trimmed = [&](int row, int col) {
-            std::string s = r.fake.row(row);
-            return s.size() < static_cast<std::size_t>(col) ? "" : s.substr(col - 1);
-        };
         EXPECT_EQ(r.fake.row(1), c.row1) << c.typed[0];
-        EXPECT_EQ(trimmed(8, 20), c.row8) << c.typed[0];
-        EXPECT_EQ(trimmed(12, 20), c.row12) << c.typed[0];
+        EXPECT_EQ(r.fake.row(8), c.row8) << c.typed[0];
+        EXPECT_EQ(r.fake.row(10), c.row10) << c.typed[0];
+        EXPECT_EQ(r.fake.row(12), c.row12) << c.typed[0];
+        EXPECT_EQ(r.fake.row(16), c.row16) << c.typed[0];
         EXPECT_EQ(r.fake.row(22), " END OF DATABASE....PRESS ANY KEY NOW >") << c.typed[0];
         EXPECT_EQ(r.fake.screen().row(), 22);
         EXPECT_EQ(r.fake.screen().col(), 41);
@@ -186,7 +215,7 @@ TEST(Clearing, KeywordComesFromTheInstallationSettings) {
 TEST(Clearing, NamesAboveCharacter127MatchByteForByte) {
     ClearingRun r;
     r.shop();
-    r.lines({"M\x9aL", "J\x99"}).fake.type(" ");
+    r.lines({"M\x9aL", "J\x99"}).fake.type("Y ");
     r.run();
     EXPECT_EQ(r.dir.read("MASTER.DAT"), record_file(std::vector<TransactionFields>{
                                             cleared(muller_forward), john_roses, mary_lilies,
@@ -205,7 +234,7 @@ TEST(Clearing, PartialLastRecordStaysAsItWas) {
     r.dir.write("MASTER.DAT",
                 transaction_record(john_roses) + transaction_record(mary_lilies) + master_tail);
     r.dir.write("NAMES.DAT", account_record(smith) + names_tail);
-    r.lines({"SMI", "J"}).fake.type(" ");
+    r.lines({"SMI", "J"}).fake.type("Y ");
     r.run();
     const std::string master = r.dir.read("MASTER.DAT");
     EXPECT_EQ(master.size(), 2u * 132 + 50);
@@ -218,14 +247,20 @@ TEST(Clearing, PartialLastRecordStaysAsItWas) {
 TEST(Clearing, FiveRecordsStayAt660Bytes) {
     const std::vector<TransactionFields> five = {john_roses, mary_lilies, joan_wreath, john_payment,
                                                  smirnoff_vase};
-    for (const auto& typed : std::vector<std::vector<std::string>>{
-             {"SMI", "J"}, {"WIPE UP", "", ""}, {"NOBODY", "J"}, {"X"}}) {
+    struct Case {
+        std::vector<std::string> typed;
+        std::string keys;
+    };
+    for (const Case& c :
+         {Case{{"SMI", "J"}, "Y "}, Case{{"SMI", "J"}, "N"}, Case{{"WIPE UP", "", ""}, " "},
+          Case{{"NOBODY", "J"}, " "}, Case{{"X"}, ""}}) {
         ClearingRun r;
         r.dir.write("MASTER.DAT", record_file(five));
         r.dir.write("NAMES.DAT", shop_names);
-        r.lines(typed).fake.type(" ");
+        r.lines(c.typed).fake.type(c.keys);
         r.run();
-        EXPECT_EQ(r.dir.read("MASTER.DAT").size(), 660u) << typed[0];
+        EXPECT_EQ(r.dir.read("MASTER.DAT").size(), 660u) << c.typed[0] << c.keys;
+        EXPECT_EQ(r.fake.keys_left(), 0u) << c.typed[0] << c.keys;
     }
 }
 
@@ -237,22 +272,24 @@ TEST(Clearing, EmptyOrMissingDataFiles) {
         const char* master;  // nullptr: missing
         const char* names;
         std::vector<std::string> typed;
+        std::string keys;  // after the lines: the question's answer, the closing key
         std::string master_after, names_after;
     };
     const Case cases[] = {
-        {"both missing", nullptr, nullptr, {"SMI", "J"}, "", ""},
-        {"both missing, clear all", nullptr, nullptr, {"WIPE UP", "", ""}, "", ""},
-        {"both empty", "", "", {"SMI", "J"}, "", ""},
-        {"no transactions", "", "names", {"SMI", "J"}, "", smi_j_names},
-        {"no accounts", "master", nullptr, {"SMI", "J"}, smi_j_master, ""},
-        {"no accounts, clear all", "master", "", {"WIPE UP", "", ""}, all_wiped_master(), ""},
+        {"both missing", nullptr, nullptr, {"SMI", "J"}, " ", "", ""},
+        {"both missing, clear all", nullptr, nullptr, {"WIPE UP", "", ""}, " ", "", ""},
+        {"both empty", "", "", {"SMI", "J"}, " ", "", ""},
+        {"no transactions", "", "names", {"SMI", "J"}, "Y ", "", smi_j_names},
+        // Transactions whose account is gone are still cleared by their names.
+        {"no accounts", "master", nullptr, {"SMI", "J"}, "Y ", smi_j_master, ""},
+        {"no accounts, clear all", "master", "", {"WIPE UP", "", ""}, " ", all_wiped_master(), ""},
     };
     for (const Case& c : cases) {
         ClearingRun r;
         if (c.master)
             r.dir.write("MASTER.DAT", c.master == std::string("master") ? shop_master : "");
         if (c.names) r.dir.write("NAMES.DAT", c.names == std::string("names") ? shop_names : "");
-        r.lines(c.typed).fake.type(" ");
+        r.lines(c.typed).fake.type(c.keys);
         RunResult result = r.run();
         EXPECT_EQ(result.chained_to, "PETALYX.EXE") << c.what;
         EXPECT_TRUE(std::filesystem::is_regular_file(r.dir / "MASTER.DAT")) << c.what;
@@ -267,7 +304,7 @@ TEST(Clearing, FilesAreFoundWhateverTheCaseOfTheirNames) {
     ClearingRun r;
     r.dir.write("master.dat", shop_master);
     r.dir.write("Names.Dat", shop_names);
-    r.lines({"SMI", "J"}).fake.type(" ");
+    r.lines({"SMI", "J"}).fake.type("Y ");
     r.run();
     EXPECT_EQ(r.dir.read("master.dat"), smi_j_master);
     EXPECT_EQ(r.dir.read("Names.Dat"), smi_j_names);
@@ -361,6 +398,7 @@ TEST(ClearingFailure, ReadOnlyFolderOrFileIsReportedAndNothingChanges) {
                                      perms::owner_write | perms::group_write | perms::others_write,
                                      std::filesystem::perm_options::remove);
         if (!c.file || std::string(c.file) != "MASTER.DAT") r.lines({"SMI", "J"});
+        if (!c.file) r.fake.type("Y");  // the folder refuses the new files
         EXPECT_EQ(r.run().end, RunResult::End::script_used_up) << c.what;
         std::filesystem::permissions(locked, perms::owner_write,
                                      std::filesystem::perm_options::add);
@@ -371,102 +409,160 @@ TEST(ClearingFailure, ReadOnlyFolderOrFileIsReportedAndNothingChanges) {
     }
 }
 
-// Every file operation of a clearing made to fail: each file is the old
-// one or the new one, whole, the screen says which, and PETALYX starts.
-TEST(ClearingFailure, FailureAtEveryFileOperation) {
-    struct Job {
-        std::vector<std::string> typed;
-        std::string master_after, names_after;
+// The two clearings as jobs of the crash and fault checks: the names (or
+// the keyword), the answer that confirms, and both files changing as one.
+struct ClearingJob {
+    std::string name, keys;  // '|' after the confirmation
+    std::string master_after, names_after;
+};
+const ClearingJob clearing_jobs[] = {
+    {"one account", "SMI\rJ\rY|", smi_j_master, smi_j_names},
+    {"all accounts", "WIPE UP\r\r\r|", all_wiped_master(), all_cleared_names()},
+};
+
+// What the next start of any program does first.
+void next_start(const TempDir& dir) {
+    FakePlatform fake(dir.path());
+    ASSERT_TRUE(open_data_folder(fake, "PETALYX"));
+    release_data_folder();
+}
+
+std::string run_zerobal_with_keys(const TempDir& dir, const std::string& keys) {
+    FakePlatform fake(dir.path());
+    Zerobal ctx(fake);
+    fake.type(keys);
+    return screens_of(fake, [&] { run_program(ctx, fake, start_zerobal); });
+}
+
+Job clearing_check(const ClearingJob& c) {
+    Job job;
+    job.name = c.name;
+    job.setup = [](const TempDir& dir) {
+        dir.write("MASTER.DAT", shop_master);
+        dir.write("NAMES.DAT", shop_names);
     };
-    const Job jobs[] = {{{"SMI", "J"}, smi_j_master, smi_j_names},
-                        {{"WIPE UP", "", ""}, all_wiped_master(), all_cleared_names()}};
-    for (const Job& job : jobs) {
-        auto run_job = [&](ClearingRun& r) {
-            r.shop();
-            r.lines(job.typed);
-            return r.run();
-        };
-        const int operations = count_file_operations([&] {
-            ClearingRun r;
-            run_job(r);  // to the closing prompt, past the last write
-        });
-        EXPECT_EQ(operations, 8) << "write, flush, rename, folder flush for each file";
-        for (int n = 1; n <= operations; ++n) {
-            for (int err : {ENOSPC, EIO, EROFS}) {
-                ClearingRun r;
-                RunResult result;
-                run_failing_at(n, err, [&] { result = run_job(r); });
-                const std::string what = job.typed[0] + " failing at " + std::to_string(n);
-                // A file is new once its rename is done (operation 3 of its
-                // four), even when the flush of the folder after it fails.
-                const bool master_new = n >= 4, names_new = n >= 8;
-                const FailureCase c{what.c_str(), master_new ? job.master_after : shop_master,
-                                    names_new ? job.names_after : shop_names, upper(reason_of(err)),
-                                    !master_new ? "MASTER.DAT AND NAMES.DAT ARE AS THEY WERE"
-                                    : names_new ? "MASTER.DAT IS CLEARED, NAMES.DAT IS CLEARED"
-                                                : "MASTER.DAT IS CLEARED, NAMES.DAT IS AS IT WAS"};
-                EXPECT_EQ(result.end, RunResult::End::script_used_up) << what;
-                expect_failure_message(r, c);
-                EXPECT_EQ(r.dir.read("MASTER.DAT"), c.master_after) << what;
-                EXPECT_EQ(r.dir.read("NAMES.DAT"), c.names_after) << what;
-                EXPECT_EQ(files_in(r.dir),
-                          (std::set<std::string>{"MASTER.DAT", "NAMES.DAT", "PETALYX.LOG"}))
-                    << what << ": a temporary file was left";
-                EXPECT_NE(r.dir.read("PETALYX.LOG").find(reason_of(err)), std::string::npos)
-                    << what << ": the failure is not in the log";
-                // The key of the failure screen starts PETALYX.
-                r.fake.type(" ");
-                result = run_program(r.ctx, r.fake, report_failure);
-                EXPECT_EQ(result.chained_to, "PETALYX.EXE") << what;
-            }
+    job.keys = c.keys;
+    job.run = run_zerobal_with_keys;
+    job.files = {"MASTER.DAT", "NAMES.DAT"};
+    job.joint = true;
+    job.restart = next_start;
+    // Started again on the folder, ZEROBAL asks as ever and leaves by "X".
+    job.restart_works = [](const TempDir& dir, std::size_t) {
+        FakePlatform fake(dir.path());
+        Zerobal ctx(fake);
+        fake.line("X");
+        EXPECT_EQ(run_program(ctx, fake, start_zerobal).chained_to, "PETALYX.EXE");
+    };
+    return job;
+}
+
+// The file operations of a clearing, in order, temporary names without
+// their process and counter.
+std::vector<SeenOp> changes_of_clearing(const ClearingJob& c) {
+    TempDir dir;
+    clearing_check(c).setup(dir);
+    std::vector<SeenOp> changes;
+    for (SeenOp op : file_operations_of([&] { run_zerobal_with_keys(dir, c.keys); })) {
+        if (op.op == FileOp::read) continue;
+        if (op.file.ends_with(".tmp"))
+            op.file = op.file.substr(0, op.file.find(".DAT") + 4) + ".tmp";
+        if (op.file == dir.path().filename().string()) op.file = "folder";
+        changes.push_back(op);
+    }
+    return changes;
+}
+
+// Both new files are written whole and flushed before the journal names
+// them; the journal is on disk before the first rename and goes last.
+TEST(ClearingCrash, BothNewFilesAreOnDiskBeforeTheJournalAndItBeforeTheRenames) {
+    const std::vector<SeenOp> expected = {
+        {FileOp::write, "MASTER.DAT.tmp"}, {FileOp::write, "NAMES.DAT.tmp"},
+        {FileOp::flush, "MASTER.DAT.tmp"}, {FileOp::flush, "NAMES.DAT.tmp"},
+        {FileOp::write, "PETALYX.JNL"},    {FileOp::flush, "PETALYX.JNL"},
+        {FileOp::flush, "folder"},         {FileOp::rename, "MASTER.DAT"},
+        {FileOp::rename, "NAMES.DAT"},     {FileOp::flush, "folder"},
+        {FileOp::remove, "PETALYX.JNL"},
+    };
+    for (const ClearingJob& c : clearing_jobs)
+        EXPECT_EQ(changes_of_clearing(c), expected) << c.name;
+}
+
+// Killed at each file operation of either clearing, the next start finds
+// MASTER.DAT and NAMES.DAT both as they were or both cleared, never the
+// transactions cleared and the accounts not, and no file of the clearing left.
+TEST(ClearingCrash, KilledAtEveryFileOperationBothFilesOrNeither) {
+    for (const ClearingJob& c : clearing_jobs) {
+        const KillFigures figures = check_every_kill_point(clearing_check(c));
+        EXPECT_EQ(figures.kill_points, 11) << c.name;
+        EXPECT_EQ(figures.torn, 0) << c.name;
+        EXPECT_EQ(figures.transactions_lost, 0) << c.name;
+    }
+}
+
+// Every file change and every read failing in turn (no room, a disk
+// error): afterwards both files are cleared, or both are as they were with
+// the failure named on the screen.
+TEST(ClearingFailure, EveryFailureNamedAndNeitherFileHalfCleared) {
+    for (const ClearingJob& c : clearing_jobs) {
+        for (Counted counted : {Counted::changes, Counted::reads}) {
+            const FaultFigures figures = check_every_fault(
+                clearing_check(c), counted, [](const std::string& screens, int err) {
+                    return screens.find(upper(reason_of(err))) != std::string::npos;
+                });
+            EXPECT_GT(figures.faults, 0) << c.name;
+            EXPECT_EQ(figures.wrong_reports, 0) << c.name;
         }
     }
 }
 
-// Killed at each file operation: MASTER.DAT and NAMES.DAT are each the old
-// or the new file, whole, and the account file is never cleared before the
-// transactions are.
-TEST(ClearingCrash, KilledAtEveryFileOperation) {
-    struct Job {
-        std::vector<std::string> typed;
-        std::string master_after, names_after;
-    };
-    const Job jobs[] = {{{"SMI", "J"}, smi_j_master, smi_j_names},
-                        {{"WIPE UP", "", ""}, all_wiped_master(), all_cleared_names()}};
-    for (const Job& job : jobs) {
-        auto in = [&](const TempDir& dir) {
-            return [&] {
-                FakePlatform fake(dir.path());
-                Zerobal ctx(fake);
-                for (const auto& l : job.typed) fake.line(l);
-                fake.type(" ");
-                run_program(ctx, fake, start_zerobal);
-            };
-        };
-        TempDir probe;
-        probe.write("MASTER.DAT", shop_master);
-        probe.write("NAMES.DAT", shop_names);
-        const int operations = count_file_operations(in(probe));
-        ASSERT_GT(operations, 0);
-        bool saw_master_only = false;
-        for (int n = 1; n <= operations + 1; ++n) {
-            TempDir dir;
-            dir.write("MASTER.DAT", shop_master);
-            dir.write("NAMES.DAT", shop_names);
-            CrashRun crash = run_killed_at(n, in(dir));
-            EXPECT_EQ(crash.killed, n <= operations) << n;
-            const std::string master = dir.read("MASTER.DAT"), names = dir.read("NAMES.DAT");
-            const bool master_new = master == job.master_after;
-            const bool names_new = names == job.names_after;
-            EXPECT_TRUE(master_new || master == shop_master) << job.typed[0] << " killed at " << n;
-            EXPECT_TRUE(names_new || names == shop_names) << job.typed[0] << " killed at " << n;
-            EXPECT_TRUE(master_new || !names_new) << job.typed[0] << " killed at " << n;
-            saw_master_only |= master_new && !names_new;
-            if (n > operations) {
-                EXPECT_TRUE(master_new && names_new);
+// Each file change of a clearing failing: the failure screen names the
+// reason and says truly where the two files stand; the failure is in the
+// log; the next start leaves both cleared or both as they were, with no
+// journal and no temporary file behind.
+TEST(ClearingFailure, TheFailureScreenSaysWhereTheFilesStand) {
+    for (const ClearingJob& job : clearing_jobs) {
+        const std::vector<SeenOp> changes = changes_of_clearing(job);
+        const auto first_rename = static_cast<int>(
+            std::find(changes.begin(), changes.end(), SeenOp{FileOp::rename, "MASTER.DAT"}) -
+            changes.begin() + 1);
+        const int removal = static_cast<int>(changes.size());
+        for (int n = 1; n <= removal; ++n) {
+            for (int err : {ENOSPC, EIO, EROFS}) {
+                const std::string what = job.name + " failing at " + std::to_string(n);
+                ClearingRun r;
+                r.shop();
+                r.fake.type(std::string(job.keys.substr(0, job.keys.size() - 1)));
+                RunResult result;
+                run_failing_at(n, err, [&] { result = r.run(); });
+                EXPECT_EQ(result.end, RunResult::End::script_used_up) << what;
+                // Up to the first rename (the journal dropped again there)
+                // nothing changed; after it the journal stands for the rest;
+                // a journal that cannot be removed names files already in place.
+                const bool before = n <= first_rename, quiet = n == removal;
+                if (quiet) {
+                    EXPECT_EQ(r.fake.row(22), " END OF DATABASE....PRESS ANY KEY NOW >") << what;
+                } else {
+                    expect_failure_message(
+                        r, {what.c_str(), "", "", upper(reason_of(err)),
+                            before ? "MASTER.DAT AND NAMES.DAT ARE AS THEY WERE"
+                                   : "MASTER.DAT AND NAMES.DAT ARE CLEARED WHEN PETALYX STARTS"});
+                    EXPECT_NE(r.dir.read("PETALYX.LOG").find(reason_of(err)), std::string::npos)
+                        << what << ": the failure is not in the log";
+                    // The key of the failure screen starts PETALYX.
+                    r.fake.type(" ");
+                    EXPECT_EQ(run_program(r.ctx, r.fake, report_failure).chained_to, "PETALYX.EXE")
+                        << what;
+                }
+                next_start(r.dir);
+                EXPECT_EQ(r.dir.read("MASTER.DAT"), before ? shop_master : job.master_after)
+                    << what;
+                EXPECT_EQ(r.dir.read("NAMES.DAT"), before ? shop_names : job.names_after) << what;
+                std::set<std::string> left = files_in(r.dir);
+                left.erase("PETALYX.LOG");
+                left.erase("PETALYX.LCK");
+                EXPECT_EQ(left, (std::set<std::string>{"MASTER.DAT", "NAMES.DAT"})) << what;
             }
         }
-        EXPECT_TRUE(saw_master_only);
     }
 }
 

@@ -120,7 +120,7 @@ TEST(Request, EmptyNameBeepsAndAsksAgain) {
         // Asked again, the request goes on as the first time.
         ClearingRun again;
         again.shop();
-        again.lines({c.last, c.first, "SMI", "J"}).fake.type(" ");
+        again.lines({c.last, c.first, "SMI", "J"}).fake.type("Y ");
         EXPECT_EQ(again.run().chained_to, "PETALYX.EXE") << what;
         EXPECT_EQ(again.fake.beeps, 3) << what;  // the empty name and the two accounts cleared
         EXPECT_NE(again.dir.read("NAMES.DAT"), shop_names) << what;
