@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "petalyx/petalyx.h"
+#include "petalyx/pricing.h"
 #include "screen/answer_place.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
@@ -199,13 +200,11 @@ Next enter_order(Petalyx& ctx) {
 
     const float balance_before =
         ctx.card.continuing ? ctx.card.carried_balance : ctx.card.card_balance;
-    float balance = balance_before;
     ctx.handler = abandon_order;
 
-    double order_charge = 0;
-    float tax = 0;
-    float delivery = 0;
-    float paid = 0;
+    const ShopRates rates{shop.sales_tax_rate, shop.ftd_discount_rate};
+    CardOrder order;
+    order.balance_before = balance_before;
 
     screen.print_at(14, 17, std::string(61, ' '));
     screen.colour(ink::normal, 0);
@@ -217,9 +216,9 @@ Next enter_order(Petalyx& ctx) {
 
     screen.print_at(16, 25, "ENTER QUANTITY OF ORDER ");
     screen.colour(ink::answer, 0);
-    const float quantity = static_cast<float>(text_to_number(line_input(ctx.platform, "")));
+    order.quantity = static_cast<float>(text_to_number(line_input(ctx.platform, "")));
     screen.colour(ink::normal, 0);
-    t.quantity = fit_left(number_text(quantity), 5);
+    t.quantity = price_card_order(order, rates).fields.quantity;
 
     std::string description;
     AnswerPlace description_place;
@@ -240,46 +239,42 @@ Next enter_order(Petalyx& ctx) {
 
     screen.colour(ink::normal, 0);
     screen.print_at(18, 20, "DOES THE FTD DISCOUNT APPLY HERE   Y/N ");
-    const bool ftd = line_input(ctx.platform, "") == "Y";
+    order.ftd = line_input(ctx.platform, "") == "Y";
 
     screen.print_at(20, 15, "ENTER COST (EACH) ");
     screen.colour(ink::answer, 0);
-    order_charge = text_to_number(line_input(ctx.platform, "")) * quantity;
+    order.unit_cost = text_to_number(line_input(ctx.platform, ""));
 
-    if (!ftd) {
-        ctx.shown_tax = static_cast<float>(shop.sales_tax_rate * order_charge);
+    if (!order.ftd) {
+        const CardOrderAmounts goods = price_card_order(order, rates);
+        ctx.shown_tax = goods.shown_tax;
         screen.print_at(23, 26, "CHARGE + TAX = $");
         screen.colour(ink::warning, 0);
-        screen.put(format_mask("#####.##", order_charge + ctx.shown_tax));
+        screen.put(format_mask("#####.##", goods.goods_with_tax));
     }
     screen.colour(ink::normal, 0);
-    // The discounted goods alone: no tax and no delivery on an FTD order.
-    if (ftd) order_charge = order_charge - shop.ftd_discount_rate * order_charge;
 
     screen.print_at(20, 46, "ENTER AMOUNT PAID ");
-    paid = static_cast<float>(text_to_number(line_input(ctx.platform, "")));
+    order.paid = static_cast<float>(text_to_number(line_input(ctx.platform, "")));
 
-    if (ftd) {
-        t.tax = left10(number_text(0.0f));
-        t.delivery = fit_right(number_text(0.0f), 10);
-    } else {
+    if (!order.ftd) {
         screen.colour(ink::normal, 0);
         screen.print_at(20, 46, "ENTER DELIVERY CHARGE ");
-        delivery = static_cast<float>(text_to_number(line_input(ctx.platform, "")));
-        t.delivery = fit_right(number_text(delivery), 10);
-        tax = static_cast<float>(shop.sales_tax_rate * order_charge);
-        t.tax = left10(number_text(tax));
-        // The delivery charge is not taxed.
-        order_charge = tax + order_charge + delivery;
-        labelled(screen, 20, 46, "  TOTAL W/TAX ", format_mask("######.##", order_charge));
+        order.delivery = static_cast<float>(text_to_number(line_input(ctx.platform, "")));
     }
+    const CardOrderAmounts priced = price_card_order(order, rates);
+    if (!order.ftd)
+        labelled(screen, 20, 46, "  TOTAL W/TAX ", format_mask("######.##", priced.charge));
 
-    // No lower limit: paying more than is owed leaves a credit.
-    balance = static_cast<float>(balance + order_charge - paid);
-    t.balance = left10(number_text(balance));
+    float balance = priced.balance;
+    const double order_charge = priced.charge;
+    const float paid = priced.paid;
+    t.tax = priced.fields.tax;
+    t.delivery = priced.fields.delivery;
+    t.balance = priced.fields.balance;
     account.balance = t.balance;
-    t.payment = left10(number_text(paid));
-    t.charge = left10(number_text(order_charge));
+    t.payment = priced.fields.payment;
+    t.charge = priced.fields.charge;
     t.date = ctx.platform.date_text();
     if (order_charge == 0) return Next::to(enter_main_menu);
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "petalyx/petalyx.h"
+#include "petalyx/pricing.h"
 #include "screen/answer_place.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
@@ -37,17 +38,8 @@ enum class Stage {
     done
 };
 
-// The working values of the order; all 0 whenever the order part starts over.
-struct Order {
-    float quantity = 0;
-    float amount = 0;
-    bool ftd = false;
-    float tax = 0;
-    float delivery = 0;
-    float received = 0;
-    float total = 0;
-    float balance = 0;
-};
+// The answers of the order; all 0 whenever the order part starts over.
+using Order = FirstOrder;
 
 class NewAccountForm {
 public:
@@ -79,6 +71,9 @@ private:
     // As ask, but an answer longer than `limit` beeps and is asked again.
     std::string ask_within(int row, int col, std::string_view prompt, std::size_t limit);
     void blank(int row, int col, int count);
+    FirstOrderAmounts priced() const {
+        return price_first_order(order_, {ctx_.shop.sales_tax_rate, ctx_.shop.ftd_discount_rate});
+    }
 
     Petalyx& ctx_;
     Console& screen_;
@@ -89,11 +84,6 @@ private:
 
 std::string money(std::string_view mask, float value) {
     return format_mask(mask, value);
-}
-
-// Amounts of the order are stored right-justified in their 10-character fields.
-std::string amount_field(float value) {
-    return fit_right(number_text(value), 10);
 }
 
 Next NewAccountForm::run() {
@@ -255,36 +245,29 @@ Stage NewAccountForm::ask_ftd() {
 }
 
 Stage NewAccountForm::ask_price() {
-    const ShopSettings& shop = ctx_.shop;
     std::string answer = ask(16, 15, "PRICE (EACH) |");
-    order_.amount = static_cast<float>(text_to_number(answer) * order_.quantity);
+    order_.price = text_to_number(answer);
     if (!order_.ftd) {
         screen_.colour(ink::answer, 0);
         screen_.print_at(4, 53, "CHARGE + TAX = $");
         screen_.colour(ink::warning, 0);
-        screen_.put(money("#####.##", order_.amount + order_.amount * shop.sales_tax_rate));
+        screen_.put(money("#####.##", priced().goods_with_tax));
         screen_.colour(ink::answer, 0);
     }
     if (answer == "-") {
-        order_.amount = 0;
+        order_.price = 0;
         blank(14, 27, 25);
         return Stage::description;
     }
     if (answer == "=") {
-        order_.amount = 0;
+        // No price: an FTD order then charges nothing.
+        order_.price = 0;
         blank(18, 27, 25);
-        if (!order_.ftd) return Stage::total;
-        // An FTD order with no price: nothing to charge.
-        order_.total = 0;
-        order_.tax = order_.delivery = order_.received = 0;
-        return Stage::amounts;
+        return order_.ftd ? Stage::amounts : Stage::total;
     }
     if (order_.ftd) {
-        order_.amount = order_.amount - order_.amount * shop.ftd_discount_rate;
-        order_.total = order_.amount;
-        order_.tax = order_.delivery = order_.received = 0;
         screen_.print_at(20, 15, "TOTAL CHARGES W/DISCOUNT = $");
-        screen_.put(money("#####.##", order_.total));
+        screen_.put(money("#####.##", priced().total));
         return Stage::amounts;
     }
     return Stage::delivery;
@@ -312,32 +295,24 @@ Stage NewAccountForm::show_total() {
     screen_.colour(ink::normal, 0);
     screen_.print_at(20, 15, "TOTAL WITH TAXES |");
     screen_.colour(ink::answer, 0);
-    // The delivery charge is not taxed.
-    order_.tax = order_.amount * ctx_.shop.sales_tax_rate;
-    order_.total = order_.amount + order_.tax + order_.delivery;
-    screen_.put(money("######.##", order_.total));
-    screen_.print_at(4, 69, money("#####.##", order_.total));
-    if (order_.received > 0)
-        screen_.print_at(20, 45, "LESS PAYMENT OF " + money("#####.##", order_.received));
-    ctx_.master.image.tax = amount_field(order_.tax);
-    ctx_.master.image.delivery = amount_field(order_.delivery);
+    const FirstOrderAmounts amounts = priced();
+    screen_.put(money("######.##", amounts.total));
+    screen_.print_at(4, 69, money("#####.##", amounts.total));
+    if (amounts.received > 0)
+        screen_.print_at(20, 45, "LESS PAYMENT OF " + money("#####.##", amounts.received));
     return Stage::amounts;
 }
 
 Stage NewAccountForm::fill_amounts() {
     TransactionRecord& order = ctx_.master.image;
     AccountRecord& account = ctx_.names.image;
-    // Paying more than the order leaves no credit: the balance stops at 0.
-    order_.balance = order_.total - order_.received;
-    if (order_.balance < 0.01f) order_.balance = 0;
-    order.payment = amount_field(order_.received);
-    order.charge = amount_field(order_.received < order_.total ? order_.total : order_.received);
-    order.balance = number_text(order_.balance);
-    account.balance = number_text(order_.balance);
-    if (order_.ftd) {
-        order.tax = amount_field(0.0f);
-        order.delivery = amount_field(0.0f);
-    }
+    const FirstOrderAmounts amounts = priced();
+    order.tax = amounts.fields.tax;
+    order.delivery = amounts.fields.delivery;
+    order.payment = amounts.fields.payment;
+    order.charge = amounts.fields.charge;
+    order.balance = amounts.fields.balance;
+    account.balance = amounts.fields.balance;
     account.flag.assign(1, ' ');
     order.status.assign(1, ' ');
     return Stage::confirm;
