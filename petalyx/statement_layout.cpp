@@ -7,10 +7,8 @@ namespace px {
 
 namespace {
 
-std::string_view text_of(const std::array<char, 30>& a) {
-    return {a.data(), a.size()};
-}
-std::string_view text_of(const std::array<char, 10>& a) {
+template <std::size_t N>
+std::string_view text_of(const std::array<char, N>& a) {
     return {a.data(), a.size()};
 }
 
@@ -63,8 +61,8 @@ StatementEntry read_statement_entry(std::string_view record) {
     entry.delivery = single(text_to_number(T::delivery_field.within(record)));
     entry.payment = single(text_to_number(T::payment_field.within(record)));
     entry.quantity = single(text_to_number(T::quantity_field.within(record)));
-    entry.description = copy_field<30>(description);
-    entry.date = copy_field<10>(T::date_field.within(record));
+    entry.description = copy_field<T::description_field.width>(description);
+    entry.date = copy_field<T::date_field.width>(T::date_field.within(record));
     return entry;
 }
 
@@ -98,11 +96,24 @@ bool has_statement_balance(std::string_view account_record) {
     return !balance.starts_with("-");
 }
 
-NamePair account_names(std::string_view record) {
+namespace {
+
+// The last name then the first name; blanks for a record too short to hold
+// both.
+NamePair name_pair(std::string_view last, std::string_view first) {
     NamePair names;
     names.fill(' ');
-    std::memcpy(names.data(), record.data(), std::min(names.size(), record.size()));
+    if (last.empty() || first.empty()) return names;
+    std::memcpy(names.data(), last.data(), last.size());
+    std::memcpy(names.data() + last.size(), first.data(), first.size());
     return names;
+}
+
+}  // namespace
+
+NamePair account_names(std::string_view record) {
+    using A = AccountRecord;
+    return name_pair(A::last_name_field.within(record), A::first_name_field.within(record));
 }
 
 namespace {
@@ -127,13 +138,8 @@ std::string run_totals_document_name(std::string_view today) {
 }
 
 NamePair transaction_names(std::string_view record) {
-    NamePair names;
-    names.fill(' ');
-    if (record.size() >= 36) {
-        std::memcpy(names.data(), record.data() + 18, 18);
-        std::memcpy(names.data() + 18, record.data(), 18);
-    }
-    return names;
+    using T = TransactionRecord;
+    return name_pair(T::last_name_field.within(record), T::first_name_field.within(record));
 }
 
 void print_statement_head(PrinterOut& out, const StatementHead& head, std::string_view today,

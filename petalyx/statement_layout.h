@@ -38,8 +38,8 @@ struct StatementEntry {
     Kind kind = Kind::order;
     double charge = 0;  // read in double precision, the others in single
     float tax = 0, delivery = 0, payment = 0, quantity = 0;
-    std::array<char, 30> description{};
-    std::array<char, 10> date{};
+    std::array<char, TransactionRecord::description_field.width> description{};
+    std::array<char, TransactionRecord::date_field.width> date{};
 };
 StatementEntry read_statement_entry(std::string_view transaction_record);
 
@@ -61,9 +61,10 @@ struct RunTotals {
 // reads as 0 nor begins with "-".
 bool has_statement_balance(std::string_view account_record);
 
-// The 36 name bytes by which a transaction belongs to an account: last
-// name then first name, whole fields.
-using NamePair = std::array<char, 36>;
+// The name bytes by which a transaction belongs to an account: last name
+// then first name, whole fields.
+using NamePair =
+    std::array<char, AccountRecord::last_name_field.width + AccountRecord::first_name_field.width>;
 NamePair account_names(std::string_view account_record);
 NamePair transaction_names(std::string_view transaction_record);
 

@@ -17,14 +17,6 @@ namespace px {
 
 namespace {
 
-std::string field_text(std::string_view bytes, const Field& field) {
-    return std::string(field.of(bytes));
-}
-
-void put_field(std::string& image, const Field& field, std::string_view text) {
-    image += fit_left(text, field.width);
-}
-
 void check_image_size(std::string_view bytes, std::size_t size, const char* what) {
     if (bytes.size() != size)
         throw Failure(std::string(what) + " image of " + std::to_string(bytes.size()) +
@@ -37,66 +29,45 @@ bool begins_with(std::string_view stored, std::string_view typed) {
 
 }  // namespace
 
-AccountRecord AccountRecord::decode(std::string_view bytes) {
-    check_image_size(bytes, size, "Account record");
-    AccountRecord r;
-    r.last_name = field_text(bytes, last_name_field);
-    r.first_name = field_text(bytes, first_name_field);
-    r.street = field_text(bytes, street_field);
-    r.city_state = field_text(bytes, city_state_field);
-    r.zip = field_text(bytes, zip_field);
-    r.phone = field_text(bytes, phone_field);
-    r.flag = field_text(bytes, flag_field);
-    r.balance = field_text(bytes, balance_field);
+namespace {
+
+template <class Record, std::size_t N>
+Record decode_with(const RecordLayout<Record, N>& layout, std::string_view bytes,
+                   const char* what) {
+    check_image_size(bytes, layout.size(), what);
+    Record r;
+    std::size_t at = 0;
+    for (const auto& f : layout.fields) {
+        r.*f.member = std::string(bytes.substr(at, f.width));
+        at += f.width;
+    }
     return r;
+}
+
+template <class Record, std::size_t N>
+std::string encode_with(const RecordLayout<Record, N>& layout, const Record& r) {
+    std::string image;
+    image.reserve(layout.size());
+    for (const auto& f : layout.fields) image += fit_left(r.*f.member, f.width);
+    return image;
+}
+
+}  // namespace
+
+AccountRecord AccountRecord::decode(std::string_view bytes) {
+    return decode_with(layout, bytes, "Account record");
 }
 
 std::string AccountRecord::encode() const {
-    std::string image;
-    image.reserve(size);
-    put_field(image, last_name_field, last_name);
-    put_field(image, first_name_field, first_name);
-    put_field(image, street_field, street);
-    put_field(image, city_state_field, city_state);
-    put_field(image, zip_field, zip);
-    put_field(image, phone_field, phone);
-    put_field(image, flag_field, flag);
-    put_field(image, balance_field, balance);
-    return image;
+    return encode_with(layout, *this);
 }
 
 TransactionRecord TransactionRecord::decode(std::string_view bytes) {
-    check_image_size(bytes, size, "Transaction record");
-    TransactionRecord r;
-    r.first_name = field_text(bytes, first_name_field);
-    r.last_name = field_text(bytes, last_name_field);
-    r.charge = field_text(bytes, charge_field);
-    r.tax = field_text(bytes, tax_field);
-    r.delivery = field_text(bytes, delivery_field);
-    r.payment = field_text(bytes, payment_field);
-    r.quantity = field_text(bytes, quantity_field);
-    r.description = field_text(bytes, description_field);
-    r.status = field_text(bytes, status_field);
-    r.date = field_text(bytes, date_field);
-    r.balance = field_text(bytes, balance_field);
-    return r;
+    return decode_with(layout, bytes, "Transaction record");
 }
 
 std::string TransactionRecord::encode() const {
-    std::string image;
-    image.reserve(size);
-    put_field(image, first_name_field, first_name);
-    put_field(image, last_name_field, last_name);
-    put_field(image, charge_field, charge);
-    put_field(image, tax_field, tax);
-    put_field(image, delivery_field, delivery);
-    put_field(image, payment_field, payment);
-    put_field(image, quantity_field, quantity);
-    put_field(image, description_field, description);
-    put_field(image, status_field, status);
-    put_field(image, date_field, date);
-    put_field(image, balance_field, balance);
-    return image;
+    return encode_with(layout, *this);
 }
 
 bool names_match(std::string_view stored_last, std::string_view stored_first,

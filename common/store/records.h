@@ -1,6 +1,7 @@
 // The two record files every program shares: NAMES.DAT of 129-byte account
 // records and MASTER.DAT of 132-byte transaction records, fixed-width text
-// fields, random access by record number from 1.
+// fields, random access by record number from 1. The layout tables below
+// are the one place that knows the fields.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -32,36 +34,129 @@ struct Field {
     std::string zeros() const { return std::string(width, '\0'); }
 };
 
+// How a field's text sits in its width: text, dates, codes and the
+// balances always left-justified; the amounts and the quantity as their
+// writer fits them (left or right, fit_right), the encoder filling what it
+// is given with blanks on the right.
+enum class Justified { left, by_writer };
+
+// One field of a record layout: its name, width, justification and the
+// member of the record type that holds its text.
+template <class Record>
+struct FieldSpec {
+    std::string_view name;
+    std::size_t width;
+    Justified justified;
+    std::string Record::*member;
+};
+
+// A record layout: its fields in file order, one after the other. Every
+// offset, width and record size of the system is taken from a layout, so a
+// field's width is changed in one line:
+//
+//   AccountRecord::layout.field(&AccountRecord::zip)   // Field{96, 10}
+//   AccountRecord::size                                // 129, the sum of the widths
+template <class Record, std::size_t N>
+struct RecordLayout {
+    std::array<FieldSpec<Record>, N> fields;
+
+    constexpr std::size_t size() const {
+        std::size_t total = 0;
+        for (const auto& f : fields) total += f.width;
+        return total;
+    }
+    constexpr std::size_t offset(std::size_t index) const {
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < index; ++i) at += fields[i].width;
+        return at;
+    }
+    constexpr Field field(std::string Record::*member) const {
+        for (std::size_t i = 0; i < N; ++i)
+            if (fields[i].member == member) return Field{offset(i), fields[i].width};
+        throw std::logic_error("not a field of this layout");
+    }
+};
+
 // Account record (NAMES.DAT). Each member holds the field's text; encode()
 // fits every field left-justified to its width (so a number stored
 // right-justified must already be fitted with fit_right).
 struct AccountRecord {
-    static constexpr std::size_t size = 129;
-    static constexpr Field last_name_field{0, 18}, first_name_field{18, 18}, street_field{36, 30},
-        city_state_field{66, 30}, zip_field{96, 10}, phone_field{106, 12}, flag_field{118, 1},
-        balance_field{119, 10};
-
     std::string last_name, first_name, street, city_state, zip, phone, flag, balance;
 
-    // The fields of a 129-byte image, every one at its full width.
+    static const RecordLayout<AccountRecord, 8> layout;
+    static const std::size_t size;
+    static const Field last_name_field, first_name_field, street_field, city_state_field, zip_field,
+        phone_field, flag_field, balance_field;
+
+    // The fields of a whole image, every one at its full width.
     static AccountRecord decode(std::string_view bytes);
     std::string encode() const;
 };
 
+inline constexpr RecordLayout<AccountRecord, 8> AccountRecord::layout{{{
+    {"last_name", 18, Justified::left, &AccountRecord::last_name},
+    {"first_name", 18, Justified::left, &AccountRecord::first_name},
+    {"street", 30, Justified::left, &AccountRecord::street},
+    {"city_state", 30, Justified::left, &AccountRecord::city_state},
+    {"zip", 10, Justified::left, &AccountRecord::zip},
+    {"phone", 12, Justified::left, &AccountRecord::phone},
+    {"flag", 1, Justified::left, &AccountRecord::flag},
+    {"balance", 10, Justified::left, &AccountRecord::balance},
+}}};
+inline constexpr std::size_t AccountRecord::size = layout.size();
+inline constexpr Field AccountRecord::last_name_field = layout.field(&AccountRecord::last_name);
+inline constexpr Field AccountRecord::first_name_field = layout.field(&AccountRecord::first_name);
+inline constexpr Field AccountRecord::street_field = layout.field(&AccountRecord::street);
+inline constexpr Field AccountRecord::city_state_field = layout.field(&AccountRecord::city_state);
+inline constexpr Field AccountRecord::zip_field = layout.field(&AccountRecord::zip);
+inline constexpr Field AccountRecord::phone_field = layout.field(&AccountRecord::phone);
+inline constexpr Field AccountRecord::flag_field = layout.field(&AccountRecord::flag);
+inline constexpr Field AccountRecord::balance_field = layout.field(&AccountRecord::balance);
+
 // Transaction record (MASTER.DAT). The first name comes first here.
 struct TransactionRecord {
-    static constexpr std::size_t size = 132;
-    static constexpr Field first_name_field{0, 18}, last_name_field{18, 18}, charge_field{36, 10},
-        tax_field{46, 10}, delivery_field{56, 10}, payment_field{66, 10}, quantity_field{76, 5},
-        description_field{81, 30}, status_field{111, 1}, date_field{112, 10},
-        balance_field{122, 10};
-
     std::string first_name, last_name, charge, tax, delivery, payment, quantity, description,
         status, date, balance;
+
+    static const RecordLayout<TransactionRecord, 11> layout;
+    static const std::size_t size;
+    static const Field first_name_field, last_name_field, charge_field, tax_field, delivery_field,
+        payment_field, quantity_field, description_field, status_field, date_field, balance_field;
 
     static TransactionRecord decode(std::string_view bytes);
     std::string encode() const;
 };
+
+inline constexpr RecordLayout<TransactionRecord, 11> TransactionRecord::layout{{{
+    {"first_name", 18, Justified::left, &TransactionRecord::first_name},
+    {"last_name", 18, Justified::left, &TransactionRecord::last_name},
+    {"charge", 10, Justified::by_writer, &TransactionRecord::charge},
+    {"tax", 10, Justified::by_writer, &TransactionRecord::tax},
+    {"delivery", 10, Justified::by_writer, &TransactionRecord::delivery},
+    {"payment", 10, Justified::by_writer, &TransactionRecord::payment},
+    {"quantity", 5, Justified::by_writer, &TransactionRecord::quantity},
+    {"description", 30, Justified::left, &TransactionRecord::description},
+    {"status", 1, Justified::left, &TransactionRecord::status},
+    {"date", 10, Justified::left, &TransactionRecord::date},
+    {"balance", 10, Justified::left, &TransactionRecord::balance},
+}}};
+inline constexpr std::size_t TransactionRecord::size = layout.size();
+inline constexpr Field TransactionRecord::first_name_field =
+    layout.field(&TransactionRecord::first_name);
+inline constexpr Field TransactionRecord::last_name_field =
+    layout.field(&TransactionRecord::last_name);
+inline constexpr Field TransactionRecord::charge_field = layout.field(&TransactionRecord::charge);
+inline constexpr Field TransactionRecord::tax_field = layout.field(&TransactionRecord::tax);
+inline constexpr Field TransactionRecord::delivery_field =
+    layout.field(&TransactionRecord::delivery);
+inline constexpr Field TransactionRecord::payment_field = layout.field(&TransactionRecord::payment);
+inline constexpr Field TransactionRecord::quantity_field =
+    layout.field(&TransactionRecord::quantity);
+inline constexpr Field TransactionRecord::description_field =
+    layout.field(&TransactionRecord::description);
+inline constexpr Field TransactionRecord::status_field = layout.field(&TransactionRecord::status);
+inline constexpr Field TransactionRecord::date_field = layout.field(&TransactionRecord::date);
+inline constexpr Field TransactionRecord::balance_field = layout.field(&TransactionRecord::balance);
 
 // Name matching: each stored name begins with the typed one, exact case,
 // no trimming. An empty typed name matches everything; one longer than the

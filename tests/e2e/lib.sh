@@ -28,6 +28,9 @@ E2E_DIR=""
 E2E_BIN=""
 E2E_STATUS=""
 E2E_TIMEOUT=${E2E_TIMEOUT:-10}
+E2E_LAYOUT=""
+E2E_ACCOUNT_FORMAT=""
+E2E_TRANSACTION_FORMAT=""
 
 fail() {
     echo "FAIL: $*" >&2
@@ -52,6 +55,8 @@ e2e_setup() {
     E2E_BIN=${1:-}
     [ -n "$E2E_BIN" ] || fail "usage: $0 <folder of the built programs>"
     E2E_BIN=$(cd "$E2E_BIN" 2>/dev/null && pwd) || fail "no such folder: $1"
+    # The record layouts, built with the tests beside the programs.
+    E2E_LAYOUT="$E2E_BIN/px_layout"
     command -v tmux >/dev/null || fail "tmux is not installed"
     E2E_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/petalyx-e2e.XXXXXX") || fail "cannot make a temp folder"
     E2E_DIR="$E2E_ROOT/shop"
@@ -282,17 +287,26 @@ quit_petalyx() {
     expect_eq "$E2E_STATUS" "0" "${1:-exit status}"
 }
 
-# Record images of the data files, from the layouts: each field's text cut
-# or filled with blanks on the right to its width, counted in bytes. A field
+# Record images of the data files, from the layout tables the programs use
+# (px_layout, built with the tests, prints them): each field's text cut or
+# filled with blanks on the right to its width, counted in bytes. A field
 # left out is blank.
 #   account_record LAST FIRST STREET CITY ZIP PHONE FLAG BALANCE  (129 bytes)
 #   transaction_record FIRST LAST CHARGE TAX DELIVERY PAYMENT QUANTITY
 #                      DESCRIPTION STATUS DATE BALANCE            (132 bytes)
+# record_format KIND: the printf format of a record, "%-W.Ws" per field.
+record_format() {
+    local layout
+    layout=$("$E2E_LAYOUT") || fail "px_layout not built: $E2E_LAYOUT"
+    awk -v kind="$1" '$1 == kind { printf "%%-%d.%ds", $4, $4 }' <<<"$layout"
+}
 account_record() {
-    LC_ALL=C printf '%-18.18s%-18.18s%-30.30s%-30.30s%-10.10s%-12.12s%-1.1s%-10.10s' "$@"
+    [ -n "$E2E_ACCOUNT_FORMAT" ] || E2E_ACCOUNT_FORMAT=$(record_format account)
+    LC_ALL=C printf "$E2E_ACCOUNT_FORMAT" "$@"
 }
 transaction_record() {
-    LC_ALL=C printf '%-18.18s%-18.18s%-10.10s%-10.10s%-10.10s%-10.10s%-5.5s%-30.30s%-1.1s%-10.10s%-10.10s' "$@"
+    [ -n "$E2E_TRANSACTION_FORMAT" ] || E2E_TRANSACTION_FORMAT=$(record_format transaction)
+    LC_ALL=C printf "$E2E_TRANSACTION_FORMAT" "$@"
 }
 
 # expect_file NAME: the data file holds exactly the bytes on standard input.

@@ -1,4 +1,4 @@
-// The record decoders: any 129 or 132 bytes as an account or a transaction
+// The record decoders: any bytes of a record's size as an account or a transaction
 // record, what the statements read of one, the checked number of a field,
 // and the journal of a transaction.
 #include <cstdint>
@@ -26,11 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)px::is_deleted_account(rest);
     (void)px::has_statement_balance(rest);
     (void)px::read_statement_entry(rest);  // a short record reads as blank fields
+    using T = px::TransactionRecord;
     const std::string_view t = transaction;
-    (void)px::names_match(t.substr(0, 18), t.substr(18, 18), t.substr(36, which % 20),
-                          t.substr(56, which % 7));
+    (void)px::names_match(T::last_name_field.of(t), T::first_name_field.of(t),
+                          t.substr(T::charge_field.offset, which % 20),
+                          t.substr(T::delivery_field.offset, which % 7));
     try {
-        (void)px::number_in_field(rest.substr(0, 10), "MASTER.DAT", 1, "charge");
+        (void)px::number_in_field(rest.substr(0, T::charge_field.width), px::transactions_file, 1,
+                                  "charge");
     } catch (const px::FileFailure&) {
     }
 

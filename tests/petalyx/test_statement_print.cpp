@@ -407,6 +407,29 @@ TEST(StatementEngine, AShortRecordReadsAsBlankFields) {
     EXPECT_EQ(entry.charge, 0);
 }
 
+// The statement reads its fields where the layout tables put them: names
+// that fill their fields whole pair an account with its transactions, and
+// the description and date come back whole.
+TEST(StatementEngine, ReadsTheFieldsOfTheLayoutTables) {
+    using A = AccountRecord;
+    using T = TransactionRecord;
+    const std::string last(A::last_name_field.width, 'L'), first(A::first_name_field.width, 'F');
+    const std::string description(T::description_field.width, 'D');
+    const std::string account = account_record({last, first});
+    const std::string order = transaction_record(
+        {first, last, " 5", "0", "0", "0", " 1", description, " ", "03-01-1994"});
+    EXPECT_EQ(account_names(account), transaction_names(order));
+    EXPECT_EQ(std::string(account_names(account).data(), last.size()), last);
+    const StatementEntry entry = read_statement_entry(order);
+    EXPECT_EQ(std::string(entry.description.data(), entry.description.size()), description);
+    EXPECT_EQ(std::string(entry.date.data(), entry.date.size()), "03-01-1994");
+    EXPECT_EQ(entry.charge, 5);
+    // A last name one letter different is another account.
+    std::string other = last;
+    other.back() = 'M';
+    EXPECT_NE(account_names(account), transaction_names(transaction_record({first, other})));
+}
+
 TEST(StatementEngine, OnePassPrintsWhatThePerAccountRescanPrints) {
     const StatementHead head{"PETAL SHOP", "1 MAIN ST", "SPRINGFIELD IL 60000", "800 999 9999"};
     for (bool damaged : {false, true}) {

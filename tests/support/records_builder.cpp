@@ -1,20 +1,36 @@
 #include "support/records_builder.h"
 
+#include <array>
+#include <string_view>
+
+#include "store/records.h"
 #include "support/fake_platform.h"
 
 namespace px {
 
+namespace {
+
+// Each text cut or blank-filled to the width of its field, in the order of
+// the layout.
+template <class Record, std::size_t N>
+std::string build_record(const RecordLayout<Record, N>& layout,
+                         const std::array<std::string_view, N>& texts) {
+    std::string image;
+    for (std::size_t i = 0; i < N; ++i) image += text_field(texts[i], layout.fields[i].width);
+    return image;
+}
+
+}  // namespace
+
 std::string account_record(const AccountFields& a) {
-    return text_field(a.last, 18) + text_field(a.first, 18) + text_field(a.street, 30) +
-           text_field(a.city_state, 30) + text_field(a.zip, 10) + text_field(a.phone, 12) +
-           text_field(a.flag, 1) + text_field(a.balance, 10);
+    return build_record(AccountRecord::layout, {a.last, a.first, a.street, a.city_state, a.zip,
+                                                a.phone, a.flag, a.balance});
 }
 
 std::string transaction_record(const TransactionFields& t) {
-    return text_field(t.first, 18) + text_field(t.last, 18) + text_field(t.charge, 10) +
-           text_field(t.tax, 10) + text_field(t.delivery, 10) + text_field(t.payment, 10) +
-           text_field(t.quantity, 5) + text_field(t.description, 30) + text_field(t.status, 1) +
-           text_field(t.date, 10) + text_field(t.balance, 10);
+    return build_record(TransactionRecord::layout,
+                        {t.first, t.last, t.charge, t.tax, t.delivery, t.payment, t.quantity,
+                         t.description, t.status, t.date, t.balance});
 }
 
 std::string record_file(const std::vector<AccountFields>& accounts) {

@@ -20,7 +20,7 @@
 namespace px {
 namespace {
 
-const std::string names_dat = std::string(129, 'N');
+const std::string names_dat = std::string(AccountRecord::size, 'N');
 
 // A row holding a centred text, as utf8() gives it (trailing blanks gone).
 std::string centred(const std::string& text) {

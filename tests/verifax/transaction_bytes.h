@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "store/records.h"
 #include "support/records_builder.h"
 
 namespace px {
@@ -17,9 +18,10 @@ inline TransactionFields named(std::string first, std::string last = "SMITH") {
     return t;
 }
 
-// The slot a dropped record leaves in the repaired file: 132 bytes of value 0.
+// The slot a dropped record leaves in the repaired file: a record of bytes
+// of value 0.
 inline std::string empty_slot() {
-    return std::string(132, '\0');
+    return std::string(TransactionRecord::size, '\0');
 }
 
 }  // namespace px

@@ -4,9 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "screen/textio.h"
@@ -126,6 +128,93 @@ TEST(RecordImage, BalanceForwardZeroBytesSurviveAndReadAsZero) {
     EXPECT_EQ(text_to_number(t.delivery), 0.0);
     EXPECT_EQ(text_to_number(t.charge), 81.25);
     EXPECT_EQ(t.encode(), image);
+}
+
+// ---------------------------------------------------------------------------
+// Layout tables: the encoder, the decoder, the named fields and the test
+// record builder all take their widths from the one table of each record,
+// so a field whose width changes there moves everywhere at once.
+
+// Field i of a record built by the test builder from texts that are each
+// longer than any field ("0AAAA...", "1BBBB...") and say which field they
+// are: the builder, the encoder and the decoder put the same bytes at the
+// table's offset, cut to the table's width.
+template <class Record, std::size_t N, class Build>
+void expect_fields_follow_the_table(const RecordLayout<Record, N>& layout, Build build) {
+    std::array<std::string, N> texts;
+    for (std::size_t i = 0; i < N; ++i)
+        texts[i] = std::to_string(i % 10) + std::string(40, static_cast<char>('A' + i));
+    const std::string built = build(texts);
+    ASSERT_EQ(built.size(), layout.size());
+
+    Record from_texts;
+    for (std::size_t i = 0; i < N; ++i) from_texts.*layout.fields[i].member = texts[i];
+    EXPECT_EQ(from_texts.encode(), built) << "the encoder and the builder differ";
+
+    const Record decoded = Record::decode(built);
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        const auto& f = layout.fields[i];
+        const std::string cut = texts[i].substr(0, f.width);
+        EXPECT_EQ(built.substr(offset, f.width), cut) << f.name;
+        EXPECT_EQ(decoded.*f.member, cut) << f.name;
+        const Field named = layout.field(f.member);
+        EXPECT_EQ(named.offset, offset) << f.name;
+        EXPECT_EQ(named.of(built), cut) << f.name;
+        offset += f.width;
+    }
+    EXPECT_EQ(offset, layout.size());
+}
+
+TEST(RecordLayout, EncoderDecoderAndBuilderTakeTheTablesWidths) {
+    expect_fields_follow_the_table(AccountRecord::layout, [](const auto& t) {
+        return account_record({t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7]});
+    });
+    expect_fields_follow_the_table(TransactionRecord::layout, [](const auto& t) {
+        return transaction_record(
+            {t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10]});
+    });
+}
+
+// Every named field is the table's field of its own member.
+TEST(RecordLayout, NamedFieldsAreTheirMembersFields) {
+    using A = AccountRecord;
+    using T = TransactionRecord;
+    const std::pair<Field, Field> account_fields[] = {
+        {A::last_name_field, A::layout.field(&A::last_name)},
+        {A::first_name_field, A::layout.field(&A::first_name)},
+        {A::street_field, A::layout.field(&A::street)},
+        {A::city_state_field, A::layout.field(&A::city_state)},
+        {A::zip_field, A::layout.field(&A::zip)},
+        {A::phone_field, A::layout.field(&A::phone)},
+        {A::flag_field, A::layout.field(&A::flag)},
+        {A::balance_field, A::layout.field(&A::balance)},
+    };
+    const std::pair<Field, Field> transaction_fields[] = {
+        {T::first_name_field, T::layout.field(&T::first_name)},
+        {T::last_name_field, T::layout.field(&T::last_name)},
+        {T::charge_field, T::layout.field(&T::charge)},
+        {T::tax_field, T::layout.field(&T::tax)},
+        {T::delivery_field, T::layout.field(&T::delivery)},
+        {T::payment_field, T::layout.field(&T::payment)},
+        {T::quantity_field, T::layout.field(&T::quantity)},
+        {T::description_field, T::layout.field(&T::description)},
+        {T::status_field, T::layout.field(&T::status)},
+        {T::date_field, T::layout.field(&T::date)},
+        {T::balance_field, T::layout.field(&T::balance)},
+    };
+    int i = 0;
+    for (const auto& [named, table] : account_fields) {
+        EXPECT_EQ(named.offset, table.offset) << "account field " << i;
+        EXPECT_EQ(named.width, table.width) << "account field " << i++;
+    }
+    i = 0;
+    for (const auto& [named, table] : transaction_fields) {
+        EXPECT_EQ(named.offset, table.offset) << "transaction field " << i;
+        EXPECT_EQ(named.width, table.width) << "transaction field " << i++;
+    }
+    EXPECT_EQ(A::size, A::layout.size());
+    EXPECT_EQ(T::size, T::layout.size());
 }
 
 TEST(RecordImage, DecodeOfWrongSizeIsFailure) {
