@@ -6,5 +6,6 @@
 int main(int argc, char** argv) {
     const px::ProgramInfo program{"annuvo",
                                   "starts a new year with one balance-forward record per account"};
-    return px::run_satellite<px::Annuvo>(argc, argv, program, "ANNUVO", px::rebuild_for_new_year);
+    return px::run_satellite<px::Annuvo>(argc, argv, program, "ANNUVO", px::rebuild_for_new_year,
+                                         px::FolderUse::alone);
 }

@@ -228,7 +228,8 @@ int run_export_command(int argc, char** argv) {
         return 2;
     }
     // No program of the shop writes while the export reads: the folder is
-    // held for the export's time, or the export is refused.
+    // held shared beside the terminals and their writes wait for the
+    // export's time; a job that has the shop alone refuses it.
     const LockAttempt lock = share_data_folder(options.data_dir);
     if (lock.state == LockAttempt::State::in_use) {
         std::fprintf(stderr,

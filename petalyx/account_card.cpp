@@ -11,6 +11,7 @@
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
 #include "screen/textio.h"
+#include "store/folder_lock.h"
 #include "store/journal.h"
 #include "store/records.h"
 
@@ -106,14 +107,46 @@ void prepare_transaction(Petalyx& ctx) {
     t.balance = left10(number_text(ctx.card.card_balance));
 }
 
-// Appends the transaction image and rewrites the account record, both or
-// neither, and on disk before the screen moves on.
+// Appends the transaction image at MASTER.DAT's true end and rewrites the
+// account record, both or neither, and on disk before the screen moves on.
+// Under the folder's write lock already (read_account_again came first).
 void write_transaction(Petalyx& ctx) {
     AccountSession& s = ctx.session;
-    write_records_together(ctx.platform.data_dir(),
-                           {{&ctx.master.file, s.transaction_count + 1, ctx.master.image.encode()},
-                            {&ctx.names.file, s.account_record_number, ctx.names.image.encode()}});
-    s.transaction_count += 1;
+    write_records_together(
+        ctx.platform.data_dir(),
+        {{&ctx.master.file, ctx.master.file.count() + 1, ctx.master.image.encode()},
+         {&ctx.names.file, s.account_record_number, ctx.names.image.encode()}});
+    count_own_transaction(ctx);
+}
+
+// The balance a payment leaves: the image's balance text (the card
+// balance) less the payment, never a credit; the status "N" when nothing
+// remains, else "P".
+float paid_down(TransactionRecord& t, float payment) {
+    t.status = std::string("P");
+    // The stored text is read in double; only the result is single.
+    float balance = static_cast<float>(text_to_number(t.balance) - payment);
+    if (balance < 0.01f) {
+        balance = 0;
+        t.status = std::string("N");
+    }
+    return balance;
+}
+
+// The balance came in changed from another terminal: the new one and what
+// this transaction makes of it, and the question again. True for "Y".
+bool confirm_changed_balance(Petalyx& ctx, float now, float after) {
+    Console& screen = ctx.screen;
+    ctx.platform.beep();
+    blank_rows(screen, 22, 23, 4, 75);
+    screen.colour(ink::warning, 0);
+    screen.print_at(22, 5,
+                    "BALANCE CHANGED AT ANOTHER TERMINAL: NOW " + format_mask("#####.##", now) +
+                        "  AFTER THIS " + format_mask("#####.##", after));
+    const std::string k = wait_at(ctx, 23, 26, "    IS THIS CORRECT (Y/N ?) ");
+    screen.colour(ink::normal, 0);
+    blank_rows(screen, 22, 23, 4, 75);
+    return k == "Y";
 }
 
 // Any failure during order entry abandons the order without a message;
@@ -153,22 +186,13 @@ Next show_account_card(Petalyx& ctx) {
 Next enter_payment(Petalyx& ctx) {
     Console& screen = ctx.screen;
     TransactionRecord& t = ctx.master.image;
-    AccountRecord& account = ctx.names.image;
 
     screen.colour(ink::normal, 0);
     screen.print_at(16, 25, "ENTER PAYMENT AMT $ ");
     screen.colour(ink::answer, 0);
     const float payment = static_cast<float>(text_to_number(line_input(ctx.platform, "")));
     t.description = std::string("PAY ON ACCT.");
-    t.status = std::string("P");
-
-    // The stored text is read in double; only the result is single.
-    float balance = static_cast<float>(text_to_number(t.balance) - payment);
-    // A payment never leaves a credit.
-    if (balance < 0.01f) {
-        balance = 0;
-        t.status = std::string("N");
-    }
+    float balance = paid_down(t, payment);
 
     labelled(screen, 18, 25, "PAID ON ACCOUNT $", format_mask("######.##", payment));
     screen.print_at(22, 55, "New Balance = " + format_mask("#####.##", balance));
@@ -183,11 +207,30 @@ Next enter_payment(Petalyx& ctx) {
     t.payment = left10(number_text(payment));
     t.date = ctx.platform.date_text();
     t.balance = balance > 0 ? left10(number_text(balance)) : "0";
-    account.balance = t.balance;
+    ctx.names.image.balance = t.balance;
     if (payment == 0) return Next::to(enter_main_menu);
 
-    if (t.status == "P") account.flag = std::string("P");
-    write_transaction(ctx);
+    for (;;) {
+        float changed = 0;
+        {
+            FolderWriteLock write_lock(ctx.platform.data_dir());
+            const AccountNow now = read_account_again(ctx);
+            if (now == AccountNow::gone) return Next::to(account_changed_elsewhere);
+            if (now == AccountNow::same) {
+                AccountRecord& account = ctx.names.image;
+                account.balance = t.balance;
+                if (t.status == "P") account.flag = std::string("P");
+                write_transaction(ctx);
+                break;
+            }
+            changed = verified_balance(ctx);
+        }
+        // Asked without the lock: the other terminals go on meanwhile.
+        t.balance = left10(number_text(changed));
+        balance = paid_down(t, payment);
+        t.balance = balance > 0 ? left10(number_text(balance)) : "0";
+        if (!confirm_changed_balance(ctx, changed, balance)) return Next::to(enter_main_menu);
+    }
     ctx.close_files();
     return Next::to(enter_main_menu);
 }
@@ -282,17 +325,38 @@ Next enter_order(Petalyx& ctx) {
                     "TOTAL CHARGES " + format_mask("#####.##", order_charge) +
                         "  LESS PAYMENT OF " + format_mask("#####.##", paid));
 
+    // "Y" again after a changed balance was shown: the question is not asked twice.
+    bool confirmed = false;
     for (;;) {
-        const std::string k = wait_at(ctx, 23, 26, "    IS THIS CORRECT (Y/N ?) ");
-        screen.colour(ink::normal, 0);
-        const unsigned char code = k.empty() ? 0 : static_cast<unsigned char>(k[0]);
-        if (code == 'N' || code == 'n') return Next::to(enter_main_menu);
-        if (code < 'N' || code > 'Y') continue;
-        if (code == 'Y')
-            write_transaction(ctx);
-        else
+        unsigned char code = 'Y';
+        if (!confirmed) {
+            const std::string k = wait_at(ctx, 23, 26, "    IS THIS CORRECT (Y/N ?) ");
+            screen.colour(ink::normal, 0);
+            code = k.empty() ? 0 : static_cast<unsigned char>(k[0]);
+            if (code == 'N' || code == 'n') return Next::to(enter_main_menu);
+            if (code < 'N' || code > 'Y') continue;
+        }
+        if (code != 'Y') {
             balance = balance_before;  // "O" to "X": this order is dropped
-        break;
+            break;
+        }
+        float changed = 0;
+        {
+            FolderWriteLock write_lock(ctx.platform.data_dir());
+            const AccountNow now = read_account_again(ctx);
+            if (now == AccountNow::gone) return Next::to(account_changed_elsewhere);
+            if (now == AccountNow::same) {
+                ctx.names.image.balance = t.balance;
+                write_transaction(ctx);
+                break;
+            }
+            changed = verified_balance(ctx);
+        }
+        // The order on the balance as it is now, asked again without the lock.
+        balance = static_cast<float>(changed + order_charge - paid);
+        t.balance = left10(number_text(balance));
+        if (!confirm_changed_balance(ctx, changed, balance)) return Next::to(enter_main_menu);
+        confirmed = true;
     }
 
     if (wait_at(ctx, 23, 18, "        DO YOU WANT TO ENTER ANOTHER Y/N  ") != "Y")

@@ -10,6 +10,8 @@
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
 #include "screen/textio.h"
+#include "store/folder_lock.h"
+#include "store/journal.h"
 
 namespace px {
 
@@ -118,6 +120,32 @@ bool edit_item(Platform& platform, const std::string& answer, WorkingCopies& cop
     return true;
 }
 
+// Writes the fields edited here onto the record as it is now, under the
+// folder's write lock: a payment taken meanwhile at another terminal keeps
+// its balance and flag. Through the journal, so a write that fails is taken
+// back whole. False when the account was renamed or deleted elsewhere.
+bool write_edits(Petalyx& ctx, std::int64_t record_number, const AccountRecord& found) {
+    FolderWriteLock write_lock(ctx.platform.data_dir());
+    const AccountRecord edited = ctx.names.image;
+    AccountRecord now =
+        AccountRecord::decode(ctx.names.file.read(static_cast<double>(record_number)));
+    if (now.last_name != found.last_name || now.first_name != found.first_name) return false;
+    auto take = [](std::string& into, const std::string& was, const std::string& is) {
+        if (is != was) into = is;
+    };
+    take(now.last_name, found.last_name, edited.last_name);
+    take(now.first_name, found.first_name, edited.first_name);
+    take(now.street, found.street, edited.street);
+    take(now.city_state, found.city_state, edited.city_state);
+    take(now.zip, found.zip, edited.zip);
+    take(now.phone, found.phone, edited.phone);
+    take(now.flag, found.flag, edited.flag);
+    ctx.names.image = now;
+    write_records_together(ctx.platform.data_dir(),
+                           {{&ctx.names.file, static_cast<double>(record_number), now.encode()}});
+    return true;
+}
+
 }  // namespace
 
 Next edit_account(Petalyx& ctx) {
@@ -135,6 +163,7 @@ Next edit_account(Petalyx& ctx) {
     const std::int64_t record_number = find_first_account(ctx.names.file, typed_last, typed_first);
     if (record_number == 0) return Next::to(enter_main_menu);
     read_record(ctx.names, static_cast<double>(record_number));
+    const AccountRecord found = ctx.names.image;
     AccountRecord& record = ctx.names.image;
     WorkingCopies copy{record.last_name, record.first_name, record.street, record.city_state,
                        record.zip,       record.phone,      record.flag};
@@ -146,7 +175,7 @@ Next edit_account(Petalyx& ctx) {
         answer = ask_item(ctx.platform);
     } while (edit_item(ctx.platform, answer, copy, record));
 
-    write_record(ctx.names, static_cast<double>(record_number));
+    if (!write_edits(ctx, record_number, found)) return Next::to(account_changed_elsewhere);
     if (answer == "X") {
         screen.cls();
         close_file(ctx.names);

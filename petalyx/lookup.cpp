@@ -1,6 +1,8 @@
 // Account lookup: the two name questions, the search of NAMES.DAT for the
 // first account whose names begin with the typed ones, and the verification
 // pass that adds up that account's own transactions in MASTER.DAT.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -110,31 +112,34 @@ void search_accounts(Petalyx& ctx) {
                         ctx.names.image.balance, file_name(ctx.names.file), found, "balance")));
 }
 
-// Adds up the found account's own transactions: those that carry its
-// names, whole fields. Typed names are only the way to the account; a
-// longer name that begins with them (SMITHSON JOHNNY for SMITH JOHN) is
-// another customer, whose records must not reach this card or the
-// balance stored from it.
-void verify_balance(Petalyx& ctx) {
+}  // namespace
+
+// Adds up the found account's own transactions among MASTER.DAT records
+// `first` to `last`: those that carry its names, whole fields. Typed names
+// are only the way to the account; a longer name that begins with them
+// (SMITHSON JOHNNY for SMITH JOHN) is another customer, whose records must
+// not reach this card or the balance stored from it.
+void add_account_transactions(Petalyx& ctx, std::int64_t first, std::int64_t last) {
     AccountSession& s = ctx.session;
     const std::string file = file_name(ctx.master.file);
     const AccountNames own = AccountNames::of(ctx.names.image);
-    ctx.master.file.scan([&](std::int64_t n, std::string_view record) {
-        if (!own.owns(record)) return;
-        // The charge is read in double and added into the single total; a
-        // record whose amount is out of range is named, not added.
-        s.charges_total = static_cast<float>(
-            s.charges_total +
-            number_in_field(TransactionRecord::charge_field.of(record), file, n, "charge"));
-        s.payments_total += static_cast<float>(
-            number_in_field(TransactionRecord::payment_field.of(record), file, n, "payment"));
-        s.transactions_found = true;
-        s.last_description.assign(TransactionRecord::description_field.of(record));
-        s.last_date.assign(TransactionRecord::date_field.of(record));
-    });
+    ctx.master.file.scan(
+        [&](std::int64_t n, std::string_view record) {
+            if (!own.owns(record)) return;
+            // The charge is read in double and added into the single total; a
+            // record whose amount is out of range is named, not added.
+            s.charges_total = static_cast<float>(
+                s.charges_total +
+                number_in_field(TransactionRecord::charge_field.of(record), file, n, "charge"));
+            s.payments_total += static_cast<float>(
+                number_in_field(TransactionRecord::payment_field.of(record), file, n, "payment"));
+            s.transactions_found = true;
+            s.last_description.assign(TransactionRecord::description_field.of(record));
+            s.last_date.assign(TransactionRecord::date_field.of(record));
+        },
+        first, last);
+    s.verified_records = std::max(s.verified_records, last);
 }
-
-}  // namespace
 
 Next lookup_account(Petalyx& ctx) {
     draw_opening_screen(ctx);
@@ -155,7 +160,9 @@ Next lookup_account(Petalyx& ctx) {
     search_accounts(ctx);
     if (s.transaction_count == 0 || !s.account_found) return Next::to(new_account_form);
 
-    verify_balance(ctx);
+    // What the totals cover: a write adds what came after it (reread.cpp).
+    s.verified_records = 0;
+    add_account_transactions(ctx, 1, ctx.master.file.whole_count());
     return Next::to(show_account_card);
 }
 

@@ -6,6 +6,7 @@
 #include "petalyx/petalyx.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
+#include "store/folder_lock.h"
 
 namespace px {
 
@@ -22,6 +23,8 @@ void draw_menu_frame(Console& screen, std::string_view title, std::string_view c
 
 Next enter_main_menu(Petalyx& ctx) {
     close_file(ctx.names);
+    // A whole-file job has ended: the other terminals may come in again.
+    share_folder_again();
     ctx.handler = run_configuration;
     // Read afresh every time, so a changed CONFIG.DAT takes effect here.
     load_settings(ctx);

@@ -13,6 +13,7 @@
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
 #include "screen/textio.h"
+#include "store/folder_lock.h"
 #include "store/journal.h"
 
 namespace px {
@@ -80,6 +81,7 @@ private:
     Order order_;
     // Each field's place on the form, by its prompt.
     std::map<std::string, AnswerPlace, std::less<>> places_;
+    bool opened_elsewhere_ = false;
 };
 
 std::string money(std::string_view mask, float value) {
@@ -91,6 +93,7 @@ Next NewAccountForm::run() {
     draw_form();
     Stage stage = Stage::first_name;
     while (stage != Stage::done) stage = step(stage);
+    if (opened_elsewhere_) return Next::to(account_opened_elsewhere);
     return Next::to(enter_main_menu);
 }
 
@@ -331,14 +334,22 @@ Stage NewAccountForm::confirm() {
         return Stage::quantity;
     }
     if (answer == "Y" || answer == "y") {
-        // The order and the account together: never one without the other.
+        // The order and the account together: never one without the other,
+        // each at its file's true end.
         AccountSession& session = ctx_.session;
+        FolderWriteLock write_lock(ctx_.platform.data_dir());
+        // Opened at another terminal since the lookup: it is that account.
+        if (!session.account_found &&
+            find_first_account(ctx_.names.file, session.typed_last, session.typed_first) != 0) {
+            opened_elsewhere_ = true;
+            return Stage::done;
+        }
         write_records_together(
             ctx_.platform.data_dir(),
-            {{&ctx_.master.file, session.transaction_count + 1, ctx_.master.image.encode()},
-             {&ctx_.names.file, session.account_count + 1, ctx_.names.image.encode()}});
-        session.transaction_count += 1;
-        session.account_count += 1;
+            {{&ctx_.master.file, ctx_.master.file.count() + 1, ctx_.master.image.encode()},
+             {&ctx_.names.file, ctx_.names.file.count() + 1, ctx_.names.image.encode()}});
+        session.transaction_count = ctx_.master.file.count();
+        session.account_count = ctx_.names.file.count();
     }
     ctx_.close_files();
     return Stage::done;

@@ -34,6 +34,9 @@ struct AccountSession {
     float charges_total = 0;
     float payments_total = 0;
     std::string last_description, last_date;
+    // The whole MASTER.DAT records the totals cover: what another terminal
+    // appends later is added under the write lock of the next write.
+    std::int64_t verified_records = 0;
 };
 
 // The account card's working values that outlive one step: the card
@@ -79,6 +82,8 @@ struct Petalyx {
 
     // The kind of the last failure, noted on its way to the handler.
     FailureKind last_failure_kind = FailureKind::none;
+    // The last failure left its transaction in the journal (TransactionPending).
+    bool transaction_pending = false;
 
     std::filesystem::path file(std::string_view name) const { return platform.data_file(name); }
     // Closes the data file slots 1 to 3 (slot 1 and 4 files are read whole
@@ -118,6 +123,31 @@ Next show_failure(Petalyx& ctx);
 
 // Account lookup, new account, account card, editor.
 Next lookup_account(Petalyx& ctx);
+// Adds the account's transactions among MASTER.DAT records `first` to
+// `last` into the session's totals; the totals then cover up to `last`.
+void add_account_transactions(Petalyx& ctx, std::int64_t first, std::int64_t last);
+
+// What a write reads again under the folder's write lock (FolderWriteLock),
+// just before it writes: another terminal may have written since.
+enum class AccountNow {
+    same,             // as the session knew it: write
+    balance_changed,  // transactions of the account came in since: show the new balance first
+    gone,             // renamed or marked deleted elsewhere: write nothing
+};
+// For a payment or an order: the account record read again into the
+// image (what an edit elsewhere changed stays), and the transactions
+// appended since added into the totals. MASTER.DAT's true end is where
+// the next record goes.
+AccountNow read_account_again(Petalyx& ctx);
+// The balance the account's transactions give, as the card shows it.
+float verified_balance(const Petalyx& ctx);
+// After a transaction written: its record added into the totals.
+void count_own_transaction(Petalyx& ctx);
+// The notice that nothing was written because the account changed at
+// another terminal, a key, then the main menu.
+Next account_changed_elsewhere(Petalyx& ctx);
+// The same for a new account whose names were opened elsewhere meanwhile.
+Next account_opened_elsewhere(Petalyx& ctx);
 Next new_account_form(Petalyx& ctx);
 Next show_account_card(Petalyx& ctx);
 Next enter_payment(Petalyx& ctx);

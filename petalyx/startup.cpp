@@ -34,7 +34,7 @@ Next start_petalyx(Petalyx& ctx) {
     // Nothing of the shop is read before this terminal holds the folder.
     if (!open_data_folder(ctx.platform, "PETALYX")) {
         ctx.platform.set_keyboard_locks(false, false);
-        return Next::exit(0);
+        return Next::exit(1);
     }
     ctx.handler = run_configuration;
     // A new shop has no CONFIG.DAT yet: the dialogue, and nothing to log.

@@ -6,6 +6,7 @@
 
 #include "petalyx/petalyx.h"
 #include "petalyx/statement_layout.h"
+#include "platform/data_folder.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
 #include "screen/textio.h"
@@ -159,6 +160,9 @@ RunTotals print_account_statements(PrinterOut& out, const RecordFile& accounts,
 }
 
 Next print_statements(Petalyx& ctx) {
+    // Printing stores INVDATE.DAT and reads the print order the run made.
+    if (!hold_shop_alone(ctx.platform, "PETALYX statement printing"))
+        return Next::to(enter_main_menu);
     Console& screen = ctx.screen;
     open_account_file(ctx.names, ctx.platform.data_dir());
     open_transaction_file(ctx.master, ctx.platform.data_dir());

@@ -14,6 +14,7 @@
 
 #include "petalyx/petalyx.h"
 #include "petalyx/statement_order.h"
+#include "platform/data_folder.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
 #include "screen/textio.h"
@@ -133,6 +134,8 @@ Next ask_print_now(Petalyx& ctx) {
 }  // namespace
 
 Next statement_run(Petalyx& ctx) {
+    // The run renumbers NAMES.DAT: nobody else may hold a record number.
+    if (!hold_shop_alone(ctx.platform, "PETALYX statement run")) return Next::to(enter_main_menu);
     Console& screen = ctx.screen;
     screen.colour(ink::normal, 0);
     screen.cls();

@@ -10,11 +10,14 @@
 
 #include "petalyx/petalyx.h"
 #include "platform/command_processor.h"
+#include "platform/data_folder.h"
 #include "platform/drives.h"
 #include "platform/settings.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
 #include "screen/textio.h"
+#include "store/folder_lock.h"
+#include "store/journal.h"
 #include "store/records.h"
 #include "text/text_case.h"
 
@@ -93,6 +96,18 @@ std::string mark_deleted(std::string_view record) {
     return marked;
 }
 
+// Marks account n deleted as it is now, under the folder's write lock and
+// through the journal (a refused write is taken back whole). An account
+// renamed or marked at another terminal since the scan is left alone.
+void mark_account_deleted(Petalyx& ctx, std::int64_t n, std::string_view last,
+                          std::string_view first) {
+    FolderWriteLock write_lock(ctx.platform.data_dir());
+    const std::string now = ctx.names.file.read(static_cast<double>(n));
+    if (!names_match(A::last_name_field.of(now), A::first_name_field.of(now), last, first)) return;
+    write_records_together(ctx.platform.data_dir(),
+                           {{&ctx.names.file, static_cast<double>(n), mark_deleted(now)}});
+}
+
 // The balance of the list in single precision; a stored text too large for
 // one is shown as it stands rather than stopping the list.
 std::string shown_balance(std::string_view field) {
@@ -114,6 +129,8 @@ void print_list_heading(Console& screen) {
 }  // namespace
 
 Next run_backup(Petalyx& ctx) {
+    // A consistent set: no write at another terminal between two files.
+    if (!hold_shop_alone(ctx.platform, "PETALYX backup")) return Next::to(enter_main_menu);
     const InstallSettings settings = load_install_settings(ctx.platform.data_dir());
     Console& screen = ctx.screen;
     screen.colour(ink::menu_item, 0);
@@ -218,7 +235,7 @@ Next delete_account(Petalyx& ctx) {
                 if (answer == "Y") screen.cls();
             }
             failed = "CANNOT WRITE ";
-            ctx.names.file.write(static_cast<double>(n), mark_deleted(record));
+            mark_account_deleted(ctx, n, last, first);
             failed = "CANNOT READ ";
         });
         // The accounts marked so far stay marked; the menu closes the file.
@@ -231,6 +248,8 @@ Next delete_account(Petalyx& ctx) {
             close_file(ctx.names);
         } catch (const Failure&) {
         }
+        // Left in the journal: the handler says that it will be completed.
+        if (dynamic_cast<const TransactionPending*>(&failure)) throw;
         return report_file_failure(ctx, failed, accounts_file, failure.what());
     }
     return Next::to(enter_main_menu);

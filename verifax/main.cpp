@@ -6,5 +6,6 @@
 int main(int argc, char** argv) {
     const px::ProgramInfo program{"verifax",
                                   "repairs a damaged transaction file of the charge accounts"};
-    return px::run_satellite<px::Verifax>(argc, argv, program, "VERIFAX", px::show_repair_notice);
+    return px::run_satellite<px::Verifax>(argc, argv, program, "VERIFAX", px::show_repair_notice,
+                                          px::FolderUse::alone);
 }

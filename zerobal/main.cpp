@@ -6,5 +6,6 @@
 int main(int argc, char** argv) {
     const px::ProgramInfo program{"zerobal",
                                   "clears the balance of one account or of all accounts"};
-    return px::run_satellite<px::Zerobal>(argc, argv, program, "ZEROBAL", px::start_zerobal);
+    return px::run_satellite<px::Zerobal>(argc, argv, program, "ZEROBAL", px::start_zerobal,
+                                          px::FolderUse::alone);
 }

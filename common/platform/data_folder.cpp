@@ -19,8 +19,13 @@ namespace {
 bool finish_last_transaction(Platform& platform) {
     for (;;) {
         try {
-            const std::string note = replay_note(replay_journal(platform.data_dir()));
-            if (!note.empty()) log_failure(platform, note);
+            std::string completed;
+            const Replay replay = replay_journal(platform.data_dir(), &completed);
+            const std::string note = replay_note(replay);
+            if (!note.empty())
+                log_failure(platform, note + (completed.empty() ? "" : ": " + completed));
+            // A clerk told that it failed must not enter it again.
+            if (replay == Replay::completed) show_transaction_completed(platform, completed);
             return true;
         } catch (const Failure& failure) {
             log_failure(platform, failure.what());
@@ -31,27 +36,36 @@ bool finish_last_transaction(Platform& platform) {
 
 }  // namespace
 
-bool hold_data_folder(Platform& platform, std::string_view program) {
+bool hold_data_folder(Platform& platform, std::string_view program, FolderUse use) {
     const std::string line = holder_line(program, platform.date_text(), platform.time_text());
     const auto& dir = platform.data_dir();
     const bool held = hold_data_folder(
-        dir, line, [&](const LockAttempt& attempt, const std::function<bool()>& try_again) {
+        dir, line,
+        [&](const LockAttempt& attempt, const std::function<bool()>& try_again) {
             return wait_while_folder_busy(platform, dir, attempt, try_again);
-        });
+        },
+        use);
     if (!held) return false;
     platform.screen().colour(ink::normal, 0);
     platform.screen().cls();
     return true;
 }
 
-bool open_data_folder(Platform& platform, std::string_view program) {
+bool hold_shop_alone(Platform& platform, std::string_view job) {
+    if (held_lock_descriptor() < 0) return true;
+    return hold_data_folder(platform, job, FolderUse::alone);
+}
+
+bool open_data_folder(Platform& platform, std::string_view program, FolderUse use) {
     set_logging_program(program);
     // Before the first file is made: a group-shared folder wants its files
     // group-writable (umask in PETALYX.INI).
     apply_umask(load_install_settings(platform.data_dir()));
-    if (!hold_data_folder(platform, program)) return false;
+    if (!hold_data_folder(platform, program, use)) return false;
     if (!finish_last_transaction(platform)) return false;
-    remove_stale_temporaries(platform.data_dir());
+    // Another terminal's replacement may be under way; only alone is a
+    // temporary surely left by a kill.
+    run_if_alone([&] { remove_stale_temporaries(platform.data_dir()); });
     return true;
 }
 

@@ -17,10 +17,11 @@
 namespace px {
 
 // `shown_name` names the program in the failure log and on standard error
-// ("TALLIX").
+// ("TALLIX"); `use` is how it holds the shop: alone for a job that rewrites
+// whole files. Quitting at the in-use screen ends it with status 1.
 template <class Ctx>
 int run_satellite(int argc, char** argv, const ProgramInfo& program, const char* shown_name,
-                  typename NextOf<Ctx>::Step first) {
+                  typename NextOf<Ctx>::Step first, FolderUse use = FolderUse::shared) {
     const CommandLine command = read_command_line(argc, argv, program);
     if (command.action != CommandLine::Action::run_terminal) return command.status;
     std::string failure;
@@ -28,8 +29,12 @@ int run_satellite(int argc, char** argv, const ProgramInfo& program, const char*
     try {
         TerminalPlatform platform(std::filesystem::current_path());
         // Started by PETALYX it runs under the lock PETALYX took; started by
-        // hand it takes the lock itself, or waits at the in-use screen.
-        if (!open_data_folder(platform, shown_name)) return 0;
+        // hand it takes the lock itself. Either way it waits at the in-use
+        // screen until it can hold the shop as it must.
+        if (!open_data_folder(platform, shown_name, use)) {
+            std::fprintf(stderr, "%s: the shop's data folder was not held\n", shown_name);
+            return 1;
+        }
         Ctx ctx(platform);
         status = run_steps(ctx, first);
         if (status != 0) failure = ctx.last_failure;

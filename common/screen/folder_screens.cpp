@@ -27,30 +27,56 @@ std::vector<std::string> wrapped(std::string_view text, std::size_t width, std::
     return lines;
 }
 
+// Who is in, a few rows of `width` at most: each line wrapped, and the
+// count of those that do not fit.
+std::vector<std::string> holder_rows(const LockAttempt& attempt, std::size_t width,
+                                     std::size_t rows) {
+    std::vector<std::string> out;
+    std::size_t shown = 0;
+    for (const auto& holder : attempt.holders) {
+        auto lines = wrapped(holder, width, rows);
+        const bool last = shown + 1 == attempt.holders.size();
+        if (out.size() + lines.size() > rows - (last ? 0 : 1)) break;
+        out.insert(out.end(), lines.begin(), lines.end());
+        ++shown;
+    }
+    if (shown < attempt.holders.size())
+        out.push_back("AND " + std::to_string(attempt.holders.size() - shown) + " MORE");
+    if (out.empty()) out.emplace_back("nothing known");
+    return out;
+}
+
 void draw_in_use_screen(Console& screen, const std::filesystem::path& dir,
                         const LockAttempt& attempt) {
     const bool in_use = attempt.state == LockAttempt::State::in_use;
+    const bool others_in = attempt.state == LockAttempt::State::others_in;
     screen.colour(ink::normal, 0);
     screen.cls();
     draw_box(screen, 5, 4, 19, 77, 0);
     screen.colour(ink::warning, 0);
     print_centred(screen, 7,
-                  in_use ? "THE SHOP'S DATA FOLDER IS IN USE ON ANOTHER TERMINAL"
-                         : "THE SHOP'S DATA FOLDER CANNOT BE LOCKED");
+                  in_use      ? "THE SHOP'S DATA FOLDER IS IN USE ON ANOTHER TERMINAL"
+                  : others_in ? "THIS JOB NEEDS THE SHOP TO ITSELF"
+                              : "THE SHOP'S DATA FOLDER CANNOT BE LOCKED");
     screen.colour(ink::normal, 0);
     screen.print_at(9, 7, "FOLDER:");
     int row = 9;
     for (const auto& line : wrapped(printable_text(dir.string()), 60, 2))
         screen.print_at(row++, 16, line);
-    screen.print_at(12, 7, in_use ? "HELD BY:" : "REASON:");
-    const std::string about =
-        in_use ? (attempt.holder.empty() ? std::string("nothing known") : attempt.holder)
-               : attempt.reason;
     row = 12;
-    for (const auto& line : wrapped(about, 60, 3)) screen.print_at(row++, 16, line);
-    if (in_use) {
-        screen.print_at(16, 7, "ONLY ONE TERMINAL AT A TIME CAN WORK ON THE SHOP'S ACCOUNTS.");
-        screen.print_at(17, 7, "THIS SCREEN GOES ON BY ITSELF ONCE THE FOLDER IS FREE.");
+    if (in_use || others_in) {
+        screen.print_at(12, 7, in_use ? "HELD BY:" : "STILL IN:");
+        for (const auto& line : holder_rows(attempt, 60, 3)) screen.print_at(row++, 17, line);
+        screen.print_at(16, 7, "STATEMENTS, BACKUP, NEW YEAR, REPAIR AND CLEARING NEED THE SHOP");
+        screen.print_at(17, 7,
+                        in_use ? "ALONE: ONE IS RUNNING OR WAITING. THIS SCREEN GOES ON BY ITSELF"
+                               : "ALONE: THE OTHER TERMINALS MUST QUIT. THIS SCREEN GOES ON BY");
+        screen.print_at(18, 7,
+                        in_use ? "ONCE IT HAS ENDED; THE OTHER WORK GOES ON AT SEVERAL TERMINALS."
+                               : "ITSELF ONCE THEY HAVE LEFT; NO NEW TERMINAL GETS IN MEANWHILE.");
+    } else {
+        screen.print_at(12, 7, "REASON:");
+        for (const auto& line : wrapped(attempt.reason, 60, 3)) screen.print_at(row++, 16, line);
     }
     print_centred(screen, 22, "PRESS ANY KEY TO TRY AGAIN OR X TO QUIT");
 }
@@ -69,6 +95,33 @@ bool wait_while_folder_busy(ScreenIo& io, const std::filesystem::path& dir,
     }
     try_again();
     return true;
+}
+
+void show_transaction_completed(ScreenIo& io, std::string_view what) {
+    Console& screen = io.screen();
+    screen.colour(ink::normal, 0);
+    screen.cls();
+    screen.colour(ink::warning, 0);
+    print_centred(screen, 9, "THE LAST TRANSACTION WAS CUT OFF AND IS NOW COMPLETED");
+    screen.colour(ink::normal, 0);
+    print_centred(screen, 11, upper(what).substr(0, 78));
+    print_centred(screen, 13, "IT IS IN THE FILES: DO NOT ENTER IT AGAIN");
+    io.wait_key([&] { print_centred(screen, 16, "PRESS ANY KEY TO CONTINUE"); });
+    screen.cls();
+}
+
+void show_transaction_left(ScreenIo& io, std::string_view message) {
+    Console& screen = io.screen();
+    screen.colour(ink::normal, 0);
+    screen.cls();
+    io.beep();
+    screen.colour(ink::warning, 0);
+    print_centred(screen, 9, message.substr(0, 78));
+    screen.colour(ink::normal, 0);
+    print_centred(screen, 11, "THE TRANSACTION WILL BE COMPLETED WHEN PETALYX STARTS AGAIN");
+    print_centred(screen, 13, "DO NOT ENTER IT AGAIN");
+    io.wait_key([&] { print_centred(screen, 16, "PRESS ANY KEY TO RETURN TO MENU "); });
+    screen.cls();
 }
 
 bool show_transaction_not_completed(ScreenIo& io, std::string_view reason) {

@@ -14,11 +14,21 @@
 namespace px {
 
 // The busy handler of the folder lock on the screen: shows the in-use
-// screen (what is in use, what is known of the holder, "PRESS ANY KEY TO
-// TRY AGAIN OR X TO QUIT") and goes on by itself once the lock is free.
+// screen (a job has the shop alone and who is in, or this job waits for
+// the others to leave and who they are; which jobs need the shop alone;
+// "PRESS ANY KEY TO TRY AGAIN OR X TO QUIT") and goes on by itself once the
+// lock is free.
 // False when the clerk chose to quit.
 bool wait_while_folder_busy(ScreenIo& io, const std::filesystem::path& dir,
                             const LockAttempt& attempt, const std::function<bool()>& try_again);
+
+// The last transaction was cut off at its write and is completed now: what
+// it was, until a key, so nobody enters it again.
+void show_transaction_completed(ScreenIo& io, std::string_view what);
+
+// A write failed and could not be taken back: the failure, and that the
+// transaction is completed when PETALYX starts again, until a key.
+void show_transaction_left(ScreenIo& io, std::string_view message);
 
 // The last transaction cannot be completed: its reason, until a key. False
 // when the clerk chose to quit (X), true to try again.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "store/folder_lock.h"
 #include "text/failure.h"
 
 namespace px {
@@ -457,6 +458,7 @@ void FileReplacement::commit() {
         temp_.clear();
         throw;
     }
+    FolderWriteLock write_lock(named_.parent_path());
     if (int err = fileop::rename(temp_, target_)) give_up("Cannot replace", err);
     temp_.clear();
     in_place_ = true;
@@ -508,6 +510,7 @@ void copy_file_whole(const std::filesystem::path& from, const std::filesystem::p
 }
 
 void erase_file(const std::filesystem::path& path) {
+    FolderWriteLock write_lock(path.parent_path());
     if (int err = fileop::remove(path)) fail("Cannot erase", path, err);
     if (int err = fileop::flush_folder(path.parent_path())) fail("Cannot erase", path, err);
 }

@@ -1,64 +1,124 @@
-// One program chain at a time per data folder. Every program takes an
-// exclusive lock on PETALYX.LCK in the data folder before it reads or
-// writes anything. The lock belongs to the open lock file (an open file
-// description lock, fcntl F_OFD_SETLK), so:
+// Several terminals on one shop, whole-file jobs alone. Every program holds
+// the data folder through PETALYX.LCK in it, with open file description
+// locks (fcntl F_OFD_SETLK) on single bytes of that file:
+//
+//   byte 0  presence  shared by every terminal while it runs; exclusive for
+//                     a job that rewrites or renumbers whole files (alone)
+//   byte 1  gate      exclusive while a job waits for the shop alone or has
+//                     it, so no new terminal slips in meanwhile; a terminal
+//                     that comes in tests it shared
+//   byte 2  write     exclusive for the few milliseconds of one write
+//                     (FolderWriteLock); shared by a batch reader for a
+//                     consistent view
+//   seat k  16 + k    exclusive by the terminal sitting there; its line
+//                     (who, where, since when) is the text at k * 160
+//
+// The locks belong to the open lock file, so:
 // - the descriptor is handed through the exec of a chaining, and the
-//   chained program runs under the lock its caller took;
-// - the kernel ends the lock when the last program of the chain ends or is
-//   killed, so a lock left by a killed program never blocks;
-// - a second terminal on the folder finds it held and waits.
-// The lock file holds a line about the holder, for the in-use screen.
+//   chained program runs under the locks its caller took;
+// - the kernel ends them when the last program of the chain ends or is
+//   killed, so a lock left by a killed program never blocks and a seat
+//   of a dead terminal is free (its old text is never shown);
+// - the in-use screen names the terminals whose seats are locked.
+//
+// Example: PETALYX at two counters holds presence shared, each on its own
+// seat; a payment takes the write byte for its re-read and its write. The
+// statement run at the first counter takes the gate, then waits for
+// presence alone, showing the second counter's seat line until it quits.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/data_names.h"
 
 namespace px {
 
+// How a program holds the shop.
+enum class FolderUse {
+    shared,  // ordinary work: several terminals at once
+    alone,   // a job that rewrites or renumbers whole files
+};
+
 // One try at the lock of a data folder.
 struct LockAttempt {
     enum class State {
-        held,         // this program holds the folder (taken now, already, or handed on)
-        in_use,       // a live program holds it; `holder` is what it wrote about itself
+        held,         // this program holds the folder as asked (taken now, already, or handed on)
+        in_use,       // a job has the shop alone, or waits to have it
+        others_in,    // this program wants the shop alone; other terminals are still in
         cannot_lock,  // the lock file cannot be made or locked; `reason` says why
     };
     State state = State::cannot_lock;
-    std::string holder;
+    // The lines of the other terminals in, one each (in_use, others_in).
+    std::vector<std::string> holders;
+    std::string holder;  // the first of them, or ""
     std::string reason;
 };
 
 // Tries once, without waiting. A program that holds the folder writes
-// `holder_line` into the lock file (what the in-use screen of another
-// terminal shows about it).
+// `holder_line` at its seat (what the in-use screen of another terminal
+// shows about it). A program that holds it already changes to `use`:
+// alone after shared for a whole-file job, shared again after it.
 LockAttempt try_lock_data_folder(const std::filesystem::path& data_dir,
-                                 std::string_view holder_line);
+                                 std::string_view holder_line, FolderUse use = FolderUse::shared);
 
-// For a program that only reads the shop (the export): a shared hold on
-// the folder that writes nothing, not even the lock file. While it lasts
-// (until this process ends) no program of the shop can take the folder;
-// `in_use` when one holds it now. A folder without a lock file has never
-// been used by a program: held.
+// For a program that only reads the shop (the export, the check): presence
+// shared and the write byte shared, until this process ends, writing
+// nothing, not even the lock file. So it reads between whole writes, never
+// a half one, beside the terminals at work; `in_use` while a job has the
+// shop alone. A folder without a lock file has never been used: held.
 LockAttempt share_data_folder(const std::filesystem::path& data_dir);
 
 // The line a program writes about itself: program, process, user, terminal,
 // machine and since when.
 std::string holder_line(std::string_view program, std::string_view date, std::string_view time);
 
-// What a caller does while another program holds the folder (the busy
-// handler): it is given what is known of the holder, and `try_again`, which
-// tries the lock once more (true when taken; `attempt` then says so). It
+// What a caller does while the folder cannot be held as asked (the busy
+// handler): it is given what is known of the others, and `try_again`,
+// which tries once more (true when taken; `attempt` then says so). It
 // returns false to give up.
 using FolderBusy =
     std::function<bool(const LockAttempt& attempt, const std::function<bool()>& try_again)>;
 
 // Takes the lock of a data folder, asking `busy` what to do for as long as
-// another program holds it. False when `busy` gave up.
+// it cannot be had. False when `busy` gave up: a program that held the
+// folder shared before still holds it shared.
 bool hold_data_folder(const std::filesystem::path& data_dir, std::string_view holder_line,
-                      const FolderBusy& busy);
+                      const FolderBusy& busy, FolderUse use = FolderUse::shared);
+
+// How this process holds the folder now (shared when it holds none).
+FolderUse held_use();
+// Back to the shared hold after a whole-file job, without waiting (the
+// gate is let go; the seat stays). Nothing when held shared or not at all.
+void share_folder_again();
+
+// Runs `work` with the shop alone for a moment, when no other terminal is
+// in now: for the clean-up that only a program alone may do (the
+// temporaries of a cut-off replacement). False, and nothing run, when
+// another is in. The hold is as it was afterwards.
+bool run_if_alone(const std::function<void()>& work);
+
+// One write: the write byte of the folder held exclusively, after checking
+// that the lock file in the folder is still the one held (same device and
+// inode). A lock file removed or replaced is taken again, at the same use,
+// on the file that is there; when that cannot be done (a job has the shop
+// alone on the new one) the write stops before anything is written, a
+// FileFailure "Cannot write: PETALYX.LCK ...". Nested guards take the lock
+// once. A process that holds no folder, or another folder, writes as it is
+// (tests of one screen, a backup drive).
+class FolderWriteLock {
+public:
+    explicit FolderWriteLock(const std::filesystem::path& data_dir);
+    ~FolderWriteLock();
+    FolderWriteLock(const FolderWriteLock&) = delete;
+    FolderWriteLock& operator=(const FolderWriteLock&) = delete;
+
+private:
+    bool taken_ = false;
+};
 
 // A text with its control characters shown as "?" (for a screen or a log).
 std::string printable_text(std::string_view text);

@@ -14,6 +14,7 @@
 
 #include "store/data_names.h"
 #include "store/files.h"
+#include "store/folder_lock.h"
 #include "text/failure.h"
 
 namespace px {
@@ -210,9 +211,13 @@ void store_journal(const std::filesystem::path& path, std::string_view bytes) {
 bool take_back(const std::vector<JournalEntry>& entries, const std::vector<RecordChange>& changes,
                std::size_t count) {
     try {
+        // What is still as it was (a write refused before its first byte)
+        // needs nothing: on a disk that refuses every write, that is all.
         for (std::size_t i = count; i-- > 0;) {
-            if (!entries[i].before.empty())
-                changes[i].file->write_bytes(entries[i].offset, entries[i].before);
+            const JournalEntry& e = entries[i];
+            if (!e.before.empty() &&
+                changes[i].file->read_bytes(e.offset, e.record_size) != e.before)
+                changes[i].file->write_bytes(e.offset, e.before);
         }
         for (std::size_t i = 0; i < count; ++i) {
             RecordFile& file = *changes[i].file;
@@ -230,6 +235,7 @@ bool take_back(const std::vector<JournalEntry>& entries, const std::vector<Recor
 void write_records_together(const std::filesystem::path& data_dir,
                             const std::vector<RecordChange>& changes) {
     if (changes.empty()) return;
+    FolderWriteLock write_lock(data_dir);
     std::vector<JournalEntry> entries;
     std::error_code ec;
     for (const RecordChange& c : changes) {
@@ -259,11 +265,12 @@ void write_records_together(const std::filesystem::path& data_dir,
             c.file->write(c.number, c.image);
         }
         for (const RecordChange& c : changes) c.file->flush();
-    } catch (const Failure&) {
+    } catch (const Failure& failure) {
         // Nothing of it may stay: put the old bytes back and drop the
-        // journal, so the next start does not complete it either.
-        if (take_back(entries, changes, attempted)) (void)fileop::remove(journal);
-        throw;
+        // journal, so the next start does not complete it either. A journal
+        // that stays is completed by the next start, taken back or not.
+        if (take_back(entries, changes, attempted) && fileop::remove(journal) == 0) throw;
+        throw TransactionPending(failure.what());
     }
     // A journal that stays behind no longer fits the files once they change
     // again, and completing it now writes nothing new.
@@ -409,7 +416,39 @@ Replay replay_replacements(const std::filesystem::path& data_dir,
 
 }  // namespace
 
-Replay replay_journal(const std::filesystem::path& data_dir) {
+std::string describe_journal(const std::vector<JournalEntry>& entries) {
+    auto trimmed = [](std::string_view text) {
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+        return text;
+    };
+    std::string text;
+    for (const JournalEntry& e : entries) {
+        if (e.record_size != TransactionRecord::size) continue;
+        const std::string_view r = e.after;
+        using T = TransactionRecord;
+        const std::string_view description = trimmed(T::description_field.of(r));
+        const bool payment = description.starts_with("PAY ON ACCT.");
+        text.append(description.empty() ? std::string_view("AN ORDER") : description);
+        text.append(" ").append(trimmed((payment ? T::payment_field : T::charge_field).of(r)));
+        text.append(" FOR ").append(trimmed(T::first_name_field.of(r)));
+        text.append(" ").append(trimmed(T::last_name_field.of(r)));
+        const std::string_view date = trimmed(T::date_field.of(r));
+        if (!date.empty()) text.append(" OF ").append(date);
+        return printable_text(text);
+    }
+    for (const JournalEntry& e : entries) {
+        if (e.record_size != AccountRecord::size) continue;
+        const std::string_view r = e.after;
+        text.append("THE ACCOUNT OF ").append(trimmed(AccountRecord::first_name_field.of(r)));
+        text.append(" ").append(trimmed(AccountRecord::last_name_field.of(r)));
+        return printable_text(text);
+    }
+    return "A TRANSACTION";
+}
+
+Replay replay_journal(const std::filesystem::path& data_dir, std::string* completed) {
+    FolderWriteLock write_lock(data_dir);
     const auto journal = find_data_file(data_dir, journal_file);
     struct stat st {};
     if (::lstat(journal.c_str(), &st) != 0) return Replay::none;
@@ -425,7 +464,14 @@ Replay replay_journal(const std::filesystem::path& data_dir) {
     if (std::string_view(read.bytes).starts_with(replacements_head)) {
         const auto replacements = decode_replacements(read.bytes);
         if (!replacements) return drop(Replay::torn);
-        return replay_replacements(data_dir, journal, *replacements);
+        const Replay replay = replay_replacements(data_dir, journal, *replacements);
+        if (completed && replay == Replay::completed) {
+            std::string files;
+            for (const ReplacementEntry& e : *replacements)
+                files += (files.empty() ? "" : " ") + e.file;
+            *completed = printable_text("THE NEW " + files);
+        }
+        return replay;
     }
     const auto entries = decode_journal(read.bytes);
     if (!entries) return drop(Replay::torn);
@@ -460,6 +506,7 @@ Replay replay_journal(const std::filesystem::path& data_dir) {
     for (const JournalEntry& e : *entries) targets[e.file].file->write_bytes(e.offset, e.after);
     for (auto& [name, t] : targets) t.file->flush();
     (void)fileop::remove(journal);
+    if (completed) *completed = describe_journal(*entries);
     return Replay::completed;
 }
 

@@ -17,6 +17,7 @@
 
 #include "store/data_names.h"
 #include "store/records.h"
+#include "text/failure.h"
 
 namespace px {
 
@@ -28,11 +29,20 @@ struct RecordChange {
     std::string image;
 };
 
-// Writes the records as one and flushes them: when it returns they are on
-// disk. A FileFailure (naming the file and the reason) leaves none of them
-// written.
+// Writes the records as one and flushes them, under the folder's write
+// lock (store/folder_lock.h): when it returns they are on disk. A
+// FileFailure (naming the file and the reason) leaves none of them written,
+// or is a TransactionPending.
 void write_records_together(const std::filesystem::path& data_dir,
                             const std::vector<RecordChange>& changes);
+
+// A write that failed part-way and could not be taken back either (every
+// file call failing from some point on): its journal stays, and the next
+// start of a program completes it. The screen must say so, or a clerk
+// enters the transaction again and has it twice.
+struct TransactionPending : FileFailure {
+    using FileFailure::FileFailure;
+};
 
 // What a journal says: for each record, its file (a name in the data
 // folder), the record size, where it goes, the file's size before, the
@@ -92,9 +102,16 @@ enum class Replay {
     stale,      // the data files no longer fit it (written or replaced since)
 };
 // Completes or drops the journal of a transaction that was cut off (of
-// records or of whole files). A
-// journal that cannot be completed (a data file that cannot be written)
-// is a FileFailure and stays for the next try.
-Replay replay_journal(const std::filesystem::path& data_dir);
+// records or of whole files), under
+// the folder's write lock (a transaction under way at another terminal
+// ends first). A journal that cannot be completed (a data file that cannot
+// be written) is a FileFailure and stays for the next try. `completed`, when
+// given, is set to what was completed, in the shop's words ("PAY ON ACCT.
+// 40 FOR JOHN SMITH OF 03-15-1994").
+Replay replay_journal(const std::filesystem::path& data_dir, std::string* completed = nullptr);
+
+// What a journal's records are, in the shop's words: the first transaction
+// record, or else the first account record ("THE ACCOUNT OF JOHN SMITH").
+std::string describe_journal(const std::vector<JournalEntry>& entries);
 
 }  // namespace px

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "store/data_names.h"
+#include "store/folder_lock.h"
 #include "text/failure.h"
 #include "text/numbers.h"
 
@@ -234,6 +235,7 @@ void RecordFile::write(double n, std::string_view image) {
                       ", expected " + std::to_string(record_size_));
     const std::int64_t number = record_number(n, record_size_, path_);
     const off_t offset = static_cast<off_t>((number - 1) * static_cast<std::int64_t>(record_size_));
+    FolderWriteLock write_lock(path_.parent_path());
     const std::int64_t old_size = file_size(fd_, path_);
 
     written_ = true;
@@ -265,6 +267,7 @@ std::string RecordFile::read_bytes(std::int64_t offset, std::size_t max) const {
 
 void RecordFile::write_bytes(std::int64_t offset, std::string_view bytes) {
     if (!fd_) throw Failure("Bad file number: " + name_of(path_) + " is not open");
+    FolderWriteLock write_lock(path_.parent_path());
     written_ = true;
     std::size_t written = 0;
     if (int err = fileop::pwrite_all(fd_.get(), bytes, static_cast<off_t>(offset), path_, written))
@@ -273,6 +276,7 @@ void RecordFile::write_bytes(std::int64_t offset, std::string_view bytes) {
 
 void RecordFile::truncate(std::int64_t size) {
     if (!fd_) throw Failure("Bad file number: " + name_of(path_) + " is not open");
+    FolderWriteLock write_lock(path_.parent_path());
     written_ = true;
     while (::ftruncate(fd_.get(), static_cast<off_t>(size)) != 0) {
         if (errno != EINTR) fail_errno("Cannot write", path_, errno);

@@ -260,9 +260,10 @@ public:
     void truncate(std::int64_t size);
 
     // Visits every whole record in order, reading in large blocks:
-    // visit(std::int64_t number, std::string_view record_bytes).
+    // visit(std::int64_t number, std::string_view record_bytes); from record
+    // `first`, up to record `last` (0: the last whole one).
     template <class Visit>
-    void scan(Visit&& visit) const;
+    void scan(Visit&& visit, std::int64_t first = 1, std::int64_t last = 0) const;
 
 private:
     // Reads up to `max` bytes at `offset`; returns the count read.
@@ -275,12 +276,15 @@ private:
 };
 
 template <class Visit>
-void RecordFile::scan(Visit&& visit) const {
-    const std::int64_t total = whole_count();
-    if (total <= 0) return;
+void RecordFile::scan(Visit&& visit, std::int64_t first, std::int64_t last) const {
+    const std::int64_t total = last > 0 ? std::min(last, whole_count()) : whole_count();
+    if (total <= 0 || first > total) return;
     const std::size_t per_block = std::max<std::size_t>(1, (1 << 20) / record_size_);
-    std::string block(per_block * record_size_, '\0');
-    std::int64_t n = 1;
+    std::string block(
+        std::min<std::size_t>(per_block, static_cast<std::size_t>(total - first + 1)) *
+            record_size_,
+        '\0');
+    std::int64_t n = std::max<std::int64_t>(first, 1);
     while (n <= total) {
         std::int64_t want = std::min<std::int64_t>(per_block, total - n + 1);
         std::size_t got = read_at((n - 1) * static_cast<std::int64_t>(record_size_), block.data(),

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Two terminals on one data folder. The first runs the first-run dialogue,
-# which restarts PETALYX under the lock it took; the second waits at the
-# in-use screen, touches nothing, and gets in by itself once the first quits.
+# Two terminals on one shop. The first runs the first-run dialogue, which
+# restarts PETALYX under the lock it took; the second gets in beside it. Both
+# take an order for the same account at once: both orders are in the files
+# and in the balance. The export reads while a clerk sits at the menu. The
+# statement run at the first waits, naming the second, until it has left; a
+# terminal that comes meanwhile waits, and X there ends it with status 1.
 set -u
 source "$(dirname "$0")/lib.sh"
 e2e_setup "${1:-}"
@@ -9,9 +12,13 @@ e2e_setup "${1:-}"
 # The second terminal: its own session in the same tmux server.
 SECOND_STATUS="$E2E_ROOT/second-status"
 start_second() {
+    rm -f "$SECOND_STATUS"
     local cmd="cd '$E2E_DIR' && env TERM=xterm-256color '$E2E_BIN/petalyx'; echo \$? >'$SECOND_STATUS'; exec sleep 3600"
-    tmux -L "$E2E_SOCKET" new-session -d -s second -x 80 -y 25 "$cmd" ||
-        fail "tmux could not start the second terminal"
+    if tmux -L "$E2E_SOCKET" has-session -t second 2>/dev/null; then
+        tmux -L "$E2E_SOCKET" respawn-pane -k -t second "$cmd"
+    else
+        tmux -L "$E2E_SOCKET" new-session -d -s second -x 80 -y 25 "$cmd"
+    fi || fail "tmux could not start the second terminal"
 }
 second_screen() { tmux -L "$E2E_SOCKET" capture-pane -p -t second; }
 second_send() { tmux -L "$E2E_SOCKET" send-keys -t second "$@"; }
@@ -24,6 +31,19 @@ second_wait_for() {
     echo "--- second terminal ---" >&2
     second_screen >&2
     fail "second terminal: timed out waiting for: $1"
+}
+second_answer() {
+    second_wait_for "$1"
+    second_send -l "$2"
+    second_send Enter
+}
+second_wait_exit() {
+    local end=$((SECONDS + E2E_TIMEOUT))
+    while ((SECONDS <= end)); do
+        [ -s "$SECOND_STATUS" ] && return 0
+        sleep 0.1
+    done
+    fail "second terminal: did not end"
 }
 
 start petalyx
@@ -38,42 +58,89 @@ answer "ENTER DISCOUNT RATE FOR FTD" "20"
 # screen for itself.
 wait_for "Not responsible for loss incurred by use of this program" 15
 screen | grep -qF "IN USE" && fail "the restarted program found its own folder in use"
+send Space
+# Quantity 2 of roses at 10, delivery 5: 26.00 owed.
+new_account smith john "12 maple dr" "springfield il" 60003 "217 555 0103" 2 roses 10 5
 
+# The second terminal comes in beside the first.
+start_second
+second_wait_for "Not responsible for loss incurred by use of this program"
+second_screen | grep -qF "IN USE" && fail "the second terminal was kept out"
+second_send Space
+second_wait_for "Use <ARROWS> to select <ENTER> to Choose"
+
+# The export reads while the clerks sit at their menus.
+main_menu
+(cd "$E2E_DIR" && "$E2E_BIN/petalyx" --export ledger >"$E2E_ROOT/export.out" 2>&1) ||
+    fail "the export failed beside two terminals: $(cat "$E2E_ROOT/export.out")"
+grep -qF "ROSES" "$E2E_ROOT/export.out" || fail "the export has not the order"
+
+# An order for SMITH JOHN at each counter, both up to the confirmation.
+order_up_to_confirmation() { # SEND ANSWER WAIT DESCRIPTION COST
+    local s=$1 a=$2 w=$3
+    $s 1
+    $a "ENTER (ENTIRE) LASTNAME NOW - " smith
+    $a "NOW FIRST NAME  ------------- " john
+    $w "T = TRANSACTION"
+    $s t # Caps Lock: arrives as "T"
+    $w "ENTER -- PAYMENT=(P) / ORDER=(O)"
+    $s o
+    $a "ENTER QUANTITY OF ORDER" 1
+    $a "ENTER DESCRIPTION OF PURCHASE" "$4"
+    $a "DOES THE FTD DISCOUNT APPLY HERE" n
+    $a "ENTER COST (EACH)" "$5"
+    $a "ENTER AMOUNT PAID" 0
+    $a "ENTER DELIVERY CHARGE" 0
+    $w "IS THIS CORRECT (Y/N ?)"
+}
+first_send() { send "$@"; }
+order_up_to_confirmation first_send answer wait_for tulips 10
+order_up_to_confirmation second_send second_answer second_wait_for lilies 20
+# The first confirms: 10.50 more. The second was looking at 26.00: it is
+# shown the balance as it is now before anything of it is stored.
+send y
+wait_for "DO YOU WANT TO ENTER ANOTHER Y/N"
+send n
+main_menu
+second_send y
+second_wait_for "BALANCE CHANGED AT ANOTHER TERMINAL: NOW    36.50  AFTER THIS    57.50"
+second_send y
+second_wait_for "DO YOU WANT TO ENTER ANOTHER Y/N"
+second_send n
+second_wait_for "Use <ARROWS> to select <ENTER> to Choose"
+
+expect_eq "$(($(stat -c %s "$E2E_DIR/MASTER.DAT") / 132))" 3 "transaction records"
+grep -qF "TULIPS" "$E2E_DIR/MASTER.DAT" || fail "the first terminal's order is not in MASTER.DAT"
+grep -qF "LILIES" "$E2E_DIR/MASTER.DAT" || fail "the second terminal's order is not in MASTER.DAT"
+expect_eq "$(tail -c 10 "$E2E_DIR/NAMES.DAT" | tr -d ' ')" "57.5" "stored balance of SMITH JOHN"
+
+# The statement run at the first waits for the second to leave.
+send 2
+wait_for "THIS JOB NEEDS THE SHOP TO ITSELF"
+screen | grep -qF "STILL IN: PETALYX, process" || fail "the terminal still in is not named"
+second_send 8
+second_wait_for "Do you want to Quit? (Y/N)"
+second_send y
+second_wait_exit
+expect_eq "$(cat "$SECOND_STATUS")" "0" "second terminal's exit status"
+wait_for "<<< CONTINUE Y/N >>>"
+
+# While the run has the shop, a new terminal waits; X there ends it, status 1.
 start_second
 second_wait_for "THE SHOP'S DATA FOLDER IS IN USE ON ANOTHER TERMINAL"
-second_screen | grep -qF "HELD BY: PETALYX, process" || fail "the holder is not named"
-second_screen | grep -qF "PRESS ANY KEY TO TRY AGAIN OR X TO QUIT" || fail "no way out offered"
+second_screen | grep -qF "HELD BY:  PETALYX statement run, process" || fail "the run is not named"
 before=$(cd "$E2E_DIR" && ls -l --time-style=+%s.%N)
-second_send Space
-sleep 0.5
-second_wait_for "IS IN USE ON ANOTHER TERMINAL"
+second_send x
+second_wait_exit
+expect_eq "$(cat "$SECOND_STATUS")" "1" "exit status after X"
 after=$(cd "$E2E_DIR" && ls -l --time-style=+%s.%N)
 [ "$before" = "$after" ] || fail "the waiting terminal changed the folder:
 $before
 $after"
 
-# The first terminal quits; the second goes on by itself.
-send Space
-main_menu
-send 8
-wait_for "Do you want to Quit? (Y/N)"
 send y
-wait_exit
-expect_eq "$E2E_STATUS" "0" "first terminal's exit status"
-second_wait_for "Not responsible for loss incurred by use of this program" 5
-second_send Space
-second_wait_for "Use <ARROWS> to select <ENTER> to Choose"
-second_screen | grep -qF "PETAL SHOP" || fail "the second terminal has not the shop's settings"
-
-# Now the first terminal is the one kept out, and X leaves at once.
-start_first_again() {
-    tmux -L "$E2E_SOCKET" respawn-pane -k -t e2e \
-        "cd '$E2E_DIR' && env TERM=xterm-256color '$E2E_BIN/petalyx'; echo \$? >'$E2E_ROOT/status'; exec sleep 3600"
-}
-rm -f "$E2E_ROOT/status"
-start_first_again
-wait_for "THE SHOP'S DATA FOLDER IS IN USE ON ANOTHER TERMINAL"
-send X
-wait_exit
-expect_eq "$E2E_STATUS" "0" "exit status after X"
+wait_for "DO YOU WANT TO PRINT INVOICES NOW ???? Y/N"
+send n
+main_menu
+quit_petalyx "first terminal's exit status"
 echo "PASS: two terminals"

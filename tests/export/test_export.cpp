@@ -696,22 +696,29 @@ TEST(ExportCommand, ReadsTheDataFilesAndWritesNothingThere) {
 
 // A data file that is a link is read through it, as every program of the
 // shop reads it.
-// The export reads only while no program of the shop holds the folder, and
-// never where a transaction was cut off; it writes nothing there either way.
-TEST(ExportCommand, WaitsForNoProgramAndNoCutOffTransaction) {
+// The export reads beside the terminals at work (a clerk at the menu), never
+// while a job has the shop alone, and never where a transaction was cut
+// off; it writes nothing there either way.
+TEST(ExportCommand, ReadsBesideTheTerminalsButWaitsForAJobAloneAndACutOffTransaction) {
     TempDir data;
     data.write("MASTER.DAT", transaction_record(roses));
-    ASSERT_EQ(try_lock_data_folder(data.path(), "PETALYX, process 1").state,
-              LockAttempt::State::held);
+    ASSERT_EQ(
+        try_lock_data_folder(data.path(), "PETALYX statement run, process 1", FolderUse::alone)
+            .state,
+        LockAttempt::State::held);
     Streams run = run_export_caught({"ledger", "--data", data.path().string()});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("the data folder is in use (PETALYX, process 1)"), std::string::npos)
+    EXPECT_NE(run.err.find("the data folder is in use (PETALYX statement run, process 1)"),
+              std::string::npos)
         << run.err;
-    release_data_folder();
 
+    // The run over, the clerk back at the menu: the export reads.
+    share_folder_again();
     run = run_export_caught({"ledger", "--data", data.path().string()});
     EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("ROSES"), std::string::npos) << run.out;
+    release_data_folder();
 
     data.write("PETALYX.JNL", "a journal left by a kill");
     run = run_export_caught({"ledger", "--data", data.path().string()});

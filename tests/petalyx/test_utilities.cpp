@@ -16,6 +16,7 @@
 #include "petalyx/petalyx.h"
 #include "screen/textio.h"
 #include "store/files.h"
+#include "store/journal.h"
 #include "support/crash.h"
 #include "support/petalyx_harness.h"
 #include "support/records_builder.h"
@@ -612,11 +613,15 @@ TEST_F(Utilities, DeletionKilledAtEveryStep) {
     };
     dir.write("NAMES.DAT", before);
     const int steps = count_file_operations(job);
-    EXPECT_EQ(steps, 3);  // two record writes and the flush
+    // Each mark through the journal: its write, flush and folder flush, the
+    // record, its flush, the journal's removal; two records marked.
+    EXPECT_EQ(steps, 12);
     for (int n = 1; n <= steps + 1; ++n) {
         dir.write("NAMES.DAT", before);
         CrashRun crash = run_killed_at(n, job);
         EXPECT_EQ(crash.killed, n <= steps);
+        // What the next start does first: a mark cut off is completed or dropped.
+        replay_journal(dir.path());
         const std::string now = dir.read("NAMES.DAT");
         ASSERT_EQ(now.size(), before.size()) << n;
         for (std::size_t i = 0; i < 3; ++i) {

@@ -1,5 +1,7 @@
-// One terminal at a time per data folder: the lock, the in-use screen, a
-// killed holder, and the lock handed through the exec of a chaining.
+// Several terminals on one shop, whole-file jobs alone: the shared and the
+// alone hold, the in-use screen naming who is in, a killed holder, the lock
+// handed through the exec of a chaining, and a lock file removed or
+// replaced under a terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,12 +11,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/data_folder.h"
 #include "store/files.h"
 #include "store/folder_lock.h"
 #include "support/fake_platform.h"
+#include "text/failure.h"
 
 namespace px {
 namespace {
@@ -54,11 +58,13 @@ const bool chained_helper = [] {
     ::_exit(adopted ? 0 : 1);
 }();
 
-// Another program holding the folder: a child that takes the lock, says so,
-// and holds it until told to end (or is killed).
+// Another program holding the folder: a child that takes the lock (shared,
+// as a terminal at its menu, or alone, as a whole-file job), says so, and
+// holds it until told to end (or is killed).
 class OtherProgram {
 public:
-    OtherProgram(const std::filesystem::path& dir, std::string_view line) {
+    OtherProgram(const std::filesystem::path& dir, std::string_view line,
+                 FolderUse use = FolderUse::alone) {
         int up[2], down[2];
         if (::pipe(up) != 0 || ::pipe(down) != 0) std::abort();
         pid_ = ::fork();
@@ -66,8 +72,13 @@ public:
             ::close(up[0]);
             ::close(down[1]);
             release_data_folder();  // what the test process held is not this program's
-            LockAttempt attempt = try_lock_data_folder(dir, line);
+            // Nor the pipes of the other programs the test started.
+            for (int fd = 3; fd < 1024; ++fd)
+                if (fd != up[1] && fd != down[0]) ::close(fd);
+            LockAttempt attempt = try_lock_data_folder(dir, line, use);
             char ok = attempt.state == LockAttempt::State::held ? 'Y' : 'N';
+            // One that did not get in leaves at once, gate and all.
+            if (ok == 'N') release_data_folder();
             (void)!::write(up[1], &ok, 1);
             char c;
             while (::read(down[0], &c, 1) > 0) {
@@ -110,10 +121,10 @@ std::vector<std::string> names_in(const TempDir& dir) {
     return names;
 }
 
-TEST(FolderLock, ASecondTerminalWaitsAtTheInUseScreenAndGoesOnOnceTheFolderIsFree) {
+TEST(FolderLock, ATerminalWaitsAtTheInUseScreenWhileAJobHasTheShopAloneAndGoesOnAfter) {
     TempDir dir;
     dir.write("NAMES.DAT", "names");
-    OtherProgram other(dir.path(), "TALLIX, process 4321, user anna, since 03-15-1994 09:00:00\n");
+    OtherProgram other(dir.path(), "ANNUVO, process 4321, user anna, since 03-15-1994 09:00:00\n");
     ASSERT_TRUE(other.holds());
 
     FakePlatform fake(dir.path());
@@ -131,31 +142,141 @@ TEST(FolderLock, ASecondTerminalWaitsAtTheInUseScreenAndGoesOnOnceTheFolderIsFre
     EXPECT_NE(shown.find("THE SHOP'S DATA FOLDER IS IN USE ON ANOTHER TERMINAL"), std::string::npos)
         << shown;
     EXPECT_NE(shown.find(dir.path().string()), std::string::npos) << shown;
-    EXPECT_NE(shown.find("HELD BY: TALLIX, process 4321, user anna, since 03-15-1994 09:00:00"),
+    EXPECT_NE(shown.find("HELD BY:  ANNUVO, process 4321, user anna, since 03-15-1994 09:00:00"),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("STATEMENTS, BACKUP, NEW YEAR, REPAIR AND CLEARING NEED THE SHOP"),
               std::string::npos)
         << shown;
     EXPECT_NE(shown.find("PRESS ANY KEY TO TRY AGAIN OR X TO QUIT"), std::string::npos);
     // Waiting touched nothing of the shop; the lock file now names this one.
     EXPECT_EQ(dir.read("NAMES.DAT"), "names");
     EXPECT_EQ(names_in(dir).size(), 2u);
-    EXPECT_TRUE(
-        dir.read("PETALYX.LCK").starts_with("PETALYX, process " + std::to_string(::getpid())));
-    // And a third program finds it held by this one.
+    EXPECT_NE(dir.read("PETALYX.LCK").find("PETALYX, process " + std::to_string(::getpid())),
+              std::string::npos);
+    // A second terminal gets in beside it; a whole-file job does not.
+    OtherProgram second(dir.path(), "PETALYX\n", FolderUse::shared);
+    EXPECT_TRUE(second.holds());
     OtherProgram third(dir.path(), "ZEROBAL\n");
     EXPECT_FALSE(third.holds());
     release_data_folder();
 }
 
+TEST(FolderLock, AWholeFileJobWaitsNamingWhoIsInAndNoNewTerminalGetsInMeanwhile) {
+    TempDir dir;
+    auto first = std::make_unique<OtherProgram>(dir.path(), "PETALYX at the first counter\n",
+                                                FolderUse::shared);
+    auto second = std::make_unique<OtherProgram>(dir.path(), "TALLIX at the second counter\n",
+                                                 FolderUse::shared);
+    ASSERT_TRUE(first->holds());
+    ASSERT_TRUE(second->holds());
+    ASSERT_EQ(try_lock_data_folder(dir.path(), "PETALYX\n").state, LockAttempt::State::held);
+
+    LockAttempt attempt =
+        try_lock_data_folder(dir.path(), "PETALYX statement run\n", FolderUse::alone);
+    EXPECT_EQ(attempt.state, LockAttempt::State::others_in);
+    EXPECT_EQ(attempt.holders, (std::vector<std::string>{"PETALYX at the first counter",
+                                                         "TALLIX at the second counter"}));
+    // Waiting, it keeps the newcomers out, so the others can only leave.
+    {
+        OtherProgram late(dir.path(), "PETALYX late\n", FolderUse::shared);
+        EXPECT_FALSE(late.holds());
+    }
+    first.reset();
+    attempt = try_lock_data_folder(dir.path(), "PETALYX statement run\n", FolderUse::alone);
+    EXPECT_EQ(attempt.holders, std::vector<std::string>{"TALLIX at the second counter"});
+
+    // On the screen: the job's own words and who is still in; it goes on by
+    // itself once the last one has left.
+    FakePlatform fake(dir.path());
+    std::string shown;
+    fake.on_wait = [&](int wait) {
+        if (wait != 2) return;
+        shown = fake.dump();  // as the first wait drew it
+        second.reset();
+    };
+    fake.type("k");
+    EXPECT_TRUE(hold_data_folder(fake, "PETALYX statement run", FolderUse::alone));
+    EXPECT_NE(shown.find("THIS JOB NEEDS THE SHOP TO ITSELF"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("STILL IN: TALLIX at the second counter"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("ALONE: THE OTHER TERMINALS MUST QUIT"), std::string::npos) << shown;
+    EXPECT_EQ(held_use(), FolderUse::alone);
+    {
+        OtherProgram late(dir.path(), "PETALYX late\n", FolderUse::shared);
+        EXPECT_FALSE(late.holds());
+    }
+    // The job done, the others come in again.
+    share_folder_again();
+    EXPECT_EQ(held_use(), FolderUse::shared);
+    OtherProgram late(dir.path(), "PETALYX late\n", FolderUse::shared);
+    EXPECT_TRUE(late.holds());
+    release_data_folder();
+}
+
+TEST(FolderLock, GivingUpTheWaitForTheShopAloneKeepsTheSharedHoldAndLetsOthersIn) {
+    TempDir dir;
+    OtherProgram other(dir.path(), "PETALYX at the other counter\n", FolderUse::shared);
+    ASSERT_TRUE(other.holds());
+    ASSERT_EQ(try_lock_data_folder(dir.path(), "PETALYX\n").state, LockAttempt::State::held);
+    FakePlatform fake(dir.path());
+    fake.type("X");
+    EXPECT_FALSE(hold_data_folder(fake, "PETALYX backup", FolderUse::alone));
+    EXPECT_EQ(held_use(), FolderUse::shared);
+    EXPECT_GE(held_lock_descriptor(), 0);
+    OtherProgram late(dir.path(), "PETALYX late\n", FolderUse::shared);
+    EXPECT_TRUE(late.holds());
+    release_data_folder();
+}
+
+// The lock file removed at the menu (rm PETALYX.LCK) or replaced by another
+// file: a write checks it first and goes on only on the file that is there.
+TEST(FolderLock, AWriteAfterTheLockFileWasRemovedOrReplacedHoldsTheNewFileOrStops) {
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "removed");
+        TempDir dir;
+        ASSERT_EQ(try_lock_data_folder(dir.path(), "PETALYX here\n").state,
+                  LockAttempt::State::held);
+        std::filesystem::remove(dir / "PETALYX.LCK");
+        if (replaced) dir.write("PETALYX.LCK", "planted\n");
+        {
+            // A job took the shop alone on the new file: nothing may be written.
+            OtherProgram job(dir.path(), "ZEROBAL\n");
+            ASSERT_TRUE(job.holds());
+            try {
+                FolderWriteLock write_lock(dir.path());
+                ADD_FAILURE() << "a write went on beside a job that has the shop alone";
+            } catch (const FileFailure& failure) {
+                EXPECT_NE(std::string(failure.what()).find("PETALYX.LCK was removed or replaced"),
+                          std::string::npos)
+                    << failure.what();
+            }
+        }
+        // With the job gone, the write takes the new file and holds it.
+        { FolderWriteLock write_lock(dir.path()); }
+        struct stat now {};
+        ASSERT_EQ(::stat((dir / "PETALYX.LCK").c_str(), &now), 0);
+        struct stat mine {};
+        ASSERT_EQ(::fstat(held_lock_descriptor(), &mine), 0);
+        EXPECT_EQ(mine.st_ino, now.st_ino);
+        // So a job that comes now finds this terminal in.
+        OtherProgram job(dir.path(), "ANNUVO\n");
+        EXPECT_FALSE(job.holds());
+        release_data_folder();
+    }
+}
+
 TEST(FolderLock, XAtTheInUseScreenQuitsWithoutTouchingAFile) {
     TempDir dir;
-    OtherProgram other(dir.path(), "PETALYX\n");
+    OtherProgram other(dir.path(), "ANNUVO\n");
     ASSERT_TRUE(other.holds());
+    const std::string lock_file = dir.read("PETALYX.LCK");
     for (const char* key : {"X", "x"}) {
         FakePlatform fake(dir.path());
         fake.type(key);
         EXPECT_FALSE(hold_data_folder(fake, "PETALYX")) << key;
         EXPECT_EQ(names_in(dir), std::vector<std::string>{"PETALYX.LCK"});
-        EXPECT_EQ(dir.read("PETALYX.LCK"), "PETALYX\n");
+        EXPECT_EQ(dir.read("PETALYX.LCK"), lock_file);
+        EXPECT_EQ(held_lock_descriptor(), -1);
     }
 }
 
@@ -197,19 +318,22 @@ TEST(FolderLock, ChainingHandsTheLockToTheNextProgram) {
     char adopted = 0;
     ASSERT_EQ(::read(from_helper[0], &adopted, 1), 1);
     EXPECT_EQ(adopted, 'Y');
-    // The chained program holds the folder: another terminal is kept out.
+    // The chained program holds the folder: a whole-file job is kept out.
     {
-        OtherProgram other(dir.path(), "PETALYX\n");
+        OtherProgram other(dir.path(), "ZEROBAL\n");
         EXPECT_FALSE(other.holds());
     }  // (it has a copy of the helper's input, which must close for the helper to end)
-    EXPECT_EQ(dir.read("PETALYX.LCK"), "TALLIX, chained\n");
+    // On the seat the caller had, its line now the chained program's.
+    EXPECT_TRUE(dir.read("PETALYX.LCK").starts_with("TALLIX, chained\n"))
+        << dir.read("PETALYX.LCK");
+    EXPECT_EQ(dir.read("PETALYX.LCK").find("PETALYX"), std::string::npos);
     ::close(to_helper[1]);
     int status = 0;
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ::close(from_helper[0]);
-    // With the chain ended the folder is free.
-    OtherProgram after(dir.path(), "PETALYX\n");
+    // With the chain ended the folder is free, even for a job alone.
+    OtherProgram after(dir.path(), "ZEROBAL\n");
     EXPECT_TRUE(after.holds());
 }
 
