@@ -423,6 +423,7 @@ const ClearingJob clearing_jobs[] = {
 // What the next start of any program does first.
 void next_start(const TempDir& dir) {
     FakePlatform fake(dir.path());
+    fake.type(" ");  // the notice of a completed clearing, when there is one
     ASSERT_TRUE(open_data_folder(fake, "PETALYX"));
     release_data_folder();
 }
