@@ -2,6 +2,7 @@
 // print order without the deleted accounts, and the question whether to
 // print the statements now.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -47,6 +48,25 @@ Next show_write_failure(Petalyx& ctx) {
     return Next::to(enter_main_menu);
 }
 
+// The sorted account file is written in pieces of about this size.
+constexpr std::size_t write_block = 1 << 20;
+
+// NAMES2.DAT is the sorted copy of an account file while a run makes it;
+// one still there is left from a run cut off, and goes before anything is
+// written. Not when the account file is empty: then it may be the only
+// copy of the accounts (a run cut off between removing NAMES.DAT and
+// renaming its copy), and it is kept for the shop to put back. Failure
+// when it cannot be removed.
+void remove_stale_sorted_copy(Petalyx& ctx, bool accounts_empty) {
+    const std::filesystem::path stale = ctx.file(sorted_accounts_file);
+    struct stat st {};
+    if (::lstat(stale.c_str(), &st) != 0) return;
+    if (accounts_empty && S_ISREG(st.st_mode) &&
+        st.st_size >= static_cast<off_t>(AccountRecord::size))
+        return;
+    erase_file(stale);
+}
+
 // The first line of a text file, without its line end.
 std::string first_line(std::string_view bytes) {
     return std::string(bytes.substr(0, bytes.find_first_of("\r\n")));
@@ -89,6 +109,12 @@ Next sort_accounts(Petalyx& ctx) {
     screen.print_at(13, 30, "Writing to disk.....");
     ctx.platform.show_now();
 
+    try {
+        remove_stale_sorted_copy(ctx, count == 0);
+    } catch (const Failure& failure) {
+        return report_file_failure(ctx, "CANNOT ERASE ", sorted_accounts_file, failure.what());
+    }
+
     FileOut index;
     for (std::int64_t number : order) index.number(static_cast<double>(number)).end_line();
     try {
@@ -97,17 +123,27 @@ Next sort_accounts(Petalyx& ctx) {
         return report_file_failure(ctx, "CANNOT WRITE ", print_order_file, failure.what());
     }
 
-    std::string sorted;
-    sorted.reserve(records.size());
-    for (std::int64_t number : order) {
-        std::string_view record = std::string_view(records).substr(
-            static_cast<std::size_t>(number - 1) * AccountRecord::size, AccountRecord::size);
-        if (!is_deleted_account(record)) sorted.append(record);
-    }
-    // The sorted copy takes the account file's name only once it is whole
-    // on disk, so the account file is whole at every moment.
+    // The sorted copy is written as it is made, and takes the account
+    // file's name only once it is whole on disk, so the account file is
+    // whole at every moment.
     try {
-        replace_file(ctx.file(accounts_file), sorted);
+        FileReplacement sorted(ctx.file(accounts_file));
+        std::string block;
+        block.reserve(write_block);
+        bool written = false;
+        for (std::int64_t number : order) {
+            std::string_view record = std::string_view(records).substr(
+                static_cast<std::size_t>(number - 1) * AccountRecord::size, AccountRecord::size);
+            if (is_deleted_account(record)) continue;
+            block.append(record);
+            if (block.size() + AccountRecord::size > write_block) {
+                sorted.write(block);
+                block.clear();
+                written = true;
+            }
+        }
+        if (!block.empty() || !written) sorted.write(block);
+        sorted.commit();
     } catch (const Failure& failure) {
         return report_file_failure(ctx, "CANNOT WRITE ", accounts_file, failure.what());
     }

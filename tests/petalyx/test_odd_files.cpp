@@ -30,11 +30,12 @@ TEST(OddFiles, AFifoNamedLikeADataFileIsRefusedNotWaitedFor) {
     EXPECT_NE(screens.find("CANNOT READ INVDATE.DAT: NOT A REGULAR FILE"), std::string::npos);
     EXPECT_EQ(screens.find("CONFIGURATION PROGRAM"), std::string::npos);
 
-    // NAMES2.DAT is no longer used at all: a FIFO there is left alone.
+    // A FIFO under the sorted copy's name is removed, never opened.
     TempDir other;
     write_small_shop(other);
     ASSERT_EQ(::mkfifo((other / "NAMES2.DAT").c_str(), 0644), 0);
     EXPECT_NE(statement_run_on(other).find(print_now), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(other / "NAMES2.DAT")));
 }
 
 TEST(OddFiles, PlantedLinksAndFifosUnderTemporaryNamesAreSteppedAround) {
@@ -52,6 +53,8 @@ TEST(OddFiles, PlantedLinksAndFifosUnderTemporaryNamesAreSteppedAround) {
     const std::string screens = statement_run_on(dir);
     EXPECT_NE(screens.find(print_now), std::string::npos) << screens.substr(screens.size() - 2000);
     EXPECT_EQ(elsewhere.read("victim"), "keep me\n");
+    // The link under the sorted copy's name goes; what it pointed at stays.
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "NAMES2.DAT")));
     // NAMES.DAT is the sorted file: ADAMS first.
     EXPECT_TRUE(dir.read("NAMES.DAT").starts_with("ADAMS"));
 }

@@ -188,9 +188,10 @@ TEST_F(StatementRun, ThousandsOfAccountsKeepEveryRecordNumber) {
     EXPECT_EQ(dir.read("NAMES.DAT"), joined(records, numbers));
 }
 
-// A sorted copy left by an interrupted run is written over from empty, and
-// the files are found whatever the case of their names.
-TEST_F(StatementRun, StaleSortedCopyIsReplaced) {
+// A sorted copy left by an interrupted run is gone after the run: the file
+// exists only while a run makes it. The files are found whatever the case
+// of their names.
+TEST_F(StatementRun, StaleSortedCopyIsGoneAfterTheRun) {
     dir.write("INVDATE.DAT", "02-10-1994\r\n");
     dir.write("names.dat", joined(five(), {1, 2, 3, 4, 5}));
     dir.write("names2.dat", std::string(129 * 9, 'Q'));
@@ -199,11 +200,21 @@ TEST_F(StatementRun, StaleSortedCopyIsReplaced) {
     std::set<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         left.insert(entry.path().filename().string());
-    // A sorted copy left by another program plays no part; only a
-    // temporary file of this run ever takes the account file's name.
-    EXPECT_EQ(left, (std::set<std::string>{"CONFIG.DAT", "INVDATE.DAT", "PRTNDX.DAT", "names.dat",
-                                           "names2.dat"}));
-    EXPECT_EQ(dir.read("names2.dat"), std::string(129 * 9, 'Q'));
+    EXPECT_EQ(left,
+              (std::set<std::string>{"CONFIG.DAT", "INVDATE.DAT", "PRTNDX.DAT", "names.dat"}));
+    EXPECT_EQ(at(11, 18, 43), "DO YOU WANT TO PRINT INVOICES NOW ???? Y/N ");
+}
+
+// A run cut off between removing the account file and renaming its sorted
+// copy left the accounts in NAMES2.DAT alone: with an empty account file
+// the copy is kept, not removed with the only accounts in it.
+TEST_F(StatementRun, SortedCopyBesideAnEmptyAccountFileIsKept) {
+    const std::string accounts = joined(five(), {4, 2, 5, 3, 1});
+    dir.write("INVDATE.DAT", "02-10-1994\r\n");
+    dir.write("NAMES2.DAT", accounts);
+    run();
+    EXPECT_EQ(dir.read("NAMES2.DAT"), accounts);
+    EXPECT_EQ(dir.read("NAMES.DAT"), "");
 }
 
 // A file that cannot be written leaves the account file whole and says

@@ -80,6 +80,17 @@ Job configuration_job(std::string name, std::function<void(const TempDir&)> setu
     return job;
 }
 
+// The statement run on a shop where a cut-off run left its sorted copy.
+Job stale_sorted_copy_job() {
+    Job job = shop_job("statement run with a stale NAMES2.DAT", "k2|N",
+                       {"NAMES.DAT", "PRTNDX.DAT", "INVDATE.DAT", "NAMES2.DAT"}, false);
+    job.setup = [](const TempDir& dir) {
+        write_small_shop(dir);
+        dir.write("NAMES2.DAT", account("OLD", "COPY", " 1"));
+    };
+    return job;
+}
+
 }  // namespace
 
 void write_small_shop(const TempDir& dir) {
@@ -114,7 +125,8 @@ std::vector<Job> petalyx_jobs() {
     const std::string order_keys = "3\rROSES\rN\r10\r0\r4\r";
     return {
         // An empty folder: yes, a new shop here, then the dialogue.
-        configuration_job("first-run configuration", [](const TempDir& d) { (void)d; }, "Y"),
+        configuration_job(
+            "first-run configuration", [](const TempDir& d) { (void)d; }, "Y"),
         configuration_job("rewrite of an unusable CONFIG.DAT",
                           [](const TempDir& d) {
                               write_small_shop(d);
@@ -131,6 +143,7 @@ std::vector<Job> petalyx_jobs() {
         shop_job("editor", "k6SMITH\rJOHN\rB\r9 ELM RD\rX\r|", {"NAMES.DAT"}),
         shop_job("statement run", "k2|N", {"NAMES.DAT", "PRTNDX.DAT", "INVDATE.DAT"}, false),
         shop_job("statement printing", "k2|Y|", {"NAMES.DAT", "PRTNDX.DAT", "INVDATE.DAT"}, false),
+        stale_sorted_copy_job(),
     };
 }
 
