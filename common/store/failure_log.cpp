@@ -52,8 +52,7 @@ std::string failure_log_line(std::string_view date, std::string_view time, std::
     return line;
 }
 
-void log_failure(const std::filesystem::path& data_dir, std::string_view date,
-                 std::string_view time, std::string_view program, std::string_view what) {
+void append_failure_log(const std::filesystem::path& data_dir, std::string_view lines) {
     // Not through the file seam: the log holds no shop data, and a test that
     // fails the Nth write of a job must fail the job's own writes.
     const auto path = find_data_file(data_dir, failure_log_file);
@@ -62,8 +61,12 @@ void log_failure(const std::filesystem::path& data_dir, std::string_view date,
     if (!fd) return;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    const std::string line = failure_log_line(date, time, program, what);
-    (void)!::write(fd.get(), line.data(), line.size());
+    (void)!::write(fd.get(), lines.data(), lines.size());
+}
+
+void log_failure(const std::filesystem::path& data_dir, std::string_view date,
+                 std::string_view time, std::string_view program, std::string_view what) {
+    append_failure_log(data_dir, failure_log_line(date, time, program, what));
 }
 
 void log_failure(const std::filesystem::path& data_dir, std::string_view program,

@@ -27,6 +27,9 @@ std::string failure_log_line(std::string_view date, std::string_view time, std::
 // folder, a planted link) is given up, as the failure is already on screen.
 void log_failure(const std::filesystem::path& data_dir, std::string_view date,
                  std::string_view time, std::string_view program, std::string_view what);
+// Appends lines made by failure_log_line, many at once with one write: a
+// job that tells of every record it drops. Never a failure itself.
+void append_failure_log(const std::filesystem::path& data_dir, std::string_view lines);
 // The same with the system clock, for a program that has no platform left.
 void log_failure(const std::filesystem::path& data_dir, std::string_view program,
                  std::string_view what);
