@@ -1,13 +1,24 @@
-// The repair job: MASTER.DAT kept as MASTER.OLD, every whole record tested,
-// the passing ones stored at their record numbers in CORRECT.DAT, and
-// CORRECT.DAT copied over MASTER.DAT. A partial record at the end is left
-// behind (MASTER.OLD keeps it).
+// The repair job: MASTER.DAT checked to be records at their places, kept
+// as MASTER.OLD, every whole record tested, the passing ones stored at
+// their record numbers in CORRECT.DAT, and CORRECT.DAT copied over
+// MASTER.DAT. A partial record at the end is left behind (MASTER.OLD keeps
+// it). The files go through in blocks, copies in the kernel, and the
+// screen is shown a few times a second, so a file of any size takes the
+// same memory and about the time of copying it.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "platform/command_processor.h"
 #include "screen/textio.h"
+#include "store/data_names.h"
+#include "store/failure_log.h"
 #include "store/files.h"
 #include "store/records.h"
 #include "text/failure.h"
@@ -15,54 +26,178 @@
 
 namespace px {
 
-bool passes_record_test(std::string_view record) {
-    // The byte, not a signed char: first names in the PC's upper half pass.
-    return !record.empty() && static_cast<unsigned char>(record.front()) >= 'A';
-}
-
-CheckedRecords check_records(std::string_view master, Console& screen) {
-    constexpr std::size_t size = TransactionRecord::size;
-    const std::size_t count = master.size() / size;
-    CheckedRecords result;
-    result.repaired.reserve(count * size);
-    std::size_t last_kept_end = 0;
-    ScreenOut out(screen);
-    for (std::size_t i = 1; i <= count; ++i) {
-        const std::string_view record = master.substr((i - 1) * size, size);
-        // Record numbers as whole numbers: a long file's numbers stay exact.
-        const double number = static_cast<double>(i);
-        if (!passes_record_test(record)) {
-            const auto code = static_cast<unsigned char>(record.front());
-            out.text("error ").number(static_cast<float>(code)).end_line();
-            out.text("restoring integrity at record ").number(number).end_line();
-            ++result.failed;
-            result.repaired.append(size, '\0');
-            continue;
-        }
-        result.repaired.append(record);
-        last_kept_end = result.repaired.size();
-        screen.print_at(19, 2, "this is data written....");
-        screen.locate(2, 2);
-        out.text(TransactionRecord::first_name_field.of(record))
-            .zone()
-            .text(TransactionRecord::last_name_field.of(record))
-            .zone()
-            .number(number)
-            .end_line();
-    }
-    // Failed records after the last good one leave no slot behind.
-    result.repaired.resize(last_kept_end);
-    return result;
-}
-
 namespace {
 
+using T = TransactionRecord;
+
+// How often the screen is shown while the records go by.
+constexpr std::chrono::milliseconds screen_interval{250};
+
+// The log lines of the records dropped, written in large pieces.
+class DroppedLog {
+public:
+    explicit DroppedLog(Platform& platform)
+        : platform_(platform), date_(platform.date_text()), time_(platform.time_text()) {}
+    ~DroppedLog() { flush(); }
+    DroppedLog(const DroppedLog&) = delete;
+    DroppedLog& operator=(const DroppedLog&) = delete;
+
+    void dropped(std::int64_t number, unsigned char code) {
+        lines_ +=
+            failure_log_line(date_, time_, logging_program(),
+                             std::string(transactions_file) + " record " + std::to_string(number) +
+                                 " fails the record test (first character code " +
+                                 std::to_string(code) + "): left out of the repair");
+        if (lines_.size() >= (1 << 16)) flush();
+    }
+    void flush() {
+        if (lines_.empty()) return;
+        append_failure_log(platform_.data_dir(), lines_);
+        lines_.clear();
+    }
+
+private:
+    Platform& platform_;
+    std::string date_, time_, lines_;
+};
+
+// Opens a file to read it through; "Cannot read NAME: reason".
+UniqueFd open_to_read(const std::filesystem::path& path) {
+    UniqueFd fd = open_regular_file_if_there(path, O_RDONLY);
+    if (!fd)
+        throw FileFailure("Cannot read " + path.filename().string() + ": " + reason_of(ENOENT));
+    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    return fd;
+}
+
+std::int64_t whole_records(int fd, const std::filesystem::path& path) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw FileFailure("Cannot read " + path.filename().string() + ": " + reason_of(errno));
+    return st.st_size / static_cast<off_t>(T::size);
+}
+
+// CORRECT.DAT as it goes: the records of a block up to its last passing one
+// in one write, the failed ones among them as bytes of value 0; failed
+// records after the last passing one of a block wait for a later passing
+// record, so failures at the end leave no slot.
+class RepairedFile {
+public:
+    explicit RepairedFile(FileReplacement& out) : out_(out) {}
+
+    void block(std::string_view records, std::size_t kept_bytes) {
+        if (kept_bytes > 0) {
+            write_waiting_slots();
+            out_.write(records.substr(0, kept_bytes));
+            written_ = true;
+        }
+        waiting_ += (records.size() - kept_bytes) / T::size;
+    }
+    // An empty repaired file is written too, as one write of nothing.
+    void finish() {
+        if (!written_) out_.write({});
+    }
+
+private:
+    void write_waiting_slots() {
+        if (waiting_ == 0) return;
+        const std::size_t per_block = std::max<std::size_t>(1, stream_block_bytes() / T::size);
+        const std::string zeros(std::min<std::int64_t>(waiting_, per_block) * T::size, '\0');
+        while (waiting_ > 0) {
+            const auto slots = std::min<std::int64_t>(waiting_, per_block);
+            out_.write(std::string_view(zeros).substr(0, slots * T::size));
+            waiting_ -= slots;
+        }
+    }
+
+    FileReplacement& out_;
+    std::int64_t waiting_ = 0;  // failed records not yet written as slots
+    bool written_ = false;
+};
+
+// Tests every whole record of MASTER.DAT and writes CORRECT.DAT; returns
+// the number of records that failed.
+std::int64_t repair_records(Verifax& ctx, const std::filesystem::path& master,
+                            const std::filesystem::path& correct) {
+    constexpr std::size_t size = T::size;
+    const UniqueFd in = open_to_read(master);
+    const std::int64_t whole = whole_records(in.get(), master);
+    FileReplacement replacement(correct);
+    RepairedFile out(replacement);
+    RecordDisplay display(ctx.screen);
+    DroppedLog log(ctx.platform);
+    std::int64_t failed = 0;
+    auto shown = std::chrono::steady_clock::now();
+
+    const std::size_t per_block = std::max<std::size_t>(1, stream_block_bytes() / size);
+    std::string block(per_block * size, '\0');
+    for (std::int64_t n = 1; n <= whole;) {
+        const auto want = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(per_block), whole - n + 1));
+        std::size_t got = 0;
+        if (int err = fileop::pread_all(in.get(), block.data(), want * size,
+                                        static_cast<off_t>(n - 1) * static_cast<off_t>(size),
+                                        master, got))
+            throw FileFailure(std::string("Cannot read ") + transactions_file + ": " +
+                              reason_of(err));
+        const std::size_t records = got / size;
+        if (records == 0) break;  // the file shrank under us
+        std::size_t kept_bytes = 0;
+        for (std::size_t i = 0; i < records; ++i, ++n) {
+            char* record = block.data() + i * size;
+            const std::string_view bytes(record, size);
+            if (passes_record_test(bytes)) {
+                display.passed(n, bytes);
+                kept_bytes = (i + 1) * size;
+                continue;
+            }
+            const auto code = static_cast<unsigned char>(record[0]);
+            display.failed(n, code);
+            log.dropped(n, code);
+            ++failed;
+            std::memset(record, 0, size);
+        }
+        out.block(std::string_view(block.data(), records * size), kept_bytes);
+        const auto now = std::chrono::steady_clock::now();
+        if (now - shown >= screen_interval) {
+            display.draw();
+            ctx.platform.show_now();
+            shown = now;
+        }
+    }
+    display.draw();
+    ctx.platform.show_now();
+    log.flush();
+    out.finish();
+    replacement.commit();
+    return failed;
+}
+
+// Whether two files hold the same bytes, read side by side in blocks.
+bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+    UniqueFd fa = open_regular_file_if_there(a, O_RDONLY);
+    UniqueFd fb = open_regular_file_if_there(b, O_RDONLY);
+    if (!fa || !fb) return false;
+    const std::size_t block = stream_block_bytes();
+    std::string ba(block, '\0'), bb(block, '\0');
+    for (off_t offset = 0;; offset += static_cast<off_t>(block)) {
+        std::size_t got_a = 0, got_b = 0;
+        if (fileop::pread_all(fa.get(), ba.data(), block, offset, a, got_a) != 0) return false;
+        if (fileop::pread_all(fb.get(), bb.data(), block, offset, b, got_b) != 0) return false;
+        if (got_a != got_b || std::memcmp(ba.data(), bb.data(), got_a) != 0) return false;
+        if (got_a < block) return true;
+    }
+}
+
 // After a failed final copy: which file MASTER.DAT is now.
-Verifax::MasterState master_after(const std::filesystem::path& master, const std::string& before,
-                                  const std::string& repaired) {
-    const FileRead now = read_file(master);
-    if (now.ok() && now.bytes == repaired) return Verifax::MasterState::repaired;
-    if (now.ok() && now.bytes == before) return Verifax::MasterState::unchanged;
+Verifax::MasterState master_after(const std::filesystem::path& master,
+                                  const std::filesystem::path& old,
+                                  const std::filesystem::path& correct) {
+    try {
+        if (same_bytes(master, correct)) return Verifax::MasterState::repaired;
+        if (same_bytes(master, old)) return Verifax::MasterState::unchanged;
+    } catch (const Failure&) {
+    }
     return Verifax::MasterState::unknown;
 }
 
@@ -76,40 +211,56 @@ Next repair_transaction_file(Verifax& ctx) {
     const auto correct = platform.data_file(repaired_transactions_file);
 
     screen.cls();
+    // Records out of their places would pass the test as garbage: such a
+    // file is refused before anything is written. A MASTER.DAT that cannot
+    // be opened is left to the copy, which says why.
+    try {
+        if (UniqueFd in = open_regular_file_if_there(master, O_RDONLY)) {
+            if (auto found = find_misalignment(in.get(), master)) {
+                ctx.misaligned = *found;
+                return Next::to(report_misaligned_master);
+            }
+        }
+    } catch (const FileFailure& failure) {
+        if (std::string_view(failure.what()).starts_with("Cannot read")) throw;
+    }
+
     const CommandReport backup = copy_command({{master, old}}, false);
     show_command_report(screen, backup);
     if (!backup.ok) {
-        if (read_file(master).state == FileRead::State::missing)
-            return Next::to(report_nothing_to_repair);
+        std::error_code ec;
+        if (!std::filesystem::exists(master, ec)) return Next::to(report_nothing_to_repair);
         // Without the way back the records are not touched.
         throw Failure(std::string("Cannot copy ") + transactions_file + " to " +
                       old_transactions_file + ": " + backup.reason);
     }
 
-    const FileRead before = read_file(master);
-    if (!before.ok())
-        throw Failure(std::string("Cannot read ") + transactions_file + ": " +
-                      (before.reason.empty() ? reason_of(ENOENT) : before.reason));
-    const CheckedRecords checked = check_records(before.bytes, screen);
-    platform.show_now();
-    // Stored whole, so no record of an earlier run's CORRECT.DAT comes back.
-    replace_file(correct, checked.repaired);
+    ctx.corrected = repair_records(ctx, master, correct);
 
     platform.set_keyboard_locks(false, false);
     const CommandReport put_back = copy_command({{correct, master}}, false);
     show_command_report(screen, put_back);
     if (!put_back.ok) {
-        ctx.master = master_after(master, before.bytes, checked.repaired);
+        ctx.master = master_after(master, old, correct);
         throw Failure(std::string("Cannot copy ") + repaired_transactions_file + " to " +
                       transactions_file + ": " + put_back.reason);
     }
     ctx.master = Verifax::MasterState::repaired;
+    log_failure(platform, std::string(transactions_file) + " repaired: Records corrected " +
+                              std::to_string(ctx.corrected));
+    return Next::to(show_records_corrected);
+}
 
+Next show_records_corrected(Verifax& ctx) {
+    Console& screen = ctx.screen;
     screen.cls();
     ScreenOut out(screen);
-    out.text("Records corrected ").number(static_cast<double>(checked.failed)).end_line();
+    out.text("Records corrected ").number(static_cast<double>(ctx.corrected)).end_line();
     out.text("End of function").end_line();
-    platform.show_now();
+    screen.print_at(4, 1, "PRESS ANY KEY TO START PETALYX ");
+    screen.show_cursor(true);
+    ctx.platform.wait_key();
+    screen.show_cursor(false);
     return Next::chain(petalyx_program);
 }
 

@@ -139,6 +139,9 @@ wait_for "PRESS ANY KEY TO CONTINUE ...."
 running verifax
 expect_eq "$(row 2)" "THIS UTILITY WILL ATTEMPT TO CORRECT CORRUPTED DATA IN THE PROGRAM" "repair notice"
 send Enter
+wait_for "Records corrected  1"
+expect_eq "$(row 2)" "End of function" "the count stays until a key"
+send Space
 back_in_petalyx
 expect_file MASTER.OLD <"$E2E_ROOT/master.damaged"
 expect_file MASTER.DAT <"$E2E_ROOT/master.sound"
@@ -177,10 +180,12 @@ expect_file MASTER.DAT < <(
     brought_forward ANN JONES 0
 )
 expect_file NAMES.DAT < <(smith; adams; jones P 0)
-# No chaining fell back into the configuration dialogue.
+# No chaining fell back into the configuration dialogue. The log holds
+# VERIFAX's account of the record it dropped.
 expect_file CONFIG.DAT <"$E2E_ROOT/config.before"
 expect_eq "$(cd "$E2E_DIR" && ls | tr '\n' ' ')" \
-    "CONFIG.DAT CORRECT.DAT MASTER.DAT MASTER.OLD NAMES.DAT PETALYX.LCK PRINTER.TXT " "files in the data folder"
+    "CONFIG.DAT CORRECT.DAT MASTER.DAT MASTER.OLD NAMES.DAT PETALYX.LCK PETALYX.LOG PRINTER.TXT " \
+    "files in the data folder"
 
 # 5. Quitting the last PETALYX of the chain.
 main_menu

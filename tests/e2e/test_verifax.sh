@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # VERIFAX started by hand in a data folder: the notice in capitals, Enter,
 # the repair of a damaged MASTER.DAT (10 whole records and a 66-byte
-# fragment) and PETALYX starting afterwards.
+# fragment), the count until a key, and PETALYX starting afterwards.
 set -u
 source "$(dirname "$0")/lib.sh"
 e2e_setup "${1:-}"
@@ -60,6 +60,21 @@ wait_for "PRESS ANY KEY TO CONTINUE .... GO"
 sleep 0.3
 expect_eq "$(row 2)" "THIS UTILITY WILL ATTEMPT TO CORRECT CORRUPTED DATA IN THE PROGRAM" "still the notice"
 send Enter
+
+# The count and the end stay until a key; the records dropped are in the log.
+wait_for "Records corrected  4" 15
+expect_eq "$(row 2)" "End of function" "row 2"
+sleep 0.5
+screen | grep -qF "Not responsible" && fail "PETALYX started before a key"
+for logged in "MASTER.DAT record 2 fails the record test (first character code 32)" \
+    "MASTER.DAT record 4 fails the record test (first character code 42)" \
+    "MASTER.DAT record 6 fails the record test (first character code 55)" \
+    "MASTER.DAT record 8 fails the record test (first character code 0)" \
+    "MASTER.DAT repaired: Records corrected 4"; do
+    grep -qF "VERIFAX $logged" "$E2E_DIR/PETALYX.LOG" ||
+        fail "not in PETALYX.LOG: $logged ($(cat "$E2E_DIR/PETALYX.LOG"))"
+done
+send Space
 
 wait_for "Not responsible for loss incurred by use of this program" 15
 cmp -s "$E2E_DIR/MASTER.OLD" "$E2E_ROOT/damaged" || fail "MASTER.OLD is not the file as it was"

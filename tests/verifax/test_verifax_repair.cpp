@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "store/files.h"
 #include "support/crash.h"
 #include "support/fake_platform.h"
 #include "text/failure.h"
@@ -28,9 +30,9 @@ std::string centred(const std::string& text) {
     return row.substr(0, row.find_last_not_of(' ') + 1);
 }
 
-// A whole run started by hand: Enter at the notice, a key for a failure
-// screen. The rows of the last key wait are kept, since the screen is
-// cleared before PETALYX starts.
+// A whole run started by hand: Enter at the notice, a key for the last
+// screen (the count, or a failure). The rows of the last key wait are kept,
+// since the screen is cleared before PETALYX starts.
 struct RepairRun {
     RunResult result;
     std::vector<std::string> waited_rows;  // rows 1-25 at the last key wait
@@ -38,10 +40,11 @@ struct RepairRun {
     bool caps = true, num = true;
 };
 
-RepairRun run_verifax(const TempDir& dir, FakePlatform* given = nullptr) {
+RepairRun run_verifax(const TempDir& dir, FakePlatform* given = nullptr,
+                      std::string_view keys = "\r ") {
     std::optional<FakePlatform> own;
     FakePlatform& fake = given ? *given : own.emplace(dir.path());
-    fake.type("\r ");
+    fake.type(keys);
     RepairRun run;
     fake.on_wait = [&](int) {
         run.waited_rows.clear();
@@ -98,6 +101,42 @@ TEST(VerifaxRepair, DamagedFileWithAFragmentIsRepairedToItsWholeRecords) {
     EXPECT_EQ(dir.read("NAMES.DAT"), names_dat);
     EXPECT_EQ(run.final_rows, "Records corrected  4|End of function");
     EXPECT_FALSE(run.caps || run.num);
+}
+
+// What the shop can read afterwards: every record dropped, with its number
+// and code, and the count in PETALYX.LOG; the count on the screen until a
+// key.
+TEST(VerifaxRepair, DroppedRecordsAndTheCountGoToTheLogAndStayOnTheScreen) {
+    TempDir dir;
+    dir.write("MASTER.DAT", damaged_master());
+    RepairRun run = run_verifax(dir, nullptr, "\r");
+
+    EXPECT_EQ(run.result.end, RunResult::End::script_used_up);  // waiting for the key
+    ASSERT_GE(run.waited_rows.size(), 4u);
+    EXPECT_EQ(run.waited_rows[0], "Records corrected  4");
+    EXPECT_EQ(run.waited_rows[1], "End of function");
+    EXPECT_EQ(run.waited_rows[3], "PRESS ANY KEY TO START PETALYX");
+    EXPECT_EQ(dir.read("MASTER.DAT"), repaired_master());  // done before the key
+
+    const std::string log = dir.read("PETALYX.LOG");
+    const std::string stamp = "03-15-1994 14:05:09 ";
+    std::string expected;
+    for (auto [record, code] : {std::pair{3, 32}, {5, 42}, {7, 55}, {8, 0}})
+        expected += "MASTER.DAT record " + std::to_string(record) +
+                    " fails the record test (first character code " + std::to_string(code) +
+                    "): left out of the repair\n";
+    expected += "MASTER.DAT repaired: Records corrected 4\n";
+    std::string without_stamps;
+    for (std::size_t at = 0; at < log.size();) {
+        const std::size_t end = log.find('\n', at);
+        const std::string line = log.substr(at, end - at + 1);
+        EXPECT_EQ(line.substr(0, stamp.size()), stamp) << line;
+        // The program's name follows the stamp.
+        const std::size_t text = line.find(' ', stamp.size()) + 1;
+        without_stamps += line.substr(text);
+        at = end + 1;
+    }
+    EXPECT_EQ(without_stamps, expected);
 }
 
 TEST(VerifaxRepair, FilesTableNothingComesBackFromAnEarlierRun) {
@@ -208,6 +247,78 @@ TEST(VerifaxCrash, KilledAtEveryFileOperationLeavesWholeFiles) {
     EXPECT_TRUE(saw_old && saw_new);
 }
 
+// The same job read and written in small blocks, so each file is many
+// writes: killed at each of them, every file is its old self or its new
+// one, and MASTER.DAT is replaced only after MASTER.OLD holds it; failing
+// each of them stops the run with the file it stopped at named.
+TEST(VerifaxCrash, EveryBlockWrittenIsAPointToBeKilledOrFailedAt) {
+    for (std::size_t block : {132u, 264u, 500u}) {
+        set_stream_block_bytes(block);
+        auto job = [](const TempDir& dir) {
+            return [&dir] {
+                FakePlatform fake(dir.path());
+                run_verifax(dir, &fake);
+            };
+        };
+        TempDir probe;
+        prepare(probe);
+        std::vector<SeenOp> ops;
+        record_file_operations(ops, job(probe));
+        std::vector<SeenOp> changes;
+        for (const SeenOp& op : ops)
+            if (op.op != FileOp::read) changes.push_back(op);
+        // The files' renames, in the order the job makes them.
+        std::vector<int> renames;
+        for (std::size_t i = 0; i < changes.size(); ++i)
+            if (changes[i].op == FileOp::rename) renames.push_back(static_cast<int>(i) + 1);
+        ASSERT_EQ(renames.size(), 3u) << block;
+        EXPECT_EQ(changes[renames[0] - 1].file, "MASTER.OLD");
+        EXPECT_EQ(changes[renames[1] - 1].file, "CORRECT.DAT");
+        EXPECT_EQ(changes[renames[2] - 1].file, "MASTER.DAT");
+        const int writes =
+            static_cast<int>(std::count_if(changes.begin(), changes.end(), [](const SeenOp& op) {
+                return op.op == FileOp::write;
+            }));
+        EXPECT_GT(writes, 3 * 2) << block << ": the small blocks make many writes";
+        const int steps = static_cast<int>(changes.size());
+
+        const std::string old_before = "an earlier run's copy";
+        const std::string correct_before = record_file({named("OLD1"), named("OLD2")});
+        for (int n = 1; n <= steps + 1; ++n) {
+            TempDir dir;
+            prepare(dir);
+            CrashRun run = run_killed_at(n, job(dir));
+            EXPECT_EQ(run.killed, n <= steps) << block << " " << n;
+            const std::string at =
+                std::to_string(block) + "-byte blocks, killed at " + std::to_string(n);
+            EXPECT_EQ(dir.read("MASTER.OLD"), n > renames[0] ? damaged_master() : old_before) << at;
+            EXPECT_EQ(dir.read("CORRECT.DAT"), n > renames[1] ? repaired_master() : correct_before)
+                << at;
+            EXPECT_EQ(dir.read("MASTER.DAT"), n > renames[2] ? repaired_master() : damaged_master())
+                << at;
+        }
+        for (int n = 1; n <= steps; ++n) {
+            TempDir dir;
+            prepare(dir);
+            RepairRun run;
+            run_failing_at(n, EIO, [&] { run = run_verifax(dir); });
+            const std::string at =
+                std::to_string(block) + "-byte blocks, failing at " + std::to_string(n);
+            ASSERT_GE(run.waited_rows.size(), 15u) << at;
+            const char* file = n <= renames[0] + 1   ? "MASTER.OLD"
+                               : n <= renames[1] + 1 ? "CORRECT.DAT"
+                                                     : "MASTER.DAT";
+            EXPECT_NE(run.waited_rows[10].find(file), std::string::npos)
+                << at << ": " << run.waited_rows[10];
+            EXPECT_NE(run.waited_rows[10].find("INPUT/OUTPUT ERROR"), std::string::npos) << at;
+            EXPECT_EQ(dir.read("MASTER.DAT"), n > renames[2] ? repaired_master() : damaged_master())
+                << at;
+            EXPECT_EQ(run.result.chained_to, "petalyx") << at;
+        }
+    }
+    set_stream_block_bytes(0);
+}
+
 TEST(VerifaxFault, FailingFileOperationStopsWithMasterStateOnTheScreen) {
     TempDir probe;
     prepare(probe);
@@ -313,7 +424,8 @@ TEST(VerifaxFault, PetalyxThatCannotBeStartedEndsVerifaxAfterSayingSo) {
     dir.write("MASTER.DAT", damaged_master());
     FakePlatform fake(dir.path());
     fake.chaining_fails = true;
-    RepairRun run = run_verifax(dir, &fake);
+    // A key for the count, one for the failure.
+    RepairRun run = run_verifax(dir, &fake, "\r  ");
     EXPECT_EQ(run.result.end, RunResult::End::exited);
     EXPECT_EQ(run.result.exit_code, 1);
     EXPECT_EQ(fake.chained, std::vector<std::string>{"petalyx"});

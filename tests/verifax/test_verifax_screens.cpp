@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "screen/textio.h"
 #include "support/fake_platform.h"
 #include "transaction_bytes.h"
 #include "verifax/verifax.h"
@@ -110,6 +111,72 @@ TEST(VerifaxReport, EachRecordTestedIsShownWhereItBelongs) {
         EXPECT_EQ(checked.failed, c.failed) << c.what;
         for (const auto& [r, text] : c.rows)
             EXPECT_EQ(screen.text(r), row_of({{1, text}})) << c.what << ", row " << r;
+    }
+}
+
+// Every record drawn as it is tested, the way the screen was built before
+// passing records were drawn only when looked at.
+void draw_every_record(Console& screen, const std::vector<std::string>& records) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::string& r = records[i];
+        ScreenOut out(screen);
+        const double number = static_cast<double>(i + 1);
+        if (!passes_record_test(r)) {
+            out.text("error ").number(static_cast<float>(static_cast<unsigned char>(r[0])));
+            out.end_line();
+            out.text("restoring integrity at record ").number(number).end_line();
+            continue;
+        }
+        screen.print_at(19, 2, "this is data written....");
+        screen.locate(2, 2);
+        out.text(r.substr(0, 18)).zone().text(r.substr(18, 18)).zone().number(number).end_line();
+    }
+}
+
+// Runs of good records, single failures and long runs of failures that
+// scroll the screen, record numbers crossing 9, 99 and 999, and the screen
+// shown at odd moments: the screen always ends as if every record had been
+// drawn in turn.
+TEST(VerifaxReport, DrawingOnlyWhenLookedAtEndsOnTheSameScreen) {
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        std::uint32_t state = seed;
+        auto next = [&state] {
+            state = state * 1664525u + 1013904223u;
+            return state >> 8;
+        };
+        std::vector<std::string> records;
+        const std::size_t count = 5 + next() % 1200;
+        const unsigned fail_rate = next() % 4;  // none, some, many, most
+        for (std::size_t i = 0; i < count; ++i) {
+            const bool fail = fail_rate > 0 && next() % 8 < fail_rate * 2;
+            std::string first;
+            first.push_back(fail ? static_cast<char>(next() % 65) : 'A');
+            first.append(std::to_string(next() % 100000));
+            std::string last = "L";
+            last.append(std::to_string(next() % 1000));
+            records.push_back(transaction_record(named(first, last)));
+        }
+        Console every, lazy;
+        for (Console* c : {&every, &lazy}) {
+            c->colour(2, 0);
+            c->cls();
+            c->locate(2, 1);
+        }
+        draw_every_record(every, records);
+        RecordDisplay display(lazy);
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const auto number = static_cast<std::int64_t>(i + 1);
+            if (passes_record_test(records[i]))
+                display.passed(number, records[i]);
+            else
+                display.failed(number, static_cast<unsigned char>(records[i][0]));
+            if (next() % 97 == 0) display.draw();  // the screen shown meanwhile
+        }
+        display.draw();
+        for (int r = 1; r <= Console::rows; ++r)
+            ASSERT_EQ(lazy.text(r), every.text(r)) << "seed " << seed << ", row " << r;
+        EXPECT_EQ(lazy.row(), every.row()) << seed;
+        EXPECT_EQ(lazy.col(), every.col()) << seed;
     }
 }
 
