@@ -16,13 +16,9 @@ struct Annuvo;
 using Next = NextOf<Annuvo>;
 using Step = Next::Step;
 
-struct Annuvo {
-    explicit Annuvo(Platform& p) : platform(p), screen(p.screen()) {}
+struct Annuvo : ProgramContext<Annuvo> {
+    using ProgramContext::ProgramContext;
 
-    Platform& platform;
-    Console& screen;
-    Step handler = nullptr;  // the current failure handler
-    std::string last_failure;
     std::string typed_date;                 // as typed, at least 10 characters
     std::optional<std::string> new_master;  // the new file once it is built
 

@@ -65,20 +65,16 @@ struct Petalyx;
 using Next = NextOf<Petalyx>;
 using Step = Next::Step;
 
-struct Petalyx {
-    explicit Petalyx(Platform& p) : platform(p), screen(p.screen()) {}
+struct Petalyx : ProgramContext<Petalyx> {
+    using ProgramContext::ProgramContext;
 
-    Platform& platform;
-    Console& screen;
     ShopSettings shop;
     AccountSession session;
     CardValues card;
-    TransactionFile master;    // file slot 2
-    AccountFile names;         // file slot 3
-    Step handler = nullptr;    // the current failure handler
-    std::string last_failure;  // what the last failure said (for handlers that show it)
-    float shown_tax = 0;       // the tax shown on the order screens
-    std::string answer;        // the shared Y/N answer
+    TransactionFile master;  // file slot 2
+    AccountFile names;       // file slot 3
+    float shown_tax = 0;     // the tax shown on the order screens
+    std::string answer;      // the shared Y/N answer
 
     // The kind of the last failure, noted on its way to the handler.
     FailureKind last_failure_kind = FailureKind::none;

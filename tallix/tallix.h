@@ -15,13 +15,9 @@ struct Tallix;
 using Next = NextOf<Tallix>;
 using Step = Next::Step;
 
-struct Tallix {
-    explicit Tallix(Platform& p) : platform(p), screen(p.screen()) {}
+struct Tallix : ProgramContext<Tallix> {
+    using ProgramContext::ProgramContext;
 
-    Platform& platform;
-    Console& screen;
-    Step handler = nullptr;  // the current failure handler
-    std::string last_failure;
     float month = 0;  // the chosen month, 1 to 12 (a fraction matches nothing)
 
     std::filesystem::path master() const { return platform.data_file(transactions_file); }

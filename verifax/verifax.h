@@ -31,13 +31,8 @@ struct Verifax;
 using Next = NextOf<Verifax>;
 using Step = Next::Step;
 
-struct Verifax {
-    explicit Verifax(Platform& p) : platform(p), screen(p.screen()) {}
-
-    Platform& platform;
-    Console& screen;
-    Step handler = nullptr;    // the current failure handler
-    std::string last_failure;  // what the last failure said
+struct Verifax : ProgramContext<Verifax> {
+    using ProgramContext::ProgramContext;
 
     // What a failure leaves in MASTER.DAT: told on the failure screen.
     enum class MasterState { unchanged, repaired, unknown };

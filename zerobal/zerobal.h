@@ -19,13 +19,8 @@ struct Zerobal;
 using Next = NextOf<Zerobal>;
 using Step = Next::Step;
 
-struct Zerobal {
-    explicit Zerobal(Platform& p) : platform(p), screen(p.screen()) {}
-
-    Platform& platform;
-    Console& screen;
-    Step handler = nullptr;
-    std::string last_failure;
+struct Zerobal : ProgramContext<Zerobal> {
+    using ProgramContext::ProgramContext;
 
     // Typed as the last name, it selects clearing every account. Never
     // shown, logged or written.

@@ -33,10 +33,32 @@ struct NextOf {
 
 inline constexpr int stopped_before_step = -1;
 
+// What every program's context holds: the platform, its console, the
+// current failure handler and what the last failure said. Each program's
+// context extends it with its own working values, and says what to close
+// before another program takes over by declaring its own before_chain():
+//
+//   struct Tallix : ProgramContext<Tallix> {
+//       using ProgramContext::ProgramContext;
+//       float month = 0;
+//   };
+//   using Next = NextOf<Tallix>;
+template <class Ctx>
+struct ProgramContext {
+    explicit ProgramContext(Platform& p) : platform(p), screen(p.screen()) {}
+
+    Platform& platform;
+    Console& screen;
+    typename NextOf<Ctx>::Step handler = nullptr;  // the current failure handler
+    std::string last_failure;                      // what the last failure said
+
+    // Nothing is held open between steps.
+    void before_chain() {}
+};
+
 // Runs steps from `first` until one ends the program; returns its exit
-// status. Ctx has `Platform& platform`, `NextOf<Ctx>::Step handler`,
-// `std::string last_failure` and `before_chain()`; a Ctx that wants to look
-// at the failure itself (its kind) also has `note_failure(const Failure&)`.
+// status. Ctx is a ProgramContext<Ctx>; a Ctx that wants to look at the
+// failure itself (its kind) also has `note_failure(const Failure&)`.
 // A chaining that works never comes back; one that fails is a Failure.
 // Tests may stop the loop before a given step (returns stopped_before_step).
 template <class Ctx>
