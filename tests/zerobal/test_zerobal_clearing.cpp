@@ -300,6 +300,26 @@ TEST(Clearing, EmptyOrMissingDataFiles) {
     }
 }
 
+// MASTER.DAT put in another order while the question waits: the clearing
+// clears the records that match when it runs, not the places they had.
+TEST(Clearing, TransactionsMovedWhileTheQuestionWaits) {
+    const std::vector<TransactionFields> moved = {john_payment, joan_wreath,    smirnoff_vase,
+                                                  mary_lilies,  muller_forward, john_roses};
+    ClearingRun r;
+    r.shop();
+    r.fake.on_wait = [&](int) {
+        if (r.fake.row(23).starts_with(" CLEAR THEM"))
+            r.dir.write("MASTER.DAT", record_file(moved));
+    };
+    r.lines({"SMI", "J"}).fake.type("Y ");
+    EXPECT_EQ(r.run().chained_to, "PETALYX.EXE");
+    EXPECT_EQ(r.dir.read("MASTER.DAT"),
+              record_file(std::vector<TransactionFields>{
+                  cleared(john_payment), cleared(joan_wreath), smirnoff_vase, mary_lilies,
+                  muller_forward, cleared(john_roses)}));
+    EXPECT_EQ(r.dir.read("NAMES.DAT"), smi_j_names);
+}
+
 TEST(Clearing, FilesAreFoundWhateverTheCaseOfTheirNames) {
     ClearingRun r;
     r.dir.write("master.dat", shop_master);
@@ -473,6 +493,17 @@ std::vector<SeenOp> changes_of_clearing(const ClearingJob& c) {
     return changes;
 }
 
+// The same with the writes of one file that follow each other as one.
+std::vector<SeenOp> steps_of_clearing(const ClearingJob& c) {
+    std::vector<SeenOp> steps = changes_of_clearing(c);
+    steps.erase(std::unique(steps.begin(), steps.end(),
+                            [](const SeenOp& a, const SeenOp& b) {
+                                return a == b && a.op == FileOp::write;
+                            }),
+                steps.end());
+    return steps;
+}
+
 // Both new files are written whole and flushed before the journal names
 // them; the journal is on disk before the first rename and goes last.
 TEST(ClearingCrash, BothNewFilesAreOnDiskBeforeTheJournalAndItBeforeTheRenames) {
@@ -484,8 +515,7 @@ TEST(ClearingCrash, BothNewFilesAreOnDiskBeforeTheJournalAndItBeforeTheRenames) 
         {FileOp::rename, "NAMES.DAT"},     {FileOp::flush, "folder"},
         {FileOp::remove, "PETALYX.JNL"},
     };
-    for (const ClearingJob& c : clearing_jobs)
-        EXPECT_EQ(changes_of_clearing(c), expected) << c.name;
+    for (const ClearingJob& c : clearing_jobs) EXPECT_EQ(steps_of_clearing(c), expected) << c.name;
 }
 
 // Killed at each file operation of either clearing, the next start finds
@@ -494,7 +524,7 @@ TEST(ClearingCrash, BothNewFilesAreOnDiskBeforeTheJournalAndItBeforeTheRenames) 
 TEST(ClearingCrash, KilledAtEveryFileOperationBothFilesOrNeither) {
     for (const ClearingJob& c : clearing_jobs) {
         const KillFigures figures = check_every_kill_point(clearing_check(c));
-        EXPECT_EQ(figures.kill_points, 11) << c.name;
+        EXPECT_EQ(figures.kill_points, static_cast<int>(changes_of_clearing(c).size())) << c.name;
         EXPECT_EQ(figures.torn, 0) << c.name;
         EXPECT_EQ(figures.transactions_lost, 0) << c.name;
     }
