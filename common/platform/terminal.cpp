@@ -35,6 +35,7 @@
 #include "platform/terminal_glyphs.h"
 #include "screen/colour_map.h"
 #include "store/failure_log.h"
+#include "store/folder_lock.h"
 #include "store/files.h"
 #include "text/cp437.h"
 
@@ -395,10 +396,18 @@ struct TerminalPlatform::Impl {
     // Below the frame on a taller terminal; an 80x25 one shows only the
     // frame. True when the row was drawn anew.
     std::string shown_status;
+    // Who else is in is looked up about once a second, not at every poll.
+    int others_in = 0;
+    std::chrono::steady_clock::time_point others_looked_at{};
     bool draw_status_row(bool repainted) {
         if (LINES <= Console::rows) return false;
-        const std::string text =
-            status_row_text(owner.caps_lock(), owner.data_dir().string(), Console::cols);
+        const auto now = std::chrono::steady_clock::now();
+        if (now - others_looked_at >= std::chrono::seconds(1)) {
+            others_in = other_terminals_in();
+            others_looked_at = now;
+        }
+        const std::string text = status_row_text(owner.caps_lock(), owner.data_dir().string(),
+                                                 others_in, Console::cols);
         if (!repainted && text == shown_status) return false;
         shown_status = text;
         attrset(A_NORMAL);

@@ -156,9 +156,13 @@ char ascii_stand_in(char32_t glyph) {
     }
 }
 
-std::string status_row_text(bool caps_lock, const std::string& data_folder, int width) {
+std::string status_row_text(bool caps_lock, const std::string& data_folder, int others,
+                            int width) {
     std::string text = caps_lock ? "CAPS  " : "      ";
-    text += "F12/Ctrl+P: screen copy  Folder: ";
+    text += "F12/Ctrl+P: screen copy  ";
+    if (others == 1) text += "1 other terminal in  ";
+    if (others > 1) text += std::to_string(others) + " other terminals in  ";
+    text += "Folder: ";
     for (char c : data_folder) text += static_cast<unsigned char>(c) < 32 || c == 127 ? '?' : c;
     if (width >= 0 && text.size() > static_cast<std::size_t>(width)) {
         // The end of a long folder name says more than its start.

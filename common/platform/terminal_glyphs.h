@@ -49,12 +49,14 @@ std::optional<LineGlyph> line_drawing_fallback(char32_t glyph);
 // rest.
 char ascii_stand_in(char32_t glyph);
 
-// The row below the 80x25 frame on a taller terminal: what the Parts'
-// screens cannot show. Caps Lock ("CAPS" while typed letters arrive in
-// capitals), the screen-copy key and the data folder, cut to `width`.
+// The row below the 80x25 frame on a taller terminal, what the shop's
+// screens have no room for: Caps Lock ("CAPS" while typed letters arrive in
+// capitals), the screen-copy key, the other terminals in the folder and the
+// folder itself, cut to `width` (the end of a long folder kept).
 //
-//   status_row_text(true, "/srv/shop", 80)
-//     -> "CAPS  F12/Ctrl+P: screen copy  Folder: /srv/shop"
-std::string status_row_text(bool caps_lock, const std::string& data_folder, int width);
+//   status_row_text(true, "/srv/shop", 1, 80)
+//     -> "CAPS  F12/Ctrl+P: screen copy  1 other terminal in  Folder: /srv/shop"
+std::string status_row_text(bool caps_lock, const std::string& data_folder, int others,
+                            int width);
 
 }  // namespace px

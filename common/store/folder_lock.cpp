@@ -345,6 +345,11 @@ int held_lock_descriptor() {
     return h.held ? h.fd.get() : -1;
 }
 
+int other_terminals_in() {
+    const Hold& h = hold();
+    return h.held ? static_cast<int>(others_in(h.fd.get()).size()) : 0;
+}
+
 void release_data_folder() {
     Hold& h = hold();
     if (h.fd) inherit_across_chaining(-1);

@@ -123,6 +123,10 @@ private:
 // A text with its control characters shown as "?" (for a screen or a log).
 std::string printable_text(std::string_view text);
 
+// How many other terminals are in the folder this process holds (their
+// seats are locked), 0 when it holds none.
+int other_terminals_in();
+
 // The descriptor of the lock held, -1 when none (for chaining and tests).
 int held_lock_descriptor();
 // Ends this process's hold. A program never needs it: its hold ends with

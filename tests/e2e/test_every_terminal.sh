@@ -9,15 +9,23 @@ source "$(dirname "$0")/lib.sh"
 e2e_setup "${1:-}"
 write_config
 
-# 80x27: the row under the frame tells Caps Lock, the screen-copy key and the
-# folder; the frame itself is as on 80x25.
+# 80x27: the row under the frame tells Caps Lock, the screen-copy key, the
+# other terminals in and the folder; the frame itself is as on 80x25.
 start petalyx xterm-256color 27
 wait_for "PRESS ANY KEY TO CONTINUE"
 row26=$(row 26)
 case "$row26" in
-*"F12/Ctrl+P: screen copy  Folder: $E2E_DIR"*) ;;
+"CAPS  F12/Ctrl+P: screen copy  Folder: $E2E_DIR"*) ;;
 *) fail "row 26 of an 80x27 terminal: [$row26]" ;;
 esac
+# A second terminal comes in: the first one's row counts it.
+other="petalyx-other-$$"
+trap 'tmux -L "$other" kill-server 2>/dev/null; e2e_cleanup' EXIT
+tmux -L "$other" -f "$E2E_ROOT/tmux.conf" new-session -d -s other -x 80 -y 25 \
+    "cd '$E2E_DIR' && TERM=xterm-256color '$E2E_BIN/petalyx'" || fail "no second terminal"
+wait_for "1 other terminal in" 5
+tmux -L "$other" kill-server
+wait_gone "1 other terminal in" 5
 tall_frame=$(screen | head -25)
 send C-c
 wait_exit
