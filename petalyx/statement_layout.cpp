@@ -66,34 +66,11 @@ StatementEntry read_statement_entry(std::string_view record) {
     return entry;
 }
 
-void StatementSums::add(const StatementEntry& entry) {
-    // The charge is added in double precision and kept in single.
-    charges = single(static_cast<double>(charges) + entry.charge);
-    taxes += entry.tax;
-    deliveries += entry.delivery;
-    payments += entry.payment;
-}
-
-float StatementSums::purchases() const {
-    return (charges - deliveries) - taxes;
-}
-
-float StatementSums::balance() const {
-    float balance = purchases() - payments;
-    return (balance + taxes) + deliveries;
-}
-
 void RunTotals::add(const StatementSums& sums) {
     taxes_collected += sums.taxes;
     service_charges += sums.deliveries;
     paid_in += sums.payments;
     balances_due += sums.balance();
-}
-
-bool has_statement_balance(std::string_view account_record) {
-    std::string_view balance = AccountRecord::balance_field.within(account_record);
-    if (text_to_number(balance) == 0) return false;
-    return !balance.starts_with("-");
 }
 
 namespace {

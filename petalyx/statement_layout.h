@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "screen/textio.h"
+#include "store/account_sums.h"
 #include "store/records.h"
 
 namespace px {
@@ -44,11 +45,10 @@ struct StatementEntry {
 StatementEntry read_statement_entry(std::string_view transaction_record);
 
 // The sums of one statement, in the order and precision the foot needs.
-struct StatementSums {
-    float charges = 0, taxes = 0, deliveries = 0, payments = 0;
-    void add(const StatementEntry& entry);
-    float purchases() const;
-    float balance() const;
+struct StatementSums : StatementAmounts {
+    void add(const StatementEntry& entry) {
+        StatementAmounts::add(entry.charge, entry.tax, entry.delivery, entry.payment);
+    }
 };
 
 struct RunTotals {
@@ -56,10 +56,6 @@ struct RunTotals {
     void add(const StatementSums& sums);
     bool operator==(const RunTotals&) const = default;
 };
-
-// An account with a balance gets a statement: its balance text neither
-// reads as 0 nor begins with "-".
-bool has_statement_balance(std::string_view account_record);
 
 // The name bytes by which a transaction belongs to an account: last name
 // then first name, whole fields.
