@@ -9,20 +9,34 @@
 //   CommandLine command = read_command_line(argc, argv, program);
 //   if (command.action == CommandLine::Action::exit) return command.status;
 //   // run_terminal: the full-screen program
+//
+// read_options reads the same with getopt_long, for a program whose own
+// options come in any order and take values ("--data=DIR" or "--data DIR");
+// -h and -V stand for --help and --version, and an option's unique
+// abbreviation for the option:
+//
+//   const ProgramInfo program{"petalyx", "the charge accounts of a flower shop",
+//                             {{"--check", "--check [--data DIR]", "check the data"},
+//                              {"--data", "", "the data folder", "DIR"}}};
+//   CommandLine command = read_options(argc, argv, program);
+//   // own_option: command.options is {{"--check", ""}, {"--data", "shop"}}
 #pragma once
 
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace px {
 
 // An option that the program handles itself, as --help shows it.
 struct OwnOption {
-    std::string_view name;   // "--export"
-    std::string_view usage;  // "--export FORMAT [--data DIR] [--output FILE]"
-    std::string_view help;   // one line
+    std::string_view name;        // "--export"
+    std::string_view usage;       // "--export FORMAT [--data DIR] [--output FILE]"; empty for an
+                                  // option that only goes with others
+    std::string_view help;        // one line
+    std::string_view value = {};  // "FORMAT" for an option that takes a value (read_options)
 };
 
 struct ProgramInfo {
@@ -36,6 +50,9 @@ struct CommandLine {
     Action action = Action::run_terminal;
     int status = 0;                 // for exit
     std::vector<std::string> args;  // for own_option: every argument, from the first
+    // For own_option of read_options: the options given, in their order, by
+    // their full names, with their values ("" for an option without one).
+    std::vector<std::pair<std::string, std::string>> options;
 };
 
 inline constexpr int usage_status = 2;
@@ -50,6 +67,14 @@ extern const char* const licence_lines;
 CommandLine read_command_line(int argc, const char* const* argv, const ProgramInfo& program,
                               std::ostream& out, std::ostream& err);
 CommandLine read_command_line(int argc, const char* const* argv, const ProgramInfo& program);
+
+// The program's own options with getopt_long. Usage errors: an unknown
+// option, a value missing, empty or not wanted, an own option given twice,
+// an argument that is no option. Then --help or -h, --version or -V answer
+// whatever else was given; otherwise own_option with the options.
+CommandLine read_options(int argc, const char* const* argv, const ProgramInfo& program,
+                         std::ostream& out, std::ostream& err);
+CommandLine read_options(int argc, const char* const* argv, const ProgramInfo& program);
 
 // A usage error found by the program in its own options: the message and
 // where to find help on `err`; returns the exit status.
