@@ -1,9 +1,13 @@
 #include "store/data_folder.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <string>
 
 #include "store/data_names.h"
@@ -32,6 +36,21 @@ bool is_temporary_name(std::string_view name) {
            all_digits(tag.substr(dash + 1));
 }
 
+// The process number in a temporary's name, NAME.PID-N.tmp.
+long writer_of(std::string_view name) {
+    name.remove_suffix(4);
+    std::string_view tag = name.substr(name.rfind('.') + 1);
+    tag = tag.substr(0, tag.find('-'));
+    long pid = 0;
+    std::from_chars(tag.data(), tag.data() + tag.size(), pid);
+    return pid;
+}
+
+bool process_runs(long pid) {
+    if (pid <= 0 || pid != static_cast<pid_t>(pid)) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
 }  // namespace
 
 bool folder_holds_a_shop(const std::filesystem::path& dir) {
@@ -41,6 +60,20 @@ bool folder_holds_a_shop(const std::filesystem::path& dir) {
         if (::lstat(find_data_file(dir, name).c_str(), &st) == 0) return true;
     }
     return false;
+}
+
+std::vector<std::filesystem::path> stale_temporaries(const std::filesystem::path& data_dir) {
+    std::vector<std::filesystem::path> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(data_dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        struct stat st {};
+        if (is_temporary_name(name) && ::lstat(entry.path().c_str(), &st) == 0 &&
+            S_ISREG(st.st_mode) && !process_runs(writer_of(name)))
+            found.push_back(entry.path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 void remove_stale_temporaries(const std::filesystem::path& data_dir) {

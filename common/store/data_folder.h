@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "store/journal.h"
 
@@ -21,5 +22,9 @@ bool folder_holds_a_shop(const std::filesystem::path& dir);
 // Removes the temporary files ("NAME.PID-N.tmp") that a replacement cut off
 // by a kill leaves beside its file. Only regular files of that form go.
 void remove_stale_temporaries(const std::filesystem::path& data_dir);
+
+// The temporary files of that form whose program has ended (no process of
+// the number in the name runs), in name order. Nothing is removed.
+std::vector<std::filesystem::path> stale_temporaries(const std::filesystem::path& data_dir);
 
 }  // namespace px
