@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/bench_data.h"
+#include "export/batch.h"
 #include "export/export.h"
 #include "support/fake_platform.h"
 
@@ -32,12 +33,11 @@ struct Shop {
                             true);
     }
     int export_as(const char* format, const std::filesystem::path& output) const {
-        std::vector<std::string> args = {
-            "petalyx",  "--export",     format, "--data", (dir / "data").string(),
-            "--output", output.string()};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        return run_export_command(static_cast<int>(argv.size()), argv.data());
+        exporting::Options options;
+        options.format = *exporting::format_named(format);
+        options.data_dir = dir / "data";
+        options.output = output;
+        return run_export(options);
     }
 };
 

@@ -1,5 +1,5 @@
-// `petalyx --export`: its arguments, the data file it reads and the output
-// it writes, replaced whole.
+// `petalyx --export`: the data file it reads and the output it writes,
+// replaced whole.
 #include <unistd.h>
 
 #include <cctype>
@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "export/batch.h"
 #include "export/export.h"
 #include "store/data_names.h"
 #include "store/files.h"
@@ -18,90 +19,6 @@
 #include "text/failure.h"
 
 namespace px::exporting {
-
-std::string usage_text() {
-    const std::string accounts = accounts_file, transactions = transactions_file;
-    return "Usage: petalyx --export FORMAT [--data DIR] [--output FILE]\n"
-           "\n"
-           "Writes the shop's books and ends. " +
-           accounts + " and " + transactions +
-           " are only read.\n"
-           "\n"
-           "Formats:\n"
-           "  ledger            a journal that ledger and hledger read: one entry per\n"
-           "                    transaction of " +
-           transactions +
-           ", receivables per customer\n"
-           "  csv-accounts      " +
-           accounts +
-           " as CSV, one row per account record\n"
-           "  csv-transactions  " +
-           transactions +
-           " as CSV, one row per transaction record\n"
-           "\n"
-           "Options:\n"
-           "  --data DIR        the data folder (default: the current folder)\n"
-           "  --output FILE     write FILE, replaced whole, instead of standard output\n"
-           "  --help            show this help\n"
-           "\n"
-           "Example: petalyx --export ledger --output shop.journal\n"
-           "         hledger -f shop.journal bal Assets:Receivable\n";
-}
-
-Command parse_arguments(const std::vector<std::string>& args) {
-    Command command;
-    auto fail = [&](std::string why) {
-        command.kind = Command::Kind::usage_error;
-        command.error = std::move(why);
-        return command;
-    };
-    std::optional<Format> format;
-    bool have_data = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            command.kind = Command::Kind::help;
-            return command;
-        }
-        if (arg.starts_with("--data") || arg.starts_with("--output")) {
-            const bool data = arg.starts_with("--data");
-            const std::string_view name = data ? "--data" : "--output";
-            std::string value;
-            if (arg.size() == name.size()) {
-                if (i + 1 >= args.size()) return fail(std::string(name) + " needs a value");
-                value = args[++i];
-            } else if (arg[name.size()] == '=') {
-                value = arg.substr(name.size() + 1);
-            } else {
-                return fail("unknown option " + arg);
-            }
-            if (value.empty()) return fail(std::string(name) + " needs a value");
-            if (data) {
-                if (have_data) return fail("--data given twice");
-                have_data = true;
-                command.options.data_dir = value;
-            } else {
-                if (command.options.output) return fail("--output given twice");
-                command.options.output = std::filesystem::path(value);
-            }
-            continue;
-        }
-        if (arg.starts_with("-")) return fail("unknown option " + arg);
-        if (format) return fail("more than one format: " + arg);
-        if (arg == "ledger")
-            format = Format::ledger;
-        else if (arg == "csv-accounts")
-            format = Format::csv_accounts;
-        else if (arg == "csv-transactions")
-            format = Format::csv_transactions;
-        else
-            return fail("unknown format " + arg);
-    }
-    if (!format) return fail("no format given");
-    command.kind = Command::Kind::run;
-    command.options.format = *format;
-    return command;
-}
 
 namespace {
 
@@ -202,20 +119,8 @@ void export_file(const Options& options, std::string_view data_file, std::size_t
 
 namespace px {
 
-int run_export_command(int argc, char** argv) {
+int run_export(const exporting::Options& options) {
     using namespace exporting;
-    const std::vector<std::string> args(argv + (argc > 2 ? 2 : argc), argv + argc);
-    const Command command = parse_arguments(args);
-    if (command.kind == Command::Kind::help) {
-        std::fputs(usage_text().c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    if (command.kind == Command::Kind::usage_error) {
-        std::fprintf(stderr, "petalyx --export: %s\n\n%s", command.error.c_str(),
-                     usage_text().c_str());
-        return 2;
-    }
-    const Options& options = command.options;
     std::error_code ec;
     if (!std::filesystem::is_directory(options.data_dir, ec)) {
         std::fprintf(stderr, "petalyx --export: no data folder %s\n",

@@ -49,13 +49,13 @@ void AccountsCsvWriter::header() {
 void AccountsCsvWriter::add(std::int64_t number, std::string_view record) {
     std::string unreadable;
     csv_number_column(out_, number);
-    csv_add(out_, csv_text(A::last_name_field.of(record)));
-    csv_add(out_, csv_text(A::first_name_field.of(record)));
-    csv_add(out_, csv_text(A::street_field.of(record)));
-    csv_add(out_, csv_text(A::city_state_field.of(record)));
-    csv_add(out_, csv_text(A::zip_field.of(record)));
-    csv_add(out_, csv_text(A::phone_field.of(record)));
-    csv_add(out_, csv_text(A::flag_field.of(record)));
+    csv_add(out_, display_text(A::last_name_field.of(record)));
+    csv_add(out_, display_text(A::first_name_field.of(record)));
+    csv_add(out_, display_text(A::street_field.of(record)));
+    csv_add(out_, display_text(A::city_state_field.of(record)));
+    csv_add(out_, display_text(A::zip_field.of(record)));
+    csv_add(out_, display_text(A::phone_field.of(record)));
+    csv_add(out_, display_text(A::flag_field.of(record)));
     csv_amount(out_, A::balance_field.of(record), "balance", unreadable);
     csv_add(out_, is_deleted_account(record) ? "yes" : "no");
     csv_add(out_, unreadable);
@@ -72,17 +72,17 @@ void TransactionsCsvWriter::header() {
 void TransactionsCsvWriter::add(std::int64_t number, std::string_view record) {
     std::string unreadable;
     csv_number_column(out_, number);
-    csv_add(out_, csv_text(T::first_name_field.of(record)));
-    csv_add(out_, csv_text(T::last_name_field.of(record)));
+    csv_add(out_, display_text(T::first_name_field.of(record)));
+    csv_add(out_, display_text(T::last_name_field.of(record)));
     csv_amount(out_, T::charge_field.of(record), "charge", unreadable);
     csv_amount(out_, T::tax_field.of(record), "tax", unreadable);
     csv_amount(out_, T::delivery_field.of(record), "delivery", unreadable);
     csv_amount(out_, T::payment_field.of(record), "payment", unreadable);
     csv_amount(out_, T::quantity_field.of(record), "quantity", unreadable);
-    csv_add(out_, csv_text(T::description_field.of(record)));
-    csv_add(out_, csv_text(T::status_field.of(record)));
+    csv_add(out_, display_text(T::description_field.of(record)));
+    csv_add(out_, display_text(T::status_field.of(record)));
     const std::string_view date = T::date_field.of(record);
-    csv_add(out_, csv_text(date));
+    csv_add(out_, display_text(date));
     if (!journal_date(date)) {
         if (!unreadable.empty()) unreadable += ' ';
         unreadable += "date";

@@ -17,30 +17,20 @@
 
 namespace px {
 
-// Runs `petalyx --export ...` (argv[1] is "--export"); returns the exit
-// status: 0 done, 1 the data could not be read or the output not written,
-// 2 a usage error.
-int run_export_command(int argc, char** argv);
-
 namespace exporting {
 
 enum class Format { ledger, csv_accounts, csv_transactions };
 
+// What `petalyx --export` is asked (export/batch.h runs it): exit status 0
+// done, 1 the data could not be read or the output not written, 2 a usage
+// error.
 struct Options {
     Format format = Format::ledger;
     std::filesystem::path data_dir = ".";
     std::optional<std::filesystem::path> output;  // standard output when empty
 };
-
-// The arguments after "--export": run with options, show the help, or a
-// usage error with its reason.
-struct Command {
-    enum class Kind { run, help, usage_error } kind = Kind::usage_error;
-    Options options;
-    std::string error;
-};
-Command parse_arguments(const std::vector<std::string>& args);
-std::string usage_text();
+// "ledger", "csv-accounts", "csv-transactions".
+std::optional<Format> format_named(std::string_view name);
 
 // An amount field read with the text-to-number rule. A field that is not a
 // number from end to end ("12X4", "-", a number cut inside its exponent) is
@@ -60,6 +50,9 @@ Amount read_amount(std::string_view field);
 // rounded half away from zero to the cent (the rounding of the print masks,
 // so a statement's figure and the journal's agree). 0 when out of range.
 std::int64_t cents_of(const Amount& amount);
+// The same for an amount the shop holds in single precision: the value
+// taken to single first, so 38.245 is 38.24 as a statement prints it.
+std::int64_t cents_of_single(const Amount& amount);
 // "$26.00", "$-10.50", "$0.00".
 std::string money_text(std::int64_t cents);
 // Appends the digits of a whole number (a record number) to the output.
@@ -85,9 +78,11 @@ std::string receivable_account(std::string_view stored_last, std::string_view st
 // start a comment) as ",", blanks trimmed at both ends.
 std::string journal_text(std::string_view cp437);
 
-// A stored text field for CSV: UTF-8, zero bytes dropped, trailing blanks
-// trimmed.
-std::string csv_text(std::string_view cp437);
+// A stored text field for CSV or a message: UTF-8, control bytes (ESC, BEL,
+// a line end) and byte 127 as their PC glyphs as the journal shows them,
+// never raw; zero bytes dropped, trailing blanks trimmed.
+std::string display_text(std::string_view cp437);
+void append_display_text(std::string& out, std::string_view cp437);
 // One CSV field: quoted (quotes doubled) when it holds a comma, a quote, a
 // carriage return or a line feed.
 std::string csv_field(std::string_view utf8);

@@ -114,6 +114,13 @@ std::int64_t cents_of(const Amount& amount) {
     return amount.value < 0 ? -cents : cents;
 }
 
+std::int64_t cents_of_single(const Amount& amount) {
+    Amount single = amount;
+    if (single.status != Amount::Status::out_of_range)
+        single.value = static_cast<double>(static_cast<float>(amount.value));
+    return cents_of(single);
+}
+
 void append_number(std::string& out, std::int64_t n) {
     char buffer[24];
     auto end = std::to_chars(buffer, buffer + sizeof buffer, n).ptr;
@@ -175,12 +182,21 @@ std::string journal_text(std::string_view cp437) {
     return out.substr(first, out.find_last_not_of(' ') - first + 1);
 }
 
-std::string csv_text(std::string_view cp437) {
-    std::string kept;
-    kept.reserve(cp437.size());
-    for (char c : cp437)
-        if (c != '\0') kept += c;
-    return cp437_to_utf8(trim_trailing_blanks(kept));
+void append_display_text(std::string& out, std::string_view cp437) {
+    std::size_t end = cp437.size();
+    while (end > 0 && (cp437[end - 1] == ' ' || cp437[end - 1] == '\0')) --end;
+    for (std::size_t i = 0; i < end; ++i) {
+        const unsigned char b = static_cast<unsigned char>(cp437[i]);
+        if (b == 0) continue;
+        append_shown(out, b);
+    }
+}
+
+std::string display_text(std::string_view cp437) {
+    std::string out;
+    out.reserve(cp437.size());
+    append_display_text(out, cp437);
+    return out;
 }
 
 std::string csv_field(std::string_view utf8) {

@@ -79,11 +79,14 @@ void JournalWriter::add(std::int64_t number, std::string_view record) {
                                               {"tax", T::tax_field},
                                               {"delivery", T::delivery_field},
                                               {"payment", T::payment_field}};
+    // Each amount to the cent as the statement prints it: the charge is
+    // held in double, tax, delivery and payment in single (a payment of
+    // 38.245 prints 38.24).
     std::int64_t cents[4];
     for (int i = 0; i < 4; ++i) {
         const std::string_view stored = amount_fields[i].field.of(record);
         const Amount amount = read_amount(stored);
-        cents[i] = cents_of(amount);
+        cents[i] = i == 0 ? cents_of(amount) : cents_of_single(amount);
         if (amount.ok()) continue;
         notes.push_back(note_start() + amount_fields[i].name + " \"" + journal_text(stored) +
                         (amount.status == Amount::Status::not_a_number ? "\" is not a number"

@@ -2,23 +2,26 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <system_error>
 
-#include "export/export.h"
+#include "petalyx/command_line.h"
 #include "petalyx/petalyx.h"
-#include "platform/command_line.h"
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {
-    const px::ProgramInfo program{
-        "petalyx",
-        "the charge accounts of a flower shop",
-        {{"--export", "--export FORMAT [--data DIR] [--output FILE]",
-          "writes the books as a ledger journal or CSV (formats: --export --help)"}}};
-    const px::CommandLine command = px::read_command_line(argc, argv, program);
-    // The export reads the data files and ends; it never makes a terminal.
-    if (command.action == px::CommandLine::Action::own_option)
-        return px::run_export_command(argc, argv);
-    if (command.action != px::CommandLine::Action::run_terminal) return command.status;
+    // The batch commands read the data files and end; they never make a terminal.
+    const px::PetalyxStart start = px::start_petalyx_command_line(argc, argv);
+    if (!start.terminal) return start.status;
+    if (start.data_dir) {
+        // The programs it starts work in the folder they are started in.
+        std::error_code ec;
+        std::filesystem::current_path(*start.data_dir, ec);
+        if (ec) {
+            std::fprintf(stderr, "petalyx: cannot work in the data folder %s: %s\n",
+                         start.data_dir->string().c_str(), ec.message().c_str());
+            return 1;
+        }
+    }
     try {
         px::TerminalPlatform platform(std::filesystem::current_path());
         px::Petalyx ctx(platform);

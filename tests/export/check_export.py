@@ -1,7 +1,7 @@
 """The export against the real readers: a generated shop is exported as a
 journal, which hledger and ledger must load without an error or a warning
 and whose receivables must be each customer's charges less payments (each
-amount rounded to the cent); the CSV files must parse into exactly the
+amount rounded to the cent as the statements print it); the CSV files must parse into exactly the
 records of the data files; the data folder must be left as it was.
 
     python3 check_export.py PATH/TO/petalyx
@@ -11,6 +11,7 @@ import csv
 import io
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -72,6 +73,11 @@ def cents(value):
     if value == 0:
         return 0
     return int(Decimal("%.15e" % value).quantize(Decimal("0.01"), ROUND_HALF_UP) * 100)
+
+
+def single(value):
+    """The value as the shop holds it in single precision."""
+    return struct.unpack("f", struct.pack("f", value))[0]
 
 
 def text(raw):
@@ -157,8 +163,10 @@ def check_journal(petalyx, shop, work, master):
     expected = defaultdict(int)
     tax = 0
     for r in master:
-        expected[receivable(r)] += cents(number(r["charge"])) - cents(number(r["payment"]))
-        tax += cents(number(r["tax"]))
+        # As the statements print them: the charge in double, the rest in single.
+        expected[receivable(r)] += (cents(number(r["charge"]))
+                                    - cents(single(number(r["payment"]))))
+        tax += cents(single(number(r["tax"])))
     for reader, got in (("hledger", balances_from_hledger(journal)),
                         ("ledger", balances_from_ledger(journal))):
         check(len(got) == len(expected),

@@ -10,16 +10,22 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "batch_run.h"
+#include "export/batch.h"
 #include "export/export.h"
+#include "petalyx/statement_layout.h"
+#include "platform/command_line.h"
 #include "store/files.h"
 #include "store/folder_lock.h"
 #include "support/crash.h"
 #include "support/fake_platform.h"
 #include "support/petalyx_harness.h"
 #include "support/records_builder.h"
+#include "support/statement_reference.h"
 
 namespace px {
 namespace {
@@ -109,7 +115,20 @@ TEST(JournalEntry, EveryKindOfRecordBecomesABalancedEntry) {
           .date = "03-15-1994"},
          "1994-03-15 (7) CARNATION\n" + posting(smith, "$3.50") +
              posting("Income:Sales", "$-3.33") + posting("Liabilities:Sales Tax", "$-0.17") +
-             posting("Assets:Cash", "$1.01") + posting(smith, "$-1.01")},
+             posting("Assets:Cash", "$1.00") + posting(smith, "$-1.00")},
+        {"38.245 as the statement prints it: a charge in double, a payment in single",
+         {.first = "JOHN",
+          .last = "SMITH",
+          .charge = " 38.245",
+          .tax = " 0",
+          .delivery = "         0",
+          .payment = " 38.245",
+          .quantity = " 1",
+          .description = "FUNERAL SPRAY",
+          .date = "03-15-1994"},
+         "1994-03-15 (7) FUNERAL SPRAY\n" + posting(smith, "$38.25") +
+             posting("Income:Sales", "$-38.25") + posting("Assets:Cash", "$38.24") +
+             posting(smith, "$-38.24")},
         {"payment on account",
          {.first = "JOHN",
           .last = "SMITH",
@@ -218,6 +237,36 @@ TEST(JournalEntry, EveryKindOfRecordBecomesABalancedEntry) {
         journal.add(7, transaction_record(c.record));
         EXPECT_EQ(out, c.entry + "\n") << c.what;
         EXPECT_TRUE(journal.marked().empty()) << c.what;
+    }
+}
+
+// The journal's figure of an amount is the one the statement prints for it:
+// the order line shows the charge (double), the payment line the payment
+// (single).
+TEST(JournalEntry, AmountsAreTheFiguresTheStatementPrints) {
+    auto printed = [](const TransactionFields& fields, std::string_view label) {
+        CollectedJob job;
+        PrinterOut out(job);
+        print_statement_line(out, read_statement_entry(transaction_record(fields)));
+        std::string figure = job.bytes.substr(job.bytes.find(label) + label.size(), 8);
+        return figure.substr(figure.find_first_not_of(' '));
+    };
+    for (const char* stored :
+         {" 38.245", " 1.005", " 2.675", " .1665", " 23.999999", "-15", " 3.4965", " .125"}) {
+        TransactionFields order{.first = "JOHN", .last = "SMITH", .charge = stored};
+        TransactionFields payment{
+            .first = "JOHN", .last = "SMITH", .payment = stored, .description = "PAY ON ACCT."};
+        const std::string journal =
+            journal_of({transaction_record(order)}) + journal_of({transaction_record(payment)});
+        const Amount amount = read_amount(stored);
+        EXPECT_EQ(printed(order, " AMOUNT  "), money_text(cents_of(amount)).substr(1)) << stored;
+        EXPECT_EQ(printed(payment, " PAYMNT  "), money_text(cents_of_single(amount)).substr(1))
+            << stored;
+        EXPECT_NE(journal.find(posting(smith, money_text(cents_of(amount)))), std::string::npos)
+            << journal;
+        EXPECT_NE(journal.find(posting("Assets:Cash", money_text(cents_of_single(amount)))),
+                  std::string::npos)
+            << journal;
     }
 }
 
@@ -462,6 +511,27 @@ TEST(Csv, FieldsAreQuotedOnlyWhenTheyMustBe) {
     for (const Case& c : cases) EXPECT_EQ(csv_field(c.text), c.field) << c.text;
 }
 
+// A control byte never reaches a CSV file raw (a terminal would obey an ESC
+// sequence, a spreadsheet a line end): it is its PC glyph, as in the journal.
+TEST(Csv, ControlBytesAreWrittenAsTheJournalWritesThem) {
+    std::string controls;
+    for (int b = 1; b < 32; ++b) controls += static_cast<char>(b);
+    controls += '\x7f';
+    EXPECT_EQ(display_text(controls), journal_text(controls));
+    EXPECT_EQ(display_text(std::string("\x1b[2JROSES\a\0  ", 13)), "\u2190[2JROSES\u2022");
+
+    std::string out;
+    TransactionsCsvWriter csv(out);
+    csv.add(1, transaction_record({.first = "JOHN\x1b",
+                                   .last = "SMITH",
+                                   .description = "LILIES\r\nWHITE\a",
+                                   .date = "03-15-1994"}));
+    for (char c : out.substr(0, out.size() - 2))
+        EXPECT_FALSE(static_cast<unsigned char>(c) < 32 || c == '\x7f')
+            << "raw byte " << int(c) << " in " << out;
+    EXPECT_NE(out.find("LILIES\u266a\u25d9WHITE\u2022"), std::string::npos) << out;
+}
+
 TEST(Csv, NumbersAreDecimals) {
     EXPECT_EQ(decimal_text(22.05), "22.05");
     EXPECT_EQ(decimal_text(0.1665), "0.1665");
@@ -561,92 +631,75 @@ TEST(Kinds, TheDescriptionTellsTheKind) {
 // The command
 
 TEST(ExportArguments, FormatsOptionsAndUsageErrors) {
-    using K = Command::Kind;
+    using K = BatchCommand::Kind;
     struct Case {
-        std::vector<std::string> args;
+        std::vector<std::string> args;  // after "petalyx"
         K kind;
         Format format = Format::ledger;
         std::string data = ".";
         std::string output = "";
     } cases[] = {
-        {{"ledger"}, K::run},
-        {{"csv-accounts"}, K::run, Format::csv_accounts},
-        {{"csv-transactions", "--data", "shop", "--output", "m.csv"},
-         K::run,
+        {{"--export", "ledger"}, K::export_books},
+        {{"--export", "csv-accounts"}, K::export_books, Format::csv_accounts},
+        {{"--export", "csv-transactions", "--data", "shop", "--output", "m.csv"},
+         K::export_books,
          Format::csv_transactions,
          "shop",
          "m.csv"},
-        {{"--data=shop", "--output=j", "ledger"}, K::run, Format::ledger, "shop", "j"},
-        {{"--help"}, K::help},
-        {{"ledger", "-h"}, K::help},
-        {{}, K::usage_error},
-        {{"xml"}, K::usage_error},
-        {{"LEDGER"}, K::usage_error},
-        {{"ledger", "csv-accounts"}, K::usage_error},
-        {{"ledger", "--data"}, K::usage_error},
-        {{"ledger", "--data="}, K::usage_error},
-        {{"ledger", "--data", "a", "--data", "b"}, K::usage_error},
-        {{"ledger", "--output", "a", "--output", "b"}, K::usage_error},
-        {{"ledger", "--datafile", "a"}, K::usage_error},
-        {{"ledger", "--verbose"}, K::usage_error},
+        {{"--data=shop", "--output=j", "--export=ledger"},
+         K::export_books,
+         Format::ledger,
+         "shop",
+         "j"},
+        {{"--export"}, K::usage_error},
+        {{"--export", "xml"}, K::usage_error},
+        {{"--export", "LEDGER"}, K::usage_error},
+        {{"--export", "ledger", "csv-accounts"}, K::usage_error},
+        {{"--export", "ledger", "--data"}, K::usage_error},
+        {{"--export", "ledger", "--data="}, K::usage_error},
+        {{"--export", "ledger", "--data", "a", "--data", "b"}, K::usage_error},
+        {{"--export", "ledger", "--output", "a", "--output", "b"}, K::usage_error},
+        {{"--export", "ledger", "--datafile", "a"}, K::usage_error},
+        {{"--export", "ledger", "--verbose"}, K::usage_error},
     };
     for (const Case& c : cases) {
         std::string shown;
         for (const auto& a : c.args) shown += a + " ";
-        const Command command = parse_arguments(c.args);
+        std::vector<const char*> argv{"petalyx"};
+        for (const auto& a : c.args) argv.push_back(a.c_str());
+        std::ostringstream out, err;
+        const CommandLine line =
+            read_options(static_cast<int>(argv.size()), argv.data(), petalyx_program(), out, err);
+        BatchCommand command;
+        if (line.action == CommandLine::Action::own_option)
+            command = batch_command_of(line.options);
+        else
+            command.kind = K::usage_error;
         EXPECT_EQ(command.kind, c.kind) << shown;
-        if (c.kind == K::usage_error) {
-            EXPECT_FALSE(command.error.empty()) << shown;
+        if (c.kind != K::export_books) {
+            EXPECT_EQ(line.action == CommandLine::Action::exit ? line.status : 2, 2) << shown;
+            EXPECT_TRUE(!command.error.empty() || !err.str().empty()) << shown;
+            continue;
         }
-        if (c.kind != K::run) continue;
-        EXPECT_EQ(command.options.format, c.format) << shown;
-        EXPECT_EQ(command.options.data_dir, c.data) << shown;
-        EXPECT_EQ(command.options.output.value_or(""), c.output) << shown;
+        EXPECT_EQ(command.export_options.format, c.format) << shown;
+        EXPECT_EQ(command.export_options.data_dir, c.data) << shown;
+        EXPECT_EQ(command.export_options.output.value_or(""), c.output) << shown;
     }
+    // The help names every format.
+    const Streams help = run_petalyx_caught({"--export", "ledger", "-h"});
+    EXPECT_EQ(help.status, 0);
     for (const char* format : {"ledger", "csv-accounts", "csv-transactions"})
-        EXPECT_NE(usage_text().find(format), std::string::npos) << format;
+        EXPECT_NE(help.out.find(format), std::string::npos) << format;
 }
 
 int run_export(std::vector<std::string> args) {
-    args.insert(args.begin(), {"petalyx", "--export"});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return run_export_command(static_cast<int>(args.size()), argv.data());
+    args.insert(args.begin(), "--export");
+    return run_petalyx(args);
 }
 
-// The export's exit status and what it wrote to standard output and
-// standard error.
-struct Streams {
-    int status = 0;
-    std::string out, err;
-};
-Streams run_export_caught(const std::vector<std::string>& args) {
-    TempDir caught;
-    std::fflush(nullptr);
-    const int saved_out = ::dup(STDOUT_FILENO), saved_err = ::dup(STDERR_FILENO);
-    for (auto [fd, name] : {std::pair{STDOUT_FILENO, "out"}, std::pair{STDERR_FILENO, "err"}}) {
-        const int file = ::open((caught / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(file, fd);
-        ::close(file);
-    }
-    Streams streams;
-    streams.status = run_export(args);
-    std::fflush(nullptr);
-    ::dup2(saved_out, STDOUT_FILENO);
-    ::dup2(saved_err, STDERR_FILENO);
-    ::close(saved_out);
-    ::close(saved_err);
-    streams.out = caught.read("out");
-    streams.err = caught.read("err");
-    return streams;
-}
-
-std::set<std::string> files_in(const std::filesystem::path& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.insert(entry.path().filename().string());
-    return names;
+Streams run_export_caught(std::vector<std::string> args) {
+    args.insert(args.begin(), "--export");
+    return run_petalyx_caught(args);
 }
 
 const std::string header =

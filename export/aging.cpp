@@ -1,0 +1,286 @@
+// The aging report: the statement balances of the accounts the printing
+// bills, split by the age of the charges that make them up.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <unordered_map>
+
+#include "export/batch.h"
+#include "store/account_sums.h"
+#include "store/data_names.h"
+#include "store/folder_lock.h"
+#include "store/journal.h"
+#include "store/records.h"
+#include "text/failure.h"
+#include "text/numbers.h"
+
+namespace px {
+
+namespace {
+
+using A = AccountRecord;
+using T = TransactionRecord;
+
+constexpr const char* bucket_names[4] = {"CURRENT", "31-60", "61-90", "OVER 90"};
+
+// Days since 03-01-0000 of a calendar date (the civil-from-days count).
+std::int64_t day_number(int year, int month, int day) {
+    year -= month <= 2;
+    const std::int64_t era = year / 400;
+    const std::int64_t of_era = year - era * 400;
+    const std::int64_t of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    return era * 146097 + of_era * 365 + of_era / 4 - of_era / 100 + of_year;
+}
+
+std::optional<std::int64_t> day_of(std::string_view date) {
+    const std::optional<std::string> iso = exporting::journal_date(date);
+    if (!iso) return std::nullopt;
+    auto number = [&](std::size_t at, std::size_t width) {
+        int v = 0;
+        for (std::size_t i = at; i < at + width; ++i) v = v * 10 + ((*iso)[i] - '0');
+        return v;
+    };
+    return day_number(number(0, 4), number(5, 2), number(8, 2));
+}
+
+int bucket_of(std::int64_t age) {
+    if (age <= 30) return 0;  // a charge dated after the report's day is current too
+    if (age <= 60) return 1;
+    if (age <= 90) return 2;
+    return 3;
+}
+
+// The cents of a single-precision figure as a print mask shows it.
+std::int64_t cents_shown(float value) {
+    exporting::Amount amount;
+    amount.value = static_cast<double>(value);
+    return exporting::cents_of(amount);
+}
+
+std::int64_t cents_of_double(double value) {
+    exporting::Amount amount;
+    amount.value = value;
+    return exporting::cents_of(amount);
+}
+
+// "1234.56", "-0.05".
+std::string cents_text(std::int64_t cents) {
+    const std::string money = exporting::money_text(cents);
+    return money.substr(1);
+}
+
+struct Charge {
+    std::int64_t day;
+    double amount;
+};
+
+// What one set of names owes: the statement's sums and its dated charges.
+struct Owing {
+    StatementAmounts sums;
+    std::vector<Charge> charges;
+    double paid = 0;  // payments and credits, to be applied oldest first
+};
+
+}  // namespace
+
+std::optional<std::int64_t> days_between(std::string_view from, std::string_view to) {
+    const auto a = day_of(from), b = day_of(to);
+    if (!a || !b) return std::nullopt;
+    return *b - *a;
+}
+
+AgingReport aging_report(const RecordFile& accounts, const RecordFile& transactions,
+                         std::string_view as_of) {
+    const std::optional<std::int64_t> today = day_of(as_of);
+    if (!today) throw Failure("not a date: " + std::string(as_of));
+
+    AgingReport report;
+    std::vector<std::size_t> owing_of_line;
+    std::vector<Owing> owing;
+    std::unordered_map<std::string, std::size_t> owing_of_names;
+    if (accounts.is_open()) {
+        accounts.scan([&](std::int64_t n, std::string_view record) {
+            if (!has_statement_balance(record) || is_deleted_account(record)) return;
+            AgingLine line;
+            line.record = n;
+            line.last_name = A::last_name_field.of(record);
+            line.first_name = A::first_name_field.of(record);
+            auto [found, fresh] =
+                owing_of_names.try_emplace(line.last_name + line.first_name, owing.size());
+            if (fresh) owing.emplace_back();
+            owing_of_line.push_back(found->second);
+            report.lines.push_back(std::move(line));
+        });
+    }
+
+    if (transactions.is_open() && !owing.empty()) {
+        const std::string file = transactions.path().filename().string();
+        std::int64_t last_good_day = *today;
+        std::string key(36, ' ');
+        transactions.scan([&](std::int64_t n, std::string_view record) {
+            if (const auto day = day_of(T::date_field.of(record))) last_good_day = *day;
+            key.assign(T::last_name_field.of(record)).append(T::first_name_field.of(record));
+            auto found = owing_of_names.find(key);
+            if (found == owing_of_names.end()) return;
+            // As the statement reads them: the charge in double, the rest in
+            // single; one that single precision cannot hold stops the job.
+            const double charge = number_in_field(T::charge_field.of(record), file, n, "charge");
+            const double tax = number_in_field(T::tax_field.of(record), file, n, "tax");
+            const double delivery =
+                number_in_field(T::delivery_field.of(record), file, n, "delivery");
+            const float payment = static_cast<float>(
+                number_in_field(T::payment_field.of(record), file, n, "payment"));
+            Owing& o = owing[found->second];
+            o.sums.add(charge, static_cast<float>(tax), static_cast<float>(delivery), payment);
+            // A negative charge (a credit brought forward) pays; a negative
+            // payment (one taken back) charges, on its own day.
+            if (charge > 0) o.charges.push_back({last_good_day, charge});
+            if (charge < 0) o.paid -= charge;
+            if (payment > 0) o.paid += payment;
+            if (payment < 0) o.charges.push_back({last_good_day, -static_cast<double>(payment)});
+        });
+    }
+
+    float due = 0;
+    for (std::size_t i = 0; i < report.lines.size(); ++i) {
+        AgingLine& line = report.lines[i];
+        Owing& o = owing[owing_of_line[i]];
+        std::stable_sort(o.charges.begin(), o.charges.end(),
+                         [](const Charge& a, const Charge& b) { return a.day < b.day; });
+        double paid = o.paid;
+        double left[4] = {0, 0, 0, 0};
+        for (const Charge& charge : o.charges) {
+            const double applied = std::min(paid, charge.amount);
+            paid -= applied;
+            left[bucket_of(*today - charge.day)] += charge.amount - applied;
+        }
+        line.balance = cents_shown(o.sums.balance());
+        due += o.sums.balance();
+        std::int64_t sum = 0;
+        for (int b = 0; b < 4; ++b) sum += line.buckets[b] = cents_of_double(left[b]);
+        // The rounding of single amounts (and a credit beyond every charge)
+        // goes to the newest charges, so the buckets make the balance.
+        if (sum != line.balance) {
+            int newest = 0;
+            while (newest < 3 && line.buckets[newest] == 0) ++newest;
+            if (line.buckets[newest] == 0) newest = 0;
+            line.buckets[newest] += line.balance - sum;
+        }
+        for (int b = 0; b < 4; ++b) report.totals[b] += line.buckets[b];
+        report.total_balance += line.balance;
+    }
+    report.run_total_due = cents_shown(due);
+    return report;
+}
+
+std::string aging_text(const AgingReport& report, std::string_view as_of) {
+    constexpr std::size_t name_width = 36;
+    std::string out = "AGING OF THE CHARGE ACCOUNTS AS OF " + std::string(as_of) + "\n\n";
+    auto amounts = [&](const std::int64_t* buckets, std::int64_t balance) {
+        char text[128];
+        std::snprintf(text, sizeof text, " %11s %11s %11s %11s %11s\n",
+                      cents_text(buckets[0]).c_str(), cents_text(buckets[1]).c_str(),
+                      cents_text(buckets[2]).c_str(), cents_text(buckets[3]).c_str(),
+                      cents_text(balance).c_str());
+        out += text;
+    };
+    auto name_column = [&](const std::string& name) {
+        // Padded by characters, not bytes: a name may hold CP437 letters.
+        std::size_t shown = 0;
+        for (unsigned char c : name) shown += (c & 0xC0) != 0x80;
+        out += name;
+        if (shown < name_width) out.append(name_width - shown, ' ');
+    };
+    name_column("NAME");
+    char head[128];
+    std::snprintf(head, sizeof head, " %11s %11s %11s %11s %11s\n", bucket_names[0],
+                  bucket_names[1], bucket_names[2], bucket_names[3], "BALANCE");
+    out += head;
+    for (const AgingLine& line : report.lines) {
+        name_column(exporting::display_text(line.last_name) + " " +
+                    exporting::display_text(line.first_name));
+        amounts(line.buckets, line.balance);
+    }
+    out += "\n";
+    name_column("TOTAL OF " + std::to_string(report.lines.size()) +
+                (report.lines.size() == 1 ? " ACCOUNT" : " ACCOUNTS"));
+    amounts(report.totals, report.total_balance);
+    if (report.run_total_due != report.total_balance)
+        out += "The statement run's TOTAL BALANCES DUE, added in single precision, is " +
+               cents_text(report.run_total_due) + ".\n";
+    return out;
+}
+
+std::string aging_csv(const AgingReport& report) {
+    std::string out =
+        "record,last_name,first_name,current,days_31_60,days_61_90,over_90,balance\r\n";
+    for (const AgingLine& line : report.lines) {
+        exporting::append_number(out, line.record);
+        out += ',';
+        out += exporting::csv_field(exporting::display_text(line.last_name));
+        out += ',';
+        out += exporting::csv_field(exporting::display_text(line.first_name));
+        for (std::int64_t amount : line.buckets) {
+            out += ',';
+            out += cents_text(amount);
+        }
+        out += ',';
+        out += cents_text(line.balance);
+        out += "\r\n";
+    }
+    return out;
+}
+
+int run_aging_report(const std::filesystem::path& data_dir, std::string_view as_of,
+                     BatchCommand::ReportFormat format) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(data_dir, ec)) {
+        std::fprintf(stderr, "petalyx --report: no data folder %s\n", data_dir.string().c_str());
+        return batch_failed;
+    }
+    const LockAttempt lock = share_data_folder(data_dir);
+    if (lock.state == LockAttempt::State::in_use) {
+        std::fprintf(stderr,
+                     "petalyx --report: the data folder is in use (%s); try again when that "
+                     "program has ended\n",
+                     lock.holder.c_str());
+        return batch_in_use;
+    }
+    if (lock.state == LockAttempt::State::cannot_lock)
+        std::fprintf(stderr, "petalyx --report: warning: the data folder cannot be locked (%s)\n",
+                     lock.reason.c_str());
+    if (std::filesystem::exists(find_data_file(data_dir, journal_file), ec)) {
+        std::fprintf(stderr,
+                     "petalyx --report: a transaction was cut off (%s is there); start PETALYX "
+                     "once to complete it, then report\n",
+                     journal_file);
+        return batch_failed;
+    }
+    std::string out;
+    try {
+        const RecordFile accounts =
+            RecordFile::open_existing(find_data_file(data_dir, accounts_file), A::size);
+        const RecordFile transactions =
+            RecordFile::open_existing(find_data_file(data_dir, transactions_file), T::size);
+        for (const RecordFile* file : {&accounts, &transactions})
+            if (file->is_open() && file->trailing_bytes() > 0)
+                std::fprintf(stderr,
+                             "petalyx --report: warning: %s ends in %zu bytes that are not a "
+                             "whole record; they are not counted\n",
+                             file->path().filename().string().c_str(), file->trailing_bytes());
+        const AgingReport report = aging_report(accounts, transactions, as_of);
+        out = format == BatchCommand::ReportFormat::csv ? aging_csv(report)
+                                                        : aging_text(report, as_of);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "petalyx --report: %s\n", e.what());
+        return batch_failed;
+    }
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "petalyx --report: cannot write standard output\n");
+        return batch_failed;
+    }
+    return batch_ok;
+}
+
+}  // namespace px

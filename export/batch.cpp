@@ -1,0 +1,110 @@
+// What PETALYX's batch options ask for, and the job that answers them.
+#include "export/batch.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace px {
+
+std::optional<exporting::Format> exporting::format_named(std::string_view name) {
+    if (name == "ledger") return Format::ledger;
+    if (name == "csv-accounts") return Format::csv_accounts;
+    if (name == "csv-transactions") return Format::csv_transactions;
+    return std::nullopt;
+}
+
+namespace {
+
+BatchCommand usage(std::string why) {
+    BatchCommand command;
+    command.kind = BatchCommand::Kind::usage_error;
+    command.error = std::move(why);
+    return command;
+}
+
+// The system date, MM-DD-YYYY, as the programs show it.
+std::string today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%m-%d-%Y", &local);
+    return text;
+}
+
+}  // namespace
+
+BatchCommand batch_command_of(const std::vector<std::pair<std::string, std::string>>& options) {
+    using Kind = BatchCommand::Kind;
+    BatchCommand command;
+    std::string chosen;  // the option that named the command
+    const std::string* output = nullptr;
+    const std::string* report_only = nullptr;  // --as-of or --format
+    for (const auto& [name, value] : options) {
+        Kind kind = Kind::terminal;
+        if (name == "--export") {
+            const auto format = exporting::format_named(value);
+            if (!format)
+                return usage("unknown format '" + value +
+                             "' (formats: ledger, csv-accounts, csv-transactions)");
+            command.export_options.format = *format;
+            kind = Kind::export_books;
+        } else if (name == "--check") {
+            kind = Kind::check;
+        } else if (name == "--report") {
+            if (value != "aging") return usage("unknown report '" + value + "' (reports: aging)");
+            kind = Kind::aging_report;
+        } else if (name == "--data") {
+            command.data_dir = value;
+            command.data_given = true;
+        } else if (name == "--output") {
+            output = &value;
+        } else if (name == "--as-of") {
+            if (value.size() != 10 || value[2] != '-' || !days_between(value, value))
+                return usage("--as-of " + value + " is not a date MM-DD-YYYY");
+            command.as_of = value;
+            report_only = &name;
+        } else if (name == "--format") {
+            if (value == "text")
+                command.report_format = BatchCommand::ReportFormat::text;
+            else if (value == "csv")
+                command.report_format = BatchCommand::ReportFormat::csv;
+            else
+                return usage("unknown report format '" + value + "' (formats: text, csv)");
+            report_only = &name;
+        } else {
+            return usage("unknown option '" + name + "'");
+        }
+        if (kind == Kind::terminal) continue;
+        if (command.kind != Kind::terminal)
+            return usage("one command at a time: " + chosen + " and " + name);
+        command.kind = kind;
+        chosen = name;
+    }
+    if (output && command.kind != Kind::export_books) return usage("--output goes with --export");
+    if (report_only && command.kind != Kind::aging_report)
+        return usage(*report_only + " goes with --report aging");
+    command.export_options.data_dir = command.data_dir;
+    if (output) command.export_options.output = std::filesystem::path(*output);
+    return command;
+}
+
+int run_batch_command(const BatchCommand& command) {
+    using Kind = BatchCommand::Kind;
+    switch (command.kind) {
+        case Kind::export_books:
+            return run_export(command.export_options);
+        case Kind::check:
+            return run_check(command.data_dir);
+        case Kind::aging_report:
+            return run_aging_report(command.data_dir, command.as_of.value_or(today()),
+                                    command.report_format);
+        case Kind::terminal:
+        case Kind::usage_error:
+            break;
+    }
+    std::fprintf(stderr, "petalyx: %s\n", command.error.c_str());
+    return batch_usage;
+}
+
+}  // namespace px

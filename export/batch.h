@@ -1,0 +1,145 @@
+// PETALYX's batch commands: what its command line asks for, and the jobs
+// that answer it without the terminal. Each reads the data folder under the
+// shared hold (no program of the shop writes meanwhile) and writes no data
+// file.
+//
+//   petalyx --check --data /srv/shop      # 0 clean, 1 problems, 2 usage, 3 in use
+//   petalyx --report aging --as-of 03-31-1994 --format csv
+//   petalyx --export ledger --output shop.journal
+//
+// A data check of a folder whose account SMITH JOHN stores 26 but whose
+// transactions give 30 prints, on standard output,
+//
+//   NAMES.DAT record 1, SMITH JOHN: the stored balance is 26.00, its transactions give 30.00
+//   1 problem in /srv/shop
+//
+// and ends with status 1.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "export/export.h"
+#include "store/records.h"
+
+namespace px {
+
+// Exit statuses of the batch commands.
+inline constexpr int batch_ok = 0;
+inline constexpr int batch_failed = 1;  // problems found, or the job could not be done
+inline constexpr int batch_usage = 2;
+inline constexpr int batch_in_use = 3;  // --check and --report: another terminal holds the folder
+
+// What the options ask for. `options` are the options as the command line
+// gave them, by full name and value: {{"--check", ""}, {"--data", "shop"}}.
+struct BatchCommand {
+    enum class Kind { terminal, export_books, check, aging_report, usage_error };
+    enum class ReportFormat { text, csv };
+    Kind kind = Kind::terminal;
+    std::filesystem::path data_dir = ".";
+    bool data_given = false;
+    exporting::Options export_options;  // export_books
+    std::optional<std::string> as_of;   // aging_report: MM-DD-YYYY, today when not given
+    ReportFormat report_format = ReportFormat::text;
+    std::string error;  // usage_error: why
+};
+BatchCommand batch_command_of(const std::vector<std::pair<std::string, std::string>>& options);
+
+// Runs a batch command (not terminal or usage_error); the exit status.
+int run_batch_command(const BatchCommand& command);
+
+// The export of the books (export/command.cpp).
+int run_export(const exporting::Options& options);
+
+// ---------------------------------------------------------------------------
+// The data check
+
+// One thing the check found. `order` sorts the findings: NAMES.DAT's by
+// record, then MASTER.DAT's, then the folder's.
+struct Finding {
+    int file = 0;  // 0 NAMES.DAT, 1 MASTER.DAT, 2 the folder
+    std::int64_t record = 0;
+    std::string text;     // the whole line
+    bool problem = true;  // false: a note that does not make the folder unclean
+};
+struct CheckResult {
+    std::vector<Finding> findings;  // in order
+    std::int64_t accounts = 0, transactions = 0;
+    std::size_t problems() const;
+};
+
+// Reads the two data files and the folder and finds, without changing
+// anything:
+// - an account whose stored balance differs, to the cent as the card shows
+//   both, from its transactions added up as the card adds them; a
+//   transaction is the account's when its stored last and first name
+//   fields equal the account's whole fields, exact case (an account marked
+//   deleted owes nothing, as on the card, and is not compared);
+// - an account with the same names as an earlier one;
+// - a transaction whose names match no account (nor a deleted account's
+//   old names);
+// - a damaged record: an amount that is not a number or out of range, a
+//   transaction date that is not a calendar date, bytes of value 0 in a
+//   text field, a transaction whose first name begins below "A" (which the
+//   repair drops), an account record of bytes of value 0 only;
+// - a misaligned transaction record: its date found a few bytes off its
+//   place, as after a byte lost or added earlier in the file;
+// - a partial last record, a left journal, a stale temporary file.
+// A transaction record of bytes of value 0 only (a place a repair left
+// empty) is a note. A data file that cannot be read is a problem.
+CheckResult check_data_folder(const std::filesystem::path& data_dir);
+
+// `petalyx --check`: the findings on standard output, one a line, then a
+// summary line; the exit status.
+int run_check(const std::filesystem::path& data_dir);
+
+// ---------------------------------------------------------------------------
+// The aging report
+
+// One account's balance by the age of its charges on the report's day:
+// current (0 to 30 days), 31 to 60, 61 to 90 and over 90 days, in cents.
+struct AgingLine {
+    std::int64_t record = 0;            // in NAMES.DAT
+    std::string last_name, first_name;  // as stored
+    std::int64_t buckets[4] = {0, 0, 0, 0};
+    std::int64_t balance = 0;  // the statement's balance, to the cent as it prints it
+};
+struct AgingReport {
+    std::vector<AgingLine> lines;
+    std::int64_t totals[4] = {0, 0, 0, 0};
+    std::int64_t total_balance = 0;  // the lines' balances added up
+    // The run summary's TOTAL BALANCES DUE: the same balances added in
+    // single precision, which over many accounts can be a few cents off.
+    std::int64_t run_total_due = 0;
+};
+
+// The accounts the statement printing bills (a stored balance that neither
+// reads as 0 nor begins with "-", not marked deleted), in NAMES.DAT order,
+// each with its statement balance split by age: its charges (an order's,
+// a brought-forward balance, a payment taken back) dated by their records,
+// what it paid (payments, amounts paid with orders, credits) applied to
+// the oldest charges first. A record whose date cannot be read is dated as
+// the record before it. The buckets add up to the balance: what the
+// rounding of single amounts leaves (a cent or so) goes to the newest
+// charges, and a credit left over to the current bucket. The text shows
+// the run summary's total as well when it differs. Failure naming
+// the record when an amount is out of range, as the printing would stop.
+AgingReport aging_report(const RecordFile& accounts, const RecordFile& transactions,
+                         std::string_view as_of);
+
+// The days from the first MM-DD-YYYY date to the second; nothing when
+// either is not a calendar date.
+std::optional<std::int64_t> days_between(std::string_view from, std::string_view to);
+
+std::string aging_text(const AgingReport& report, std::string_view as_of);
+std::string aging_csv(const AgingReport& report);
+
+// `petalyx --report aging`: the report on standard output; the exit status.
+int run_aging_report(const std::filesystem::path& data_dir, std::string_view as_of,
+                     BatchCommand::ReportFormat format);
+
+}  // namespace px

@@ -1,0 +1,379 @@
+// The data check: both data files and the folder read once, every finding
+// with its file and record number.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "export/batch.h"
+#include "store/account_sums.h"
+#include "store/data_folder.h"
+#include "store/data_names.h"
+#include "store/folder_lock.h"
+#include "store/journal.h"
+#include "store/records.h"
+#include "text/failure.h"
+#include "text/masks.h"
+#include "text/numbers.h"
+
+namespace px {
+
+namespace {
+
+using exporting::Amount;
+using A = AccountRecord;
+using T = TransactionRecord;
+
+constexpr int names_file = 0, master_file = 1, folder = 2;
+
+// Last name then first name, whole fields: how a transaction belongs to an
+// account.
+using Names = std::array<char, 36>;
+struct NamesHash {
+    std::size_t operator()(const Names& names) const noexcept {
+        return std::hash<std::string_view>{}(std::string_view(names.data(), names.size()));
+    }
+};
+Names names_of(std::string_view last, std::string_view first) {
+    Names names;
+    std::memcpy(names.data(), last.data(), 18);
+    std::memcpy(names.data() + 18, first.data(), 18);
+    return names;
+}
+
+// The names a transaction of an account has once the account is marked
+// deleted: "*" put before the first name, cut to its field.
+Names deleted_names_of(std::string_view last, std::string_view first) {
+    Names names;
+    std::memcpy(names.data(), last.data(), 18);
+    names[18] = '*';
+    std::memcpy(names.data() + 19, first.data(), 17);
+    return names;
+}
+
+std::string shown_names(std::string_view last, std::string_view first) {
+    return exporting::display_text(last) + " " + exporting::display_text(first);
+}
+
+bool all_zero(std::string_view bytes) {
+    return bytes.find_first_not_of('\0') == std::string_view::npos;
+}
+
+// The amount as the card shows it: the single-precision value through the
+// mask, blanks trimmed.
+std::string shown_amount(float value) {
+    const std::string text = format_mask("######.##", value);
+    return text.substr(std::min(text.find_first_not_of(' '), text.size()));
+}
+
+// A text field that a writer fills with text: a byte of value 0 there is
+// damage (the unfilled fields of a brought-forward record are amounts).
+struct TextField {
+    const char* name;
+    Field field;
+};
+constexpr TextField account_text_fields[] = {
+    {"last name", A::last_name_field}, {"first name", A::first_name_field},
+    {"street", A::street_field},       {"city and state", A::city_state_field},
+    {"ZIP code", A::zip_field},        {"phone", A::phone_field}};
+constexpr TextField transaction_text_fields[] = {{"first name", T::first_name_field},
+                                                 {"last name", T::last_name_field},
+                                                 {"description", T::description_field}};
+struct AmountField {
+    const char* name;
+    Field field;
+};
+constexpr AmountField transaction_amounts[] = {{"charge", T::charge_field},
+                                               {"tax", T::tax_field},
+                                               {"delivery", T::delivery_field},
+                                               {"payment", T::payment_field},
+                                               {"balance", T::balance_field}};
+
+// How far off its place a record's date stands, when a date is found a few
+// bytes away and none at its place; 0 when it is in place or nowhere near.
+int misalignment(std::string_view record) {
+    constexpr int place = static_cast<int>(T::date_field.offset), width = 10;
+    if (exporting::journal_date(T::date_field.of(record))) return 0;
+    for (int distance = 1; distance <= 10; ++distance) {
+        for (int shift : {distance, -distance}) {
+            const int at = place + shift;
+            if (at < 0 || at + width > static_cast<int>(record.size())) continue;
+            if (exporting::journal_date(record.substr(static_cast<std::size_t>(at), width)))
+                return shift;
+        }
+    }
+    return 0;
+}
+
+class Check {
+public:
+    explicit Check(const std::filesystem::path& data_dir) : data_dir_(data_dir) {}
+
+    CheckResult run() {
+        read_accounts();
+        // Without the transactions no balance can be verified.
+        if (read_transactions()) compare_balances();
+        look_at_folder();
+        std::stable_sort(result_.findings.begin(), result_.findings.end(),
+                         [](const Finding& a, const Finding& b) {
+                             return a.file != b.file ? a.file < b.file : a.record < b.record;
+                         });
+        return std::move(result_);
+    }
+
+private:
+    struct Account {
+        std::int64_t record;
+        std::string_view last, first;  // into accounts_bytes_
+        float stored = 0;
+        bool stored_readable = true;
+        CardSums sums;
+        std::int64_t out_of_range = 0;  // a transaction the card cannot add
+    };
+
+    void add(int file, std::int64_t record, std::string text, bool problem = true) {
+        result_.findings.push_back({file, record, std::move(text), problem});
+    }
+
+    std::string where(const RecordFile& file, std::int64_t record) const {
+        return file.path().filename().string() + " record " + std::to_string(record);
+    }
+
+    // A data file, or nothing when it is missing; one that cannot be read
+    // is a problem of its own.
+    std::optional<RecordFile> open(std::string_view name, std::size_t size, int file) {
+        try {
+            RecordFile opened = RecordFile::open_existing(find_data_file(data_dir_, name), size);
+            if (!opened.is_open()) return std::nullopt;
+            if (std::size_t partial = opened.trailing_bytes())
+                add(file, INT64_MAX,
+                    opened.path().filename().string() + " ends in " + std::to_string(partial) +
+                        " bytes that are not a whole record");
+            return opened;
+        } catch (const std::exception& e) {
+            add(file, 0, e.what());
+            return std::nullopt;
+        }
+    }
+
+    void text_fields(const RecordFile& file, int which, std::int64_t n, std::string_view record,
+                     const TextField* fields, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (fields[i].field.of(record).find('\0') != std::string_view::npos)
+                add(which, n, where(file, n) + ": bytes of value 0 in the " + fields[i].name);
+    }
+
+    // An amount that is not a number or out of range: a problem; true when
+    // the card can add it.
+    bool amount(const RecordFile& file, int which, std::int64_t n, std::string_view stored,
+                const char* name) {
+        const Amount a = exporting::read_amount(stored);
+        if (a.ok() && std::isfinite(static_cast<float>(a.value))) return true;
+        const bool range =
+            a.status == Amount::Status::out_of_range || !std::isfinite(static_cast<float>(a.value));
+        add(which, n,
+            where(file, n) + ": the " + name + " \"" + exporting::display_text(stored) + "\" " +
+                (range ? "is out of range" : "is not a number"));
+        return !range;
+    }
+
+    void read_accounts() {
+        auto file = open(accounts_file, A::size, names_file);
+        if (!file) return;
+        result_.accounts = file->whole_count();
+        accounts_bytes_.reserve(static_cast<std::size_t>(result_.accounts) * A::size);
+        file->scan([&](std::int64_t, std::string_view record) { accounts_bytes_.append(record); });
+        for (std::int64_t n = 1; n <= result_.accounts; ++n) {
+            const std::string_view record =
+                std::string_view(accounts_bytes_)
+                    .substr(static_cast<std::size_t>(n - 1) * A::size, A::size);
+            if (all_zero(record)) {
+                add(names_file, n, where(*file, n) + ": holds only bytes of value 0");
+                continue;
+            }
+            text_fields(*file, names_file, n, record, account_text_fields,
+                        std::size(account_text_fields));
+            const std::string_view last = A::last_name_field.of(record);
+            const std::string_view first = A::first_name_field.of(record);
+            if (is_deleted_account(record)) {
+                deleted_.insert(names_of(last, first));
+                continue;
+            }
+            Account account{n, last, first, 0, true, {}, 0};
+            const std::string_view balance = A::balance_field.of(record);
+            account.stored_readable = amount(*file, names_file, n, balance, "balance");
+            account.stored = static_cast<float>(text_to_number(balance));
+            auto [found, fresh] = index_.try_emplace(names_of(last, first), accounts_.size());
+            if (!fresh) {
+                add(names_file, n,
+                    where(*file, n) + ", " + shown_names(last, first) +
+                        ": the same names as record " +
+                        std::to_string(accounts_[found->second].record));
+                continue;
+            }
+            accounts_.push_back(account);
+        }
+        names_path_ = file->path();
+    }
+
+    // False when MASTER.DAT is there but cannot be read.
+    bool read_transactions() {
+        const std::size_t before_open = result_.findings.size();
+        auto file = open(transactions_file, T::size, master_file);
+        if (!file) return result_.findings.size() == before_open;
+        result_.transactions = file->whole_count();
+        file->scan([&](std::int64_t n, std::string_view record) {
+            if (all_zero(record)) {
+                add(master_file, n,
+                    "note: " + where(*file, n) +
+                        " holds only bytes of value 0, as a repair leaves a dropped record's place",
+                    false);
+                return;
+            }
+            const std::size_t before = result_.findings.size();
+            if (const int shift = misalignment(record)) {
+                add(master_file, n,
+                    where(*file, n) + ": misaligned, its date stands " +
+                        std::to_string(std::abs(shift)) +
+                        (std::abs(shift) == 1 ? " byte " : " bytes ") +
+                        (shift > 0 ? "after" : "before") + " its place");
+                return;
+            }
+            const unsigned char initial = static_cast<unsigned char>(record[0]);
+            if (initial < 'A')
+                add(master_file, n,
+                    where(*file, n) + ": the first name begins with character " +
+                        std::to_string(initial) + ", so the repair drops the record");
+            text_fields(*file, master_file, n, record, transaction_text_fields,
+                        std::size(transaction_text_fields));
+            // The card adds the charge and the payment only.
+            bool addable = true;
+            for (const AmountField& f : transaction_amounts) {
+                const bool usable = amount(*file, master_file, n, f.field.of(record), f.name);
+                if (f.field.offset == T::charge_field.offset ||
+                    f.field.offset == T::payment_field.offset)
+                    addable = addable && usable;
+            }
+            const std::string_view date = T::date_field.of(record);
+            if (!exporting::journal_date(date))
+                add(master_file, n,
+                    where(*file, n) + ": the date \"" + exporting::display_text(date) +
+                        "\" is not a date");
+            const bool damaged = result_.findings.size() != before;
+
+            const std::string_view last = T::last_name_field.of(record);
+            const std::string_view first = T::first_name_field.of(record);
+            auto found = index_.find(names_of(last, first));
+            if (found != index_.end()) {
+                Account& account = accounts_[found->second];
+                const double charge = text_to_number(T::charge_field.of(record));
+                const double payment = text_to_number(T::payment_field.of(record));
+                if (!addable) {
+                    if (account.out_of_range == 0) account.out_of_range = n;
+                } else {
+                    account.sums.add(charge, payment);
+                }
+                return;
+            }
+            if (damaged || deleted_.contains(deleted_names_of(last, first))) return;
+            add(master_file, n,
+                where(*file, n) + ", " + shown_names(last, first) + ": its names match no account");
+        });
+        master_name_ = file->path().filename().string();
+        return true;
+    }
+
+    void compare_balances() {
+        const std::string file = names_path_.filename().string();
+        for (const Account& account : accounts_) {
+            const std::string who = file + " record " + std::to_string(account.record) + ", " +
+                                    shown_names(account.last, account.first);
+            if (account.out_of_range != 0) {
+                add(names_file, account.record,
+                    who + ": the balance cannot be verified, " + master_name_ + " record " +
+                        std::to_string(account.out_of_range) + " holds an amount out of range");
+                continue;
+            }
+            if (!account.stored_readable) continue;
+            const std::string stored = shown_amount(account.stored);
+            const std::string verified = shown_amount(account.sums.balance());
+            if (stored != verified)
+                add(names_file, account.record,
+                    who + ": the stored balance is " + stored + ", its transactions give " +
+                        verified);
+        }
+    }
+
+    void look_at_folder() {
+        std::error_code ec;
+        const auto journal = find_data_file(data_dir_, journal_file);
+        if (std::filesystem::exists(journal, ec))
+            add(folder, 0,
+                journal.filename().string() +
+                    ": a transaction was cut off; the next start of a program completes it");
+        for (const auto& temporary : stale_temporaries(data_dir_))
+            add(folder, 1,
+                temporary.filename().string() +
+                    ": a temporary file left by a program that ended; the next start removes "
+                    "it");
+    }
+
+    std::filesystem::path data_dir_;
+    CheckResult result_;
+    std::string accounts_bytes_;
+    std::vector<Account> accounts_;
+    std::unordered_map<Names, std::size_t, NamesHash> index_;
+    std::unordered_set<Names, NamesHash> deleted_;
+    std::filesystem::path names_path_ = accounts_file;
+    std::string master_name_ = transactions_file;
+};
+
+}  // namespace
+
+std::size_t CheckResult::problems() const {
+    return static_cast<std::size_t>(std::count_if(findings.begin(), findings.end(),
+                                                  [](const Finding& f) { return f.problem; }));
+}
+
+CheckResult check_data_folder(const std::filesystem::path& data_dir) {
+    return Check(data_dir).run();
+}
+
+int run_check(const std::filesystem::path& data_dir) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(data_dir, ec)) {
+        std::fprintf(stderr, "petalyx --check: no data folder %s\n", data_dir.string().c_str());
+        return batch_failed;
+    }
+    const LockAttempt lock = share_data_folder(data_dir);
+    if (lock.state == LockAttempt::State::in_use) {
+        std::fprintf(stderr,
+                     "petalyx --check: the data folder is in use (%s); check it when that program "
+                     "has ended\n",
+                     lock.holder.c_str());
+        return batch_in_use;
+    }
+    if (lock.state == LockAttempt::State::cannot_lock)
+        std::fprintf(stderr, "petalyx --check: warning: the data folder cannot be locked (%s)\n",
+                     lock.reason.c_str());
+    const CheckResult result = check_data_folder(data_dir);
+    std::string out;
+    for (const Finding& finding : result.findings) out.append(finding.text).append("\n");
+    const std::size_t problems = result.problems();
+    if (problems == 0)
+        out += "No problems: " + std::to_string(result.accounts) + " account records, " +
+               std::to_string(result.transactions) + " transaction records\n";
+    else
+        out += std::to_string(problems) + (problems == 1 ? " problem in " : " problems in ") +
+               data_dir.string() + "\n";
+    if (std::fputs(out.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "petalyx --check: cannot write standard output\n");
+        return batch_failed;
+    }
+    return problems == 0 ? batch_ok : batch_failed;
+}
+
+}  // namespace px

@@ -1,0 +1,51 @@
+#include "petalyx/command_line.h"
+
+#include "export/batch.h"
+
+namespace px {
+
+const ProgramInfo& petalyx_program() {
+    static const ProgramInfo program{
+        "petalyx",
+        "the charge accounts of a flower shop",
+        {{"--export", "--export FORMAT [--data DIR] [--output FILE]",
+          "write the books: ledger, csv-accounts or csv-transactions", "FORMAT"},
+         {"--check", "--check [--data DIR]",
+          "check the data files (exit 0 clean, 1 problems, 3 folder in use)"},
+         {"--report", "--report aging [--data DIR] [--as-of MM-DD-YYYY] [--format text|csv]",
+          "the balances by the age of their charges", "aging"},
+         {"--data", "--data DIR", "the data folder (default: the current folder)", "DIR"},
+         {"--output", "", "write FILE, replaced whole, instead of standard output", "FILE"},
+         {"--as-of", "", "the day the report ages the charges to (default: today)", "MM-DD-YYYY"},
+         {"--format", "", "the report as a table (text) or as CSV", "text|csv"}}};
+    return program;
+}
+
+PetalyxStart start_petalyx_command_line(int argc, const char* const* argv) {
+    const ProgramInfo& program = petalyx_program();
+    const CommandLine command = read_options(argc, argv, program);
+    PetalyxStart start;
+    if (command.action == CommandLine::Action::run_terminal) {
+        start.terminal = true;
+        return start;
+    }
+    if (command.action == CommandLine::Action::exit) {
+        start.status = command.status;
+        return start;
+    }
+    const BatchCommand batch = batch_command_of(command.options);
+    switch (batch.kind) {
+        case BatchCommand::Kind::usage_error:
+            start.status = usage_error(program, batch.error);
+            return start;
+        case BatchCommand::Kind::terminal:
+            start.terminal = true;
+            start.data_dir = batch.data_dir;
+            return start;
+        default:
+            start.status = run_batch_command(batch);
+            return start;
+    }
+}
+
+}  // namespace px

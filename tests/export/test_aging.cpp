@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "batch_run.h"
+#include "export/batch.h"
+#include "petalyx/statement_layout.h"
+#include "store/folder_lock.h"
+#include "support/fake_platform.h"
+#include "support/records_builder.h"
+#include "support/statement_reference.h"
+#include "text/masks.h"
+
+namespace px {
+namespace {
+
+TransactionFields order(std::string last, std::string first, std::string charge, std::string date,
+                        std::string paid = "0") {
+    return {.first = std::move(first),
+            .last = std::move(last),
+            .charge = std::move(charge),
+            .payment = std::move(paid),
+            .description = "ROSES",
+            .date = std::move(date)};
+}
+TransactionFields payment(std::string last, std::string first, std::string paid, std::string date) {
+    return {.first = std::move(first),
+            .last = std::move(last),
+            .payment = std::move(paid),
+            .quantity = "0",
+            .description = "PAY ON ACCT.",
+            .status = "P",
+            .date = std::move(date)};
+}
+
+// Aged on 01-15-1995, across the year end. SMITH JOHN: orders of 40
+// (09-30-1994, 107 days), 30 (11-10-1994, 66 days), 25 (12-05-1994, 41
+// days), 20 (01-02-1995, 13 days) and 10 paid with the order (01-10-1995);
+// a payment of 50. The 60 paid clears the 40 and 20 of the 30: 10 in 61-90,
+// 25 in 31-60, 30 current, 65 in all. JONES MARY: 1 on each side of every
+// edge (30 and 31, 60 and 61, 90 and 91 days), one dated after the day.
+// BROWN ANN is marked deleted, KING PAT owes nothing, LEE AMY has a credit:
+// no statement, so not in the report.
+const std::vector<AccountFields> aging_accounts = {
+    {.last = "SMITH", .first = "JOHN", .balance = " 65"},
+    {.last = "BROWN", .first = "*ANN", .street = "DELETE", .balance = " 12"},
+    {.last = "JONES", .first = "MARY", .balance = " 7"},
+    {.last = "KING", .first = "PAT", .balance = "0"},
+    {.last = "LEE", .first = "AMY", .balance = "-5"},
+};
+const std::vector<TransactionFields> aging_transactions = {
+    order("SMITH", "JOHN", " 40", "09-30-1994"),        order("JONES", "MARY", " 1", "10-16-1994"),
+    order("JONES", "MARY", " 1", "10-17-1994"),         order("SMITH", "JOHN", " 30", "11-10-1994"),
+    order("JONES", "MARY", " 1", "11-15-1994"),         order("JONES", "MARY", " 1", "11-16-1994"),
+    payment("SMITH", "JOHN", " 50", "12-01-1994"),      order("SMITH", "JOHN", " 25", "12-05-1994"),
+    order("JONES", "MARY", " 1", "12-15-1994"),         order("JONES", "MARY", " 1", "12-16-1994"),
+    order("BROWN", "ANN", " 12", "12-20-1994"),         order("SMITH", "JOHN", " 20", "01-02-1995"),
+    order("SMITH", "JOHN", " 10", "01-10-1995", " 10"), order("JONES", "MARY", " 1", "01-20-1995"),
+    order("LEE", "AMY", " 5", "01-03-1995", " 10"),
+};
+
+struct Files {
+    TempDir dir;
+    RecordFile accounts, transactions;
+    Files(const std::vector<AccountFields>& a, const std::vector<TransactionFields>& t) {
+        dir.write("NAMES.DAT", record_file(a));
+        dir.write("MASTER.DAT", record_file(t));
+        accounts = RecordFile::open_existing(dir / "NAMES.DAT", AccountRecord::size);
+        transactions = RecordFile::open_existing(dir / "MASTER.DAT", TransactionRecord::size);
+    }
+};
+
+TEST(Aging, ChargesAreAgedAndPaymentsPayTheOldestFirst) {
+    const Files files(aging_accounts, aging_transactions);
+    const AgingReport report = aging_report(files.accounts, files.transactions, "01-15-1995");
+    ASSERT_EQ(report.lines.size(), 2u);
+    const AgingLine& smith = report.lines[0];
+    EXPECT_EQ(smith.record, 1);
+    EXPECT_EQ(std::vector<std::int64_t>(smith.buckets, smith.buckets + 4),
+              (std::vector<std::int64_t>{3000, 2500, 1000, 0}));
+    EXPECT_EQ(smith.balance, 6500);
+    const AgingLine& jones = report.lines[1];
+    EXPECT_EQ(jones.record, 3);
+    EXPECT_EQ(std::vector<std::int64_t>(jones.buckets, jones.buckets + 4),
+              (std::vector<std::int64_t>{200, 200, 200, 100}));
+    EXPECT_EQ(jones.balance, 700);
+    EXPECT_EQ(std::vector<std::int64_t>(report.totals, report.totals + 4),
+              (std::vector<std::int64_t>{3200, 2700, 1200, 100}));
+    EXPECT_EQ(report.total_balance, 7200);
+
+    EXPECT_EQ(aging_text(report, "01-15-1995"),
+              "AGING OF THE CHARGE ACCOUNTS AS OF 01-15-1995\n"
+              "\n"
+              "NAME                                     CURRENT       31-60       61-90     OVER 90"
+              "     BALANCE\n"
+              "SMITH JOHN                                 30.00       25.00       10.00        0.00"
+              "       65.00\n"
+              "JONES MARY                                  2.00        2.00        2.00        1.00"
+              "        7.00\n"
+              "\n"
+              "TOTAL OF 2 ACCOUNTS                        32.00       27.00       12.00        1.00"
+              "       72.00\n");
+    EXPECT_EQ(aging_csv(report),
+              "record,last_name,first_name,current,days_31_60,days_61_90,over_90,balance\r\n"
+              "1,SMITH,JOHN,30.00,25.00,10.00,0.00,65.00\r\n"
+              "3,JONES,MARY,2.00,2.00,2.00,1.00,7.00\r\n");
+}
+
+TEST(Aging, DaysAcrossYearEndsAndLeapYears) {
+    struct Case {
+        const char *from, *to;
+        std::optional<std::int64_t> days;
+    } cases[] = {
+        {"12-31-1994", "01-01-1995", 1},
+        {"01-15-1995", "01-15-1995", 0},
+        {"02-28-1996", "03-01-1996", 2},
+        {"02-28-1900", "03-01-1900", 1},
+        {"02-28-2000", "03-01-2000", 2},
+        {"01-01-1994", "01-01-1995", 365},
+        {"03-01-1995", "02-28-1995", -1},
+        {"12/31/1993", "01-01-1994", 1},
+        {"02-30-1994", "03-01-1994", std::nullopt},
+        {"13-01-1994", "01-01-1995", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(days_between(c.from, c.to), c.days) << c.from;
+}
+
+// The printed statements' balances, in order, as the foot prints them.
+std::vector<std::string> printed_balances(const std::string& printout) {
+    const std::string label = "BALANCE ** DUE ** TO DATE IS    *** $";
+    std::vector<std::string> balances;
+    for (std::size_t at = 0; (at = printout.find(label, at)) != std::string::npos;
+         at += label.size()) {
+        std::string figure = printout.substr(at + label.size(), 8);
+        balances.push_back(figure.substr(figure.find_first_not_of(' ')));
+    }
+    return balances;
+}
+
+// The statement printing and the report read the same files: every billed
+// account in the same order, every balance the statement's to the cent,
+// the total the run summary's, the buckets adding up to each balance.
+TEST(Aging, TotalsAreTheStatementRunsBalances) {
+    // Amounts with single-precision tails: taxes of .1665, payments of
+    // 38.245, FTD charges cut to their field, a negative payment.
+    std::vector<AccountFields> accounts;
+    std::vector<TransactionFields> transactions;
+    const char* names[] = {"ADAMS", "BAKER", "CLARK", "DAVIS", "EVANS", "FOX", "GRANT", "HALL"};
+    for (int a = 0; a < 8; ++a)
+        accounts.push_back({.last = names[a], .first = "JO", .balance = " 1"});
+    const char* charges[] = {" 3.4965", " 23.999999", " 38.245", " 10.01", " 81.25", " 7.333"};
+    const char* payments[] = {" 1.005", " 38.245", " .1", "-15", " 2.675"};
+    for (int i = 0; i < 120; ++i) {
+        char date[11];
+        std::snprintf(date, sizeof date, "%02d-%02d-1994", 1 + i % 12, 1 + (i * 7) % 28);
+        const char* last = names[(i * 5) % 8];
+        if (i % 3 == 2)
+            transactions.push_back(payment(last, "JO", payments[i % 5], date));
+        else
+            transactions.push_back({.first = "JO",
+                                    .last = last,
+                                    .charge = charges[i % 6],
+                                    .tax = " .1665",
+                                    .delivery = "         2",
+                                    .payment = i % 4 == 0 ? " .5" : "0",
+                                    .description = "ORDER",
+                                    .date = date});
+    }
+    const Files files(accounts, transactions);
+    const AgingReport report = aging_report(files.accounts, files.transactions, "12-31-1994");
+
+    CollectedJob job;
+    PrinterOut out(job);
+    const RunTotals totals = print_account_statements(out, files.accounts, files.transactions,
+                                                      StatementHead{}, "12-31-1994");
+    const std::vector<std::string> statements = printed_balances(job.bytes);
+    ASSERT_EQ(report.lines.size(), statements.size());
+    std::int64_t buckets_total = 0;
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        const AgingLine& line = report.lines[i];
+        EXPECT_EQ(exporting::money_text(line.balance).substr(1), statements[i]) << line.last_name;
+        EXPECT_EQ(line.buckets[0] + line.buckets[1] + line.buckets[2] + line.buckets[3],
+                  line.balance)
+            << line.last_name;
+        for (std::int64_t b : line.buckets) buckets_total += b;
+    }
+    EXPECT_EQ(buckets_total, report.total_balance);
+    // The run summary adds the same balances in single precision: here a
+    // cent more than the printed balances make, and the report says so.
+    std::string summary = format_mask("######.##", totals.balances_due);
+    summary.erase(0, summary.find_first_not_of(' '));
+    EXPECT_EQ(exporting::money_text(report.run_total_due).substr(1), summary);
+    EXPECT_EQ(report.run_total_due, report.total_balance + 1);
+    EXPECT_TRUE(aging_text(report, "12-31-1994")
+                    .ends_with("The statement run's TOTAL BALANCES DUE, added in single "
+                               "precision, is " +
+                               summary + ".\n"));
+}
+
+TEST(Aging, TheCommandReadsUnderTheSharedHoldAndWritesNothing) {
+    TempDir data;
+    data.write("NAMES.DAT", record_file(aging_accounts));
+    data.write("MASTER.DAT", record_file(aging_transactions));
+    const std::vector<std::string> args = {"--report",           "aging",   "--data",
+                                           data.path().string(), "--as-of", "01-15-1995",
+                                           "--format=csv"};
+    Streams run = run_petalyx_caught(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "record,last_name,first_name,current,days_31_60,days_61_90,over_90,balance\r\n"
+              "1,SMITH,JOHN,30.00,25.00,10.00,0.00,65.00\r\n"
+              "3,JONES,MARY,2.00,2.00,2.00,1.00,7.00\r\n");
+    EXPECT_EQ(files_in(data.path()), (std::set<std::string>{"MASTER.DAT", "NAMES.DAT"}));
+
+    ASSERT_EQ(try_lock_data_folder(data.path(), "PETALYX, process 1").state,
+              LockAttempt::State::held);
+    run = run_petalyx_caught(args);
+    release_data_folder();
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("in use (PETALYX, process 1)"), std::string::npos) << run.err;
+
+    data.write("PETALYX.JNL", "cut off");
+    run = run_petalyx_caught(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("a transaction was cut off"), std::string::npos) << run.err;
+
+    std::filesystem::remove(data / "PETALYX.JNL");
+    data.write("MASTER.DAT", record_file({order("SMITH", "JOHN", "1D+300", "01-01-1995")}));
+    run = run_petalyx_caught(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "petalyx --report: Cannot read MASTER.DAT record 1: charge 1D+300 out of "
+              "range\n");
+}
+
+TEST(BatchCommands, WhatTheOptionsAskFor) {
+    using K = BatchCommand::Kind;
+    struct Case {
+        std::vector<std::string> args;
+        K kind;
+        std::string error = "";
+    } cases[] = {
+        {{"--check"}, K::check},
+        {{"--data", "shop", "--check"}, K::check},
+        {{"--data", "shop"}, K::terminal},
+        {{"--report", "aging", "--as-of", "12-31-1994", "--format=csv"}, K::aging_report},
+        {{"--report", "weekly"}, K::usage_error, "unknown report 'weekly' (reports: aging)"},
+        {{"--report", "aging", "--as-of", "13-45-1994"},
+         K::usage_error,
+         "--as-of 13-45-1994 is not a date MM-DD-YYYY"},
+        {{"--report", "aging", "--as-of", "12/31/1994"},
+         K::usage_error,
+         "--as-of 12/31/1994 is not a date MM-DD-YYYY"},
+        {{"--report", "aging", "--format", "pdf"},
+         K::usage_error,
+         "unknown report format 'pdf' (formats: text, csv)"},
+        {{"--check", "--export", "ledger"},
+         K::usage_error,
+         "one command at a time: --check and --export"},
+        {{"--check", "--output", "x"}, K::usage_error, "--output goes with --export"},
+        {{"--report", "aging", "--output", "x"}, K::usage_error, "--output goes with --export"},
+        {{"--export", "ledger", "--format", "csv"},
+         K::usage_error,
+         "--format goes with --report aging"},
+        {{"--as-of", "01-01-1995", "--check"}, K::usage_error, "--as-of goes with --report aging"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::string, std::string>> options;
+        for (std::size_t i = 0; i < c.args.size(); ++i) {
+            std::string name = c.args[i], value;
+            if (auto eq = name.find('='); eq != std::string::npos) {
+                value = name.substr(eq + 1);
+                name.resize(eq);
+            } else if (name != "--check") {
+                value = c.args[++i];
+            }
+            options.emplace_back(name, value);
+        }
+        const BatchCommand command = batch_command_of(options);
+        EXPECT_EQ(command.kind, c.kind) << c.args[0];
+        EXPECT_EQ(command.error, c.error) << c.args[0];
+    }
+    // Through the whole command line: a usage error exits 2 and says why;
+    // only --data starts the full-screen program.
+    const Streams bad = run_petalyx_caught({"--check", "--as-of", "01-01-1995"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err,
+              "petalyx: --as-of goes with --report aging\n"
+              "Try 'petalyx --help' for more information.\n");
+    EXPECT_EQ(run_petalyx({"--data", "shop"}), -1);
+}
+
+}  // namespace
+}  // namespace px

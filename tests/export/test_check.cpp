@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "batch_run.h"
+#include "export/batch.h"
+#include "store/folder_lock.h"
+#include "support/fake_platform.h"
+#include "support/records_builder.h"
+
+namespace px {
+namespace {
+
+// A shop in order: SMITH JOHN owes 30 (an order of 35.50 less a payment of
+// 5.50), JONES MARY paid her order with it, and an account marked deleted
+// still has its transactions.
+const AccountFields smith{.last = "SMITH", .first = "JOHN", .balance = " 30"};
+const AccountFields jones{.last = "JONES", .first = "MARY", .balance = "0"};
+const AccountFields deleted{.last = "BROWN", .first = "*ANN", .street = "DELETE", .balance = " 12"};
+const TransactionFields smith_order{.first = "JOHN",
+                                    .last = "SMITH",
+                                    .charge = " 35.5",
+                                    .tax = " 1.5",
+                                    .delivery = "         4",
+                                    .quantity = " 3",
+                                    .description = "ROSES DOZEN RED",
+                                    .date = "03-15-1994",
+                                    .balance = " 35.5"};
+const TransactionFields smith_payment{.first = "JOHN",
+                                      .last = "SMITH",
+                                      .payment = " 5.5",
+                                      .quantity = "0",
+                                      .description = "PAY ON ACCT.",
+                                      .status = "P",
+                                      .date = "03-20-1994",
+                                      .balance = " 30"};
+const TransactionFields jones_order{.first = "MARY",
+                                    .last = "JONES",
+                                    .charge = "        10",
+                                    .payment = "        10",
+                                    .description = "FERN",
+                                    .date = "03-16-1994"};
+const TransactionFields brown_order{.first = "ANN",
+                                    .last = "BROWN",
+                                    .charge = " 12",
+                                    .description = "LILIES",
+                                    .date = "03-17-1994"};
+
+struct Shop {
+    std::vector<AccountFields> accounts{smith, jones, deleted};
+    std::vector<TransactionFields> transactions{smith_order, jones_order, brown_order,
+                                                smith_payment};
+};
+
+std::vector<std::string> lines_of(const CheckResult& result) {
+    std::vector<std::string> lines;
+    for (const Finding& f : result.findings) lines.push_back(f.text);
+    return lines;
+}
+
+// The folder's files and their bytes, to see that the check changed nothing.
+std::map<std::string, std::string> folder_bytes(const TempDir& dir) {
+    std::map<std::string, std::string> bytes;
+    for (const std::string& name : files_in(dir.path()))
+        if (std::filesystem::is_regular_file(dir / name)) bytes[name] = dir.read(name);
+    return bytes;
+}
+
+TEST(DataCheck, AShopInOrderIsClean) {
+    TempDir data;
+    Shop shop;
+    data.write("NAMES.DAT", record_file(shop.accounts));
+    data.write("master.dat", record_file(shop.transactions));
+    const auto before = folder_bytes(data);
+    const Streams run = run_petalyx_caught({"--check", "--data", data.path().string()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "No problems: 3 account records, 4 transaction records\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(folder_bytes(data), before);
+
+    // An empty folder has nothing wrong either, and stays empty.
+    TempDir empty;
+    const Streams none = run_petalyx_caught({"--check", "--data=" + empty.path().string()});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "No problems: 0 account records, 0 transaction records\n");
+    EXPECT_TRUE(files_in(empty.path()).empty());
+}
+
+// The balance is added up as the card adds it (charges read in double into
+// a single-precision total, payments in single) and compared to the cent
+// as the card shows both; a transaction is the account's by its whole name
+// fields.
+TEST(DataCheck, BalancesAreVerifiedAsTheCardVerifiesThem) {
+    struct Case {
+        const char* what;
+        std::vector<AccountFields> accounts;
+        std::vector<TransactionFields> transactions;
+        std::vector<std::string> findings;
+    } cases[] = {
+        {"a charge of 38.245 is 38.24 in single precision, as the card shows it",
+         {{.last = "SMITH", .first = "JOHN", .balance = " 38.24"}},
+         {{.first = "JOHN", .last = "SMITH", .charge = " 38.245"}},
+         {}},
+        {"ten charges of 0.1 added into single precision make 1.00",
+         {{.last = "SMITH", .first = "JOHN", .balance = " 1"}},
+         std::vector<TransactionFields>(10, {.first = "JOHN", .last = "SMITH", .charge = " .1"}),
+         {}},
+        {"an FTD charge cut to its field",
+         {{.last = "SMITH", .first = "JOHN", .balance = " 74"}},
+         {{.first = "JOHN", .last = "SMITH", .charge = " 50"},
+          {.first = "JOHN", .last = "SMITH", .charge = " 23.999999"}},
+         {}},
+        {"a balance brought forward, its unfilled fields bytes of value 0",
+         {{.last = "SMITH", .first = "JOHN", .balance = " 81.25"}},
+         {{.first = "JOHN",
+           .last = "SMITH",
+           .charge = " 81.25",
+           .tax = std::string(10, '\0'),
+           .delivery = std::string(10, '\0'),
+           .quantity = "0",
+           .description = "Bal. Brougt. Fwd.",
+           .status = std::string(1, '\0'),
+           .date = "12-31-1993",
+           .balance = " 81.25"}},
+         {}},
+        {"a stored balance a cent off",
+         {{.last = "SMITH", .first = "JOHN", .balance = " 26.01"}},
+         {{.first = "JOHN", .last = "SMITH", .charge = " 30"},
+          {.first = "JOHN", .last = "SMITH", .payment = " 4", .description = "PAY ON ACCT."}},
+         {"NAMES.DAT record 1, SMITH JOHN: the stored balance is 26.01, its transactions give "
+          "26.00"}},
+        {"an overpayment stores 0 and leaves a credit",
+         {{.last = "SMITH", .first = "JOHN", .balance = "0"}},
+         {{.first = "JOHN", .last = "SMITH", .charge = " 20"},
+          {.first = "JOHN", .last = "SMITH", .payment = " 25", .description = "PAY ON ACCT."}},
+         {"NAMES.DAT record 1, SMITH JOHN: the stored balance is 0.00, its transactions give "
+          "-5.00"}},
+        {"names that only begin alike are other accounts; another case is no account",
+         {{.last = "SMITH", .first = "JOHN", .balance = " 10"},
+          {.last = "SMITHSON", .first = "JOHNNY", .balance = " 5"}},
+         {{.first = "JOHN", .last = "SMITH", .charge = " 10"},
+          {.first = "JOHNNY", .last = "SMITHSON", .charge = " 5"},
+          {.first = "john", .last = "smith", .charge = " 7"}},
+         {"MASTER.DAT record 3, smith john: its names match no account"}},
+        {"a deleted account owes nothing and keeps its transactions",
+         {{.last = "BROWN", .first = "*ANN", .street = "DELETE", .balance = " 99"}},
+         {{.first = "ANN", .last = "BROWN", .charge = " 12"}},
+         {}},
+        {"an account with the same names as an earlier one",
+         {{.last = "SMITH", .first = "JOHN", .balance = " 10"},
+          {.last = "SMITH", .first = "JOHN", .balance = " 10"}},
+         {{.first = "JOHN", .last = "SMITH", .charge = " 10"}},
+         {"NAMES.DAT record 2, SMITH JOHN: the same names as record 1"}},
+    };
+    for (const Case& c : cases) {
+        TempDir data;
+        data.write("NAMES.DAT", record_file(c.accounts));
+        data.write("MASTER.DAT", record_file(c.transactions));
+        const CheckResult result = check_data_folder(data.path());
+        EXPECT_EQ(lines_of(result), c.findings) << c.what;
+        EXPECT_EQ(result.problems(), c.findings.size()) << c.what;
+    }
+}
+
+// A pid that no process has: a child that has ended.
+long ended_process() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST(DataCheck, EveryDamageIsFoundWithItsRecord) {
+    const std::string record = transaction_record(smith_order);
+    struct Case {
+        const char* what;
+        std::function<void(TempDir&, Shop&)> damage;
+        std::vector<std::string> findings;
+        int status = 1;
+    } cases[] = {
+        {"a partial last record of each file",
+         [](TempDir& d, Shop& s) {
+             d.write("NAMES.DAT", record_file(s.accounts) + "SMI");
+             d.write("MASTER.DAT", record_file(s.transactions) + "PARTIAL");
+         },
+         {"NAMES.DAT ends in 3 bytes that are not a whole record",
+          "MASTER.DAT ends in 7 bytes that are not a whole record"}},
+        {"a byte added inside record 2 moves every later record",
+         [](TempDir& d, Shop& s) {
+             std::string master = record_file(s.transactions);
+             master.insert(132 + 90, "X");
+             d.write("MASTER.DAT", master);
+         },
+         {"NAMES.DAT record 1, SMITH JOHN: the stored balance is 30.00, its transactions give "
+          "35.50",
+          "MASTER.DAT record 2: misaligned, its date stands 1 byte after its place",
+          "MASTER.DAT record 3: misaligned, its date stands 1 byte after its place",
+          "MASTER.DAT record 4: misaligned, its date stands 1 byte after its place",
+          "MASTER.DAT ends in 1 bytes that are not a whole record"}},
+        {"three bytes lost inside record 1",
+         [](TempDir& d, Shop& s) {
+             std::string master = record_file(s.transactions);
+             master.erase(90, 3);
+             d.write("MASTER.DAT", master);
+         },
+         {"NAMES.DAT record 1, SMITH JOHN: the stored balance is 30.00, its transactions give "
+          "0.00",
+          "MASTER.DAT record 1: misaligned, its date stands 3 bytes before its place",
+          "MASTER.DAT record 2: misaligned, its date stands 3 bytes before its place",
+          "MASTER.DAT record 3: misaligned, its date stands 3 bytes before its place",
+          "MASTER.DAT ends in 129 bytes that are not a whole record"}},
+        {"amounts that are not numbers, or out of range",
+         [](TempDir& d, Shop& s) {
+             s.transactions[0].charge = "12X4";
+             s.transactions[0].tax = "-";
+             s.transactions[3].payment = "1D+300";
+             s.accounts[1].balance = "ABC";
+             d.write("NAMES.DAT", record_file(s.accounts));
+             d.write("MASTER.DAT", record_file(s.transactions));
+         },
+         {"NAMES.DAT record 1, SMITH JOHN: the balance cannot be verified, MASTER.DAT record 4 "
+          "holds an amount out of range",
+          "NAMES.DAT record 2: the balance \"ABC\" is not a number",
+          "MASTER.DAT record 1: the charge \"12X4\" is not a number",
+          "MASTER.DAT record 1: the tax \"-\" is not a number",
+          "MASTER.DAT record 4: the payment \"1D+300\" is out of range"}},
+        {"a date that is not a date, a name the repair drops, a zero byte in a text",
+         [](TempDir& d, Shop& s) {
+             s.transactions[1].date = "13-45-1994";
+             s.transactions[3].first = " JOHN";
+             s.transactions[2].description = std::string("LIL\0ES", 6);
+             d.write("MASTER.DAT", record_file(s.transactions));
+         },
+         {"NAMES.DAT record 1, SMITH JOHN: the stored balance is 30.00, its transactions give "
+          "35.50",
+          "MASTER.DAT record 2: the date \"13-45-1994\" is not a date",
+          "MASTER.DAT record 3: bytes of value 0 in the description",
+          "MASTER.DAT record 4: the first name begins with character 32, so the repair drops "
+          "the record"}},
+        {"an account record of bytes of value 0; a transaction of no account",
+         [](TempDir& d, Shop& s) {
+             s.transactions.push_back({.first = "PAT", .last = "KING", .charge = " 4"});
+             d.write("NAMES.DAT", record_file(s.accounts) + std::string(129, '\0'));
+             d.write("MASTER.DAT", record_file(s.transactions));
+         },
+         {"NAMES.DAT record 4: holds only bytes of value 0",
+          "MASTER.DAT record 5, KING PAT: its names match no account"}},
+        {"a place a repair left empty is a note only",
+         [](TempDir& d, Shop& s) {
+             d.write("MASTER.DAT", record_file(s.transactions) + std::string(132, '\0'));
+         },
+         {"note: MASTER.DAT record 5 holds only bytes of value 0, as a repair leaves a dropped "
+          "record's place"},
+         0},
+        {"a journal left by a kill and a temporary file of a program that ended",
+         [](TempDir& d, Shop&) {
+             d.write("PETALYX.JNL", "cut off");
+             d.write("NAMES.DAT." + std::to_string(ended_process()) + "-1.tmp", "half");
+             // One of a program still writing is not stale.
+             d.write("MASTER.DAT." + std::to_string(::getpid()) + "-1.tmp", "half");
+         },
+         {"PETALYX.JNL: a transaction was cut off; the next start of a program completes it",
+          "NAMES.DAT.<ended>-1.tmp: a temporary file left by a program that ended; the next "
+          "start removes it"}},
+        {"a data file that cannot be read",
+         [](TempDir& d, Shop&) {
+             std::filesystem::remove(d / "MASTER.DAT");
+             std::filesystem::create_directory(d / "MASTER.DAT");
+         },
+         {"Cannot open MASTER.DAT: Is a directory"}},
+    };
+    for (const Case& c : cases) {
+        TempDir data;
+        Shop shop;
+        data.write("NAMES.DAT", record_file(shop.accounts));
+        data.write("MASTER.DAT", record_file(shop.transactions));
+        c.damage(data, shop);
+        const auto before = folder_bytes(data);
+        const Streams run = run_petalyx_caught({"--check", "--data", data.path().string()});
+        std::vector<std::string> lines;
+        std::string out = run.out;
+        for (std::size_t at; (at = out.find('\n')) != std::string::npos; out.erase(0, at + 1))
+            lines.push_back(out.substr(0, at));
+        ASSERT_FALSE(lines.empty()) << c.what;
+        const std::string summary = lines.back();
+        lines.pop_back();
+        // The ended process's number is not known in the table.
+        for (std::string& line : lines)
+            if (line.starts_with("NAMES.DAT.") && line.find(".tmp:") != std::string::npos)
+                line = "NAMES.DAT.<ended>" + line.substr(line.find("-1.tmp"));
+        EXPECT_EQ(lines, c.findings) << c.what;
+        EXPECT_EQ(run.status, c.status) << c.what;
+        if (c.status == 1) {
+            EXPECT_TRUE(summary.ends_with(" in " + data.path().string())) << summary;
+        }
+        EXPECT_EQ(folder_bytes(data), before) << c.what;
+    }
+}
+
+TEST(DataCheck, AFolderInUseIsSaidAndExitsThree) {
+    TempDir data;
+    data.write("NAMES.DAT", record_file(Shop().accounts));
+    ASSERT_EQ(try_lock_data_folder(data.path(), "PETALYX, process 1").state,
+              LockAttempt::State::held);
+    const Streams run = run_petalyx_caught({"--check", "--data", data.path().string()});
+    release_data_folder();
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("the data folder is in use (PETALYX, process 1)"), std::string::npos)
+        << run.err;
+
+    TempDir missing;
+    const Streams none =
+        run_petalyx_caught({"--check", "--data", (missing / "NOT-THERE").string()});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(missing / "NOT-THERE"));
+}
+
+}  // namespace
+}  // namespace px
