@@ -174,7 +174,7 @@ CommandLine read_options(int argc, const char* const* argv, const ProgramInfo& p
         return answered(program, out, err);
     }
     if (version) {
-        out << program.name << ' ' << program_version() << '\n';
+        out << program.name << ' ' << program_version() << '\n' << licence_lines;
         return answered(program, out, err);
     }
     return command;

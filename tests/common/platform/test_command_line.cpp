@@ -158,7 +158,7 @@ TEST(CommandLineOptions, ShortHelpAndVersionAnswerWhateverElseWasGiven) {
     for (const char* version : {"-V", "--version"}) {
         const Answer a = read_with_options({"--data", "shop", version});
         EXPECT_EQ(a.command.status, 0);
-        EXPECT_EQ(a.out, "petalyx " + std::string(program_version()) + "\n");
+        EXPECT_EQ(a.out, "petalyx " + std::string(program_version()) + "\n" + licence_lines);
     }
 }
 
