@@ -213,13 +213,19 @@ TEST(Aging, TheCommandReadsUnderTheSharedHoldAndWritesNothing) {
               "3,JONES,MARY,2.00,2.00,2.00,1.00,7.00\r\n");
     EXPECT_EQ(files_in(data.path()), (std::set<std::string>{"MASTER.DAT", "NAMES.DAT"}));
 
-    ASSERT_EQ(try_lock_data_folder(data.path(), "PETALYX, process 1").state,
-              LockAttempt::State::held);
+    ASSERT_EQ(
+        try_lock_data_folder(data.path(), "PETALYX statement run, process 1", FolderUse::alone)
+            .state,
+        LockAttempt::State::held);
     run = run_petalyx_caught(args);
-    release_data_folder();
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("in use (PETALYX, process 1)"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("in use (PETALYX statement run, process 1)"), std::string::npos)
+        << run.err;
+    share_folder_again();  // beside a clerk at the menu it reads
+    run = run_petalyx_caught(args);
+    release_data_folder();
+    EXPECT_EQ(run.status, 0) << run.err;
 
     data.write("PETALYX.JNL", "cut off");
     run = run_petalyx_caught(args);

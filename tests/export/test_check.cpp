@@ -302,17 +302,28 @@ TEST(DataCheck, EveryDamageIsFoundWithItsRecord) {
     }
 }
 
+// The check reads beside the terminals at work; while a job has the shop
+// alone it says so and exits 3.
 TEST(DataCheck, AFolderInUseIsSaidAndExitsThree) {
     TempDir data;
     data.write("NAMES.DAT", record_file(Shop().accounts));
-    ASSERT_EQ(try_lock_data_folder(data.path(), "PETALYX, process 1").state,
-              LockAttempt::State::held);
-    const Streams run = run_petalyx_caught({"--check", "--data", data.path().string()});
-    release_data_folder();
+    data.write("MASTER.DAT", record_file(Shop().transactions));
+    ASSERT_EQ(
+        try_lock_data_folder(data.path(), "PETALYX statement run, process 1", FolderUse::alone)
+            .state,
+        LockAttempt::State::held);
+    Streams run = run_petalyx_caught({"--check", "--data", data.path().string()});
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("the data folder is in use (PETALYX, process 1)"), std::string::npos)
+    EXPECT_NE(run.err.find("the data folder is in use (PETALYX statement run, process 1)"),
+              std::string::npos)
         << run.err;
+
+    share_folder_again();  // the run over, the clerk back at the menu
+    run = run_petalyx_caught({"--check", "--data", data.path().string()});
+    release_data_folder();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "No problems: 3 account records, 4 transaction records\n");
 
     TempDir missing;
     const Streams none =
