@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <string>
 
+#include "support/odd_targets.h"
 #include "support/petalyx_harness.h"
 #include "support/petalyx_jobs.h"
+#include "text/text_case.h"
 
 namespace px {
 namespace {
@@ -67,6 +69,23 @@ TEST(OddFiles, ANamesFileThatIsALinkIsReplacedAtItsTarget) {
     EXPECT_NE(statement_run_on(dir).find(print_now), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "NAMES.DAT"));
     EXPECT_TRUE(elsewhere.read("NAMES.DAT").starts_with("ADAMS"));
+}
+
+// The statement run replaces PRTNDX.DAT first: a link there to anything
+// but a file is refused before anything is written, and the accounts stay
+// as they were.
+TEST(OddFiles, AStatementRunRefusesALinkToAnythingButAFile) {
+    for (const OddTargetCase& c : odd_targets()) {
+        TempDir dir, elsewhere;
+        write_small_shop(dir);
+        const std::string names = dir.read("NAMES.DAT");
+        ASSERT_TRUE(plant_link_to(c.kind, dir / "PRTNDX.DAT", elsewhere.path())) << c.what;
+        const std::string screens = statement_run_on(dir);
+        EXPECT_NE(screens.find("CANNOT WRITE PRTNDX.DAT: " + upper(c.refusal)), std::string::npos)
+            << c.what;
+        EXPECT_TRUE(target_untouched(c.kind, elsewhere.path())) << c.what;
+        EXPECT_EQ(dir.read("NAMES.DAT"), names) << c.what;
+    }
 }
 
 TEST(OddFiles, ADataFileThatIsAFolderIsNamedNotTheDialogue) {
