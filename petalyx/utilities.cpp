@@ -44,45 +44,43 @@ std::vector<std::filesystem::path> data_files(const std::filesystem::path& dir) 
     return files;
 }
 
-bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec);
-}
-
-// COPY *.DAT A: done in-process. Each target is written beside the old one
-// and renamed over it, so every backup file is the old one or the new one,
-// whole; the data folder is only read.
+// COPY *.DAT A: done in-process, the data folder only read. Every copy is
+// made whole on the drive before any replaces its old one, so the drive
+// holds the last backup or this one, whole; the drive's names are
+// replaced, never followed.
 CommandReport copy_to_drive(const std::filesystem::path& data_dir,
                             const std::filesystem::path& drive) {
     CommandReport report;
     if (!drive_ready(drive)) {
         report.ok = false;
         report.reason = "Not ready";
+        report.failure = "Not ready: the folder " + drive.string() + " is not there";
         report.lines = {"Not ready error writing drive A",
                         "Drive A: is the folder " + drive.string() + ", which is not there",
                         "        0 file(s) copied"};
         return report;
     }
     const auto sources = data_files(data_dir);
-    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> copies;
+    // A drive that is the data folder would write over the files being
+    // backed up.
+    std::error_code ec;
+    if (!sources.empty() && std::filesystem::equivalent(drive, data_dir, ec)) {
+        report.ok = false;
+        report.reason = "File cannot be copied onto itself";
+        report.failure = report.reason + ": drive A is the data folder";
+        report.lines = {upper(sources.front().filename().string()), report.reason,
+                        "        0 file(s) copied"};
+        return report;
+    }
+    std::vector<FileCopy> copies;
     for (const auto& source : sources) {
         // A file of the same name in any case is the one replaced.
         auto target = find_data_file(drive, source.filename().string());
-        std::error_code ec;
-        if (!std::filesystem::exists(target, ec)) target = drive / source.filename();
-        // A drive that is the data folder, or a link back into it, would
-        // write over the files being backed up.
-        for (const auto& data : sources) {
-            if (!same_file(target, data)) continue;
-            report.ok = false;
-            report.reason = "File cannot be copied onto itself";
-            report.lines = {upper(source.filename().string()), report.reason,
-                            "        0 file(s) copied"};
-            return report;
-        }
-        copies.emplace_back(source, target);
+        if (!std::filesystem::exists(std::filesystem::symlink_status(target, ec)))
+            target = drive / source.filename();
+        copies.push_back({source, target});
     }
-    return copy_command(copies, true);
+    return copy_set_command(copies);
 }
 
 std::string mark_deleted(std::string_view record) {
@@ -158,7 +156,9 @@ Next run_backup(Petalyx& ctx) {
     const CommandReport report = copy_to_drive(
         ctx.platform.data_dir(), *drive_folder("A", settings, ctx.platform.data_dir()));
     show_command_report(screen, report);
-    // What the copy reports stays until it has been read; PETALYX goes on.
+    // What the copy reports stays until it has been read, and in the log;
+    // PETALYX goes on.
+    if (!report.ok) log_failure(ctx.platform, "Backup to drive A failed: " + report.failure);
     if (report.ok) {
         ctx.platform.pause(backup_report_ms);
     } else {

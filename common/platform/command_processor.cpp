@@ -33,6 +33,7 @@ CommandReport copy_command(
         } catch (const Failure& failure) {
             report.ok = false;
             report.reason = reason_in(failure);
+            report.failure = failure.what();
             report.lines.push_back("Cannot copy " + upper(from.filename().string()) + " - " +
                                    report.reason);
             break;
@@ -40,10 +41,40 @@ CommandReport copy_command(
     }
     if (copies.empty()) {
         report.ok = false;
-        report.reason = "File not found";
+        report.reason = report.failure = "File not found";
         report.lines.push_back("File not found");
     }
     report.lines.push_back("        " + std::to_string(copied) + " file(s) copied");
+    return report;
+}
+
+CommandReport copy_set_command(const std::vector<FileCopy>& copies) {
+    CommandReport report;
+    if (copies.empty()) {
+        report.ok = false;
+        report.reason = report.failure = "File not found";
+        report.lines = {"File not found", "        0 file(s) copied"};
+        return report;
+    }
+    const SetCopy done = copy_files_together(copies);
+    // The names as a command processor lists them: up to the one whose copy
+    // failed, all of them once the copies were whole.
+    for (const FileCopy& copy : copies) {
+        const std::string name = copy.from.filename().string();
+        report.lines.push_back(upper(name));
+        if (!done.ok && !done.completed_later && name == done.failed) break;
+    }
+    if (!done.ok) {
+        report.ok = false;
+        report.reason = reason_in(Failure(done.failure));
+        report.failure = done.failure;
+        if (done.completed_later) report.failure += "; the copy is completed at the next start";
+        report.lines.push_back(
+            (done.failed.empty() ? "Cannot copy" : "Cannot copy " + upper(done.failed)) + " - " +
+            report.reason);
+        if (done.completed_later) report.lines.push_back("The copy is completed at the next start");
+    }
+    report.lines.push_back("        " + std::to_string(done.copied) + " file(s) copied");
     return report;
 }
 
@@ -59,6 +90,7 @@ CommandReport erase_command(const std::filesystem::path& file) {
     } catch (const Failure& failure) {
         report.ok = false;
         report.reason = reason_in(failure);
+        report.failure = failure.what();
         report.lines.push_back("Cannot erase " + upper(file.filename().string()) + " - " +
                                report.reason);
     }

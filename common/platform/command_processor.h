@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "screen/console.h"
+#include "store/file_set.h"
 
 namespace px {
 
@@ -16,6 +17,7 @@ struct CommandReport {
     std::vector<std::string> lines;  // what the command processor shows
     bool ok = true;                  // every file done
     std::string reason;              // the first failure's system words
+    std::string failure;             // what failed, in full, for the failure log
 };
 
 // Copies each source file over its target, in order, stopping at the first
@@ -24,6 +26,12 @@ struct CommandReport {
 CommandReport copy_command(
     const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& copies,
     bool list_names);
+
+// COPY *.DAT A: - the files copied into one folder as one set
+// (copy_files_together): the old copies or the new ones, never a mix.
+// Lines: each source's name, a failure's reason, "        N file(s)
+// copied" (0 when the failure came before any file was replaced).
+CommandReport copy_set_command(const std::vector<FileCopy>& copies);
 
 // Erases a file: no line when done; "File not found" when it is not there
 // (ok stays true: there is nothing left to erase); the reason otherwise.

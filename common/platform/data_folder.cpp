@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "platform/drives.h"
 #include "platform/settings.h"
 #include "screen/folder_screens.h"
 #include "screen/palette.h"
 #include "store/data_folder.h"
 #include "store/failure_log.h"
+#include "store/file_set.h"
 #include "store/folder_lock.h"
 #include "store/journal.h"
 #include "text/failure.h"
@@ -31,6 +33,21 @@ bool finish_last_transaction(Platform& platform) {
             log_failure(platform, failure.what());
             if (!show_transaction_not_completed(platform, failure.what())) return false;
         }
+    }
+}
+
+// A backup cut off by a kill is completed (or its copies dropped) on drive
+// A where the drive is there now; otherwise the next backup does it.
+void finish_cut_off_backup(Platform& platform) {
+    const auto drive =
+        drive_folder("A", load_install_settings(platform.data_dir()), platform.data_dir());
+    if (!drive || !drive_ready(*drive)) return;
+    try {
+        if (finish_file_set(*drive) == SetFinish::completed)
+            log_failure(platform, "A backup to drive A cut off by the last run was completed");
+    } catch (const Failure& failure) {
+        log_failure(platform, "A backup to drive A cut off by the last run is not completed: " +
+                                  std::string(failure.what()));
     }
 }
 
@@ -64,8 +81,12 @@ bool open_data_folder(Platform& platform, std::string_view program, FolderUse us
     if (!hold_data_folder(platform, program, use)) return false;
     if (!finish_last_transaction(platform)) return false;
     // Another terminal's replacement may be under way; only alone is a
-    // temporary surely left by a kill.
-    run_if_alone([&] { remove_stale_temporaries(platform.data_dir()); });
+    // temporary surely left by a kill. A backup holds the folder alone, so
+    // one cut off is not under way either.
+    run_if_alone([&] {
+        remove_stale_temporaries(platform.data_dir());
+        finish_cut_off_backup(platform);
+    });
     return true;
 }
 

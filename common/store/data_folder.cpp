@@ -24,18 +24,6 @@ bool all_digits(std::string_view s) {
     return true;
 }
 
-// The form replace_file gives its temporary files: NAME.PID-N.tmp.
-bool is_temporary_name(std::string_view name) {
-    if (!name.ends_with(".tmp")) return false;
-    name.remove_suffix(4);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return false;
-    std::string_view tag = name.substr(dot + 1);
-    const std::size_t dash = tag.find('-');
-    return dash != std::string_view::npos && all_digits(tag.substr(0, dash)) &&
-           all_digits(tag.substr(dash + 1));
-}
-
 // The process number in a temporary's name, NAME.PID-N.tmp.
 long writer_of(std::string_view name) {
     name.remove_suffix(4);
@@ -52,6 +40,23 @@ bool process_runs(long pid) {
 }
 
 }  // namespace
+
+bool is_temporary_name(std::string_view name) {
+    if (!name.ends_with(".tmp")) return false;
+    name.remove_suffix(4);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    std::string_view tag = name.substr(dot + 1);
+    const std::size_t dash = tag.find('-');
+    return dash != std::string_view::npos && all_digits(tag.substr(0, dash)) &&
+           all_digits(tag.substr(dash + 1));
+}
+
+std::string replaced_by_temporary(std::string_view name) {
+    if (!is_temporary_name(name)) return {};
+    name.remove_suffix(4);
+    return std::string(name.substr(0, name.rfind('.')));
+}
 
 bool folder_holds_a_shop(const std::filesystem::path& dir) {
     for (const char* name : {shop_settings_file, accounts_file, transactions_file,
@@ -85,6 +90,10 @@ void remove_stale_temporaries(const std::filesystem::path& data_dir) {
             S_ISREG(st.st_mode))
             ::unlink(entry.path().c_str());
     }
+}
+
+void remove_stale_drive_temporaries(const std::filesystem::path& drive) {
+    for (const auto& path : stale_temporaries(drive)) ::unlink(path.c_str());
 }
 
 std::string replay_note(Replay replay) {

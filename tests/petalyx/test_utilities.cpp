@@ -1,6 +1,9 @@
 // The utilities: the backup to drive A, the new-year and repair gates,
 // deleting and listing accounts, and the launchers of the satellites.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -14,10 +17,13 @@
 #include <vector>
 
 #include "petalyx/petalyx.h"
+#include "platform/data_folder.h"
 #include "screen/textio.h"
 #include "store/files.h"
+#include "store/folder_lock.h"
 #include "store/journal.h"
 #include "support/crash.h"
+#include "support/odd_targets.h"
 #include "support/petalyx_harness.h"
 #include "support/records_builder.h"
 
@@ -177,6 +183,7 @@ TEST_F(Utilities, BackupFailuresAreShownAndLoseNothing) {
         std::string ini;
         int error;
         std::vector<std::string> lines;  // from row 1
+        std::string logged;              // what PETALYX.LOG says after "failed: "
     };
     const std::string drive = (dir / "A").string();
     const std::vector<Case> cases = {
@@ -184,22 +191,26 @@ TEST_F(Utilities, BackupFailuresAreShownAndLoseNothing) {
          "",
          ENOSPC,
          {"CONFIG.DAT", "Cannot copy CONFIG.DAT - No space left on device",
-          "        0 file(s) copied"}},
+          "        0 file(s) copied"},
+         "Cannot write CONFIG.DAT: No space left on device"},
         {"a read-only disk",
          "",
          EROFS,
          {"CONFIG.DAT", "Cannot copy CONFIG.DAT - Read-only file system",
-          "        0 file(s) copied"}},
+          "        0 file(s) copied"},
+         "Cannot write CONFIG.DAT: Read-only file system"},
         {"no disk: the folder is not there",
          "drive_a = NOFOLDER\n",
          0,
          {"Not ready error writing drive A",
           "Drive A: is the folder " + (dir / "NOFOLDER").string() + ", which is not there",
-          "        0 file(s) copied"}},
+          "        0 file(s) copied"},
+         "Not ready: the folder " + (dir / "NOFOLDER").string() + " is not there"},
         {"the data folder itself",
          "drive_a = .\n",
          0,
-         {"CONFIG.DAT", "File cannot be copied onto itself", "        0 file(s) copied"}},
+         {"CONFIG.DAT", "File cannot be copied onto itself", "        0 file(s) copied"},
+         "File cannot be copied onto itself: drive A is the data folder"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(dir / "A");
@@ -219,6 +230,11 @@ TEST_F(Utilities, BackupFailuresAreShownAndLoseNothing) {
         EXPECT_EQ(r->row(static_cast<int>(c.lines.size()) + 2), "PRESS ANY KEY TO RETURN TO MENU")
             << c.what;
         EXPECT_EQ(r->beeps, 1) << c.what;
+        // The failure is in the log, and nothing else changed.
+        EXPECT_EQ(dir.read("PETALYX.LOG"),
+                  "03-15-1994 14:05:09 PETALYX Backup to drive A failed: " + c.logged + "\n")
+            << c.what;
+        std::filesystem::remove(dir / "PETALYX.LOG");
         EXPECT_EQ(contents(dir.path()), data_before) << c.what;
         EXPECT_EQ(contents(dir / "A"),
                   (std::map<std::string, std::string>{{"CONFIG.DAT", "the old backup"}}))
@@ -250,8 +266,16 @@ TEST_F(Utilities, SettingsThatCannotBeReadAfterTheBackupStopWithTheGeneralError)
     EXPECT_EQ(contents(dir / "A")["CONFIG.DAT"], " .05 \r\nSHORT\r\n");
 }
 
-// Killed at any write, flush or rename, every backup file is the old one or
-// the new one, whole, and the data folder is as it was.
+// What the next start of any program does first, the folder let go after.
+void next_start(const TempDir& dir) {
+    FakePlatform fake(dir.path());
+    ASSERT_TRUE(open_data_folder(fake, "PETALYX"));
+    release_data_folder();
+}
+
+// Killed at any write, flush or rename, the drive holds the old backup or
+// the new one, whole, once PETALYX has started again; the data folder is as
+// it was. (The backup among PETALYX's jobs is killed the same way.)
 TEST_F(Utilities, BackupKilledAtEveryStep) {
     write_shop(dir);
     std::filesystem::remove_all(dir / "FOLDER.DAT");
@@ -263,6 +287,7 @@ TEST_F(Utilities, BackupKilledAtEveryStep) {
     };
     reset_drive();
     const auto data_before = contents(dir.path());
+    const auto old_backup = contents(dir / "A");
     auto job = [&] {
         FakePlatform p(dir.path());
         Petalyx cx(p);
@@ -271,27 +296,157 @@ TEST_F(Utilities, BackupKilledAtEveryStep) {
     };
     reset_drive();
     const int steps = count_file_operations(job);
-    EXPECT_EQ(steps, 5 * 4);  // five files: write, flush, rename, folder flush
-    const auto after = [&] {
+    // Five copies written and flushed, the folder flushed, the set's record
+    // replaced (4), five renames, the folder flushed, the record removed and
+    // the folder flushed.
+    EXPECT_EQ(steps, 5 * 2 + 1 + 4 + 5 + 1 + 2);
+    const auto new_backup = [&] {
         auto all = data_before;
         all.erase("PETALYX.INI");
         all.erase("PRINTER.TXT");
         all.erase("A");
         return all;
     }();
+    int completed = 0;
     for (int n = 1; n <= steps + 1; ++n) {
         reset_drive();
         CrashRun crash = run_killed_at(n, job);
         EXPECT_EQ(crash.killed, n <= steps) << n;
         EXPECT_EQ(contents(dir.path()), data_before) << "killed at " << n;
-        for (const auto& [name, bytes] : contents(dir / "A")) {
-            if (name.ends_with(".tmp")) continue;  // a copy cut short, beside the files
-            const bool old_one = (name == "NAMES.DAT" && bytes == "old names") ||
-                                 (name == "MASTER.DAT" && bytes == "old master");
-            EXPECT_TRUE(old_one || bytes == after.at(name)) << name << " after a kill at " << n;
-        }
+        const bool record_there = std::filesystem::exists(dir / "A/PETALYX.SET");
+        next_start(dir);
+        const auto now = contents(dir / "A");
+        EXPECT_TRUE(now == old_backup || now == new_backup) << "killed at " << n;
+        if (record_there && now == new_backup) ++completed;
+        // What the start itself leaves: its lock file, the log's note.
+        std::filesystem::remove(dir / "PETALYX.LOG");
+        std::filesystem::remove(dir / "PETALYX.LCK");
     }
-    EXPECT_EQ(contents(dir / "A"), after);
+    EXPECT_EQ(contents(dir / "A"), new_backup);
+    // Killed after the record and before its removal: put in place at start.
+    EXPECT_EQ(completed, 1 + 5 + 1 + 1);
+}
+
+// The drive's copies take their data file's mode and group: customer data
+// kept 0600 is not readable by all on the drive, whatever the old copy's
+// mode was.
+TEST_F(Utilities, BackupCopiesTakeTheModeAndGroupOfTheirDataFiles) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file any group needs the superuser";
+    const gid_t group = 4242;
+    dir.write("NAMES.DAT", account("SMITH", "JOHN"));
+    dir.write("MASTER.DAT", std::string(132, 'M'));
+    ASSERT_EQ(::chmod((dir / "NAMES.DAT").c_str(), 0600), 0);
+    ASSERT_EQ(::chown((dir / "MASTER.DAT").c_str(), static_cast<uid_t>(-1), group), 0);
+    ASSERT_EQ(::chmod((dir / "MASTER.DAT").c_str(), 0640), 0);
+    std::filesystem::create_directory(dir / "A");
+    dir.write("A/NAMES.DAT", "an older backup");
+    ASSERT_EQ(::chmod((dir / "A/NAMES.DAT").c_str(), 0644), 0);
+    run(run_backup, "\r");
+    struct stat names {
+    }, master{};
+    ASSERT_EQ(::stat((dir / "A/NAMES.DAT").c_str(), &names), 0);
+    ASSERT_EQ(::stat((dir / "A/MASTER.DAT").c_str(), &master), 0);
+    EXPECT_EQ(names.st_mode & 07777, 0600u);
+    EXPECT_EQ(master.st_mode & 07777, 0640u);
+    EXPECT_EQ(master.st_gid, group);
+    EXPECT_EQ(dir.read("A/NAMES.DAT"), account("SMITH", "JOHN"));
+}
+
+// Links planted in the drive folder, to a file elsewhere or to anything
+// else: the backup replaces the link and never writes where it points.
+TEST_F(Utilities, BackupReplacesLinksOnTheDriveWithoutFollowingThem) {
+    for (const OddTargetCase& c : odd_targets()) {
+        TempDir elsewhere, other;
+        std::filesystem::remove_all(dir / "A");
+        std::filesystem::create_directory(dir / "A");
+        dir.write("NAMES.DAT", account("SMITH", "JOHN"));
+        dir.write("MASTER.DAT", std::string(132, 'M'));
+        other.write("victim", "keep me");
+        std::filesystem::create_symlink(other / "victim", dir / "A/NAMES.DAT");
+        ASSERT_TRUE(plant_link_to(c.kind, dir / "A/master.dat", elsewhere.path())) << c.what;
+        auto r = run(run_backup, "\r");
+        EXPECT_EQ(r->beeps, 0) << c.what << r->dump();
+        EXPECT_EQ(other.read("victim"), "keep me") << c.what;
+        EXPECT_TRUE(target_untouched(c.kind, elsewhere.path())) << c.what;
+        EXPECT_EQ(contents(dir / "A"), (std::map<std::string, std::string>{
+                                           {"CONFIG.DAT", config_dat()},
+                                           {"NAMES.DAT", account("SMITH", "JOHN")},
+                                           {"master.dat", std::string(132, 'M')},
+                                       }))
+            << c.what;
+    }
+}
+
+// A process that has ended, for the name of a temporary file it left.
+pid_t ended_process() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// Copies cut off on the drive by a kill go at the next backup and at the
+// next start; those of a process still running (another shop's backup to
+// the same drive) stay.
+TEST_F(Utilities, StaleCopiesOnTheDriveAreRemovedByTheNextBackupAndTheNextStart) {
+    dir.write("NAMES.DAT", account("SMITH", "JOHN"));
+    const std::string stale = "NAMES.DAT." + std::to_string(ended_process()) + "-1.tmp";
+    const std::string running = "NAMES.DAT.1-1.tmp";  // process 1 runs as long as the machine
+    for (bool by_backup : {true, false}) {
+        std::filesystem::remove_all(dir / "A");
+        std::filesystem::create_directory(dir / "A");
+        dir.write("A/" + stale, "half a cop");
+        dir.write("A/" + running, "being written");
+        if (by_backup) {
+            run(run_backup, "\r");
+        } else {
+            next_start(dir);
+        }
+        const auto left = contents(dir / "A");
+        EXPECT_FALSE(left.contains(stale)) << by_backup;
+        EXPECT_TRUE(left.contains(running)) << by_backup;
+    }
+}
+
+int drive_rename_error = 0;
+// Refuses the first rename of a file into the drive folder.
+int refuse_first_drive_rename(FileOp op, const std::filesystem::path& path) {
+    if (op != FileOp::rename || path.parent_path() != drive_hook_folder) return 0;
+    if (path.filename() == "PETALYX.SET") return 0;
+    return std::exchange(drive_rename_error, 0);
+}
+
+// A rename that fails once every copy is whole: the screen and the log say
+// so, and the next start puts the rest in place, so the drive holds the new
+// backup whole.
+TEST_F(Utilities, BackupCutOffAmongItsRenamesIsCompletedAtTheNextStart) {
+    dir.write("NAMES.DAT", account("SMITH", "JOHN"));
+    dir.write("MASTER.DAT", std::string(132, 'M'));
+    std::filesystem::create_directory(dir / "A");
+    dir.write("A/MASTER.DAT", "the old backup");
+    drive_hook_folder = dir / "A";
+    drive_rename_error = EIO;
+    set_file_hook(refuse_first_drive_rename);
+    auto r = run(run_backup, "\r");
+    set_file_hook(nullptr);
+    EXPECT_EQ(r->row(4), "Cannot copy CONFIG.DAT - Input/output error");
+    EXPECT_EQ(r->row(5), "The copy is completed at the next start");
+    EXPECT_EQ(r->row(6), "        0 file(s) copied");
+    EXPECT_TRUE(std::filesystem::exists(dir / "A/PETALYX.SET"));
+    next_start(dir);
+    EXPECT_EQ(contents(dir / "A"), (std::map<std::string, std::string>{
+                                       {"CONFIG.DAT", config_dat()},
+                                       {"MASTER.DAT", std::string(132, 'M')},
+                                       {"NAMES.DAT", account("SMITH", "JOHN")},
+                                   }));
+    const std::string log = dir.read("PETALYX.LOG");
+    EXPECT_NE(log.find("PETALYX Backup to drive A failed: Cannot replace CONFIG.DAT: "
+                       "Input/output error; the copy is completed at the next start"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("A backup to drive A cut off by the last run was completed"),
+              std::string::npos)
+        << log;
 }
 
 // ---------------------------------------------------------------- new year

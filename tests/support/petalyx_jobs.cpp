@@ -91,6 +91,37 @@ Job stale_sorted_copy_job() {
     return job;
 }
 
+// The backup's drive A (the folder A of the data folder) with an older
+// backup of two files: after a kill it holds that backup or the new one of
+// four files, as a whole, never a new CONFIG.DAT beside an old MASTER.DAT.
+const std::vector<std::string> drive_files = {"A/CONFIG.DAT", "A/INVDATE.DAT", "A/MASTER.DAT",
+                                              "A/NAMES.DAT"};
+
+void shop_with_an_old_backup(const TempDir& dir) {
+    write_small_shop(dir);
+    std::filesystem::create_directory(dir / "A");
+    dir.write("A/NAMES.DAT", "the old backup's names");
+    dir.write("A/MASTER.DAT", "the old backup's transactions");
+}
+
+// The restarted PETALYX works, and has left nothing of the cut-off backup
+// on the drive.
+void backup_finished(const TempDir& dir, std::size_t state) {
+    petalyx_quits(dir, state);
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "A")) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_FALSE(name.ends_with(".tmp") || name == "PETALYX.SET")
+            << "left on the drive: " << name;
+    }
+}
+
+Job backup_job() {
+    Job job = shop_job("backup", "k4\r|", drive_files);
+    job.setup = shop_with_an_old_backup;
+    job.restart_works = backup_finished;
+    return job;
+}
+
 }  // namespace
 
 void write_small_shop(const TempDir& dir) {
@@ -144,6 +175,7 @@ std::vector<Job> petalyx_jobs() {
         shop_job("statement run", "k2|N", {"NAMES.DAT", "PRTNDX.DAT", "INVDATE.DAT"}, false),
         shop_job("statement printing", "k2|Y|", {"NAMES.DAT", "PRTNDX.DAT", "INVDATE.DAT"}, false),
         stale_sorted_copy_job(),
+        backup_job(),
     };
 }
 
