@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <system_error>
 
 #include "petalyx/command_line.h"
 #include "petalyx/petalyx.h"
@@ -12,16 +11,7 @@ int main(int argc, char** argv) {
     // The batch commands read the data files and end; they never make a terminal.
     const px::PetalyxStart start = px::start_petalyx_command_line(argc, argv);
     if (!start.terminal) return start.status;
-    if (start.data_dir) {
-        // The programs it starts work in the folder they are started in.
-        std::error_code ec;
-        std::filesystem::current_path(*start.data_dir, ec);
-        if (ec) {
-            std::fprintf(stderr, "petalyx: cannot work in the data folder %s: %s\n",
-                         start.data_dir->string().c_str(), ec.message().c_str());
-            return 1;
-        }
-    }
+    if (start.data_dir && !px::enter_data_folder("petalyx", start.data_dir->string())) return 1;
     try {
         px::TerminalPlatform platform(std::filesystem::current_path());
         px::Petalyx ctx(platform);

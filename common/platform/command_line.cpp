@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cctype>
 #include <iostream>
 #include <ostream>
@@ -182,6 +183,15 @@ CommandLine read_options(int argc, const char* const* argv, const ProgramInfo& p
 
 CommandLine read_options(int argc, const char* const* argv, const ProgramInfo& program) {
     return read_options(argc, argv, program, std::cout, std::cerr);
+}
+
+bool enter_data_folder(std::string_view program, const std::string& dir) {
+    std::error_code ec;
+    std::filesystem::current_path(dir, ec);
+    if (!ec) return true;
+    std::cerr << program << ": cannot work in the data folder " << dir << ": " << ec.message()
+              << '\n';
+    return false;
 }
 
 int usage_error(const ProgramInfo& program, std::string_view message, std::ostream& err) {

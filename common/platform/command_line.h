@@ -57,6 +57,15 @@ struct CommandLine {
 
 inline constexpr int usage_status = 2;
 
+// The option every program takes: the shop's data folder.
+inline constexpr OwnOption data_folder_option{
+    "--data", "--data DIR", "the shop's data folder (default: the current folder)", "DIR"};
+
+// Makes `dir` the folder the program works in, so that the programs it
+// starts (they start in the same folder) work on the same shop. False, with
+// the reason on standard error, when it cannot.
+bool enter_data_folder(std::string_view program, const std::string& dir);
+
 // The version of this build, as --version shows it.
 std::string_view program_version();
 // What --version prints under the version line: the copyright and licence.

@@ -19,11 +19,17 @@ namespace px {
 // `shown_name` names the program in the failure log and on standard error
 // ("TALLIX"); `use` is how it holds the shop: alone for a job that rewrites
 // whole files. Quitting at the in-use screen ends it with status 1.
+// `--data DIR` starts it on the shop in DIR, as PETALYX does.
 template <class Ctx>
-int run_satellite(int argc, char** argv, const ProgramInfo& program, const char* shown_name,
+int run_satellite(int argc, char** argv, const ProgramInfo& about, const char* shown_name,
                   typename NextOf<Ctx>::Step first, FolderUse use = FolderUse::shared) {
-    const CommandLine command = read_command_line(argc, argv, program);
-    if (command.action != CommandLine::Action::run_terminal) return command.status;
+    ProgramInfo program = about;
+    program.own_options.push_back(data_folder_option);
+    const CommandLine command = read_options(argc, argv, program);
+    if (command.action == CommandLine::Action::exit) return command.status;
+    if (command.action == CommandLine::Action::own_option &&
+        !enter_data_folder(program.name, command.options.front().second))
+        return 1;
     std::string failure;
     int status = 0;
     try {

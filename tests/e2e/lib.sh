@@ -78,13 +78,14 @@ EOF
 # a pane of 80 columns and ROWS rows (25). Its exit status is kept for
 # wait_exit; the pane then stays alive, so the screen and the terminal modes
 # the program left behind can be checked. E2E_WRAP, when set, is a command
-# the program runs under (a character-set converter, an environment).
+# the program runs under (a character-set converter, an environment);
+# E2E_ARGS its arguments; E2E_CWD the folder it starts in (the data folder).
 start() {
     local program=$1 term=${2:-xterm-256color} rows=${3:-25}
     [ -x "$E2E_BIN/$program" ] || fail "program not built: $E2E_BIN/$program"
     rm -f "$E2E_ROOT/status"
     local cmd
-    cmd="cd '$E2E_DIR' && env TERM='$term' ${E2E_WRAP:-} '$E2E_BIN/$program'; echo \$? >'$E2E_ROOT/status'; exec sleep 3600"
+    cmd="cd '${E2E_CWD:-$E2E_DIR}' && env TERM='$term' ${E2E_WRAP:-} '$E2E_BIN/$program' ${E2E_ARGS:-}; echo \$? >'$E2E_ROOT/status'; exec sleep 3600"
     # A server being killed may still hold its socket: every start gets a
     # server of its own.
     tmux -L "$E2E_SOCKET" kill-server 2>/dev/null
