@@ -41,5 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto entries = px::decode_journal(rest)) {
         if (px::encode_journal(*entries) != rest) __builtin_trap();
     }
+    // So is a journal of replacements, naming new files of the replacement
+    // form only.
+    if (auto entries = px::decode_replacements(rest)) {
+        if (px::encode_replacements(*entries) != rest) __builtin_trap();
+        for (const auto& e : *entries)
+            if (!px::is_temporary_suffix(e.suffix) || e.file.find('/') != std::string::npos)
+                __builtin_trap();
+    }
     return 0;
 }
