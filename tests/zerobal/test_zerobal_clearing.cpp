@@ -18,6 +18,7 @@
 #include "store/folder_lock.h"
 #include "support/crash.h"
 #include "support/job_checks.h"
+#include "support/screen_check.h"
 #include "text/text_case.h"
 
 namespace px {
@@ -96,6 +97,7 @@ TEST(Clearing, ScreenOfTheClearingAndTheClosingPrompt) {
         std::vector<std::string> typed;
         std::string keys;
         std::string row1, row8, row10, row12, row16;
+        const char* golden = nullptr;
     };
     const Case cases[] = {
         {{"SMI", "J"},
@@ -104,7 +106,8 @@ TEST(Clearing, ScreenOfTheClearingAndTheClosingPrompt) {
          at20 + "CLEARED MASTER ACCT.",
          "",
          at20 + "ACCOUNT FILE SAVED AND BALANCE IS CLEARED",
-         at20 + "2 ACCOUNTS AND 3 TRANSACTION RECORDS CLEARED"},
+         at20 + "2 ACCOUNTS AND 3 TRANSACTION RECORDS CLEARED",
+         "zerobal_cleared_one"},
         {{"M\x9aL", "J\x99"},
          "Y",
          "",
@@ -118,14 +121,16 @@ TEST(Clearing, ScreenOfTheClearingAndTheClosingPrompt) {
          "",
          "",
          at20 + "ACCOUNT FILE SAVED AND BALANCE IS CLEARED",
-         at20 + "5 ACCOUNTS AND 6 TRANSACTION RECORDS CLEARED"},
+         at20 + "5 ACCOUNTS AND 6 TRANSACTION RECORDS CLEARED",
+         "zerobal_cleared_all"},
         {{"SMI", "K"},
          "",
          "",
          "",
          " NO ACCOUNT AND NO TRANSACTION MATCHES  SMI / K",
          " NOTHING WAS CLEARED",
-         ""},
+         "",
+         "zerobal_nothing_matches"},
     };
     for (const Case& c : cases) {
         ClearingRun r;
@@ -141,6 +146,9 @@ TEST(Clearing, ScreenOfTheClearingAndTheClosingPrompt) {
         EXPECT_EQ(r.fake.screen().row(), 22);
         EXPECT_EQ(r.fake.screen().col(), 41);
         EXPECT_TRUE(r.fake.screen().cursor_visible());
+        if (c.golden) {
+            EXPECT_TRUE(same_screen(r.fake.screen(), c.golden));
+        }
     }
 }
 

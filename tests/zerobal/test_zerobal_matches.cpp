@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "clearing_shop.h"
+#include "support/screen_check.h"
 
 namespace px {
 namespace {
@@ -42,6 +43,7 @@ TEST(Matches, ClearingOneOfTwoAccountsThatShareAStartShowsBothAndAsks) {
     EXPECT_EQ(r.fake.row(21), " 2 ACCOUNTS AND 3 TRANSACTION RECORDS WILL BE CLEARED");
     EXPECT_EQ(r.fake.row(23), " CLEAR THEM (Y/N) ?");
     EXPECT_TRUE(r.fake.screen().cursor_visible());
+    EXPECT_TRUE(same_screen(r.fake.screen(), "zerobal_matches_question"));
     EXPECT_EQ(r.dir.read("MASTER.DAT"), two_master) << "changed before the answer";
     EXPECT_EQ(r.dir.read("NAMES.DAT"), two_names) << "changed before the answer";
 }

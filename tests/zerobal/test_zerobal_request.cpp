@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "clearing_shop.h"
+#include "support/screen_check.h"
 
 namespace px {
 namespace {
@@ -48,6 +49,7 @@ TEST(Request, TextsAndColours) {
     EXPECT_EQ(r.fake.row(5), "");
     EXPECT_EQ(r.fake.row(10), "");
     EXPECT_EQ(r.fake.screen().row(), 8);
+    EXPECT_TRUE(same_screen(r.fake.screen(), "zerobal_request"));
     EXPECT_EQ(r.fake.screen().col(), 46);
 
     ClearingRun first;
