@@ -17,7 +17,16 @@ void csv_row_end(std::string& out) {
 
 void csv_add(std::string& out, std::string_view utf8, bool first = false) {
     if (!first) out += ',';
-    out += csv_field(utf8);
+    append_csv_field(out, utf8);
+}
+
+// A stored text field as its column, through one scratch text kept for the
+// whole export (no allocation per record).
+void csv_text_column(std::string& out, std::string_view cp437) {
+    thread_local std::string shown;
+    shown.clear();
+    append_display_text(shown, cp437);
+    csv_add(out, shown);
 }
 
 // An amount column; its name joins `unreadable` when the field is not a
@@ -25,7 +34,8 @@ void csv_add(std::string& out, std::string_view utf8, bool first = false) {
 void csv_amount(std::string& out, std::string_view field, const char* name,
                 std::string& unreadable) {
     const Amount amount = read_amount(field);
-    csv_add(out, decimal_text(amount.value));
+    out += ',';
+    append_decimal_text(out, amount.value);
     if (!amount.ok()) {
         if (!unreadable.empty()) unreadable += ' ';
         unreadable += name;
@@ -49,13 +59,13 @@ void AccountsCsvWriter::header() {
 void AccountsCsvWriter::add(std::int64_t number, std::string_view record) {
     std::string unreadable;
     csv_number_column(out_, number);
-    csv_add(out_, display_text(A::last_name_field.of(record)));
-    csv_add(out_, display_text(A::first_name_field.of(record)));
-    csv_add(out_, display_text(A::street_field.of(record)));
-    csv_add(out_, display_text(A::city_state_field.of(record)));
-    csv_add(out_, display_text(A::zip_field.of(record)));
-    csv_add(out_, display_text(A::phone_field.of(record)));
-    csv_add(out_, display_text(A::flag_field.of(record)));
+    csv_text_column(out_, A::last_name_field.of(record));
+    csv_text_column(out_, A::first_name_field.of(record));
+    csv_text_column(out_, A::street_field.of(record));
+    csv_text_column(out_, A::city_state_field.of(record));
+    csv_text_column(out_, A::zip_field.of(record));
+    csv_text_column(out_, A::phone_field.of(record));
+    csv_text_column(out_, A::flag_field.of(record));
     csv_amount(out_, A::balance_field.of(record), "balance", unreadable);
     csv_add(out_, is_deleted_account(record) ? "yes" : "no");
     csv_add(out_, unreadable);
@@ -72,17 +82,17 @@ void TransactionsCsvWriter::header() {
 void TransactionsCsvWriter::add(std::int64_t number, std::string_view record) {
     std::string unreadable;
     csv_number_column(out_, number);
-    csv_add(out_, display_text(T::first_name_field.of(record)));
-    csv_add(out_, display_text(T::last_name_field.of(record)));
+    csv_text_column(out_, T::first_name_field.of(record));
+    csv_text_column(out_, T::last_name_field.of(record));
     csv_amount(out_, T::charge_field.of(record), "charge", unreadable);
     csv_amount(out_, T::tax_field.of(record), "tax", unreadable);
     csv_amount(out_, T::delivery_field.of(record), "delivery", unreadable);
     csv_amount(out_, T::payment_field.of(record), "payment", unreadable);
     csv_amount(out_, T::quantity_field.of(record), "quantity", unreadable);
-    csv_add(out_, display_text(T::description_field.of(record)));
-    csv_add(out_, display_text(T::status_field.of(record)));
+    csv_text_column(out_, T::description_field.of(record));
+    csv_text_column(out_, T::status_field.of(record));
     const std::string_view date = T::date_field.of(record);
-    csv_add(out_, display_text(date));
+    csv_text_column(out_, date);
     if (!journal_date(date)) {
         if (!unreadable.empty()) unreadable += ' ';
         unreadable += "date";

@@ -7,12 +7,12 @@
 //   petalyx --export csv-transactions --data /mnt/shop > master.csv
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace px {
@@ -55,6 +55,7 @@ std::int64_t cents_of(const Amount& amount);
 std::int64_t cents_of_single(const Amount& amount);
 // "$26.00", "$-10.50", "$0.00".
 std::string money_text(std::int64_t cents);
+void append_money(std::string& out, std::int64_t cents);
 // Appends the digits of a whole number (a record number) to the output.
 void append_number(std::string& out, std::int64_t n);
 
@@ -77,6 +78,7 @@ std::string receivable_account(std::string_view stored_last, std::string_view st
 // control bytes as their PC glyphs, a zero byte as a blank, ";" (which would
 // start a comment) as ",", blanks trimmed at both ends.
 std::string journal_text(std::string_view cp437);
+void append_journal_text(std::string& out, std::string_view cp437);
 
 // A stored text field for CSV or a message: UTF-8, control bytes (ESC, BEL,
 // a line end) and byte 127 as their PC glyphs as the journal shows them,
@@ -86,9 +88,11 @@ void append_display_text(std::string& out, std::string_view cp437);
 // One CSV field: quoted (quotes doubled) when it holds a comma, a quote, a
 // carriage return or a line feed.
 std::string csv_field(std::string_view utf8);
+void append_csv_field(std::string& out, std::string_view utf8);
 // A decimal number for CSV: the shortest digits that give the value back,
 // no exponent ("22.05", "-3", "0.1665"); empty for a value that is not finite.
 std::string decimal_text(double value);
+void append_decimal_text(std::string& out, double value);
 
 // What a transaction record is, told by the start of its description: "PAY"
 // a payment, "CLEARED" (or a blank description with no amounts, as a
@@ -114,18 +118,19 @@ private:
     const std::string& account_of(std::string_view last, std::string_view first);
     void posting(std::string_view account, std::int64_t cents);
 
-    // Stored names (last then first, 36 bytes) to their account.
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const {
-            return std::hash<std::string_view>{}(s);
-        }
+    // Stored names (last then first, 36 bytes) to their account: an open
+    // table, a power of two in size and at most half full, looked up once
+    // per record without building a key.
+    using Names = std::array<char, 36>;
+    struct Slot {
+        Names names{};
+        std::uint32_t account = 0;  // index into accounts_, from 1; 0 is free
     };
     std::string& out_;
     Marked marked_;
     std::optional<std::string> last_good_date_;
-    std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> accounts_;
-    std::string key_;
+    std::vector<Slot> slots_ = std::vector<Slot>(1024);
+    std::vector<std::string> accounts_;
 };
 
 // CSV of NAMES.DAT: a header row, then one row per record in file order.

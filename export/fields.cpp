@@ -82,8 +82,48 @@ int days_in_month(int month, int year) {
 
 }  // namespace
 
+// The field most writers store: blanks, a sign, digits with one point,
+// blanks or the zero bytes of an unfilled field. Read here in one pass, to
+// the same double text-to-number gives (a whole number below 2^53 over an
+// exact power of ten, one correctly rounded division); false for any
+// other shape, which the full reader takes.
+bool read_plain_amount(std::string_view field, Amount& a) {
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+    std::size_t i = 0;
+    const std::size_t n = field.size();
+    while (i < n && field[i] == ' ') ++i;
+    bool negative = false;
+    if (i < n && field[i] == '-') {
+        negative = true;
+        ++i;
+    }
+    std::uint64_t mantissa = 0;
+    int digits = 0, scale = 0;
+    bool point = false;
+    for (; i < n; ++i) {
+        const char c = field[i];
+        if (c >= '0' && c <= '9') {
+            mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+            ++digits;
+            scale += point;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0 || digits > 15 || scale > 10) return false;
+    for (; i < n; ++i)
+        if (field[i] != ' ' && field[i] != '\0') return false;
+    const double value = static_cast<double>(mantissa) / powers[scale];
+    a.value = negative ? -value : value;
+    a.status = std::fabs(a.value) >= 1e14 ? Amount::Status::out_of_range : Amount::Status::ok;
+    return true;
+}
+
 Amount read_amount(std::string_view field) {
     Amount a;
+    if (read_plain_amount(field, a)) return a;
     a.value = text_to_number(field);
     if (!std::isfinite(a.value) || std::fabs(a.value) >= 1e14)
         a.status = Amount::Status::out_of_range;
@@ -103,7 +143,8 @@ std::int64_t cents_of(const Amount& amount) {
     char digits[16];
     digits[0] = text[0];
     std::memcpy(digits + 1, text + 2, 15);
-    const int exponent = std::atoi(text + 18);
+    int exponent = 0;
+    std::from_chars(text + (text[18] == '+' ? 19 : 18), end, exponent);
     // Digits of the whole number of cents, the rest rounded away.
     const int keep = exponent + 3;
     if (keep < 0) return 0;
@@ -115,10 +156,28 @@ std::int64_t cents_of(const Amount& amount) {
 }
 
 std::int64_t cents_of_single(const Amount& amount) {
-    Amount single = amount;
-    if (single.status != Amount::Status::out_of_range)
-        single.value = static_cast<double>(static_cast<float>(amount.value));
-    return cents_of(single);
+    if (amount.status == Amount::Status::out_of_range) return 0;
+    const float f = static_cast<float>(amount.value);
+    if (f == 0 || !std::isfinite(f)) return 0;
+    // f is m * 2^e exactly (m below 2^24), so f * 100 is m * 100 * 2^e and
+    // its rounding half away from zero is exact in whole numbers. Taking f
+    // to 16 digits first, as the masks do, changes nothing: m * 100 * 2^e
+    // is either a half exactly or at least 2^e / 2 from one, far more than
+    // the 16th digit.
+    int e = 0;
+    const double fraction = std::frexp(static_cast<double>(std::fabs(f)), &e);
+    const std::int64_t m = static_cast<std::int64_t>(std::ldexp(fraction, 24));
+    e -= 24;
+    std::int64_t cents = 0;
+    if (e >= 0) {
+        cents = (m * 100) << e;  // below 10^16: the value is below 10^14
+    } else if (e > -40) {
+        const std::int64_t scaled = m * 100;
+        const std::int64_t whole = scaled >> -e;
+        const std::int64_t rest = scaled - (whole << -e);
+        cents = whole + (rest * 2 >= (std::int64_t{1} << -e) ? 1 : 0);
+    }
+    return f < 0 ? -cents : cents;
 }
 
 void append_number(std::string& out, std::int64_t n) {
@@ -127,15 +186,20 @@ void append_number(std::string& out, std::int64_t n) {
     out.append(buffer, end);
 }
 
-std::string money_text(std::int64_t cents) {
-    std::string out = "$";
+void append_money(std::string& out, std::int64_t cents) {
+    out += '$';
     if (cents < 0) out += '-';
     const std::uint64_t magnitude =
         cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
     append_number(out, static_cast<std::int64_t>(magnitude / 100));
-    out += '.';
-    out += static_cast<char>('0' + magnitude % 100 / 10);
-    out += static_cast<char>('0' + magnitude % 10);
+    const char tail[3] = {'.', static_cast<char>('0' + magnitude % 100 / 10),
+                          static_cast<char>('0' + magnitude % 10)};
+    out.append(tail, 3);
+}
+
+std::string money_text(std::int64_t cents) {
+    std::string out;
+    append_money(out, cents);
     return out;
 }
 
@@ -168,18 +232,25 @@ std::string receivable_account(std::string_view stored_last, std::string_view st
     return out;
 }
 
-std::string journal_text(std::string_view cp437) {
-    std::string out;
-    out.reserve(cp437.size());
-    for (unsigned char b : cp437) {
+void append_journal_text(std::string& out, std::string_view cp437) {
+    // Blanks and zero bytes (shown as blanks) trimmed at both ends.
+    std::size_t begin = 0, end = cp437.size();
+    while (begin < end && (cp437[begin] == ' ' || cp437[begin] == '\0')) ++begin;
+    while (end > begin && (cp437[end - 1] == ' ' || cp437[end - 1] == '\0')) --end;
+    for (std::size_t i = begin; i < end; ++i) {
+        const unsigned char b = static_cast<unsigned char>(cp437[i]);
         if (b == ';')
             out += ',';
         else
             append_shown(out, b);
     }
-    const auto first = out.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return out.substr(first, out.find_last_not_of(' ') - first + 1);
+}
+
+std::string journal_text(std::string_view cp437) {
+    std::string out;
+    out.reserve(cp437.size());
+    append_journal_text(out, cp437);
+    return out;
 }
 
 void append_display_text(std::string& out, std::string_view cp437) {
@@ -199,23 +270,40 @@ std::string display_text(std::string_view cp437) {
     return out;
 }
 
-std::string csv_field(std::string_view utf8) {
-    if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(utf8);
-    std::string out = "\"";
+void append_csv_field(std::string& out, std::string_view utf8) {
+    if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += utf8;
+        return;
+    }
+    out += '"';
     for (char c : utf8) {
         if (c == '"') out += '"';
         out += c;
     }
     out += '"';
+}
+
+std::string csv_field(std::string_view utf8) {
+    std::string out;
+    append_csv_field(out, utf8);
     return out;
 }
 
-std::string decimal_text(double value) {
-    if (!std::isfinite(value)) return {};
-    if (value == 0) return "0";  // also -0
+void append_decimal_text(std::string& out, double value) {
+    if (!std::isfinite(value)) return;
+    if (value == 0) {  // also -0
+        out += '0';
+        return;
+    }
     char text[400];
     auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
-    return std::string(text, end);
+    out.append(text, end);
+}
+
+std::string decimal_text(double value) {
+    std::string out;
+    append_decimal_text(out, value);
+    return out;
 }
 
 Kind kind_of(std::string_view record) {

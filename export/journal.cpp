@@ -1,4 +1,5 @@
 // The journal: one balanced entry per transaction record of MASTER.DAT.
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,11 +30,50 @@ void JournalWriter::header() {
         "; transaction record, its record number in parentheses. Amounts in dollars.\n\n";
 }
 
+namespace {
+
+std::size_t hash_of(const std::array<char, 36>& names) {
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL;
+    for (std::size_t at = 0; at < 32; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, names.data() + at, 8);
+        h = (h ^ word) * 0xbf58476d1ce4e5b9ULL;
+        h ^= h >> 29;
+    }
+    std::uint32_t tail;
+    std::memcpy(&tail, names.data() + 32, 4);
+    h = (h ^ tail) * 0x94d049bb133111ebULL;
+    return static_cast<std::size_t>(h ^ (h >> 31));
+}
+
+}  // namespace
+
 const std::string& JournalWriter::account_of(std::string_view last, std::string_view first) {
-    key_.assign(last).append(first);
-    auto found = accounts_.find(std::string_view(key_));
-    if (found != accounts_.end()) return found->second;
-    return accounts_.emplace(key_, receivable_account(last, first)).first->second;
+    Names names;
+    std::memcpy(names.data(), last.data(), 18);
+    std::memcpy(names.data() + 18, first.data(), 18);
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash_of(names) & mask;; at = (at + 1) & mask) {
+        Slot& slot = slots_[at];
+        if (slot.account == 0) break;
+        if (slot.names == names) return accounts_[slot.account - 1];
+    }
+    accounts_.push_back(receivable_account(last, first));
+    if (accounts_.size() * 2 > slots_.size()) {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        mask = slots_.size() - 1;
+        for (const Slot& moved : old) {
+            if (moved.account == 0) continue;
+            std::size_t at = hash_of(moved.names) & mask;
+            while (slots_[at].account != 0) at = (at + 1) & mask;
+            slots_[at] = moved;
+        }
+    }
+    std::size_t at = hash_of(names) & mask;
+    while (slots_[at].account != 0) at = (at + 1) & mask;
+    slots_[at] = {names, static_cast<std::uint32_t>(accounts_.size())};
+    return accounts_.back();
 }
 
 void JournalWriter::posting(std::string_view account, std::int64_t cents) {
@@ -41,7 +81,7 @@ void JournalWriter::posting(std::string_view account, std::int64_t cents) {
     out_ += account;
     const std::size_t used = 4 + account.size();
     out_.append(used + 2 < amount_column ? amount_column - used : 2, ' ');
-    out_ += money_text(cents);
+    append_money(out_, cents);
     out_ += '\n';
 }
 
@@ -100,11 +140,10 @@ void JournalWriter::add(std::int64_t number, std::string_view record) {
     out_ += " (";
     append_number(out_, number);
     out_ += ')';
-    const std::string description = journal_text(T::description_field.of(record));
-    if (!description.empty()) {
-        out_ += ' ';
-        out_ += description;
-    }
+    out_ += ' ';
+    const std::size_t before_description = out_.size();
+    append_journal_text(out_, T::description_field.of(record));
+    if (out_.size() == before_description) out_.pop_back();  // no description: no blank
     out_ += '\n';
     for (const std::string& note : notes) {
         out_ += "    ; ";

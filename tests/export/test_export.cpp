@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -387,6 +388,32 @@ TEST(Amounts, ReadAndRoundedToTheCentOnce) {
         const Amount a = read_amount(c.field);
         EXPECT_EQ(a.status, c.status) << "[" << c.field << "]";
         EXPECT_EQ(cents_of(a), c.cents) << "[" << c.field << "]";
+    }
+}
+
+// The single-precision cents are worked out in whole numbers; they must be
+// what the 16-digit rounding of the masks gives for the same float.
+TEST(Amounts, SinglePrecisionCentsAreTheMasksRounding) {
+    std::vector<double> values = {38.245, 1.005,     2.675,  0.125,     0.005,
+                                  0.015,  0.0049999, 12.345, 99999.995, 16777216.5,
+                                  1e13,   0.1665,    1e-7,   3.4965,    74};
+    std::uint64_t x = 88172645463325252ULL;
+    for (int i = 0; i < 200000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        // Cents and their halves, and values of every size.
+        values.push_back(i % 2 ? static_cast<double>(x % 100000000) / 1000
+                               : std::ldexp(static_cast<double>(x % (1 << 24)), int(x >> 58) - 40));
+    }
+    for (double v : values) {
+        for (double signed_value : {v, -v}) {
+            Amount amount;
+            amount.value = signed_value;
+            Amount as_single = amount;
+            as_single.value = static_cast<double>(static_cast<float>(signed_value));
+            ASSERT_EQ(cents_of_single(amount), cents_of(as_single)) << signed_value;
+        }
     }
 }
 
