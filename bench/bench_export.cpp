@@ -1,12 +1,17 @@
 // The journal export of a million transactions against the time hledger
 // (and ledger) take to read the journal it produced: the export should be
-// no slower than its reader. One generated MASTER.DAT per process.
+// no slower than its reader; and against cp of the file it wrote (the
+// counter x_cp, export time over cp time: at most 3). One generated
+// MASTER.DAT per process; PX_BENCH_RECORDS=10000000 gives ten million.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -64,24 +69,41 @@ int run_reader(std::vector<std::string> args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void BM_ExportLedger(benchmark::State& state) {
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The export timed against cp of the file it wrote (its page cache warm,
+// as the export's own input is).
+void export_beside_cp(benchmark::State& state, const char* format,
+                      const std::filesystem::path& output) {
     const Shop& s = shop();
+    double exporting = 0;
     for (auto _ : state) {
-        if (s.export_as("ledger", s.journal) != 0) state.SkipWithError("the export failed");
+        const auto start = std::chrono::steady_clock::now();
+        if (s.export_as(format, output) != 0) state.SkipWithError("the export failed");
+        exporting += seconds_since(start);
     }
+    const std::filesystem::path copy = output.string() + ".cp";
+    const auto start = std::chrono::steady_clock::now();
+    if (run_reader({"cp", output.string(), copy.string()}) != 0) state.SkipWithError("cp failed");
+    const double copying = seconds_since(start);
+    std::filesystem::remove(copy);
+    state.counters["x_cp"] =
+        exporting / static_cast<double>(state.iterations()) / std::max(copying, 1e-6);
+    state.counters["output_MB"] =
+        static_cast<double>(std::filesystem::file_size(output)) / (1 << 20);
     state.counters["records/s"] = benchmark::Counter(
         static_cast<double>(master_records * state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["journal_MB"] =
-        static_cast<double>(std::filesystem::file_size(s.journal)) / (1 << 20);
+}
+
+void BM_ExportLedger(benchmark::State& state) {
+    export_beside_cp(state, "ledger", shop().journal);
 }
 BENCHMARK(BM_ExportLedger)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_ExportCsvTransactions(benchmark::State& state) {
-    const Shop& s = shop();
-    for (auto _ : state) {
-        if (s.export_as("csv-transactions", s.dir / "master.csv") != 0)
-            state.SkipWithError("the export failed");
-    }
+    export_beside_cp(state, "csv-transactions", shop().dir / "master.csv");
 }
 BENCHMARK(BM_ExportCsvTransactions)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
