@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <unordered_map>
+
+#include "text/failure.h"
 
 namespace px {
 
@@ -117,6 +121,49 @@ std::string run_totals_document_name(std::string_view today) {
 NamePair transaction_names(std::string_view record) {
     using T = TransactionRecord;
     return name_pair(T::last_name_field.within(record), T::first_name_field.within(record));
+}
+
+StatementIndex index_statements(
+    const RecordFile& accounts, const RecordFile& transactions,
+    const std::function<void(std::int64_t number, std::string_view record)>& check) {
+    struct NamePairHash {
+        std::size_t operator()(const NamePair& names) const noexcept {
+            return std::hash<std::string_view>{}(std::string_view(names.data(), names.size()));
+        }
+    };
+    StatementIndex index;
+    std::unordered_map<NamePair, std::uint32_t, NamePairHash> list_of;
+    accounts.scan([&](std::int64_t, std::string_view record) {
+        if (!has_statement_balance(record)) return;
+        auto [found, fresh] =
+            list_of.try_emplace(account_names(record), static_cast<std::uint32_t>(list_of.size()));
+        index.billed.push_back({std::string(record), found->second});
+    });
+    index.starts.assign(list_of.size() + 1, 0);
+    if (index.billed.empty() || transactions.whole_count() <= 0) return index;
+    if (transactions.whole_count() > std::numeric_limits<std::uint32_t>::max())
+        throw FileFailure("Cannot read " + transactions.path().filename().string() +
+                          ": too many records for one run");
+
+    // Counted at the list after each one's own, then made the starts.
+    transactions.scan([&](std::int64_t number, std::string_view record) {
+        auto found = list_of.find(transaction_names(record));
+        if (found == list_of.end()) return;
+        if (check) check(number, record);
+        ++index.starts[found->second + 1];
+    });
+    for (std::size_t l = 1; l < index.starts.size(); ++l) index.starts[l] += index.starts[l - 1];
+    index.numbers.resize(index.starts.back());
+    std::vector<std::uint32_t> next(index.starts.begin(), index.starts.end() - 1);
+    transactions.scan([&](std::int64_t number, std::string_view record) {
+        auto found = list_of.find(transaction_names(record));
+        if (found == list_of.end()) return;
+        std::uint32_t& at = next[found->second];
+        // The file grew between the passes: its new records are not this run's.
+        if (at == index.starts[found->second + 1]) return;
+        index.numbers[at++] = static_cast<std::uint32_t>(number);
+    });
+    return index;
 }
 
 void print_statement_head(PrinterOut& out, const StatementHead& head, std::string_view today,

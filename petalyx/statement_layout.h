@@ -7,8 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "screen/textio.h"
 #include "store/account_sums.h"
@@ -70,6 +72,33 @@ NamePair transaction_names(std::string_view transaction_record);
 // "RUN_TOTALS_03-15-1994".
 std::string statement_document_name(std::string_view account_record, std::string_view today);
 std::string run_totals_document_name(std::string_view today);
+
+// The billed accounts of a run and, for each, the record numbers of its own
+// transactions in file order: 4 bytes a record in one flat array, made by
+// two passes over the transaction file (count, then place). What a record
+// holds is read again when its line is printed, so memory does not grow
+// with it.
+//   StatementIndex index = index_statements(accounts, transactions);
+//   for (const auto& account : index.billed)
+//       for (std::uint32_t n : index.own(account.list)) ... transactions.read_into(n, buffer)
+struct StatementIndex {
+    struct Billed {
+        std::string record;  // the account record
+        std::uint32_t list;  // its name pair's list (two accounts of the same names share one)
+    };
+    std::vector<Billed> billed;          // accounts with a balance, in record order
+    std::vector<std::uint32_t> starts;   // list l: numbers[starts[l]] up to numbers[starts[l + 1]]
+    std::vector<std::uint32_t> numbers;  // record numbers, from 1
+    std::span<const std::uint32_t> own(std::uint32_t list) const {
+        return std::span<const std::uint32_t>(numbers).subspan(starts[list],
+                                                               starts[list + 1] - starts[list]);
+    }
+};
+// `check` sees every own record once, in file order, before anything is
+// printed (a record whose amounts cannot be used stops the run there).
+StatementIndex index_statements(
+    const RecordFile& accounts, const RecordFile& transactions,
+    const std::function<void(std::int64_t number, std::string_view record)>& check = {});
 
 void print_statement_head(PrinterOut& out, const StatementHead& head, std::string_view today,
                           std::string_view account_record);

@@ -17,12 +17,6 @@ namespace px {
 
 namespace {
 
-struct NamePairHash {
-    std::size_t operator()(const NamePair& names) const noexcept {
-        return std::hash<std::string_view>{}(std::string_view(names.data(), names.size()));
-    }
-};
-
 // The reason under a printer failure: the failure's words without their
 // kind ("Device fault: "), in lines of at most 78 columns.
 std::vector<std::string> reason_lines(std::string_view failure) {
@@ -67,10 +61,18 @@ Next printing_failed(Petalyx& ctx) {
 }
 
 // A listed record whose amounts single precision cannot hold: named with
-// its file and record number.
-void check_amounts(const StatementEntry& entry, std::string_view record, std::string_view file,
-                   std::int64_t number) {
+// its file and record number. Only a number with an exponent can be out of
+// that range in ten characters, so only such a field is read here.
+void check_amounts(std::string_view record, std::string_view file, std::int64_t number) {
     using T = TransactionRecord;
+    auto may_be_out_of_range = [&](const Field& field) {
+        return field.within(record).find_first_of("EeDd") != std::string_view::npos;
+    };
+    if (!may_be_out_of_range(T::charge_field) && !may_be_out_of_range(T::tax_field) &&
+        !may_be_out_of_range(T::delivery_field) && !may_be_out_of_range(T::payment_field) &&
+        !may_be_out_of_range(T::quantity_field))
+        return;
+    const StatementEntry entry = read_statement_entry(record);
     auto check = [&](bool usable, const Field& field, std::string_view name) {
         if (!usable) number_in_field(field.within(record), file, number, name);
     };
@@ -104,51 +106,29 @@ RunTotals print_account_statements(PrinterOut& out, const RecordFile& accounts,
                                    const RecordFile& transactions, const StatementHead& head,
                                    std::string_view today,
                                    const std::function<void()>& each_statement) {
-    // Accounts with a balance, in record order, each pointing at the list of
-    // its name pair (two accounts of the same names share one list).
-    struct Billed {
-        std::string record;
-        std::size_t names;
-    };
-    std::vector<Billed> billed;
-    std::unordered_map<NamePair, std::size_t, NamePairHash> list_of;
-    accounts.scan([&](std::int64_t, std::string_view record) {
-        if (!has_statement_balance(record)) return;
-        auto [found, fresh] = list_of.try_emplace(account_names(record), list_of.size());
-        billed.push_back({std::string(record), found->second});
-    });
+    const std::string file = upper(transactions.path().filename().string());
+    const StatementIndex index = index_statements(
+        accounts, transactions,
+        [&](std::int64_t number, std::string_view record) { check_amounts(record, file, number); });
 
     RunTotals totals;
     const std::int64_t last = transactions.whole_count();
-    if (billed.empty() || last <= 0) return totals;
+    if (index.billed.empty() || last <= 0) return totals;
 
-    // One pass over the transactions gathers every billed account's own
-    // records with their record numbers, for the page-break rule.
-    struct Own {
-        std::int64_t number;
-        StatementEntry entry;
-    };
-    std::vector<std::vector<Own>> own(list_of.size());
-    const std::string file = upper(transactions.path().filename().string());
-    transactions.scan([&](std::int64_t number, std::string_view record) {
-        auto found = list_of.find(transaction_names(record));
-        if (found == list_of.end()) return;
-        StatementEntry entry = read_statement_entry(record);
-        check_amounts(entry, record, file, number);
-        own[found->second].push_back({number, entry});
-    });
-
-    for (const Billed& account : billed) {
+    std::string buffer;
+    for (const StatementIndex::Billed& account : index.billed) {
         out.begin_document(statement_document_name(account.record, today));
         print_statement_head(out, head, today, account.record);
         if (each_statement) each_statement();
         int line_count = head_line_count;
         StatementSums sums;
-        for (const Own& record : own[account.names]) {
-            sums.add(record.entry);
-            if (print_statement_line(out, record.entry)) ++line_count;
+        for (std::uint32_t number : index.own(account.list)) {
+            const StatementEntry entry =
+                read_statement_entry(transactions.read_into(number, buffer));
+            sums.add(entry);
+            if (print_statement_line(out, entry)) ++line_count;
             // The page is full; not after the last record, where the foot follows.
-            if (record.number != last && line_count == page_line_count) {
+            if (number != last && line_count == page_line_count) {
                 out.form_feed();
                 line_count = 0;
             }

@@ -228,6 +228,15 @@ std::string RecordFile::read(double n) const {
     return bytes;
 }
 
+std::string_view RecordFile::read_into(std::int64_t n, std::string& buffer) const {
+    buffer.resize(record_size_);
+    if (n < 1 || read_at((n - 1) * static_cast<std::int64_t>(record_size_), buffer.data(),
+                         record_size_) != record_size_)
+        throw FileFailure("Cannot read " + name_of(path_) + " record " + std::to_string(n) +
+                          ": past the end of the file");
+    return buffer;
+}
+
 void RecordFile::write(double n, std::string_view image) {
     if (!fd_) throw Failure("Bad file number: " + name_of(path_) + " is not open");
     if (image.size() != record_size_)

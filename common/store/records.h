@@ -238,6 +238,9 @@ public:
 
     // Record n (n rounded half to even), as bytes. Failure past the end.
     std::string read(double n) const;
+    // Record n (from 1) into `buffer`, for a reader that visits records
+    // out of order without a string for each. Failure past the end.
+    std::string_view read_into(std::int64_t n, std::string& buffer) const;
     // Writes one whole record image as record n with one write; n = count()
     // + 1 appends. Failure (nothing reported as written) when refused.
     void write(double n, std::string_view image);
