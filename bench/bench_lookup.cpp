@@ -2,7 +2,13 @@
 // screen: the search of NAMES.DAT (10,000 accounts) and the verification pass
 // over MASTER.DAT (1,000,000 transactions), warm cache.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -37,11 +43,44 @@ const ShopFiles& shop_files() {
     return files;
 }
 
-// state.range(0): the account looked up (its place in NAMES.DAT).
+double milliseconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// The best of a few runs of `cat MASTER.DAT > /dev/null`: the time it takes
+// only to read the file. cat is started directly, no shell in between.
+double cat_milliseconds(const std::filesystem::path& file) {
+    double best = 0;
+    for (int i = 0; i < 5; ++i) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        const std::string path = file.string();
+        char* const argv[] = {const_cast<char*>("cat"), const_cast<char*>(path.c_str()), nullptr};
+        const auto start = std::chrono::steady_clock::now();
+        pid_t pid = 0;
+        int status = 0;
+        if (posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ) != 0 ||
+            waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return 0;
+        const double ms = milliseconds_since(start);
+        posix_spawn_file_actions_destroy(&actions);
+        best = i == 0 ? ms : std::min(best, ms);
+    }
+    return best;
+}
+
+// state.range(0): the account looked up (its place in NAMES.DAT). Beside
+// it `cat` of MASTER.DAT, timed in the same run: ratio_to_cat at most
+// ratio_limit, the best run of each (the machine may be busy).
 void BM_LookupToCard(benchmark::State& state) {
     const ShopFiles& files = shop_files();
     const bench::BenchName who = bench::bench_name(state.range(0));
+    const double cat_ms = cat_milliseconds(files.dir / transactions_file);
+    double best_ms = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         FakePlatform fake(files.dir.path());
         Petalyx ctx(fake);
         ctx.shop.sales_tax_rate = 0.05f;
@@ -56,8 +95,14 @@ void BM_LookupToCard(benchmark::State& state) {
             break;
         }
         benchmark::DoNotOptimize(ctx.session.charges_total);
+        const double ms = milliseconds_since(start);
+        best_ms = best_ms == 0 ? ms : std::min(best_ms, ms);
     }
     state.SetItemsProcessed(state.iterations() * transactions);
+    if (cat_ms <= 0) state.SkipWithError("cat of MASTER.DAT did not run");
+    state.counters["cat_ms"] = cat_ms;
+    state.counters["ratio_to_cat"] = cat_ms > 0 ? best_ms / cat_ms : 0;
+    state.counters["ratio_limit"] = 1.1;
 }
 BENCHMARK(BM_LookupToCard)->Arg(0)->Arg(accounts - 1)->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -173,38 +174,15 @@ struct Amount {
 };
 
 // The statements of print_account_statements and its run summary, read the
-// same way and formatted with snprintf (the generated quantities keep every
+// same way (the index, each record read again for its line) and formatted
+// with snprintf (the generated quantities keep every
 // line within 80 columns, so nothing wraps).
 RunTotals plain_statements(PlainWriter& out, const RecordFile& accounts,
                            const RecordFile& transactions, const StatementHead& head,
                            const char* today) {
-    struct NamesHash {
-        std::size_t operator()(const NamePair& n) const noexcept {
-            return std::hash<std::string_view>{}(std::string_view(n.data(), n.size()));
-        }
-    };
-    struct Billed {
-        std::string record;
-        std::size_t names;
-    };
-    std::vector<Billed> billed;
-    std::unordered_map<NamePair, std::size_t, NamesHash> list_of;
-    accounts.scan([&](std::int64_t, std::string_view record) {
-        if (!has_statement_balance(record)) return;
-        auto [found, fresh] = list_of.try_emplace(account_names(record), list_of.size());
-        billed.push_back({std::string(record), found->second});
-    });
-    struct Own {
-        std::int64_t number;
-        StatementEntry entry;
-    };
-    std::vector<std::vector<Own>> own(list_of.size());
+    const StatementIndex index = index_statements(accounts, transactions);
     const std::int64_t last = transactions.whole_count();
-    transactions.scan([&](std::int64_t number, std::string_view record) {
-        auto found = list_of.find(transaction_names(record));
-        if (found != list_of.end())
-            own[found->second].push_back({number, read_statement_entry(record)});
-    });
+    std::string buffer;
 
     auto centred = [&](const std::string& text) {
         out.line("%*s%s", centring_column(text.size()) - 1, "", text.c_str());
@@ -212,7 +190,7 @@ RunTotals plain_statements(PlainWriter& out, const RecordFile& accounts,
     auto field = [](std::string_view record, Field f) { return f.of(record).data(); };
     const std::string equals(80, '=');
     RunTotals totals;
-    for (const Billed& account : billed) {
+    for (const StatementIndex::Billed& account : index.billed) {
         using A = AccountRecord;
         const std::string_view r = account.record;
         centred(head.business_name);
@@ -231,8 +209,8 @@ RunTotals plain_statements(PlainWriter& out, const RecordFile& accounts,
         out.line("%s", equals.c_str());
         int line_count = head_line_count;
         StatementSums sums;
-        for (const Own& record : own[account.names]) {
-            const StatementEntry& e = record.entry;
+        for (std::uint32_t number : index.own(account.list)) {
+            const StatementEntry e = read_statement_entry(transactions.read_into(number, buffer));
             sums.add(e);
             if (e.kind == StatementEntry::Kind::order) {
                 out.line("QTY  %g   DESC = %.30s AMOUNT  %s      %.10s", e.quantity,
@@ -243,7 +221,7 @@ RunTotals plain_statements(PlainWriter& out, const RecordFile& accounts,
                          Amount(e.payment, 8).text, e.date.data());
                 ++line_count;
             }
-            if (record.number != last && line_count == page_line_count) {
+            if (number != last && line_count == page_line_count) {
                 out.line("\f");
                 line_count = 0;
             }
@@ -297,26 +275,50 @@ void print_plainly(const std::filesystem::path& out_file) {
     plain_statements(out, accounts, transactions, shop, "03-15-1994");
 }
 
+// Returns the mean milliseconds of one printing.
 template <class Print>
-void run_to_file(benchmark::State& state, Print print) {
+double run_to_file(benchmark::State& state, Print print) {
     // The shop's files are made before the clock runs.
     const std::filesystem::path out_file = large_shop_files().dir / delivered_printer_file;
     std::uintmax_t size = 0;
+    double total_ms = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove(out_file);
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         print(out_file);
+        total_ms +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
         state.PauseTiming();
         size = std::filesystem::file_size(out_file);
         state.ResumeTiming();
     }
     state.counters["printed_bytes"] = static_cast<double>(size);
     state.SetBytesProcessed(static_cast<std::int64_t>(size) * state.iterations());
+    return state.iterations() > 0 ? total_ms / static_cast<double>(state.iterations()) : 0;
 }
 
+// The statement printing beside its limit: no slower than the plain
+// formatter (ratio_to_plain at most ratio_limit), timed in the same run.
 void BM_StatementsToFile(benchmark::State& state) {
-    run_to_file(state, print_to_file);
+    const std::filesystem::path plain = large_shop_files().dir / "PLAIN.TXT";
+    double plain_ms = 0;
+    for (int i = 0; i < 2; ++i) {
+        std::filesystem::remove(plain);
+        const auto start = std::chrono::steady_clock::now();
+        print_plainly(plain);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        plain_ms = i == 0 ? ms : std::min(plain_ms, ms);
+    }
+    std::filesystem::remove(plain);
+    const double ms = run_to_file(state, print_to_file);
+    state.counters["plain_formatter_ms"] = plain_ms;
+    state.counters["ratio_to_plain"] = plain_ms > 0 ? ms / plain_ms : 0;
+    state.counters["ratio_limit"] = 1.0;
 }
 BENCHMARK(BM_StatementsToFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
