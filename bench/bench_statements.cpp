@@ -174,15 +174,13 @@ struct Amount {
 };
 
 // The statements of print_account_statements and its run summary, read the
-// same way (the index, each record read again for its line) and formatted
+// same way (gathered per account in the working file) and formatted
 // with snprintf (the generated quantities keep every
 // line within 80 columns, so nothing wraps).
 RunTotals plain_statements(PlainWriter& out, const RecordFile& accounts,
                            const RecordFile& transactions, const StatementHead& head,
                            const char* today) {
-    const StatementIndex index = index_statements(accounts, transactions);
-    const std::int64_t last = transactions.whole_count();
-    std::string buffer;
+    StatementRecords records = gather_statements(accounts, transactions);
 
     auto centred = [&](const std::string& text) {
         out.line("%*s%s", centring_column(text.size()) - 1, "", text.c_str());
@@ -190,7 +188,7 @@ RunTotals plain_statements(PlainWriter& out, const RecordFile& accounts,
     auto field = [](std::string_view record, Field f) { return f.of(record).data(); };
     const std::string equals(80, '=');
     RunTotals totals;
-    for (const StatementIndex::Billed& account : index.billed) {
+    for (const StatementRecords::Billed& account : records.billed) {
         using A = AccountRecord;
         const std::string_view r = account.record;
         centred(head.business_name);
@@ -209,8 +207,8 @@ RunTotals plain_statements(PlainWriter& out, const RecordFile& accounts,
         out.line("%s", equals.c_str());
         int line_count = head_line_count;
         StatementSums sums;
-        for (std::uint32_t number : index.own(account.list)) {
-            const StatementEntry e = read_statement_entry(transactions.read_into(number, buffer));
+        records.each_own(account.list, [&](std::string_view record, bool last_of_file) {
+            const StatementEntry e = read_statement_entry(record);
             sums.add(e);
             if (e.kind == StatementEntry::Kind::order) {
                 out.line("QTY  %g   DESC = %.30s AMOUNT  %s      %.10s", e.quantity,
@@ -221,11 +219,11 @@ RunTotals plain_statements(PlainWriter& out, const RecordFile& accounts,
                          Amount(e.payment, 8).text, e.date.data());
                 ++line_count;
             }
-            if (number != last && line_count == page_line_count) {
+            if (!last_of_file && line_count == page_line_count) {
                 out.line("\f");
                 line_count = 0;
             }
-        }
+        });
         out.line("");
         out.line("TOTAL PURCHASES         = $%s", Amount(sums.purchases(), 8).text);
         out.line("TOTAL TAXES             = $%s", Amount(sums.taxes, 8).text);

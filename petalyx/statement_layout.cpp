@@ -1,8 +1,11 @@
 #include "petalyx/statement_layout.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <limits>
 #include <unordered_map>
 
 #include "text/failure.h"
@@ -123,47 +126,129 @@ NamePair transaction_names(std::string_view record) {
     return name_pair(T::last_name_field.within(record), T::first_name_field.within(record));
 }
 
-StatementIndex index_statements(
+namespace {
+
+constexpr std::size_t largest_piece = 256 << 10;
+constexpr std::size_t outgoing_block = 1 << 20;
+
+UniqueFd working_file(const std::filesystem::path& folder) {
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without unnamed files: a unique name, removed at once.
+        std::string name = (folder / "PETALYX.WRK.XXXXXX").string();
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) ::unlink(name.c_str());
+    }
+    if (fd < 0)
+        throw FileFailure("Cannot create the statements' working file: " + reason_of(errno));
+    return UniqueFd(fd);
+}
+
+}  // namespace
+
+StatementRecords::StatementRecords(const std::filesystem::path& folder, std::size_t lists,
+                                   std::size_t waiting_memory)
+    : folder_(folder), waiting_(lists), pieces_(lists) {
+    const std::size_t per_list = lists == 0 ? largest_piece : waiting_memory / lists;
+    const std::size_t records =
+        std::max<std::size_t>(4, std::min(per_list, largest_piece) / TransactionRecord::size);
+    piece_bytes_ = records * TransactionRecord::size;
+}
+
+void StatementRecords::add(std::uint32_t list, std::string_view record, bool last_of_file) {
+    if (last_of_file) last_owner_ = list;
+    std::string& waiting = waiting_[list];
+    // Room for one piece at once: growing by doubling would take twice the memory.
+    if (waiting.capacity() < piece_bytes_) waiting.reserve(piece_bytes_);
+    waiting.append(record);
+    if (waiting.size() < piece_bytes_) return;
+    if (!file_) file_ = working_file(folder_);
+    pieces_[list].push_back({end_ + static_cast<std::int64_t>(outgoing_.size()),
+                             static_cast<std::uint32_t>(waiting.size())});
+    outgoing_.append(waiting);
+    waiting.clear();
+    if (outgoing_.size() >= outgoing_block) write_out();
+}
+
+void StatementRecords::write_out() {
+    std::size_t done = 0;
+    while (done < outgoing_.size()) {
+        const ssize_t n = ::pwrite(file_.get(), outgoing_.data() + done, outgoing_.size() - done,
+                                   static_cast<off_t>(end_ + static_cast<std::int64_t>(done)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            throw FileFailure("Cannot write the statements' working file: " +
+                              reason_of(n < 0 ? errno : ENOSPC));
+        done += static_cast<std::size_t>(n);
+    }
+    end_ += static_cast<std::int64_t>(outgoing_.size());
+    outgoing_.clear();
+}
+
+void StatementRecords::finish() {
+    if (!outgoing_.empty()) write_out();
+    outgoing_.shrink_to_fit();
+}
+
+void StatementRecords::each_own(
+    std::uint32_t list,
+    const std::function<void(std::string_view record, bool last_of_file)>& visit) {
+    const std::size_t size = TransactionRecord::size;
+    const std::string& waiting = waiting_[list];
+    const bool owns_last = last_owner_ == static_cast<std::int64_t>(list);
+    auto visit_all = [&](std::string_view bytes, bool final_bytes) {
+        for (std::size_t at = 0; at + size <= bytes.size(); at += size)
+            visit(bytes.substr(at, size), final_bytes && owns_last && at + size == bytes.size());
+    };
+    std::string piece;
+    const std::vector<Piece>& pieces = pieces_[list];
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        piece.resize(pieces[p].bytes);
+        std::size_t got = 0;
+        while (got < piece.size()) {
+            const ssize_t n =
+                ::pread(file_.get(), piece.data() + got, piece.size() - got,
+                        static_cast<off_t>(pieces[p].offset) + static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0)
+                throw FileFailure("Cannot read the statements' working file: " +
+                                  reason_of(n < 0 ? errno : EIO));
+            got += static_cast<std::size_t>(n);
+        }
+        visit_all(piece, waiting.empty() && p + 1 == pieces.size());
+    }
+    visit_all(waiting, true);
+}
+
+StatementRecords gather_statements(
     const RecordFile& accounts, const RecordFile& transactions,
-    const std::function<void(std::int64_t number, std::string_view record)>& check) {
+    const std::function<void(std::int64_t number, std::string_view record)>& check,
+    std::size_t waiting_memory) {
     struct NamePairHash {
         std::size_t operator()(const NamePair& names) const noexcept {
             return std::hash<std::string_view>{}(std::string_view(names.data(), names.size()));
         }
     };
-    StatementIndex index;
+    std::vector<StatementRecords::Billed> billed;
     std::unordered_map<NamePair, std::uint32_t, NamePairHash> list_of;
     accounts.scan([&](std::int64_t, std::string_view record) {
         if (!has_statement_balance(record)) return;
         auto [found, fresh] =
             list_of.try_emplace(account_names(record), static_cast<std::uint32_t>(list_of.size()));
-        index.billed.push_back({std::string(record), found->second});
+        billed.push_back({std::string(record), found->second});
     });
-    index.starts.assign(list_of.size() + 1, 0);
-    if (index.billed.empty() || transactions.whole_count() <= 0) return index;
-    if (transactions.whole_count() > std::numeric_limits<std::uint32_t>::max())
-        throw FileFailure("Cannot read " + transactions.path().filename().string() +
-                          ": too many records for one run");
-
-    // Counted at the list after each one's own, then made the starts.
+    StatementRecords records(transactions.path().parent_path(), list_of.size(), waiting_memory);
+    records.billed = std::move(billed);
+    const std::int64_t last = transactions.whole_count();
+    if (records.billed.empty() || last <= 0) return records;
     transactions.scan([&](std::int64_t number, std::string_view record) {
         auto found = list_of.find(transaction_names(record));
         if (found == list_of.end()) return;
         if (check) check(number, record);
-        ++index.starts[found->second + 1];
+        records.add(found->second, record, number == last);
     });
-    for (std::size_t l = 1; l < index.starts.size(); ++l) index.starts[l] += index.starts[l - 1];
-    index.numbers.resize(index.starts.back());
-    std::vector<std::uint32_t> next(index.starts.begin(), index.starts.end() - 1);
-    transactions.scan([&](std::int64_t number, std::string_view record) {
-        auto found = list_of.find(transaction_names(record));
-        if (found == list_of.end()) return;
-        std::uint32_t& at = next[found->second];
-        // The file grew between the passes: its new records are not this run's.
-        if (at == index.starts[found->second + 1]) return;
-        index.numbers[at++] = static_cast<std::uint32_t>(number);
-    });
-    return index;
+    records.finish();
+    return records;
 }
 
 void print_statement_head(PrinterOut& out, const StatementHead& head, std::string_view today,

@@ -7,13 +7,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "screen/textio.h"
 #include "store/account_sums.h"
+#include "store/files.h"
 #include "store/records.h"
 
 namespace px {
@@ -73,32 +73,56 @@ NamePair transaction_names(std::string_view transaction_record);
 std::string statement_document_name(std::string_view account_record, std::string_view today);
 std::string run_totals_document_name(std::string_view today);
 
-// The billed accounts of a run and, for each, the record numbers of its own
-// transactions in file order: 4 bytes a record in one flat array, made by
-// two passes over the transaction file (count, then place). What a record
-// holds is read again when its line is printed, so memory does not grow
-// with it.
-//   StatementIndex index = index_statements(accounts, transactions);
-//   for (const auto& account : index.billed)
-//       for (std::uint32_t n : index.own(account.list)) ... transactions.read_into(n, buffer)
-struct StatementIndex {
+// The billed accounts of a run with their own transaction records, gathered
+// in one pass over the transaction file. The records wait in an unnamed
+// working file beside it, in pieces per account (the file is gone when the
+// run ends, also after a kill), so memory holds only a small piece for each
+// account, not what every record holds.
+//   StatementRecords records = gather_statements(accounts, transactions);
+//   for (const auto& account : records.billed)
+//       records.each_own(account.list, [&](std::string_view record, bool last_of_file) {...});
+// Memory for the records waiting in pieces, whatever the number of accounts.
+inline constexpr std::size_t statement_waiting_memory = 16 << 20;
+
+class StatementRecords {
+public:
     struct Billed {
         std::string record;  // the account record
         std::uint32_t list;  // its name pair's list (two accounts of the same names share one)
     };
-    std::vector<Billed> billed;          // accounts with a balance, in record order
-    std::vector<std::uint32_t> starts;   // list l: numbers[starts[l]] up to numbers[starts[l + 1]]
-    std::vector<std::uint32_t> numbers;  // record numbers, from 1
-    std::span<const std::uint32_t> own(std::uint32_t list) const {
-        return std::span<const std::uint32_t>(numbers).subspan(starts[list],
-                                                               starts[list + 1] - starts[list]);
-    }
+    std::vector<Billed> billed;  // accounts with a balance, in record order
+
+    StatementRecords(const std::filesystem::path& folder, std::size_t lists,
+                     std::size_t waiting_memory = statement_waiting_memory);
+    void add(std::uint32_t list, std::string_view record, bool last_of_file);
+    // The working file is complete: what waits in memory stays there.
+    void finish();
+    // The own records of a list in file order; `last_of_file` for the
+    // transaction file's last whole record.
+    void each_own(std::uint32_t list,
+                  const std::function<void(std::string_view record, bool last_of_file)>& visit);
+
+private:
+    struct Piece {
+        std::int64_t offset;
+        std::uint32_t bytes;
+    };
+    void write_out();
+    UniqueFd file_;
+    std::filesystem::path folder_;
+    std::size_t piece_bytes_ = 0;
+    std::int64_t end_ = 0;
+    std::string outgoing_;                    // pieces on their way to the file, with their places
+    std::vector<std::string> waiting_;        // each list's records not yet in a piece
+    std::vector<std::vector<Piece>> pieces_;  // each list's pieces in the file
+    std::int64_t last_owner_ = -1;            // the list whose record is the file's last
 };
 // `check` sees every own record once, in file order, before anything is
 // printed (a record whose amounts cannot be used stops the run there).
-StatementIndex index_statements(
+StatementRecords gather_statements(
     const RecordFile& accounts, const RecordFile& transactions,
-    const std::function<void(std::int64_t number, std::string_view record)>& check = {});
+    const std::function<void(std::int64_t number, std::string_view record)>& check = {},
+    std::size_t waiting_memory = statement_waiting_memory);
 
 void print_statement_head(PrinterOut& out, const StatementHead& head, std::string_view today,
                           std::string_view account_record);
@@ -118,6 +142,7 @@ void print_run_summary(PrinterOut& out, const RunTotals& totals, std::string_vie
 RunTotals print_account_statements(PrinterOut& out, const RecordFile& accounts,
                                    const RecordFile& transactions, const StatementHead& head,
                                    std::string_view today,
-                                   const std::function<void()>& each_statement = {});
+                                   const std::function<void()>& each_statement = {},
+                                   std::size_t waiting_memory = statement_waiting_memory);
 
 }  // namespace px

@@ -105,34 +105,33 @@ void read_shop_settings(Petalyx& ctx) {
 RunTotals print_account_statements(PrinterOut& out, const RecordFile& accounts,
                                    const RecordFile& transactions, const StatementHead& head,
                                    std::string_view today,
-                                   const std::function<void()>& each_statement) {
+                                   const std::function<void()>& each_statement,
+                                   std::size_t waiting_memory) {
     const std::string file = upper(transactions.path().filename().string());
-    const StatementIndex index = index_statements(
+    StatementRecords records = gather_statements(
         accounts, transactions,
-        [&](std::int64_t number, std::string_view record) { check_amounts(record, file, number); });
+        [&](std::int64_t number, std::string_view record) { check_amounts(record, file, number); },
+        waiting_memory);
 
     RunTotals totals;
-    const std::int64_t last = transactions.whole_count();
-    if (index.billed.empty() || last <= 0) return totals;
+    if (records.billed.empty() || transactions.whole_count() <= 0) return totals;
 
-    std::string buffer;
-    for (const StatementIndex::Billed& account : index.billed) {
+    for (const StatementRecords::Billed& account : records.billed) {
         out.begin_document(statement_document_name(account.record, today));
         print_statement_head(out, head, today, account.record);
         if (each_statement) each_statement();
         int line_count = head_line_count;
         StatementSums sums;
-        for (std::uint32_t number : index.own(account.list)) {
-            const StatementEntry entry =
-                read_statement_entry(transactions.read_into(number, buffer));
+        records.each_own(account.list, [&](std::string_view record, bool last_of_file) {
+            const StatementEntry entry = read_statement_entry(record);
             sums.add(entry);
             if (print_statement_line(out, entry)) ++line_count;
             // The page is full; not after the last record, where the foot follows.
-            if (number != last && line_count == page_line_count) {
+            if (!last_of_file && line_count == page_line_count) {
                 out.form_feed();
                 line_count = 0;
             }
-        }
+        });
         print_statement_foot(out, sums);
         totals.add(sums);
     }

@@ -430,28 +430,37 @@ TEST(StatementEngine, ReadsTheFieldsOfTheLayoutTables) {
     EXPECT_NE(account_names(account), transaction_names(transaction_record({first, other})));
 }
 
+// Also with almost no memory for the waiting records, so nearly all of them
+// go through the working file in pieces of four.
 TEST(StatementEngine, OnePassPrintsWhatThePerAccountRescanPrints) {
     const StatementHead head{"PETAL SHOP", "1 MAIN ST", "SPRINGFIELD IL 60000", "800 999 9999"};
-    for (bool damaged : {false, true}) {
-        TempDir dir;
-        write_generated(dir, 300, 30000, damaged);
-        RecordFile accounts(dir / "NAMES.DAT", AccountRecord::size);
-        RecordFile transactions(dir / "MASTER.DAT", TransactionRecord::size);
+    for (std::size_t memory : {statement_waiting_memory, std::size_t{0}})
+        for (bool damaged : {false, true}) {
+            SCOPED_TRACE(memory);
+            TempDir dir;
+            write_generated(dir, 300, 30000, damaged);
+            RecordFile accounts(dir / "NAMES.DAT", AccountRecord::size);
+            RecordFile transactions(dir / "MASTER.DAT", TransactionRecord::size);
 
-        CollectedJob fast_job, slow_job;
-        PrinterOut fast_out(fast_job), slow_out(slow_job);
-        int statements = 0;
-        RunTotals fast = print_account_statements(fast_out, accounts, transactions, head,
-                                                  "03-15-1994", [&] { ++statements; });
-        RunTotals slow =
-            reference_account_statements(slow_out, accounts, transactions, head, "03-15-1994");
+            CollectedJob fast_job, slow_job;
+            PrinterOut fast_out(fast_job), slow_out(slow_job);
+            int statements = 0;
+            RunTotals fast = print_account_statements(
+                fast_out, accounts, transactions, head, "03-15-1994", [&] { ++statements; },
+                memory);
+            RunTotals slow =
+                reference_account_statements(slow_out, accounts, transactions, head, "03-15-1994");
 
-        EXPECT_GT(statements, 100);
-        EXPECT_GT(count_of(slow_job.bytes, "\f"), static_cast<std::size_t>(statements) + 10)
-            << "the data should run over pages";
-        EXPECT_TRUE(same_print(fast_job.bytes, slow_job.bytes)) << "damaged " << damaged;
-        EXPECT_EQ(fast, slow);
-    }
+            EXPECT_GT(statements, 100);
+            EXPECT_GT(count_of(slow_job.bytes, "\f"), static_cast<std::size_t>(statements) + 10)
+                << "the data should run over pages";
+            EXPECT_TRUE(same_print(fast_job.bytes, slow_job.bytes)) << "damaged " << damaged;
+            EXPECT_EQ(fast, slow);
+            // The working file has no name: nothing is left in the folder.
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                    std::filesystem::directory_iterator()),
+                      2);
+        }
 }
 
 }  // namespace
