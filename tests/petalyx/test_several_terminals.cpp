@@ -269,9 +269,9 @@ std::string shared_last(int k) {
                 result = run_petalyx(ctx, fake, lookup_account, enter_main_menu);
                 noted = "order " + tag;
                 break;
-            case 2: {  // a payment of an amount no other takes
-                const std::string amount =
-                    std::to_string(worker) + "." + std::to_string(1000 + i).substr(1);
+            case 2: {  // a payment of an amount no other takes, never more than owed
+                const std::string amount = "0." + std::to_string(100 + worker % 100).substr(1) +
+                                           std::to_string(1000 + i % 1000).substr(1);
                 fake.line(last).line("SHOP").type("TP").line(amount);
                 result = run_petalyx(ctx, fake, lookup_account, enter_main_menu);
                 noted = "payment " + last + " " + amount;
