@@ -408,9 +408,20 @@ void FileReplacement::give_up(const char* what, int err) {
     fail(what, named_, err);
 }
 
+// A large file starts going to disk while the rest is written, so the
+// flush before the rename has little left to wait for. Only a hint: what
+// makes the file durable is the flush.
+void FileReplacement::start_writeback(std::size_t bytes) {
+    written_ += static_cast<off_t>(bytes);
+    if (written_ - started_ < static_cast<off_t>(delivered_block)) return;
+    ::sync_file_range(fd_.get(), started_, written_ - started_, SYNC_FILE_RANGE_WRITE);
+    started_ = written_;
+}
+
 void FileReplacement::write(std::string_view bytes) {
     if (!fd_ || prepared_) fail("Cannot write", named_, EBADF);
     if (int err = fileop::write_all(fd_.get(), bytes, temp_)) give_up("Cannot write", err);
+    start_writeback(bytes.size());
 }
 
 void FileReplacement::copy_from(int fd) {
@@ -425,6 +436,7 @@ void FileReplacement::copy_from(int fd) {
         std::size_t copied = 0;
         if (int err = fileop::copy_range(fd, offset, fd_.get(), want, temp_, copied))
             give_up("Cannot write", err);
+        start_writeback(copied);
         if (copied < want) break;  // the file ended sooner
         offset += static_cast<off_t>(copied);
     } while (offset < size);
@@ -492,18 +504,24 @@ void replace_file(const std::filesystem::path& target, std::string_view bytes,
     replacement.commit();
 }
 
+UniqueFd open_to_read(const std::filesystem::path& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) fail("Cannot read", path, errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) fail("Cannot read", path, errno);
+    if (S_ISDIR(st.st_mode)) fail("Cannot read", path, EISDIR);
+    if (!S_ISREG(st.st_mode))
+        throw FileFailure("Cannot read " + name_of(path) + ": not a regular file");
+    if (int err = ask_hook(FileOp::read, path)) fail("Cannot read", path, err);
+    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    return fd;
+}
+
 void copy_file_whole(const std::filesystem::path& from, const std::filesystem::path& to,
                      bool follow_link) {
-    // Opened as read_file opens, so a copy refuses what a read refuses.
-    UniqueFd source(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!source) fail("Cannot read", from, errno);
+    const UniqueFd source = open_to_read(from);
     struct stat st {};
     if (::fstat(source.get(), &st) != 0) fail("Cannot read", from, errno);
-    if (S_ISDIR(st.st_mode)) fail("Cannot read", from, EISDIR);
-    if (!S_ISREG(st.st_mode))
-        throw FileFailure("Cannot read " + name_of(from) + ": not a regular file");
-    if (int err = ask_hook(FileOp::read, from)) fail("Cannot read", from, err);
-    ::posix_fadvise(source.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     FileReplacement replacement(to, ReplaceRules{follow_link, rights_in(st)});
     replacement.copy_from(source.get());
     replacement.commit();

@@ -114,6 +114,12 @@ struct FileRead {
 };
 FileRead read_file(const std::filesystem::path& path);
 
+// Opens a file to read it through in blocks, as read_file opens it (a link
+// followed, nothing created, never blocking on a FIFO), once the seam has
+// been asked for a read. FileFailure "Cannot read NAME: reason" when it is
+// missing, not a regular file or refused.
+UniqueFd open_to_read(const std::filesystem::path& path);
+
 // The mode, owner and group a new file takes. The owner and the group are
 // set where the user may set them (the owner only by root; a group the user
 // belongs to); the mode always.
@@ -184,12 +190,14 @@ public:
 private:
     [[noreturn]] void give_up(const char* what, int err);
     void check_target_still_fits() const;
+    void start_writeback(std::size_t bytes);
 
     std::filesystem::path named_, target_, temp_;
     bool follow_link_ = true;
     bool prepared_ = false;
     UniqueFd fd_;
     bool in_place_ = false;
+    off_t written_ = 0, started_ = 0;  // bytes written; sent on their way to disk
 };
 
 // Where a replacement of `target` puts its new file, given what the new
