@@ -2,8 +2,8 @@
 // forward per account of NAMES.DAT. Its context and steps.
 #pragma once
 
+#include <array>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,8 +19,8 @@ using Step = Next::Step;
 struct Annuvo : ProgramContext<Annuvo> {
     using ProgramContext::ProgramContext;
 
-    std::string typed_date;                 // as typed, at least 10 characters
-    std::optional<std::string> new_master;  // the new file once it is built
+    std::string typed_date;            // as typed, at least 10 characters
+    bool new_master_in_place = false;  // renamed over the old one (a failure after that)
 
     std::filesystem::path file(std::string_view name) const { return platform.data_file(name); }
     // No file is held open between steps; a chaining that fails is reported
@@ -36,9 +36,19 @@ Next rebuild_master(Annuvo& ctx);
 // Any failure of the rebuild: what went wrong, a key, and PETALYX.
 Next rebuild_failed(Annuvo& ctx);
 
-// The new MASTER.DAT for an account file: for each whole account record, in
-// order, its balance-brought-forward record dated with the first 10
-// characters of `date`. A partial last account record is left out.
-std::string brought_forward_file(std::string_view account_file, std::string_view date);
+// The brought-forward record of a rebuild, its fixed fields made once:
+// each account's names and balance text copied into place.
+//   BroughtForwardRecord record("01-05-1995");
+//   record.write_for(account, out);  // 132 bytes at out
+class BroughtForwardRecord {
+public:
+    // Dated with the first 10 characters of `date`.
+    explicit BroughtForwardRecord(std::string_view date);
+    // The record for a whole 129-byte account record, into 132 bytes at `out`.
+    void write_for(std::string_view account, char* out) const;
+
+private:
+    std::array<char, 132> image_{};
+};
 
 }  // namespace px

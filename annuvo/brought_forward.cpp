@@ -1,21 +1,32 @@
 // The balance-brought-forward record: the account's names and balance text
 // carried over as they are stored, the fields it does not fill left as
-// bytes of value 0.
+// bytes of value 0. Every record of a rebuild shares all but the names and
+// the balance, so those bytes are made once and the three fields copied in.
+#include <algorithm>
+
 #include "annuvo/annuvo.h"
 #include "store/records.h"
 
 namespace px {
 
 namespace {
+using T = TransactionRecord;
+using A = AccountRecord;
 
-std::string brought_forward(std::string_view account, std::string_view date) {
-    using T = TransactionRecord;
-    using A = AccountRecord;
-    const std::string_view balance = A::balance_field.of(account);
+void copy_field(std::string_view from_record, const Field& from, char* to_record, const Field& to) {
+    std::copy_n(from_record.data() + from.offset, to.width, to_record + to.offset);
+}
+}  // namespace
+
+BroughtForwardRecord::BroughtForwardRecord(std::string_view date) {
+    static_assert(T::first_name_field.width == A::first_name_field.width &&
+                  T::last_name_field.width == A::last_name_field.width &&
+                  T::charge_field.width == A::balance_field.width &&
+                  T::balance_field.width == A::balance_field.width);
     const TransactionRecord r{
-        .first_name = std::string(A::first_name_field.of(account)),
-        .last_name = std::string(A::last_name_field.of(account)),
-        .charge = std::string(balance),
+        .first_name = {},
+        .last_name = {},
+        .charge = {},
         .tax = T::tax_field.zeros(),
         .delivery = T::delivery_field.zeros(),
         .payment = std::string("0"),
@@ -23,21 +34,18 @@ std::string brought_forward(std::string_view account, std::string_view date) {
         .description = std::string("Bal. Brougt. Fwd."),
         .status = T::status_field.zeros(),
         .date = std::string(date.substr(0, T::date_field.width)),
-        .balance = std::string(balance),
+        .balance = {},
     };
-    return r.encode();
+    const std::string bytes = r.encode();
+    std::copy_n(bytes.data(), image_.size(), image_.data());
 }
 
-}  // namespace
-
-std::string brought_forward_file(std::string_view account_file, std::string_view date) {
-    const std::size_t accounts = account_file.size() / AccountRecord::size;
-    std::string out;
-    out.reserve(accounts * TransactionRecord::size);
-    for (std::size_t i = 0; i < accounts; ++i)
-        out += brought_forward(account_file.substr(i * AccountRecord::size, AccountRecord::size),
-                               date);
-    return out;
+void BroughtForwardRecord::write_for(std::string_view account, char* out) const {
+    std::copy(image_.begin(), image_.end(), out);
+    copy_field(account, A::first_name_field, out, T::first_name_field);
+    copy_field(account, A::last_name_field, out, T::last_name_field);
+    copy_field(account, A::balance_field, out, T::charge_field);
+    copy_field(account, A::balance_field, out, T::balance_field);
 }
 
 }  // namespace px

@@ -1,6 +1,11 @@
 // The rebuild itself. The new MASTER.DAT is made whole beside the old one and
 // put in its place in one replacement, so a failure or a kill at any point
-// leaves the old year's file or the new one, never a part of either.
+// leaves the old year's file or the new one, never a part of either. The
+// accounts are read and the records written in blocks as they go, so an
+// account file of any size takes the same memory.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <system_error>
@@ -10,6 +15,7 @@
 #include "platform/command_processor.h"
 #include "screen/palette.h"
 #include "store/files.h"
+#include "store/records.h"
 #include "text/failure.h"
 #include "text/text_case.h"
 
@@ -34,14 +40,42 @@ CommandReport erase_notice(const std::filesystem::path& master) {
     return erase_command(master);
 }
 
-// NAMES.DAT whole. A missing one is refused: a rebuild from no accounts
-// would throw the year's transactions away and carry nothing forward.
-std::string read_accounts(const std::filesystem::path& names) {
-    FileRead read = read_file(names);
-    if (read.state == FileRead::State::missing)
-        throw Failure("Cannot read " + names.filename().string() + ": " + reason_of(ENOENT));
-    if (!read.ok()) throw Failure("Cannot read " + names.filename().string() + ": " + read.reason);
-    return std::move(read.bytes);
+// One brought-forward record per whole account record of NAMES.DAT, in
+// order, written block by block; a partial last account is left out. An
+// empty account file gives an empty file (one write of nothing).
+void write_brought_forward(int names, const std::filesystem::path& names_path, FileReplacement& out,
+                           std::string_view date) {
+    struct stat st {};
+    if (::fstat(names, &st) != 0)
+        throw FileFailure("Cannot read " + names_path.filename().string() + ": " +
+                          reason_of(errno));
+    const std::int64_t accounts = st.st_size / static_cast<off_t>(AccountRecord::size);
+    const BroughtForwardRecord record(date);
+    const std::size_t per_block =
+        std::max<std::size_t>(1, stream_block_bytes() / TransactionRecord::size);
+    std::string in(per_block * AccountRecord::size, '\0');
+    std::string records(per_block * TransactionRecord::size, '\0');
+    bool written = false;
+    for (std::int64_t n = 0; n < accounts;) {
+        const auto want = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(per_block), accounts - n));
+        std::size_t got = 0;
+        if (int err =
+                fileop::pread_all(names, in.data(), want * AccountRecord::size,
+                                  static_cast<off_t>(n) * AccountRecord::size, names_path, got))
+            throw FileFailure("Cannot read " + names_path.filename().string() + ": " +
+                              reason_of(err));
+        const std::size_t whole = got / AccountRecord::size;
+        if (whole == 0) break;  // the file shrank under us
+        for (std::size_t i = 0; i < whole; ++i)
+            record.write_for(
+                std::string_view(in).substr(i * AccountRecord::size, AccountRecord::size),
+                records.data() + i * TransactionRecord::size);
+        out.write(std::string_view(records).substr(0, whole * TransactionRecord::size));
+        written = true;
+        n += static_cast<std::int64_t>(whole);
+    }
+    if (!written) out.write({});
 }
 
 }  // namespace
@@ -59,9 +93,18 @@ Next rebuild_master(Annuvo& ctx) {
     show_command_report(screen, erase_notice(master));
     ctx.platform.show_now();
 
-    const std::string accounts = read_accounts(ctx.file(accounts_file));
-    ctx.new_master = brought_forward_file(accounts, ctx.typed_date);
-    replace_file(master, *ctx.new_master);
+    // A missing NAMES.DAT is refused: a rebuild from no accounts would throw
+    // the year's transactions away and carry nothing forward.
+    const std::filesystem::path names = ctx.file(accounts_file);
+    const UniqueFd accounts = open_to_read(names);
+    FileReplacement replacement(master);
+    write_brought_forward(accounts.get(), names, replacement, ctx.typed_date);
+    try {
+        replacement.commit();
+    } catch (const Failure&) {
+        ctx.new_master_in_place = replacement.in_place();
+        throw;
+    }
     return Next::chain(main_program);
 }
 
@@ -75,8 +118,7 @@ Next rebuild_failed(Annuvo& ctx) {
     screen.print_at(6, 10, upper(ctx.last_failure).substr(0, 70));
     // The replacement is all or nothing; only a failure after the new file
     // was put in place (its folder not flushed) leaves the new one there.
-    FileRead now = read_file(ctx.file(transactions_file));
-    const bool replaced = ctx.new_master && now.ok() && now.bytes == *ctx.new_master;
+    const bool replaced = ctx.new_master_in_place;
     screen.print_at(7, 10,
                     replaced ? std::string("THE NEW ") + transactions_file + " IS IN PLACE"
                              : std::string(transactions_file) + " IS UNCHANGED");

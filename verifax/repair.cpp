@@ -61,15 +61,6 @@ private:
     std::string date_, time_, lines_;
 };
 
-// Opens a file to read it through; "Cannot read NAME: reason".
-UniqueFd open_to_read(const std::filesystem::path& path) {
-    UniqueFd fd = open_regular_file_if_there(path, O_RDONLY);
-    if (!fd)
-        throw FileFailure("Cannot read " + path.filename().string() + ": " + reason_of(ENOENT));
-    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    return fd;
-}
-
 std::int64_t whole_records(int fd, const std::filesystem::path& path) {
     struct stat st {};
     if (::fstat(fd, &st) != 0)

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "annuvo/annuvo.h"
 #include "annuvo_shop.h"
+#include "store/files.h"
 #include "support/crash.h"
 #include "support/fake_platform.h"
 #include "text/text_case.h"
@@ -106,6 +108,74 @@ TEST(NewYearRebuildCrash, FailingAtEveryFileOperation) {
             EXPECT_EQ(fake.keys_left(), 0u) << at;
         }
     }
+}
+
+// Seven accounts read and written a few at a time, so the new file is many
+// writes: killed at each, MASTER.DAT is the old year's file until the
+// rename and the new one after; failing each, the old file stays and no
+// temporary file is left.
+TEST(NewYearRebuildCrash, EveryBlockWrittenIsAPointToBeKilledOrFailedAt) {
+    std::vector<AccountFields> accounts;
+    for (int i = 0; i < 7; ++i) {
+        AccountFields a = three_accounts()[static_cast<std::size_t>(i % 3)];
+        a.last += std::to_string(i);
+        accounts.push_back(a);
+    }
+    const std::string names = record_file(accounts);
+    const std::string old_master = year_of_transactions();
+    const std::string new_master = brought_forward_file_of(accounts, date);
+    auto prepare = [&](const TempDir& dir) {
+        dir.write("NAMES.DAT", names);
+        dir.write("MASTER.DAT", old_master);
+    };
+    for (std::size_t block : {132u, 300u}) {
+        set_stream_block_bytes(block);
+        TempDir probe;
+        prepare(probe);
+        const auto ops = file_operations_of(job_in(probe));
+        std::vector<SeenOp> changes;
+        for (const SeenOp& op : ops)
+            if (op.op != FileOp::read) changes.push_back(op);
+        const std::size_t writes = block == 132u ? 7 : 4;  // one or two records a block
+        ASSERT_EQ(changes.size(), writes + 3) << block;
+        for (std::size_t i = 0; i < writes; ++i) EXPECT_EQ(changes[i].op, FileOp::write) << block;
+        const int rename_at = static_cast<int>(writes) + 2;
+        EXPECT_EQ(changes[static_cast<std::size_t>(rename_at) - 1].op, FileOp::rename);
+        EXPECT_EQ(probe.read("MASTER.DAT"), new_master) << block;
+
+        const int steps = static_cast<int>(changes.size());
+        for (int n = 1; n <= steps + 1; ++n) {
+            TempDir dir;
+            prepare(dir);
+            CrashRun run = run_killed_at(n, job_in(dir));
+            EXPECT_EQ(run.killed, n <= steps) << block << " " << n;
+            EXPECT_EQ(dir.read("MASTER.DAT"), n > rename_at ? new_master : old_master)
+                << block << "-byte blocks, killed at " << n;
+            EXPECT_EQ(dir.read("NAMES.DAT"), names);
+        }
+        for (int n = 1; n <= steps; ++n) {
+            TempDir dir;
+            prepare(dir);
+            FakePlatform fake(dir.path());
+            Annuvo ctx(fake);
+            RunResult result;
+            run_failing_at(n, ENOSPC, [&] { result = rebuild(fake, ctx); });
+            const std::string at =
+                std::to_string(block) + "-byte blocks, failing at " + std::to_string(n);
+            EXPECT_EQ(result.chained_to, "petalyx") << at;
+            EXPECT_TRUE(fake.row(6).ends_with(" MASTER.DAT: NO SPACE LEFT ON DEVICE")) << at;
+            EXPECT_EQ(dir.read("MASTER.DAT"), n > rename_at ? new_master : old_master) << at;
+            EXPECT_EQ(fake.row(7), n > rename_at ? "         THE NEW MASTER.DAT IS IN PLACE"
+                                                 : "         MASTER.DAT IS UNCHANGED")
+                << at;
+            std::set<std::string> files;
+            for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+                files.insert(e.path().filename().string());
+            EXPECT_EQ(files, (std::set<std::string>{"MASTER.DAT", "NAMES.DAT", "PETALYX.LOG"}))
+                << at;
+        }
+    }
+    set_stream_block_bytes(0);
 }
 
 }  // namespace
