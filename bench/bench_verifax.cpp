@@ -1,0 +1,82 @@
+// VERIFAX's repair of a MASTER.DAT of a million transactions (ten million
+// with PX_BENCH_RECORDS=10000000), run as the program runs it, beside `cp`
+// of the same bytes to two files and `sync`: the repair writes MASTER.OLD
+// and the repaired file (CORRECT.DAT and its copy over MASTER.DAT). The
+// counter x_cp_sync is the ratio; peak_rss_MB the process's peak memory.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bench/bench_copy.h"
+#include "bench/bench_data.h"
+#include "store/data_names.h"
+#include "store/files.h"
+#include "support/fake_platform.h"
+#include "verifax/verifax.h"
+
+namespace px {
+namespace {
+
+constexpr std::int64_t accounts = 10'000;
+// One record in this many has lost its first name: the repair drops it.
+constexpr std::int64_t damaged_every = 100'000;
+
+struct Shop {
+    TempDir dir;
+    std::int64_t records = bench::bench_records(1'000'000);
+    std::filesystem::path pristine = dir / "pristine.dat";
+    std::filesystem::path data = dir / "data";
+    Shop() {
+        std::filesystem::create_directory(data);
+        bench::write_master(pristine, records, accounts);
+        std::fstream file(pristine, std::ios::in | std::ios::out | std::ios::binary);
+        for (std::int64_t i = damaged_every; i <= records; i += damaged_every) {
+            file.seekp((i - 1) * static_cast<std::int64_t>(TransactionRecord::size));
+            file.put(' ');
+        }
+    }
+    // The damaged file in place, no file of an earlier run.
+    void restore() const {
+        for (const char* name : {old_transactions_file, repaired_transactions_file, "PETALYX.LOG"})
+            std::filesystem::remove(data / name);
+        copy_file_whole(pristine, data / transactions_file);
+    }
+};
+
+const Shop& shop() {
+    static const Shop s;
+    return s;
+}
+
+void BM_VerifaxRepair(benchmark::State& state) {
+    const Shop& s = shop();
+    double job_total = 0, cp_total = 0;
+    for (auto _ : state) {
+        s.restore();
+        ::sync();
+        FakePlatform fake(s.data);
+        fake.type("\r ");
+        Verifax ctx(fake);
+        const auto start = std::chrono::steady_clock::now();
+        const RunResult run = run_program(ctx, fake, show_repair_notice);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        if (run.chained_to != "petalyx") state.SkipWithError("the repair did not end");
+        state.SetIterationTime(took.count());
+        job_total += took.count();
+        cp_total += bench::cp_and_sync(s.data / transactions_file,
+                                       {s.dir / "COPY1.DAT", s.dir / "COPY2.DAT"});
+    }
+    state.counters["x_cp_sync"] = job_total / cp_total;
+    state.counters["cp_sync_s"] = cp_total / static_cast<double>(state.iterations());
+    state.counters["MB"] = static_cast<double>(std::filesystem::file_size(s.pristine)) / (1 << 20);
+    state.counters["peak_rss_MB"] = bench::peak_rss_mb();
+}
+BENCHMARK(BM_VerifaxRepair)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+}  // namespace
+}  // namespace px
+
+BENCHMARK_MAIN();
