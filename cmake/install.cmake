@@ -22,6 +22,8 @@ add_custom_target(man_page ALL DEPENDS ${PX_MAN_PAGE})
 install(FILES ${PX_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The other four programs are described on the same page: a ".so" page each
 # points man at it.
+# The folders of the generated pages, made before any rule writes into them.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/man ${CMAKE_BINARY_DIR}/doc)
 set(PX_MAN_LINKS "")
 foreach(program tallix annuvo verifax zerobal)
   set(link ${CMAKE_BINARY_DIR}/man/${program}.1)
