@@ -13,6 +13,7 @@
 #include "platform/data_folder.h"
 #include "platform/drives.h"
 #include "platform/settings.h"
+#include "screen/matched_accounts.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
 #include "screen/textio.h"
@@ -97,13 +98,26 @@ std::string mark_deleted(std::string_view record) {
 // Marks account n deleted as it is now, under the folder's write lock and
 // through the journal (a refused write is taken back whole). An account
 // renamed or marked at another terminal since the scan is left alone.
-void mark_account_deleted(Petalyx& ctx, std::int64_t n, std::string_view last,
+// True when it was marked.
+bool mark_account_deleted(Petalyx& ctx, std::int64_t n, std::string_view last,
                           std::string_view first) {
     FolderWriteLock write_lock(ctx.platform.data_dir());
     const std::string now = ctx.names.file.read(static_cast<double>(n));
-    if (!names_match(A::last_name_field.of(now), A::first_name_field.of(now), last, first)) return;
+    if (!names_match(A::last_name_field.of(now), A::first_name_field.of(now), last, first))
+        return false;
     write_records_together(ctx.platform.data_dir(),
                            {{&ctx.names.file, static_cast<double>(n), mark_deleted(now)}});
+    return true;
+}
+
+// A text on one row of the screen.
+std::string within_row(std::string text) {
+    if (text.size() > 78) text.resize(78);
+    return text;
+}
+
+std::string accounts_text(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " ACCOUNT" : " ACCOUNTS");
 }
 
 // The balance of the list in single precision; a stored text too large for
@@ -217,31 +231,50 @@ Next delete_account(Petalyx& ctx) {
     std::string_view failed = "CANNOT OPEN ";
     try {
         open_account_file(ctx.names, platform.data_dir());
-        bool leave = false;
         failed = "CANNOT READ ";
+        // Every account the typed names match, shown before anything
+        // changes, then one question for them all.
+        std::vector<std::int64_t> matched;
         ctx.names.file.scan([&](std::int64_t n, std::string_view record) {
-            if (leave) return;
-            if (!names_match(A::last_name_field.of(record), A::first_name_field.of(record), last,
-                             first))
-                return;
-            if (static_cast<float>(text_to_number(A::balance_field.of(record))) > 0) {
-                screen.locate(14, 4);
-                const std::string answer =
-                    line_input(platform, "THIS ACCOUNT HAS A BALANCE DUE ! DELETE ANYWAY? Y/N ");
-                if (answer == "N") {
-                    leave = true;
-                    return;
-                }
-                if (answer == "Y") screen.cls();
-            }
-            failed = "CANNOT WRITE ";
-            mark_account_deleted(ctx, n, last, first);
-            failed = "CANNOT READ ";
+            if (names_match(A::last_name_field.of(record), A::first_name_field.of(record), last,
+                            first))
+                matched.push_back(n);
         });
-        // The accounts marked so far stay marked; the menu closes the file.
-        if (leave) return Next::to(enter_main_menu);
+        const std::string typed = "  " + last + " / " + first;
+        if (matched.empty()) {
+            close_file(ctx.names);
+            screen.colour(ink::normal, 0);
+            screen.cls();
+            screen.print_at(10, 2, within_row("NO ACCOUNT MATCHES" + typed));
+            screen.print_at(12, 2, "NOTHING WAS DELETED");
+            platform.wait_key();
+            return Next::to(enter_main_menu);
+        }
+        show_matched_accounts(platform, within_row("ACCOUNTS WHOSE NAMES BEGIN WITH" + typed),
+                              matched.size(), [&](std::size_t i) {
+                                  const std::string record =
+                                      ctx.names.file.read(static_cast<double>(matched[i]));
+                                  return ListedAccount{std::string(A::last_name_field.of(record)),
+                                                       std::string(A::first_name_field.of(record)),
+                                                       std::string(A::balance_field.of(record))};
+                              });
+        screen.colour(ink::normal, 0);
+        screen.print_at(listed_free_row, 2, accounts_text(matched.size()) + " WILL BE DELETED");
+        screen.print_at(listed_free_row + 2, 2, "DELETE THEM (Y/N) ? ");
+        if (wait_yes_no(platform) != "Y") {
+            close_file(ctx.names);
+            screen.cls();
+            return Next::to(enter_main_menu);
+        }
         failed = "CANNOT WRITE ";
+        std::size_t changed = 0;
+        for (std::int64_t n : matched) changed += mark_account_deleted(ctx, n, last, first);
         close_file(ctx.names);
+        screen.cls();
+        // An account renamed or marked at another terminal meanwhile is not counted.
+        screen.print_at(10, 2, accounts_text(changed) + " DELETED");
+        platform.wait_key();
+        return Next::to(enter_main_menu);
     } catch (const Failure& failure) {
         // The refused record is as it was; closing must not hide why.
         try {

@@ -64,6 +64,12 @@ wait_for "Utilities Menu"
 send 2
 answer "ENTER LASTNAME OF ACCOUNT TO DELETE >>" "jones"
 answer "ENTER FIRSTNAME OF ACCOUNT TO DELETE >" "ann"
+# The matched account with its stored balance, one question, the count.
+wait_for "DELETE THEM (Y/N) ?"
+expect_eq "$(row 21)" " 1 ACCOUNT WILL BE DELETED" "deletion question"
+send y
+wait_for "1 ACCOUNT DELETED"
+send Enter
 main_menu
 # (Not a pipe: a failure inside a pipeline would only end its subshell.)
 expect_file NAMES.DAT < <(

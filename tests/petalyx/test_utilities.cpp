@@ -635,8 +635,23 @@ TEST_F(Utilities, DeletionScreen) {
 
     auto asking = run(delete_account, "SMITH\rJOHN");
     EXPECT_EQ(asking->row(7), "   ENTER FIRSTNAME OF ACCOUNT TO DELETE >JOHN");
-    auto deleting = run(delete_account, "SMITH\rJOHN\r");
-    EXPECT_EQ(deleting->row(11), placed({{4, "DELETING ACCOUNT > JOHN"}, {29, "SMITH"}}));
+    // Names that match nothing say so and change nothing.
+    auto none = run(delete_account, "SMITH\rJOHN\r");
+    EXPECT_EQ(none->row(10), " NO ACCOUNT MATCHES  SMITH / JOHN");
+    EXPECT_EQ(none->row(12), " NOTHING WAS DELETED");
+    EXPECT_EQ(none.result.end, RunResult::End::script_used_up);
+
+    // Matched accounts are listed with their stored balances before the
+    // one question.
+    dir.write("NAMES.DAT", account("SMITH", "JOHN", " 26") + account("SMITHERS", "JOAN", "-3"));
+    auto listed = run(delete_account, "SMITH\rJO\r");
+    EXPECT_EQ(listed->row(1), " ACCOUNTS WHOSE NAMES BEGIN WITH  SMITH / JO");
+    EXPECT_NE(listed->row(5).find("SMITH"), std::string::npos) << listed->dump();
+    EXPECT_NE(listed->row(5).find("26.00"), std::string::npos) << listed->dump();
+    EXPECT_NE(listed->row(6).find("SMITHERS"), std::string::npos);
+    EXPECT_NE(listed->row(6).find("-3.00"), std::string::npos);
+    EXPECT_EQ(listed->row(21), " 2 ACCOUNTS WILL BE DELETED");
+    EXPECT_EQ(listed->row(23), " DELETE THEM (Y/N) ?");
 }
 
 TEST_F(Utilities, DeletionMarksEveryMatchingAccount) {
@@ -645,7 +660,7 @@ TEST_F(Utilities, DeletionMarksEveryMatchingAccount) {
                                account("SMALL", "TOM") + account("SMYTHE", long_first) +
                                account("JONES", "JOHN");
     struct Case {
-        const char* keys;
+        const char* keys;  // then "Y" at the question and a key after the count
         std::string after;
     };
     const std::vector<Case> cases = {
@@ -665,7 +680,7 @@ TEST_F(Utilities, DeletionMarksEveryMatchingAccount) {
     };
     for (const Case& c : cases) {
         dir.write("NAMES.DAT", before);
-        auto r = run(delete_account, c.keys);
+        auto r = run(delete_account, std::string(c.keys) + "Yk");
         EXPECT_EQ(r.result.end, RunResult::End::stopped) << c.keys;
         EXPECT_EQ(dir.read("NAMES.DAT"), c.after) << c.keys;
         EXPECT_EQ(r->beeps, std::string(c.keys).find('X') != std::string::npos ? 1 : 0);
@@ -676,9 +691,11 @@ TEST_F(Utilities, DeletionMarksEveryMatchingAccount) {
 
     // A second deletion with the same names finds nothing.
     dir.write("NAMES.DAT", before);
-    run(delete_account, "SMITH\rJOHN\r");
+    auto first = run(delete_account, "SMITH\rJOHN\rYk");
+    EXPECT_EQ(first->row(10), " 1 ACCOUNT DELETED");
     const std::string once = dir.read("NAMES.DAT");
-    run(delete_account, "SMITH\rJOHN\r");
+    auto second = run(delete_account, "SMITH\rJOHN\rYk");
+    EXPECT_EQ(second->row(10), " NO ACCOUNT MATCHES  SMITH / JOHN");
     EXPECT_EQ(dir.read("NAMES.DAT"), once);
     EXPECT_NE(once, before);
 }
@@ -692,39 +709,37 @@ TEST_F(Utilities, DeletionEmptyAnswersStartAgain) {
     EXPECT_EQ(dir.read("NAMES.DAT"), account("SMITH", "JOHN"));
 }
 
-TEST_F(Utilities, DeletionOfAnAccountWithABalanceDue) {
-    const std::string question = "THIS ACCOUNT HAS A BALANCE DUE ! DELETE ANYWAY? Y/N ";
+// One question for every matched account, balance due or not; only Y
+// deletes, and the count of the accounts changed is said.
+TEST_F(Utilities, DeletionAsksOnceForAllTheMatchedAccounts) {
     const std::string two = account("SMITH", "JOHN", " 26") + account("SMITHERS", "JOAN", " 4");
+    const std::string both = deleted("SMITH", "JOHN", " 26") + deleted("SMITHERS", "JOAN", " 4");
     struct Case {
         const char* answers;
         std::string after;
-        bool cleared;  // the screen, after the last answer
     };
     const std::vector<Case> cases = {
-        {"Y\rY\r", deleted("SMITH", "JOHN", " 26") + deleted("SMITHERS", "JOAN", " 4"), true},
-        {"\r\r", deleted("SMITH", "JOHN", " 26") + deleted("SMITHERS", "JOAN", " 4"), false},
-        {"MAYBE\ry\r", deleted("SMITH", "JOHN", " 26") + deleted("SMITHERS", "JOAN", " 4"), false},
-        {"Y\rN\r", deleted("SMITH", "JOHN", " 26") + account("SMITHERS", "JOAN", " 4"), true},
-        {"N\r", two, false},
+        {"Yk", both}, {"yk", both}, {"Q\rYk", both},  // other keys are not answers
+        {"N", two},   {"n", two},
     };
     for (const Case& c : cases) {
         dir.write("NAMES.DAT", two);
         auto r = run(delete_account, std::string("SMITH\rJO\r") + c.answers);
         EXPECT_EQ(r.result.end, RunResult::End::stopped) << c.answers;
         EXPECT_EQ(dir.read("NAMES.DAT"), c.after) << c.answers;
-        EXPECT_EQ(r->row(1).empty(), c.cleared) << c.answers << "\n" << r->dump();
+        EXPECT_EQ(r->beeps, 0) << c.answers;
     }
-    // The question in its place.
+    // The count as the shop sees it.
     dir.write("NAMES.DAT", two);
-    auto asked = run(delete_account, "SMITH\rJO\r");
-    EXPECT_EQ(asked->row(14), "   " + question.substr(0, question.size() - 1));
-    EXPECT_EQ(asked->screen().col(), 4 + static_cast<int>(question.size()));
+    auto counted = run(delete_account, "SMITH\rJO\rY");
+    EXPECT_EQ(counted->row(10), " 2 ACCOUNTS DELETED");
+    EXPECT_EQ(dir.read("NAMES.DAT"), both);
 }
 
 TEST_F(Utilities, DeletionKeepsAPartialLastRecordAsItIs) {
     const std::string file = account("SMITH", "JOHN") + "SMITH             JOHN";
     dir.write("NAMES.DAT", file);
-    run(delete_account, "SMITH\rJOHN\r");
+    run(delete_account, "SMITH\rJOHN\rYk");
     EXPECT_EQ(dir.read("NAMES.DAT"), deleted("SMITH", "JOHN") + "SMITH             JOHN");
 }
 
@@ -740,7 +755,7 @@ TEST_F(Utilities, DeletionThatCannotWriteSaysSoAndKeepsTheRecord) {
         dir.write("NAMES.DAT", before);
         names_write_error = error;
         set_file_hook(refuse_names_writes);
-        auto r = run(delete_account, "SMITH\rJOHN\r");
+        auto r = run(delete_account, "SMITH\rJOHN\rY");
         set_file_hook(nullptr);
         EXPECT_NE(r->row(11).find("CANNOT WRITE NAMES.DAT: " + message), std::string::npos)
             << r->dump();
@@ -763,7 +778,7 @@ TEST_F(Utilities, DeletionKilledAtEveryStep) {
     auto job = [&] {
         FakePlatform p(dir.path());
         Petalyx cx(p);
-        p.type("SMITH\rJO\r");
+        p.type("SMITH\rJO\rYk");
         run_petalyx(cx, p, delete_account, enter_main_menu);
     };
     dir.write("NAMES.DAT", before);
