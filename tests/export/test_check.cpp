@@ -110,6 +110,16 @@ TEST(DataCheck, BalancesAreVerifiedAsTheCardVerifiesThem) {
          {{.last = "SMITH", .first = "JOHN", .balance = " 1"}},
          std::vector<TransactionFields>(10, {.first = "JOHN", .last = "SMITH", .charge = " .1"}),
          {}},
+        {"charges added into single precision: ten cents on 100000 make 100000.08",
+         {{.last = "SMITH", .first = "JOHN", .balance = " 100000.08"}},
+         [] {
+             std::vector<TransactionFields> t{
+                 {.first = "JOHN", .last = "SMITH", .charge = " 100000"}};
+             for (int i = 0; i < 10; ++i)
+                 t.push_back({.first = "JOHN", .last = "SMITH", .charge = " .01"});
+             return t;
+         }(),
+         {}},
         {"an FTD charge cut to its field",
          {{.last = "SMITH", .first = "JOHN", .balance = " 74"}},
          {{.first = "JOHN", .last = "SMITH", .charge = " 50"},
