@@ -11,6 +11,7 @@
 
 #include "store/files.h"
 #include "support/fake_platform.h"
+#include "support/screen_check.h"
 #include "transaction_bytes.h"
 #include "verifax/verifax.h"
 
@@ -56,6 +57,7 @@ Files files_of(const TempDir& dir) {
 struct VerifaxRun {
     RunResult result;
     std::vector<std::string> rows;  // rows 1-25 at the last key wait
+    Console screen;                 // the screen at the last key wait
 };
 VerifaxRun run_verifax(const TempDir& dir) {
     FakePlatform fake(dir.path());
@@ -64,6 +66,7 @@ VerifaxRun run_verifax(const TempDir& dir) {
     fake.on_wait = [&](int) {
         run.rows.clear();
         for (int r = 1; r <= Console::rows; ++r) run.rows.push_back(fake.row(r));
+        run.screen = fake.screen();
     };
     Verifax ctx(fake);
     run.result = run_program(ctx, fake, show_repair_notice);
@@ -98,6 +101,7 @@ TEST(VerifaxAlignment, AFileShiftedByOneByteIsRefusedAndNothingChanges) {
     EXPECT_EQ(run.rows[11], centred("FROM RECORD 3 (BYTE 264) ON, 1 BYTE OFF THEIR PLACES"));
     EXPECT_EQ(run.rows[12], centred("MASTER.DAT WAS NOT CHANGED - NO RECORD WAS REMOVED"));
     EXPECT_EQ(run.rows[14], centred("PRESS ANY KEY TO START PETALYX "));
+    EXPECT_TRUE(same_screen(run.screen, "verifax_out_of_place"));
     EXPECT_NE(dir.read("PETALYX.LOG")
                   .find("MASTER.DAT not repaired: its records are out of place from record 3 "
                         "(byte 264) on, 1 byte off their places\n"),

@@ -8,6 +8,7 @@
 
 #include "screen/textio.h"
 #include "support/fake_platform.h"
+#include "support/screen_check.h"
 #include "transaction_bytes.h"
 #include "verifax/verifax.h"
 
@@ -66,6 +67,9 @@ TEST(VerifaxNotice, TextCapsLockAndOnlyEnterGoesOn) {
         EXPECT_TRUE(fake.caps_lock());
         EXPECT_FALSE(fake.num_lock());
         EXPECT_EQ(ctx.handler, report_repair_failure);
+        if (c.keys == "\r") {
+            EXPECT_TRUE(same_screen(fake.screen(), "verifax_notice"));
+        }
     }
 }
 
