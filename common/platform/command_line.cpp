@@ -3,8 +3,8 @@
 #include <getopt.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <cctype>
+#include <filesystem>
 #include <iostream>
 #include <ostream>
 
