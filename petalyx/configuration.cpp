@@ -1,5 +1,6 @@
 // The shop settings in CONFIG.DAT and the first-run dialogue that writes them.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -102,18 +103,55 @@ Next settings_unreadable(Petalyx& ctx) {
 }
 }  // namespace
 
+namespace {
+
+// The widest text the menus centre inside their frame (columns 2 to 78).
+constexpr std::size_t widest_menu_text = 76;
+
+[[noreturn]] void damaged(int line, const char* setting, const char* why) {
+    throw SettingsUnreadable(std::string(shop_settings_file) + " is damaged: line " +
+                             std::to_string(line) + " (" + setting + ") " + why);
+}
+
+// A text the menus show centred: wider than their frame is a damaged file.
+std::string menu_text(ItemReader& reader, int line, const char* setting) {
+    std::string text = reader.read_text();
+    if (text.size() > widest_menu_text) damaged(line, setting, "is wider than the menus");
+    return text;
+}
+
+}  // namespace
+
+float settings_rate(ItemReader& reader, int line, const char* setting) {
+    // A read past the end is a short file; any other failure is a number
+    // too large for the programs.
+    const bool short_file = reader.at_end();
+    double value = 0;
+    try {
+        value = reader.read_number();
+    } catch (const Failure&) {
+        if (short_file) throw;
+        damaged(line, setting, "is no number it can hold");
+    }
+    const auto rate = static_cast<float>(value);
+    if (!std::isfinite(rate)) damaged(line, setting, "is no number it can hold");
+    return rate;
+}
+
 ShopSettings parse_settings(std::string_view bytes) {
     if (!looks_like_text(bytes))
         throw SettingsMissing(std::string("Bad file: ") + shop_settings_file);
     ShopSettings shop;
     try {
         ItemReader reader{std::string(bytes)};
-        shop.sales_tax_rate = static_cast<float>(reader.read_number());
-        shop.business_name = reader.read_text();
+        shop.sales_tax_rate = settings_rate(reader, 1, "the sales tax rate");
+        shop.business_name = menu_text(reader, 2, "the shop's name");
         shop.business_street = reader.read_text();
-        shop.business_city_state_zip = reader.read_text();
+        shop.business_city_state_zip = menu_text(reader, 4, "the city line");
         shop.business_phone = reader.read_text();
-        shop.ftd_discount_rate = static_cast<float>(reader.read_number());
+        shop.ftd_discount_rate = settings_rate(reader, 6, "the FTD discount rate");
+    } catch (const SettingsUnreadable&) {
+        throw;
     } catch (const Failure&) {
         throw SettingsMissing(std::string("Bad file: ") + shop_settings_file +
                               " holds fewer than six settings");

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/steps.h"
 #include "store/records.h"
+#include "text/item_reader.h"
 
 namespace px {
 
@@ -111,8 +112,13 @@ Next run_configuration(Petalyx& ctx);
 // Reads the six settings of CONFIG.DAT: SettingsMissing when it is not
 // there or not six settings, SettingsUnreadable when it cannot be read.
 void load_settings(Petalyx& ctx);
-// The six settings of CONFIG.DAT's bytes; SettingsMissing when unusable.
+// The six settings of CONFIG.DAT's bytes; SettingsMissing when unusable,
+// SettingsUnreadable naming the line of a value the screens cannot show (a
+// name or city line wider than the menus, a rate no number holds).
 ShopSettings parse_settings(std::string_view bytes);
+// A rate item of CONFIG.DAT on this line; SettingsUnreadable naming the
+// line when no number holds it.
+float settings_rate(ItemReader& reader, int line, const char* setting);
 // The last failure on the screen in words (a data file is named with the
 // system's reason), a key, then the main menu.
 Next show_failure(Petalyx& ctx);

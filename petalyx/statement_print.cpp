@@ -97,7 +97,7 @@ void read_shop_settings(Petalyx& ctx) {
     ctx.shop.business_street = reader.read_text();
     ctx.shop.business_city_state_zip = reader.read_text();
     ctx.shop.business_phone = reader.read_text();
-    ctx.shop.ftd_discount_rate = static_cast<float>(reader.read_number());
+    ctx.shop.ftd_discount_rate = settings_rate(reader, 6, "the FTD discount rate");
 }
 
 }  // namespace

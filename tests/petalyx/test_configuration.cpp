@@ -9,6 +9,7 @@
 #include "petalyx/petalyx.h"
 #include "store/data_names.h"
 #include "support/petalyx_harness.h"
+#include "support/petalyx_jobs.h"
 
 namespace px {
 namespace {
@@ -288,7 +289,8 @@ TEST(NewShopFolder, AskedBeforeAnythingIsMadeThere) {
     struct Case {
         const char* key;
         RunResult::End end;
-    } cases[] = {{"N", RunResult::End::exited}, {"n", RunResult::End::exited},
+    } cases[] = {{"N", RunResult::End::exited},
+                 {"n", RunResult::End::exited},
                  {"Y", RunResult::End::script_used_up}};
     for (const Case& c : cases) {
         TempDir dir;
@@ -330,6 +332,60 @@ TEST(NewShopFolder, AFolderWithAnyShopFileIsNotAsked) {
         run_petalyx(ctx, fake, start_petalyx);
         EXPECT_EQ(fake.row(7).find("NO SHOP IS KEPT IN THIS FOLDER"), std::string::npos) << file;
     }
+}
+
+}  // namespace
+}  // namespace px
+
+namespace px {
+namespace {
+
+// A CONFIG.DAT value the screens cannot show (a name or a city line wider
+// than the menu's frame, a rate no number holds) is a damaged CONFIG.DAT:
+// named with its line at start-up, a key tries again and X quits; it never
+// loops on a screen position, and the file is not replaced.
+TEST(DamagedSettings, AValueTheScreensCannotShowIsNamedWithItsLine) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string named;
+    };
+    const std::string wide(79, 'W');
+    const std::vector<Case> cases = {
+        {"a name of 79 characters", config_dat(" .05 ", wide),
+         "CONFIG.DAT IS DAMAGED: LINE 2 (THE SHOP'S NAME) IS WIDER THAN THE MENUS"},
+        {"a city line of 77 characters",
+         config_dat(" .05 ", "PETAL SHOP", "1 MAIN ST", std::string(77, 'C')),
+         "CONFIG.DAT IS DAMAGED: LINE 4 (THE CITY LINE) IS WIDER THAN THE MENUS"},
+        {"a tax rate past any number", config_dat("9E+999999"),
+         "CONFIG.DAT IS DAMAGED: LINE 1 (THE SALES TAX RATE) IS NO NUMBER IT CAN HOLD"},
+        {"an FTD rate past any number",
+         config_dat(" .05 ", "PETAL SHOP", "1 MAIN ST", "SPRINGFIELD IL 60000", "800 999 9999",
+                    "9E+999999"),
+         "CONFIG.DAT IS DAMAGED: LINE 6 (THE FTD DISCOUNT RATE) IS NO NUMBER IT CAN HOLD"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_small_shop(dir);
+        dir.write("CONFIG.DAT", c.bytes);
+        FakePlatform fake(dir.path());
+        Petalyx ctx(fake);
+        fake.type(" X");  // a key to try again, then X
+        const std::string screens = screens_of(fake, [&] {
+            EXPECT_EQ(run_petalyx(ctx, fake, start_petalyx).end, RunResult::End::exited) << c.what;
+        });
+        EXPECT_NE(screens.find(c.named), std::string::npos) << c.what << "\n" << fake.dump();
+        EXPECT_EQ(screens.find("ILLEGAL FUNCTION CALL"), std::string::npos) << c.what;
+        EXPECT_EQ(screens.find("CONFIGURATION PROGRAM"), std::string::npos) << c.what;
+        EXPECT_EQ(dir.read("CONFIG.DAT"), c.bytes) << c.what;
+    }
+    // The widest the menus take: 76 characters inside the frame.
+    TempDir dir;
+    write_small_shop(dir);
+    dir.write("CONFIG.DAT", config_dat(" .05 ", std::string(76, 'W')));
+    const std::string screens = run_petalyx_with_keys(dir, "k");
+    EXPECT_NE(screens.find(std::string(76, 'W')), std::string::npos);
+    EXPECT_EQ(screens.find("CONFIG.DAT IS DAMAGED"), std::string::npos);
 }
 
 }  // namespace
