@@ -35,8 +35,8 @@
 #include "platform/terminal_glyphs.h"
 #include "screen/colour_map.h"
 #include "store/failure_log.h"
-#include "store/folder_lock.h"
 #include "store/files.h"
+#include "store/folder_lock.h"
 #include "text/cp437.h"
 
 // Last: curses defines macros (border, clear, ...) that clash with our names.
@@ -406,8 +406,8 @@ struct TerminalPlatform::Impl {
             others_in = other_terminals_in();
             others_looked_at = now;
         }
-        const std::string text = status_row_text(owner.caps_lock(), owner.data_dir().string(),
-                                                 others_in, Console::cols);
+        const std::string text =
+            status_row_text(owner.caps_lock(), owner.data_dir().string(), others_in, Console::cols);
         if (!repainted && text == shown_status) return false;
         shown_status = text;
         attrset(A_NORMAL);

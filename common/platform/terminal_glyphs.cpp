@@ -156,8 +156,7 @@ char ascii_stand_in(char32_t glyph) {
     }
 }
 
-std::string status_row_text(bool caps_lock, const std::string& data_folder, int others,
-                            int width) {
+std::string status_row_text(bool caps_lock, const std::string& data_folder, int others, int width) {
     std::string text = caps_lock ? "CAPS  " : "      ";
     text += "F12/Ctrl+P: screen copy  ";
     if (others == 1) text += "1 other terminal in  ";

@@ -56,7 +56,6 @@ char ascii_stand_in(char32_t glyph);
 //
 //   status_row_text(true, "/srv/shop", 1, 80)
 //     -> "CAPS  F12/Ctrl+P: screen copy  1 other terminal in  Folder: /srv/shop"
-std::string status_row_text(bool caps_lock, const std::string& data_folder, int others,
-                            int width);
+std::string status_row_text(bool caps_lock, const std::string& data_folder, int others, int width);
 
 }  // namespace px

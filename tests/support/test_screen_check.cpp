@@ -56,7 +56,8 @@ TEST(SameScreen, AMovedRowFailsWithTheWholeScreenNamingTheRows) {
     ASSERT_FALSE(result);
     const std::string message = result.message();
     EXPECT_NE(message.find("2 rows differ"), std::string::npos) << message;
-    EXPECT_NE(message.find("  -  3 |         MAIN MENU   (expected)"), std::string::npos) << message;
+    EXPECT_NE(message.find("  -  3 |         MAIN MENU   (expected)"), std::string::npos)
+        << message;
     EXPECT_NE(message.find("  +  4 |         MAIN MENU   (shown, from column 10)"),
               std::string::npos)
         << message;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "platform/data_folder.h"
@@ -59,7 +58,7 @@ TEST(InstallSettings, UmaskIsAnOctalMaskOrNone) {
     struct Case {
         const char* text;
         int mask;
-    } cases[] = {{"umask = 0002", 02},  {"umask = 022", 022}, {"umask = 0", 0},
+    } cases[] = {{"umask = 0002", 02},   {"umask = 022", 022}, {"umask = 0", 0},
                  {"umask = 0777", 0777}, {"umask = 1000", -1}, {"umask = 0009", -1},
                  {"umask = u=rwx", -1},  {"umask =", -1},      {"", -1}};
     for (const Case& c : cases) EXPECT_EQ(parse_install_settings(c.text).umask, c.mask) << c.text;
