@@ -24,6 +24,7 @@
 #include "store/folder_lock.h"
 #include "support/crash.h"
 #include "support/fake_platform.h"
+#include "support/odd_targets.h"
 #include "support/petalyx_harness.h"
 #include "support/records_builder.h"
 #include "support/statement_reference.h"
@@ -868,6 +869,24 @@ TEST(ExportCommand, RefusesToWriteOverTheShopsFiles) {
               2);
     EXPECT_EQ(data.read("MASTER.DAT"), transaction_record(roses));
     EXPECT_EQ(files_in(data.path()), (std::set<std::string>{"MASTER.DAT", "names.dat"}));
+}
+
+// An output that is a link to anything but a file (a device, a FIFO, a
+// folder, a socket, nothing) is refused before anything is written.
+TEST(ExportCommand, AnOutputLinkedToAnythingButAFileIsRefused) {
+    for (const OddTargetCase& c : odd_targets()) {
+        TempDir data, out, elsewhere;
+        data.write("MASTER.DAT", transaction_record(roses));
+        ASSERT_TRUE(plant_link_to(c.kind, out / "shop.journal", elsewhere.path())) << c.what;
+        Streams run = run_export_caught({"ledger", "--data", data.path().string(), "--output",
+                                         (out / "shop.journal").string()});
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_NE(run.err.find(std::string("Cannot replace shop.journal: ") + c.refusal),
+                  std::string::npos)
+            << c.what << run.err;
+        EXPECT_TRUE(target_untouched(c.kind, elsewhere.path())) << c.what;
+        EXPECT_TRUE(std::filesystem::is_symlink(out / "shop.journal")) << c.what;
+    }
 }
 
 TEST(ExportCommand, BadArgumentsAndAMissingFolder) {
