@@ -10,6 +10,7 @@ DEPS ?= run
 
 SANITIZE_BUILD = build-sanitize
 SANITIZE_OPTIONS = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all build run test sanitize install package clean

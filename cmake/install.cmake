@@ -69,9 +69,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # What dpkg-shlibdeps finds in the programs: the C and C++ run-time,
 # ncursesw with its terminfo library, inih's INIReader, libcups for the
-# CUPS destination and cairo for the PDF one.
+# CUPS destination and cairo for the PDF one; the PDFs' monospace font is
+# DejaVu Sans Mono.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11), libncursesw6 (>= 6), libtinfo6 (>= 6), libinireader0 (>= 48), libcups2 (>= 2.4), libcairo2 (>= 1.16)")
+    "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11), libncursesw6 (>= 6), libtinfo6 (>= 6), libinireader0 (>= 48), libcups2 (>= 2.4), libcairo2 (>= 1.16), fonts-dejavu-core")
 # Printing through the scheduler's own commands (lp) is a choice of the shop.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups-client")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://petalyx.example.invalid/")

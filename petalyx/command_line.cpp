@@ -1,8 +1,39 @@
 #include "petalyx/command_line.h"
 
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "export/batch.h"
+#include "petalyx/statements_pdf.h"
 
 namespace px {
+namespace {
+
+struct StatementsPdfCommand {
+    std::filesystem::path folder, data_dir = ".";
+    std::string error;  // a usage error: why
+};
+
+// --statements-pdf FOLDER, with --data DIR and nothing else; none when the
+// option is not given.
+std::optional<StatementsPdfCommand> statements_pdf_of(
+    const std::vector<std::pair<std::string, std::string>>& options) {
+    std::optional<StatementsPdfCommand> command;
+    for (const auto& [name, value] : options)
+        if (name == "--statements-pdf") command = StatementsPdfCommand{value};
+    if (!command) return command;
+    for (const auto& [name, value] : options) {
+        if (name == "--data")
+            command->data_dir = value;
+        else if (name != "--statements-pdf")
+            command->error = name + " does not go with --statements-pdf";
+    }
+    return command;
+}
+
+}  // namespace
 
 const ProgramInfo& petalyx_program() {
     static const ProgramInfo program{
@@ -14,6 +45,8 @@ const ProgramInfo& petalyx_program() {
           "check the data files (exit 0 clean, 1 problems, 3 folder in use)"},
          {"--report", "--report aging [--data DIR] [--as-of MM-DD-YYYY] [--format text|csv]",
           "the balances by the age of their charges", "aging"},
+         {"--statements-pdf", "--statements-pdf FOLDER [--data DIR]",
+          "this month's statements as PDF files in FOLDER, one per customer", "FOLDER"},
          {"--data", "--data DIR", "the data folder (default: the current folder)", "DIR"},
          {"--output", "", "write FILE, replaced whole, instead of standard output", "FILE"},
          {"--as-of", "", "the day the report ages the charges to (default: today)", "MM-DD-YYYY"},
@@ -31,6 +64,14 @@ PetalyxStart start_petalyx_command_line(int argc, const char* const* argv) {
     }
     if (command.action == CommandLine::Action::exit) {
         start.status = command.status;
+        return start;
+    }
+    // The statements as PDF stand on the printing, above the batch reports.
+    if (const auto pdf = statements_pdf_of(command.options)) {
+        if (!pdf->error.empty())
+            start.status = usage_error(program, pdf->error);
+        else
+            start.status = run_statements_pdf(pdf->folder, pdf->data_dir);
         return start;
     }
     const BatchCommand batch = batch_command_of(command.options);

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "petalyx/command_line.h"
+#include "petalyx/petalyx.h"
+#include "store/folder_lock.h"
+#include "support/pdf_reading.h"
+#include "support/petalyx_harness.h"
+#include "support/records_builder.h"
+
+namespace px {
+namespace {
+
+std::string today() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    return std::string(text, std::strftime(text, sizeof text, "%m-%d-%Y", &local));
+}
+
+int run_command(std::vector<std::string> args) {
+    args.insert(args.begin(), "petalyx");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status =
+        start_petalyx_command_line(static_cast<int>(args.size()), argv.data()).status;
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    return status;
+}
+
+// The lines that hold text, in words_of form: poppler drops the empty
+// lines at the top of a page.
+std::string text_lines(std::string_view text) {
+    std::string out;
+    for (char c : words_of(text))
+        if (c != '\n' || (!out.empty() && out.back() != '\n' && out.back() != '\f')) out += c;
+    return out;
+}
+
+TransactionFields order(std::string first, std::string last, std::string charge) {
+    TransactionFields t;
+    t.first = std::move(first);
+    t.last = std::move(last);
+    t.charge = std::move(charge);
+    return t;
+}
+
+class StatementsPdf : public ShopFixture {
+protected:
+    void SetUp() override {
+        if (!pdf_tools_there()) FAIL() << "pdftotext and pdfinfo are needed (poppler-utils)";
+        fake.date = today();
+    }
+    std::filesystem::path out() const { return dir / "PDF"; }
+};
+
+// Each statement and the run totals are a PDF of their own whose text is
+// the lines the printer gets from the month-end printing.
+TEST_F(StatementsPdf, OneFilePerStatementWithThePrintersLines) {
+    const std::vector<AccountFields> accounts{{"ADAMS", "MARY"}, {"SMITH", "JOHN"}};
+    dir.write("NAMES.DAT", record_file(accounts));
+    dir.write("MASTER.DAT", record_file(std::vector<TransactionFields>{
+                                order("JOHN", "SMITH", " 21.5"), order("MARY", "ADAMS", " 40")}));
+    dir.write("INVDATE.DAT", "02-10-1994\r\n");
+    const std::string d = today();
+
+    ASSERT_EQ(run_command({"--statements-pdf", out().string(), "--data", dir.path().string()}), 0);
+    EXPECT_EQ(files_in(out()),
+              (std::set<std::string>{"ADAMS_MARY_" + d + ".pdf", "SMITH_JOHN_" + d + ".pdf",
+                                     "RUN_TOTALS_" + d + ".pdf"}));
+
+    // The same shop printed through the menus' printing, cut at its documents.
+    run_petalyx(ctx, fake, print_statements, enter_main_menu);
+    ASSERT_EQ(fake.documents.size(), 3u);
+    for (std::size_t i = 0; i < fake.documents.size(); ++i) {
+        const std::size_t end =
+            i + 1 < fake.documents.size() ? fake.documents[i + 1].at : fake.printed.size();
+        const std::string printed =
+            fake.printed.substr(fake.documents[i].at, end - fake.documents[i].at);
+        const auto pdf = out() / (fake.documents[i].name + ".pdf");
+        EXPECT_EQ(text_lines(pdf_text(pdf)), text_lines(printed)) << fake.documents[i].name;
+        EXPECT_EQ(pdf_info(pdf, "Pages"), "1") << fake.documents[i].name;
+    }
+    EXPECT_NE(pdf_text(out() / ("SMITH_JOHN_" + d + ".pdf")).find("STATEMENT OF:"),
+              std::string::npos);
+}
+
+// The run prints what the printing after a statement run would print (print
+// order, deleted accounts left out) but writes nothing in the data folder.
+TEST_F(StatementsPdf, PrintOrderAndNoFileOfTheShopChanges) {
+    AccountFields gone{"GONE", "GUS"};
+    gone.street = "DELETED";
+    const std::vector<AccountFields> accounts{{"ZIMMER", "ZOE"}, gone, {"BAKER", "BEN"}};
+    dir.write("NAMES.DAT", record_file(accounts));
+    dir.write("MASTER.DAT", record_file(std::vector<TransactionFields>{
+                                order("ZOE", "ZIMMER", " 5"), order("GUS", "GONE", " 7"),
+                                order("BEN", "BAKER", " 9")}));
+    dir.write("INVDATE.DAT", "02-10-1994\r\n");
+    const auto before = files_in(dir.path());
+    const std::string names = dir.read("NAMES.DAT");
+
+    ASSERT_EQ(run_command({"--statements-pdf", out().string(), "--data", dir.path().string()}), 0);
+    const std::string d = today();
+    EXPECT_EQ(files_in(out()),
+              (std::set<std::string>{"BAKER_BEN_" + d + ".pdf", "ZIMMER_ZOE_" + d + ".pdf",
+                                     "RUN_TOTALS_" + d + ".pdf"}));
+    auto after = files_in(dir.path());
+    after.erase("PDF");
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(dir.read("NAMES.DAT"), names);
+    EXPECT_EQ(dir.read("INVDATE.DAT"), "02-10-1994\r\n");
+    // The totals are those of the two statements: 9 + 5 due.
+    EXPECT_NE(pdf_text(out() / ("RUN_TOTALS_" + d + ".pdf")).find("TOTAL BALANCES DUE 14.00"),
+              std::string::npos)
+        << pdf_text(out() / ("RUN_TOTALS_" + d + ".pdf"));
+}
+
+TEST_F(StatementsPdf, UsageAndRefusals) {
+    EXPECT_EQ(run_command({"--statements-pdf"}), 2);
+    EXPECT_EQ(run_command({"--statements-pdf", "A", "B"}), 2);
+    EXPECT_EQ(run_command({"--statements-pdf", "A", "--colour"}), 2);
+    EXPECT_EQ(run_command({"--statements-pdf", "A", "--check"}), 2);
+    EXPECT_EQ(run_command({"--statements-pdf", "A", "--output", "B"}), 2);
+    EXPECT_EQ(run_command({"--statements-pdf", out().string(), "--help"}), 0);
+    EXPECT_FALSE(std::filesystem::exists(out()));
+    // A cut-off transaction: the files may disagree until PETALYX completes it.
+    dir.write("PETALYX.JNL", "x");
+    EXPECT_EQ(run_command({"--statements-pdf", out().string(), "--data", dir.path().string()}), 1);
+    std::filesystem::remove(dir / "PETALYX.JNL");
+    // A program that holds the folder to write: the PDFs wait for it.
+    {
+        const LockAttempt held = try_lock_data_folder(dir.path(), "PETALYX test");
+        ASSERT_EQ(held.state, LockAttempt::State::held);
+        EXPECT_EQ(run_command({"--statements-pdf", out().string(), "--data", dir.path().string()}),
+                  1);
+    }
+    // No CONFIG.DAT: no head to print.
+    std::filesystem::remove(dir / "CONFIG.DAT");
+    EXPECT_EQ(run_command({"--statements-pdf", out().string(), "--data", dir.path().string()}), 1);
+    EXPECT_FALSE(std::filesystem::exists(out() / ("RUN_TOTALS_" + today() + ".pdf")));
+}
+
+}  // namespace
+}  // namespace px
