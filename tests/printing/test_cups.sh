@@ -134,7 +134,7 @@ wait_jobs() {
         done=$(lpstat -W completed -o "$queue" 2>/dev/null | wc -l)
         ((done >= $1)) && [ -z "$(lpstat -o "$queue" 2>/dev/null)" ] && return 0
         ((SECONDS <= end)) ||
-            fail "the queue completed $done of $1 jobs: $(tail -n 20 "$cups/log/error_log")"
+            fail "the queue completed $done of $1 jobs: $(lpstat -o "$queue"; tail -n 3 "$E2E_DIR/PETALYX.LOG"; grep -v Get-Jobs "$cups/log/error_log" | tail -n 20)"
         sleep 0.2
     done
 }
