@@ -1,7 +1,6 @@
 #include "platform/settings.h"
 
 #include <INIReader.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <charconv>
@@ -35,42 +34,16 @@ Paper paper_of(std::string text, Paper delivered) {
     return delivered;
 }
 
-// The settings file's bytes and its mode, from one descriptor, so the mode
-// looked at is the mode of the text that was read.
-struct SettingsFile {
-    bool there = false;
-    std::string bytes;
-    mode_t mode = 0;
-};
-
-SettingsFile read_settings_file(const std::filesystem::path& path) {
-    SettingsFile file;
-    // Read without blocking: a FIFO or a device named like the file is no file.
-    UniqueFd fd;
-    try {
-        fd = open_regular_file_if_there(path, O_RDONLY);
-    } catch (const Failure&) {
-        return file;
-    }
-    struct stat st {};
-    if (!fd || ::fstat(fd.get(), &st) != 0) return file;
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t got = 0;
-    if (fileop::pread_all(fd.get(), bytes.data(), bytes.size(), 0, path, got) != 0) return file;
-    bytes.resize(got);
-    file.there = true;
-    file.bytes = std::move(bytes);
-    file.mode = st.st_mode;
-    return file;
-}
-
 }  // namespace
 
 InstallSettings load_install_settings(const std::filesystem::path& data_dir) {
-    const SettingsFile file = read_settings_file(find_data_file(data_dir, install_settings_file));
-    if (!file.there) return InstallSettings{};
+    // Read without blocking: a FIFO or a device named like the file is no
+    // file. The mode looked at is that of the text read.
+    struct stat st {};
+    const FileRead file = read_file(find_data_file(data_dir, install_settings_file), st);
+    if (!file.ok()) return InstallSettings{};
     InstallSettings s = parse_install_settings(file.bytes);
-    if (file.mode & (S_IWGRP | S_IWOTH))
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
         s.printer_command_refused =
             std::string(install_settings_file) +
             " can be changed by others than its owner; a printer command is run only from a "

@@ -298,6 +298,10 @@ FileRead read_file(const std::filesystem::path& path) {
     return read_whole(path, st);
 }
 
+FileRead read_file(const std::filesystem::path& path, struct stat& st) {
+    return read_whole(path, st);
+}
+
 std::optional<FileRights> rights_of(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;

@@ -4,6 +4,7 @@
 // test can count them, fail one or end the process there.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -113,6 +114,9 @@ struct FileRead {
     bool ok() const { return state == State::read; }
 };
 FileRead read_file(const std::filesystem::path& path);
+// The same with the status of the file that was read (its mode and owner
+// belong to these bytes, not to a file put in its place since).
+FileRead read_file(const std::filesystem::path& path, struct stat& st);
 
 // Opens a file to read it through in blocks, as read_file opens it (a link
 // followed, nothing created, never blocking on a FIFO), once the seam has
