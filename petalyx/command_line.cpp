@@ -22,7 +22,7 @@ std::optional<StatementsPdfCommand> statements_pdf_of(
     const std::vector<std::pair<std::string, std::string>>& options) {
     std::optional<StatementsPdfCommand> command;
     for (const auto& [name, value] : options)
-        if (name == "--statements-pdf") command = StatementsPdfCommand{value};
+        if (name == "--statements-pdf") command = StatementsPdfCommand{value, ".", ""};
     if (!command) return command;
     for (const auto& [name, value] : options) {
         if (name == "--data")
