@@ -420,7 +420,9 @@ FolderWriteLock::FolderWriteLock(const std::filesystem::path& data_dir) {
             if (!is_the_held_file(h, path)) {
                 // Removed or replaced under this program: it goes on only
                 // on the file that is there now, held as before.
-                const LockAttempt again = try_lock_data_folder(data_dir, h.line, h.use);
+                // A copy: taking the lock again rewrites the hold's own line.
+                const std::string line = h.line;
+                const LockAttempt again = try_lock_data_folder(data_dir, line, h.use);
                 if (again.state != LockAttempt::State::held || !is_the_held_file(h, path))
                     throw FileFailure(std::string("Cannot write: ") + folder_lock_file +
                                       " was removed or replaced and cannot be held again; "
