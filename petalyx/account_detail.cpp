@@ -259,7 +259,7 @@ Next show_account_detail(Petalyx& ctx) {
     try {
         open_transaction_file(ctx.master, ctx.platform.data_dir());
     } catch (const Failure& failure) {
-        return report_file_failure(ctx, "CANNOT OPEN ", transactions_file, failure.what());
+        return report_file_failure(ctx, "CANNOT OPEN ", transactions_file, failure_reason(failure));
     }
     for (;;) {
         ctx.handler = quiet_return;

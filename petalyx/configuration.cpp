@@ -163,9 +163,7 @@ void load_settings(Petalyx& ctx) {
     const FileRead config = read_file(ctx.file(shop_settings_file));
     if (config.state == FileRead::State::missing)
         throw SettingsMissing(std::string("File not found: ") + shop_settings_file);
-    if (!config.ok())
-        throw SettingsUnreadable(std::string("Cannot read ") + shop_settings_file + ": " +
-                                 config.reason);
+    if (!config.ok()) throw SettingsUnreadable("Cannot read", shop_settings_file, config.reason);
     ctx.shop = parse_settings(config.bytes);
 }
 

@@ -89,8 +89,7 @@ void read_shop_settings(Petalyx& ctx) {
     FileRead config = read_file(ctx.file(shop_settings_file));
     if (config.state == FileRead::State::missing)
         throw Failure(std::string("File not found: ") + shop_settings_file);
-    if (!config.ok())
-        throw FileFailure(std::string("Cannot read ") + shop_settings_file + ": " + config.reason);
+    if (!config.ok()) throw FileFailure("Cannot read", shop_settings_file, config.reason);
     ItemReader reader(std::move(config.bytes));
     reader.read_text();
     ctx.shop.business_name = reader.read_text();
@@ -170,7 +169,8 @@ Next print_statements(Petalyx& ctx) {
     try {
         replace_file(ctx.file(statement_date_file), today + "\r\n");
     } catch (const Failure& failure) {
-        return report_file_failure(ctx, "CANNOT WRITE ", statement_date_file, failure.what());
+        return report_file_failure(ctx, "CANNOT WRITE ", statement_date_file,
+                                   failure_reason(failure));
     }
     return Next::to(enter_main_menu);
 }

@@ -112,7 +112,8 @@ Next sort_accounts(Petalyx& ctx) {
     try {
         remove_stale_sorted_copy(ctx, count == 0);
     } catch (const Failure& failure) {
-        return report_file_failure(ctx, "CANNOT ERASE ", sorted_accounts_file, failure.what());
+        return report_file_failure(ctx, "CANNOT ERASE ", sorted_accounts_file,
+                                   failure_reason(failure));
     }
 
     FileOut index;
@@ -120,7 +121,7 @@ Next sort_accounts(Petalyx& ctx) {
     try {
         replace_file(ctx.file(print_order_file), index.bytes());
     } catch (const Failure& failure) {
-        return report_file_failure(ctx, "CANNOT WRITE ", print_order_file, failure.what());
+        return report_file_failure(ctx, "CANNOT WRITE ", print_order_file, failure_reason(failure));
     }
 
     // The sorted copy is written as it is made, and takes the account
@@ -145,7 +146,7 @@ Next sort_accounts(Petalyx& ctx) {
         if (!block.empty() || !written) sorted.write(block);
         sorted.commit();
     } catch (const Failure& failure) {
-        return report_file_failure(ctx, "CANNOT WRITE ", accounts_file, failure.what());
+        return report_file_failure(ctx, "CANNOT WRITE ", accounts_file, failure_reason(failure));
     }
 
     // The printing works from the data files alone.
@@ -186,7 +187,8 @@ Next statement_run(Petalyx& ctx) {
         try {
             replace_file(invdate, today + "\r\n");
         } catch (const Failure& failure) {
-            return report_file_failure(ctx, "CANNOT WRITE ", statement_date_file, failure.what());
+            return report_file_failure(ctx, "CANNOT WRITE ", statement_date_file,
+                                       failure_reason(failure));
         }
         return Next::to(statement_run);
     }

@@ -283,7 +283,7 @@ Next delete_account(Petalyx& ctx) {
         }
         // Left in the journal: the handler says that it will be completed.
         if (dynamic_cast<const TransactionPending*>(&failure)) throw;
-        return report_file_failure(ctx, failed, accounts_file, failure.what());
+        return report_file_failure(ctx, failed, accounts_file, failure_reason(failure));
     }
     return Next::to(enter_main_menu);
 }
@@ -296,7 +296,7 @@ Next list_accounts(Petalyx& ctx) {
     try {
         open_account_file(ctx.names, platform.data_dir());
     } catch (const Failure& failure) {
-        return report_file_failure(ctx, "CANNOT OPEN ", accounts_file, failure.what());
+        return report_file_failure(ctx, "CANNOT OPEN ", accounts_file, failure_reason(failure));
     }
     print_list_heading(screen);
 
@@ -322,7 +322,7 @@ Next list_accounts(Petalyx& ctx) {
                 if (key == "X") after = After::quit;
             });
         } catch (const Failure& failure) {
-            return report_file_failure(ctx, "CANNOT READ ", accounts_file, failure.what());
+            return report_file_failure(ctx, "CANNOT READ ", accounts_file, failure_reason(failure));
         }
         if (after == After::quit) return Next::to(enter_main_menu);
     }

@@ -60,7 +60,7 @@ Next printing_failed(Tallix& ctx) {
 
 Next master_unreadable(Tallix& ctx) {
     return show_and_ask_again(
-        ctx, file_failure_message("CANNOT READ ", transactions_file, ctx.last_failure), "");
+        ctx, file_failure_message("CANNOT READ ", transactions_file, ctx.last_reason), "");
 }
 
 // Opens MASTER.DAT to see that it can be read; a missing one is an empty one.
@@ -82,8 +82,8 @@ Next print_month_sheet(Tallix& ctx) {
     try {
         check_master_readable(ctx.master());
     } catch (const Failure& failure) {
-        show_file_failure(ctx.platform,
-                          file_failure_message("CANNOT READ ", transactions_file, failure.what()));
+        show_file_failure(ctx.platform, file_failure_message("CANNOT READ ", transactions_file,
+                                                             failure_reason(failure)));
         return back_to_petalyx(ctx);
     }
     screen.print_at(2, 2, "THIS WILL PRINT A ITEM SHEET FOR MONTH SELECTED ");
@@ -125,6 +125,7 @@ Next print_sheet(Tallix& ctx) {
         totals = add_up_month(ctx.master(), ctx.month);
     } catch (const Failure& failure) {
         ctx.last_failure = failure.what();
+        ctx.last_reason = failure_reason(failure);
         return Next::to(master_unreadable);
     }
 

@@ -130,7 +130,7 @@ void visit_records(int fd, const std::filesystem::path& path, std::int64_t whole
         const off_t offset = static_cast<off_t>(n - 1) * static_cast<off_t>(size);
         if (int err =
                 fileop::pread_all(fd, block.data(), records * size + lookahead, offset, path, got))
-            throw FileFailure("Cannot read " + path.filename().string() + ": " + reason_of(err));
+            throw FileFailure("Cannot read", path.filename().string(), err);
         const std::size_t read_records = std::min(records, got / size);
         if (read_records == 0) return;  // the file shrank under us
         const std::string_view bytes(block.data(), got);
@@ -159,8 +159,7 @@ int weight(RecordPlace::Look look) {
 
 std::optional<Misalignment> find_misalignment(int fd, const std::filesystem::path& path) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        throw FileFailure("Cannot read " + path.filename().string() + ": " + reason_of(errno));
+    if (::fstat(fd, &st) != 0) throw FileFailure("Cannot read", path.filename().string(), errno);
     const std::int64_t whole = st.st_size / static_cast<off_t>(T::size);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 

@@ -63,8 +63,7 @@ private:
 
 std::int64_t whole_records(int fd, const std::filesystem::path& path) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        throw FileFailure("Cannot read " + path.filename().string() + ": " + reason_of(errno));
+    if (::fstat(fd, &st) != 0) throw FileFailure("Cannot read", path.filename().string(), errno);
     return st.st_size / static_cast<off_t>(T::size);
 }
 
@@ -129,8 +128,7 @@ std::int64_t repair_records(Verifax& ctx, const std::filesystem::path& master,
         if (int err = fileop::pread_all(in.get(), block.data(), want * size,
                                         static_cast<off_t>(n - 1) * static_cast<off_t>(size),
                                         master, got))
-            throw FileFailure(std::string("Cannot read ") + transactions_file + ": " +
-                              reason_of(err));
+            throw FileFailure("Cannot read", transactions_file, err);
         const std::size_t records = got / size;
         if (records == 0) break;  // the file shrank under us
         std::size_t kept_bytes = 0;
@@ -213,7 +211,7 @@ Next repair_transaction_file(Verifax& ctx) {
             }
         }
     } catch (const FileFailure& failure) {
-        if (std::string_view(failure.what()).starts_with("Cannot read")) throw;
+        if (failure.operation() == "Cannot read") throw;
     }
 
     const CommandReport backup = copy_command({{master, old}}, false);

@@ -9,16 +9,6 @@
 #include "text/text_case.h"
 
 namespace px {
-namespace {
-
-// The system's words at the end of a Failure's text.
-std::string reason_in(const Failure& failure) {
-    std::string text = failure.what();
-    auto colon = text.rfind(": ");
-    return colon == std::string::npos ? text : text.substr(colon + 2);
-}
-
-}  // namespace
 
 CommandReport copy_command(
     const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& copies,
@@ -32,7 +22,7 @@ CommandReport copy_command(
             ++copied;
         } catch (const Failure& failure) {
             report.ok = false;
-            report.reason = reason_in(failure);
+            report.reason = failure_reason(failure);
             report.failure = failure.what();
             report.lines.push_back("Cannot copy " + upper(from.filename().string()) + " - " +
                                    report.reason);
@@ -66,7 +56,7 @@ CommandReport copy_set_command(const std::vector<FileCopy>& copies) {
     }
     if (!done.ok) {
         report.ok = false;
-        report.reason = reason_in(Failure(done.failure));
+        report.reason = done.reason;
         report.failure = done.failure;
         if (done.completed_later) report.failure += "; the copy is completed at the next start";
         report.lines.push_back(
@@ -89,7 +79,7 @@ CommandReport erase_command(const std::filesystem::path& file) {
         erase_file(file);
     } catch (const Failure& failure) {
         report.ok = false;
-        report.reason = reason_in(failure);
+        report.reason = failure_reason(failure);
         report.failure = failure.what();
         report.lines.push_back("Cannot erase " + upper(file.filename().string()) + " - " +
                                report.reason);

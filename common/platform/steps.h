@@ -51,6 +51,7 @@ struct ProgramContext {
     Console& screen;
     typename NextOf<Ctx>::Step handler = nullptr;  // the current failure handler
     std::string last_failure;                      // what the last failure said
+    std::string last_reason;  // its reason: a file failure's own, else the same words
 
     // Nothing is held open between steps.
     void before_chain() {}
@@ -81,6 +82,7 @@ int run_steps(Ctx& ctx, typename NextOf<Ctx>::Step first,
             }
         } catch (const Failure& failure) {
             ctx.last_failure = failure.what();
+            ctx.last_reason = failure_reason(failure);
             log_failure(ctx.platform, failure.what());
             if constexpr (requires { ctx.note_failure(failure); }) ctx.note_failure(failure);
             if (stop_before && ctx.handler == stop_before) return stopped_before_step;

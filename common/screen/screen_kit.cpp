@@ -163,8 +163,6 @@ std::string wait_yes_no(ScreenIo& platform) {
 
 std::string file_failure_message(std::string_view what, std::string_view file,
                                  std::string_view reason) {
-    auto colon = reason.rfind(": ");
-    if (colon != std::string_view::npos) reason.remove_prefix(colon + 2);
     return upper(std::string(what) + std::string(file) + ": " + std::string(reason));
 }
 

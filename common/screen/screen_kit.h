@@ -31,7 +31,7 @@ std::string wait_yes_no(ScreenIo& platform);
 
 // The message of a data file that could not be read or written, in
 // capitals: what went wrong ("CANNOT WRITE "), the file and the system's
-// reason (the text after the last ": " of a Failure's words).
+// reason (failure_reason of text/failure.h: a file failure's own).
 std::string file_failure_message(std::string_view what, std::string_view file,
                                  std::string_view reason);
 // The file-failure screen: a beep, the message blinking on row 11, "PRESS

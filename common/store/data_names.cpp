@@ -29,6 +29,7 @@ std::span<const char* const> shop_file_names() {
                                             folder_lock_file,
                                             journal_file,
                                             failure_log_file,
+                                            file_set_record,
                                             delivered_printer_file};
     return names;
 }

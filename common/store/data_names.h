@@ -19,11 +19,13 @@ inline constexpr const char* statement_date_file = "INVDATE.DAT";  // date of th
 inline constexpr const char* print_order_file = "PRTNDX.DAT";      // the statement run's order
 inline constexpr const char* sorted_accounts_file = "NAMES2.DAT";  // NAMES.DAT in print order
 inline constexpr const char* repaired_transactions_file = "CORRECT.DAT";  // the repair's copy
-inline constexpr const char* old_transactions_file = "MASTER.OLD";    // MASTER.DAT before a repair
-inline constexpr const char* install_settings_file = "PETALYX.INI";   // codes, printer, drives
-inline constexpr const char* folder_lock_file = "PETALYX.LCK";        // who holds the folder
-inline constexpr const char* journal_file = "PETALYX.JNL";            // a transaction being written
-inline constexpr const char* failure_log_file = "PETALYX.LOG";        // failures the shop saw
+inline constexpr const char* old_transactions_file = "MASTER.OLD";   // MASTER.DAT before a repair
+inline constexpr const char* install_settings_file = "PETALYX.INI";  // codes, printer, drives
+inline constexpr const char* folder_lock_file = "PETALYX.LCK";       // who holds the folder
+inline constexpr const char* journal_file = "PETALYX.JNL";           // a transaction being written
+inline constexpr const char* failure_log_file = "PETALYX.LOG";
+inline constexpr const char* file_set_record =
+    "PETALYX.SET";  // a set of copies being put in place        // failures the shop saw
 inline constexpr const char* delivered_printer_file = "PRINTER.TXT";  // the delivered printer
 
 // Every name above, for a job that must leave the shop's own files alone.

@@ -50,18 +50,16 @@ std::optional<std::vector<std::string>> decode_record(std::string_view bytes) {
 }
 
 void flush_folder_or_fail(const std::filesystem::path& folder, const char* what) {
-    if (int err = fileop::flush_folder(folder))
-        throw FileFailure(std::string(what) + " " + file_set_record + ": " + reason_of(err));
+    if (int err = fileop::flush_folder(folder)) throw FileFailure(what, file_set_record, err);
 }
 
 // One copy streamed into its replacement and flushed there, not yet in place.
 std::unique_ptr<FileReplacement> prepare_copy(const FileCopy& copy) {
     UniqueFd source = open_regular_file_if_there(copy.from, O_RDONLY);
     const std::string name = copy.from.filename().string();
-    if (!source) throw FileFailure("Cannot read " + name + ": " + reason_of(ENOENT));
+    if (!source) throw FileFailure("Cannot read", name, ENOENT);
     struct stat st {};
-    if (::fstat(source.get(), &st) != 0)
-        throw FileFailure("Cannot read " + name + ": " + reason_of(errno));
+    if (::fstat(source.get(), &st) != 0) throw FileFailure("Cannot read", name, errno);
     auto replacement = std::make_unique<FileReplacement>(
         copy.to, ReplaceRules{.follow_link = false,
                               .rights = FileRights{st.st_mode & 07777, st.st_uid, st.st_gid}});
@@ -70,7 +68,7 @@ std::unique_ptr<FileReplacement> prepare_copy(const FileCopy& copy) {
         std::size_t got = 0;
         if (int err =
                 fileop::pread_all(source.get(), block.data(), block.size(), at, copy.from, got))
-            throw FileFailure("Cannot read " + name + ": " + reason_of(err));
+            throw FileFailure("Cannot read", name, err);
         if (got == 0) break;
         replacement->write(std::string_view(block.data(), got));
         at += static_cast<off_t>(got);
@@ -88,8 +86,7 @@ SetFinish finish_file_set(const std::filesystem::path& folder) {
     struct stat st {};
     if (::lstat(record.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         const FileRead read = read_file(record);
-        if (!read.ok())
-            throw FileFailure("Cannot read " + std::string(file_set_record) + ": " + read.reason);
+        if (!read.ok()) throw FileFailure("Cannot read", file_set_record, read.reason);
         if (const auto temporaries = decode_record(read.bytes)) {
             for (const std::string& name : *temporaries) {
                 const auto temporary = folder / name;
@@ -97,13 +94,11 @@ SetFinish finish_file_set(const std::filesystem::path& folder) {
                 // Put in place before the kill: nothing left to do for it.
                 if (::lstat(temporary.c_str(), &t) != 0 || !S_ISREG(t.st_mode)) continue;
                 if (int err = fileop::rename(temporary, folder / replaced_by_temporary(name)))
-                    throw FileFailure("Cannot replace " + replaced_by_temporary(name) + ": " +
-                                      reason_of(err));
+                    throw FileFailure("Cannot replace", replaced_by_temporary(name), err);
             }
             flush_folder_or_fail(folder, "Cannot write");
             if (int err = fileop::remove(record))
-                throw FileFailure("Cannot erase " + std::string(file_set_record) + ": " +
-                                  reason_of(err));
+                throw FileFailure("Cannot erase", file_set_record, err);
             flush_folder_or_fail(folder, "Cannot erase");
             finished = SetFinish::completed;
         }
@@ -136,6 +131,7 @@ SetCopy copy_files_together(const std::vector<FileCopy>& copies) {
         result.ok = false;
         result.failed = current ? current->from.filename().string() : "";
         result.failure = failure.what();
+        result.reason = failure_reason(failure);
         return result;
     }
     // From here the record completes the set after a kill; a failure leaves
@@ -150,7 +146,9 @@ SetCopy copy_files_together(const std::vector<FileCopy>& copies) {
         if (int err = fileop::rename(temporary, target)) {
             result.ok = false;
             result.failed = copies[i].from.filename().string();
-            result.failure = "Cannot replace " + target.filename().string() + ": " + reason_of(err);
+            const FileFailure failure("Cannot replace", target.filename().string(), err);
+            result.failure = failure.what();
+            result.reason = failure.reason();
             result.completed_later = true;
             return result;
         }
@@ -159,12 +157,12 @@ SetCopy copy_files_together(const std::vector<FileCopy>& copies) {
     try {
         flush_folder_or_fail(folder, "Cannot write");
         if (int err = fileop::remove(folder / file_set_record))
-            throw FileFailure("Cannot erase " + std::string(file_set_record) + ": " +
-                              reason_of(err));
+            throw FileFailure("Cannot erase", file_set_record, err);
         flush_folder_or_fail(folder, "Cannot erase");
     } catch (const Failure& failure) {
         result.ok = false;
         result.failure = failure.what();
+        result.reason = failure_reason(failure);
         result.completed_later = true;
     }
     return result;

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-namespace px {
+#include "store/data_names.h"
 
-inline constexpr const char* file_set_record = "PETALYX.SET";
+namespace px {
 
 struct FileCopy {
     std::filesystem::path from, to;  // every `to` in the same folder
@@ -33,6 +33,7 @@ struct SetCopy {
     bool ok = true;
     std::string failed;   // the source whose copy failed ("" for the set as a whole)
     std::string failure;  // the Failure's text
+    std::string reason;   // its reason (failure_reason), for the screen
     // The copies were all whole and the record in place when a rename
     // failed: the next finish_file_set puts the rest in place.
     bool completed_later = false;

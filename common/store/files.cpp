@@ -37,7 +37,7 @@ std::string name_of(const std::filesystem::path& path) {
 }
 
 [[noreturn]] void fail(const char* what, const std::filesystem::path& path, int err) {
-    throw FileFailure(std::string(what) + " " + name_of(path) + ": " + reason_of(err));
+    throw FileFailure(what, name_of(path), err);
 }
 
 }  // namespace
@@ -239,7 +239,7 @@ UniqueFd open_regular(const std::filesystem::path& path, int flags, mode_t mode,
     // folder named like a data file is not one.
     if (!S_ISREG(st.st_mode)) {
         if (S_ISDIR(st.st_mode)) fail("Cannot open", path, EISDIR);
-        throw FileFailure("Cannot open " + name_of(path) + ": not a regular file");
+        throw FileFailure("Cannot open", name_of(path), "not a regular file");
     }
     int fl = ::fcntl(fd.get(), F_GETFL);
     if (fl >= 0) ::fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK);
@@ -333,7 +333,7 @@ std::filesystem::path temporary_beside(const std::filesystem::path& target) {
 }
 
 [[noreturn]] void refuse(const std::filesystem::path& path, const std::string& why) {
-    throw FileFailure("Cannot replace " + name_of(path) + ": " + why);
+    throw FileFailure("Cannot replace", name_of(path), why);
 }
 
 // Where a replacement goes under its rules, and the rights of what it
@@ -514,8 +514,7 @@ UniqueFd open_to_read(const std::filesystem::path& path) {
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) fail("Cannot read", path, errno);
     if (S_ISDIR(st.st_mode)) fail("Cannot read", path, EISDIR);
-    if (!S_ISREG(st.st_mode))
-        throw FileFailure("Cannot read " + name_of(path) + ": not a regular file");
+    if (!S_ISREG(st.st_mode)) throw FileFailure("Cannot read", name_of(path), "not a regular file");
     if (int err = ask_hook(FileOp::read, path)) fail("Cannot read", path, err);
     ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     return fd;

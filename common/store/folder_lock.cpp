@@ -424,18 +424,17 @@ FolderWriteLock::FolderWriteLock(const std::filesystem::path& data_dir) {
                 const std::string line = h.line;
                 const LockAttempt again = try_lock_data_folder(data_dir, line, h.use);
                 if (again.state != LockAttempt::State::held || !is_the_held_file(h, path))
-                    throw FileFailure(std::string("Cannot write: ") + folder_lock_file +
-                                      " was removed or replaced and cannot be held again; "
+                    throw FileFailure("Cannot write", folder_lock_file,
+                                      "it was removed or replaced and cannot be held again; "
                                       "nothing was written");
             }
             if (int err = lock_byte(h.fd.get(), write_byte, F_WRLCK, true))
-                throw FileFailure(std::string("Cannot write: ") + folder_lock_file + ": " +
-                                  reason_of(err));
+                throw FileFailure("Cannot write", folder_lock_file, err);
             if (is_the_held_file(h, path)) break;
             lock_byte(h.fd.get(), write_byte, F_UNLCK);
             if (tries == 3)
-                throw FileFailure(std::string("Cannot write: ") + folder_lock_file +
-                                  " keeps being replaced; nothing was written");
+                throw FileFailure("Cannot write", folder_lock_file,
+                                  "it keeps being replaced; nothing was written");
         }
         write_locked = true;
     }

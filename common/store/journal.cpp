@@ -181,7 +181,7 @@ std::optional<std::vector<ReplacementEntry>> decode_replacements(std::string_vie
 namespace {
 
 [[noreturn]] void journal_failure(const char* what, int err) {
-    throw FileFailure(std::string(what) + " " + journal_file + ": " + reason_of(err));
+    throw FileFailure(what, journal_file, err);
 }
 
 bool exists_as_anything(const std::filesystem::path& path) {
@@ -270,7 +270,9 @@ void write_records_together(const std::filesystem::path& data_dir,
         // journal, so the next start does not complete it either. A journal
         // that stays is completed by the next start, taken back or not.
         if (take_back(entries, changes, attempted) && fileop::remove(journal) == 0) throw;
-        throw TransactionPending(failure.what());
+        if (const auto* file = dynamic_cast<const FileFailure*>(&failure))
+            throw TransactionPending(*file);
+        throw TransactionPending(FileFailure("Cannot complete", journal_file, failure.what()));
     }
     // A journal that stays behind no longer fits the files once they change
     // again, and completing it now writes nothing new.
@@ -323,8 +325,7 @@ void replace_files_together(const std::filesystem::path& data_dir,
                 throw Failure(p.named.filename().string() + " is not in the data folder");
             struct stat st {};
             if (::lstat(p.temporary.c_str(), &st) != 0)
-                throw FileFailure("Cannot write " + p.named.filename().string() + ": " +
-                                  reason_of(errno));
+                throw FileFailure("Cannot write", p.named.filename().string(), errno);
             std::string suffix = p.temporary.filename().string();
             suffix.erase(0, p.target.filename().string().size());
             entries.push_back({p.named.filename().string(), suffix, st.st_size});
@@ -345,16 +346,14 @@ void replace_files_together(const std::filesystem::path& data_dir,
                 reached = Together::none;
                 remove_prepared();
             }
-            throw FileFailure("Cannot replace " + p.named.filename().string() + ": " +
-                              reason_of(err));
+            throw FileFailure("Cannot replace", p.named.filename().string(), err);
         }
         targets.push_back(p.target);
     }
     // Until the renames are durable the journal stays, so that the next
     // start does them again should they be lost.
     if (int err = flush_folders_of(targets))
-        throw FileFailure("Cannot write " + prepared.front().named.filename().string() + ": " +
-                          reason_of(err));
+        throw FileFailure("Cannot write", prepared.front().named.filename().string(), err);
     reached = Together::done;
     // A journal that stays behind names new files that are gone: the next
     // start drops it having nothing to do.
@@ -388,8 +387,7 @@ Replay replay_replacements(const std::filesystem::path& data_dir,
         struct stat st {};
         if (::lstat(temporary.c_str(), &st) != 0) {
             if (errno == ENOENT) continue;
-            throw FileFailure("Cannot read " + temporary.filename().string() + ": " +
-                              reason_of(errno));
+            throw FileFailure("Cannot read", temporary.filename().string(), errno);
         }
         // Not the file the journal was written for.
         if (!S_ISREG(st.st_mode) || st.st_size != e.size) {
@@ -403,13 +401,11 @@ Replay replay_replacements(const std::filesystem::path& data_dir,
     std::vector<std::filesystem::path> targets;
     for (const Pending& p : pending) {
         if (int err = fileop::rename(p.temporary, p.target))
-            throw FileFailure("Cannot replace " + p.target.filename().string() + ": " +
-                              reason_of(err));
+            throw FileFailure("Cannot replace", p.target.filename().string(), err);
         targets.push_back(p.target);
     }
     if (int err = flush_folders_of(targets))
-        throw FileFailure("Cannot write " + targets.front().filename().string() + ": " +
-                          reason_of(err));
+        throw FileFailure("Cannot write", targets.front().filename().string(), err);
     (void)fileop::remove(journal);
     return Replay::completed;
 }
@@ -459,8 +455,7 @@ Replay replay_journal(const std::filesystem::path& data_dir, std::string* comple
     if (!S_ISREG(st.st_mode)) return drop(Replay::torn);
     const FileRead read = read_file(journal);
     if (read.state == FileRead::State::missing) return Replay::none;
-    if (!read.ok())
-        throw FileFailure(std::string("Cannot read ") + journal_file + ": " + read.reason);
+    if (!read.ok()) throw FileFailure("Cannot read", journal_file, read.reason);
     if (std::string_view(read.bytes).starts_with(replacements_head)) {
         const auto replacements = decode_replacements(read.bytes);
         if (!replacements) return drop(Replay::torn);

@@ -41,7 +41,7 @@ void write_records_together(const std::filesystem::path& data_dir,
 // start of a program completes it. The screen must say so, or a clerk
 // enters the transaction again and has it twice.
 struct TransactionPending : FileFailure {
-    using FileFailure::FileFailure;
+    explicit TransactionPending(const FileFailure& failed) : FileFailure(failed) {}
 };
 
 // What a journal says: for each record, its file (a name in the data

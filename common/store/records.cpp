@@ -98,8 +98,9 @@ double number_in_field(std::string_view text, std::string_view file, std::int64_
     shown.erase(0, std::min(shown.find_first_not_of(' '), shown.size()));
     for (char& c : shown)
         if (static_cast<unsigned char>(c) < 32) c = '?';
-    throw FileFailure("Cannot read " + std::string(file) + " record " + std::to_string(record) +
-                      ": " + std::string(field) + " " + shown + " out of range");
+    throw FileFailure("Cannot read", std::string(file),
+                      std::string(field) + " " + shown + " out of range",
+                      "record " + std::to_string(record));
 }
 
 bool is_deleted_account(std::string_view account_record) {
@@ -115,7 +116,7 @@ std::string name_of(const std::filesystem::path& path) {
 }
 
 [[noreturn]] void fail_errno(const std::string& what, const std::filesystem::path& path, int err) {
-    throw FileFailure(what + " " + name_of(path) + ": " + std::strerror(err));
+    throw FileFailure(what, name_of(path), err);
 }
 
 }  // namespace
@@ -223,8 +224,8 @@ std::string RecordFile::read(double n) const {
     const std::int64_t offset = (number - 1) * static_cast<std::int64_t>(record_size_);
     std::string bytes(record_size_, '\0');
     if (read_at(offset, bytes.data(), record_size_) != record_size_)
-        throw FileFailure("Cannot read " + name_of(path_) + " record " + std::to_string(number) +
-                          ": past the end of the file");
+        throw FileFailure("Cannot read", name_of(path_), "past the end of the file",
+                          "record " + std::to_string(number));
     return bytes;
 }
 

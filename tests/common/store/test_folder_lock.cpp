@@ -246,8 +246,12 @@ TEST(FolderLock, AWriteAfterTheLockFileWasRemovedOrReplacedHoldsTheNewFileOrStop
                 FolderWriteLock write_lock(dir.path());
                 ADD_FAILURE() << "a write went on beside a job that has the shop alone";
             } catch (const FileFailure& failure) {
-                EXPECT_NE(std::string(failure.what()).find("PETALYX.LCK was removed or replaced"),
-                          std::string::npos)
+                EXPECT_EQ(failure.file(), "PETALYX.LCK");
+                EXPECT_TRUE(failure.reason().starts_with("it was removed or replaced"))
+                    << failure.what();
+                EXPECT_TRUE(
+                    std::string_view(failure.what())
+                        .starts_with("Cannot write PETALYX.LCK: it was removed or replaced"))
                     << failure.what();
             }
         }
