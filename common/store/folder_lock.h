@@ -106,7 +106,7 @@ bool run_if_alone(const std::function<void()>& work);
 // inode). A lock file removed or replaced is taken again, at the same use,
 // on the file that is there; when that cannot be done (a job has the shop
 // alone on the new one) the write stops before anything is written, a
-// FileFailure "Cannot write: PETALYX.LCK ...". Nested guards take the lock
+// FileFailure "Cannot write PETALYX.LCK: ...". Nested guards take the lock
 // once. A process that holds no folder, or another folder, writes as it is
 // (tests of one screen, a backup drive).
 class FolderWriteLock {
