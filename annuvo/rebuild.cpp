@@ -47,8 +47,7 @@ void write_brought_forward(int names, const std::filesystem::path& names_path, F
                            std::string_view date) {
     struct stat st {};
     if (::fstat(names, &st) != 0)
-        throw FileFailure("Cannot read " + names_path.filename().string() + ": " +
-                          reason_of(errno));
+        throw FileFailure("Cannot read", names_path.filename().string(), errno);
     const std::int64_t accounts = st.st_size / static_cast<off_t>(AccountRecord::size);
     const BroughtForwardRecord record(date);
     const std::size_t per_block =
@@ -63,8 +62,7 @@ void write_brought_forward(int names, const std::filesystem::path& names_path, F
         if (int err =
                 fileop::pread_all(names, in.data(), want * AccountRecord::size,
                                   static_cast<off_t>(n) * AccountRecord::size, names_path, got))
-            throw FileFailure("Cannot read " + names_path.filename().string() + ": " +
-                              reason_of(err));
+            throw FileFailure("Cannot read", names_path.filename().string(), err);
         const std::size_t whole = got / AccountRecord::size;
         if (whole == 0) break;  // the file shrank under us
         for (std::size_t i = 0; i < whole; ++i)

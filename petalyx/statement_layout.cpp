@@ -14,6 +14,9 @@ namespace px {
 
 namespace {
 
+// What a failure of the statements' scratch file names.
+constexpr const char* working_file_name = "the statements' working file";
+
 template <std::size_t N>
 std::string_view text_of(const std::array<char, N>& a) {
     return {a.data(), a.size()};
@@ -139,8 +142,7 @@ UniqueFd working_file(const std::filesystem::path& folder) {
         fd = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd >= 0) ::unlink(name.c_str());
     }
-    if (fd < 0)
-        throw FileFailure("Cannot create the statements' working file: " + reason_of(errno));
+    if (fd < 0) throw FileFailure("Cannot create", working_file_name, errno);
     return UniqueFd(fd);
 }
 
@@ -176,9 +178,7 @@ void StatementRecords::write_out() {
         const ssize_t n = ::pwrite(file_.get(), outgoing_.data() + done, outgoing_.size() - done,
                                    static_cast<off_t>(end_ + static_cast<std::int64_t>(done)));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            throw FileFailure("Cannot write the statements' working file: " +
-                              reason_of(n < 0 ? errno : ENOSPC));
+        if (n <= 0) throw FileFailure("Cannot write", working_file_name, n < 0 ? errno : ENOSPC);
         done += static_cast<std::size_t>(n);
     }
     end_ += static_cast<std::int64_t>(outgoing_.size());
@@ -210,9 +210,7 @@ void StatementRecords::each_own(
                 ::pread(file_.get(), piece.data() + got, piece.size() - got,
                         static_cast<off_t>(pieces[p].offset) + static_cast<off_t>(got));
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0)
-                throw FileFailure("Cannot read the statements' working file: " +
-                                  reason_of(n < 0 ? errno : EIO));
+            if (n <= 0) throw FileFailure("Cannot read", working_file_name, n < 0 ? errno : EIO);
             got += static_cast<std::size_t>(n);
         }
         visit_all(piece, waiting.empty() && p + 1 == pieces.size());

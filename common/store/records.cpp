@@ -233,8 +233,8 @@ std::string_view RecordFile::read_into(std::int64_t n, std::string& buffer) cons
     buffer.resize(record_size_);
     if (n < 1 || read_at((n - 1) * static_cast<std::int64_t>(record_size_), buffer.data(),
                          record_size_) != record_size_)
-        throw FileFailure("Cannot read " + name_of(path_) + " record " + std::to_string(n) +
-                          ": past the end of the file");
+        throw FileFailure("Cannot read", name_of(path_), "past the end of the file",
+                          "record " + std::to_string(n));
     return buffer;
 }
 
