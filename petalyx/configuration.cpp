@@ -109,8 +109,9 @@ namespace {
 constexpr std::size_t widest_menu_text = 76;
 
 [[noreturn]] void damaged(int line, const char* setting, const char* why) {
-    throw SettingsUnreadable(std::string(shop_settings_file) + " is damaged: line " +
-                             std::to_string(line) + " (" + setting + ") " + why);
+    throw SettingsUnreadable("", shop_settings_file,
+                             "line " + std::to_string(line) + " (" + setting + ") " + why,
+                             "is damaged");
 }
 
 // A text the menus show centred: wider than their frame is a damaged file.

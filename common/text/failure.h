@@ -24,6 +24,8 @@ struct Failure : std::runtime_error {
 //       // "Cannot write MASTER.DAT: No space left on device"
 //   FileFailure("Cannot read", "MASTER.DAT", "past the end of the file", "record 17").what()
 //       // "Cannot read MASTER.DAT record 17: past the end of the file"
+//   FileFailure("", "CONFIG.DAT", "line 2 (the shop's name) ...", "is damaged").what()
+//       // "CONFIG.DAT is damaged: line 2 (the shop's name) ..."
 struct FileFailure : Failure {
     FileFailure(std::string operation, std::string file, int error, std::string where = {})
         : FileFailure(std::move(operation), std::move(file), std::strerror(error), error,
@@ -50,7 +52,8 @@ private:
 
     static std::string message(const std::string& operation, const std::string& file,
                                const std::string& where, const std::string& reason) {
-        return operation + " " + file + (where.empty() ? "" : " " + where) + ": " + reason;
+        return (operation.empty() ? "" : operation + " ") + file +
+               (where.empty() ? "" : " " + where) + ": " + reason;
     }
 
     std::string operation_, file_, where_, reason_;
