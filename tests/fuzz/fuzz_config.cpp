@@ -1,5 +1,6 @@
-// The CONFIG.DAT reader: any bytes give the six settings or a failure that
-// leads to the first-run dialogue, nothing else.
+// The CONFIG.DAT reader: any bytes give the six settings, a failure that
+// leads to the first-run dialogue, or a damaged CONFIG.DAT named with its
+// line (a value the screens cannot show); nothing else.
 #include <cstdint>
 #include <string_view>
 
@@ -11,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             px::parse_settings(std::string_view(reinterpret_cast<const char*>(data), size));
         (void)shop;
     } catch (const px::SettingsMissing&) {
+    } catch (const px::SettingsUnreadable&) {
     }
     return 0;
 }
