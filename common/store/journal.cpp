@@ -93,6 +93,27 @@ private:
 
 }  // namespace
 
+namespace {
+
+// A journal's text with its check line after it, and the text back from
+// such bytes: nothing when the check line is missing or does not fit.
+std::string sealed(std::string text) {
+    const std::uint64_t check = check_value(text);
+    text += std::string(check_word) + hex16(check) + "\n";
+    return text;
+}
+
+std::optional<std::string_view> unsealed(std::string_view bytes) {
+    const std::size_t check_at = bytes.rfind(check_word);
+    if (check_at == std::string_view::npos) return std::nullopt;
+    if (bytes.substr(check_at) !=
+        std::string(check_word) + hex16(check_value(bytes.substr(0, check_at))) + "\n")
+        return std::nullopt;
+    return bytes.substr(0, check_at);
+}
+
+}  // namespace
+
 std::string encode_journal(const std::vector<JournalEntry>& entries) {
     std::string out(journal_head);
     out += std::to_string(entries.size()) + "\n";
@@ -104,19 +125,13 @@ std::string encode_journal(const std::vector<JournalEntry>& entries) {
         out += e.after;
         out += "\n";
     }
-    const std::uint64_t check = check_value(out);
-    out += std::string(check_word) + hex16(check) + "\n";
-    return out;
+    return sealed(std::move(out));
 }
 
 std::optional<std::vector<JournalEntry>> decode_journal(std::string_view bytes) {
-    const std::size_t check_at = bytes.rfind(check_word);
-    if (check_at == std::string_view::npos) return std::nullopt;
-    if (bytes.substr(check_at) !=
-        std::string(check_word) + hex16(check_value(bytes.substr(0, check_at))) + "\n")
-        return std::nullopt;
-
-    Cursor in(bytes.substr(0, check_at));
+    const auto body = unsealed(bytes);
+    if (!body) return std::nullopt;
+    Cursor in(*body);
     std::size_t count = 0;
     if (!in.take(journal_head) || !in.number(count, most_entries) || !in.take("\n"))
         return std::nullopt;
@@ -149,19 +164,13 @@ std::string encode_replacements(const std::vector<ReplacementEntry>& entries) {
     out += std::to_string(entries.size()) + "\n";
     for (const ReplacementEntry& e : entries)
         out += e.file + " " + e.suffix + " " + std::to_string(e.size) + "\n";
-    const std::uint64_t check = check_value(out);
-    out += std::string(check_word) + hex16(check) + "\n";
-    return out;
+    return sealed(std::move(out));
 }
 
 std::optional<std::vector<ReplacementEntry>> decode_replacements(std::string_view bytes) {
-    const std::size_t check_at = bytes.rfind(check_word);
-    if (check_at == std::string_view::npos) return std::nullopt;
-    if (bytes.substr(check_at) !=
-        std::string(check_word) + hex16(check_value(bytes.substr(0, check_at))) + "\n")
-        return std::nullopt;
-
-    Cursor in(bytes.substr(0, check_at));
+    const auto body = unsealed(bytes);
+    if (!body) return std::nullopt;
+    Cursor in(*body);
     std::size_t count = 0;
     if (!in.take(replacements_head) || !in.number(count, most_entries) || !in.take("\n"))
         return std::nullopt;
