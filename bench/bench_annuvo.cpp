@@ -38,23 +38,15 @@ const Shop& shop() {
 
 void BM_AnnuvoRebuild(benchmark::State& state) {
     const Shop& s = shop();
-    double job_total = 0, cp_total = 0;
-    for (auto _ : state) {
-        s.restore();
-        ::sync();
-        FakePlatform fake(s.data);
-        fake.line("01-05-1995").type("Y");
-        Annuvo ctx(fake);
-        const auto start = std::chrono::steady_clock::now();
-        const RunResult run = run_program(ctx, fake, rebuild_for_new_year);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        if (run.chained_to != "petalyx") state.SkipWithError("the rebuild did not end");
-        state.SetIterationTime(took.count());
-        job_total += took.count();
-        cp_total += bench::cp_and_sync(s.data / transactions_file, {s.dir / "COPY.DAT"});
-    }
-    state.counters["x_cp_sync"] = job_total / cp_total;
-    state.counters["cp_sync_s"] = cp_total / static_cast<double>(state.iterations());
+    bench::time_beside_cp_and_sync(
+        state, [&] { s.restore(); },
+        [&] {
+            FakePlatform fake(s.data);
+            fake.line("01-05-1995").type("Y");
+            Annuvo ctx(fake);
+            return run_program(ctx, fake, rebuild_for_new_year).chained_to == "petalyx";
+        },
+        s.data / transactions_file, {s.dir / "COPY.DAT"});
     state.counters["MB_written"] =
         static_cast<double>(std::filesystem::file_size(s.data / transactions_file)) / (1 << 20);
     state.counters["peak_rss_MB"] = bench::peak_rss_mb();

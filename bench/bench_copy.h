@@ -6,6 +6,7 @@
 //   state.counters["x_cp_sync"] = job_seconds / cp_seconds;
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -46,6 +47,30 @@ inline double cp_and_sync(const std::filesystem::path& from,
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     for (const auto& to : targets) std::filesystem::remove(to);
     return took.count();
+}
+
+// A whole-file job measured beside its limit: each iteration `restore()`s
+// the shop (not timed), times `job()` (false when it did not end as it
+// should), then times cp + sync of `from` to `targets`. Sets x_cp_sync (the
+// ratio) and cp_sync_s. The benchmark needs UseManualTime().
+template <class Restore, class Job>
+void time_beside_cp_and_sync(benchmark::State& state, Restore&& restore, Job&& job,
+                             const std::filesystem::path& from,
+                             const std::vector<std::filesystem::path>& targets) {
+    double job_total = 0, cp_total = 0;
+    for (auto _ : state) {
+        restore();
+        ::sync();
+        const auto start = std::chrono::steady_clock::now();
+        const bool ended = job();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        if (!ended) state.SkipWithError("the job did not end as the program ends it");
+        state.SetIterationTime(took.count());
+        job_total += took.count();
+        cp_total += cp_and_sync(from, targets);
+    }
+    state.counters["x_cp_sync"] = job_total / cp_total;
+    state.counters["cp_sync_s"] = cp_total / static_cast<double>(state.iterations());
 }
 
 // The most memory the process has held so far, in MB.

@@ -40,7 +40,8 @@ struct Shop {
     }
     // The damaged file in place, no file of an earlier run.
     void restore() const {
-        for (const char* name : {old_transactions_file, repaired_transactions_file, "PETALYX.LOG"})
+        for (const char* name :
+             {old_transactions_file, repaired_transactions_file, failure_log_file})
             std::filesystem::remove(data / name);
         copy_file_whole(pristine, data / transactions_file);
     }
@@ -53,24 +54,15 @@ const Shop& shop() {
 
 void BM_VerifaxRepair(benchmark::State& state) {
     const Shop& s = shop();
-    double job_total = 0, cp_total = 0;
-    for (auto _ : state) {
-        s.restore();
-        ::sync();
-        FakePlatform fake(s.data);
-        fake.type("\r ");
-        Verifax ctx(fake);
-        const auto start = std::chrono::steady_clock::now();
-        const RunResult run = run_program(ctx, fake, show_repair_notice);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        if (run.chained_to != "petalyx") state.SkipWithError("the repair did not end");
-        state.SetIterationTime(took.count());
-        job_total += took.count();
-        cp_total += bench::cp_and_sync(s.data / transactions_file,
-                                       {s.dir / "COPY1.DAT", s.dir / "COPY2.DAT"});
-    }
-    state.counters["x_cp_sync"] = job_total / cp_total;
-    state.counters["cp_sync_s"] = cp_total / static_cast<double>(state.iterations());
+    bench::time_beside_cp_and_sync(
+        state, [&] { s.restore(); },
+        [&] {
+            FakePlatform fake(s.data);
+            fake.type("\r ");
+            Verifax ctx(fake);
+            return run_program(ctx, fake, show_repair_notice).chained_to == "petalyx";
+        },
+        s.data / transactions_file, {s.dir / "COPY1.DAT", s.dir / "COPY2.DAT"});
     state.counters["MB"] = static_cast<double>(std::filesystem::file_size(s.pristine)) / (1 << 20);
     state.counters["peak_rss_MB"] = bench::peak_rss_mb();
 }
