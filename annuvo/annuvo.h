@@ -23,9 +23,6 @@ struct Annuvo : ProgramContext<Annuvo> {
     bool new_master_in_place = false;  // renamed over the old one (a failure after that)
 
     std::filesystem::path file(std::string_view name) const { return platform.data_file(name); }
-    // No file is held open between steps; a chaining that fails is reported
-    // and ends the program.
-    void before_chain();
 };
 
 // The job from its start: date, confirmation, the rebuild, PETALYX.

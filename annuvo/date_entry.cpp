@@ -6,7 +6,7 @@
 namespace px {
 
 Next rebuild_for_new_year(Annuvo& ctx) {
-    ctx.handler = rebuild_failed;
+    ctx.install_handler(rebuild_failed);
     ctx.screen.cls();
     ctx.platform.set_keyboard_locks(true, true);
     ctx.screen.colour(ink::normal, 0);

@@ -31,6 +31,11 @@ Next petalyx_not_started(Annuvo& ctx) {
     return Next::exit(chaining_failed_status);
 }
 
+// A chaining that fails is reported and ends the program.
+Next back_to_petalyx() {
+    return Next::chain(main_program).on_failure(petalyx_not_started);
+}
+
 // What erasing the old file would show: nothing when it is there, the
 // command processor's notice when it is not. The erase itself is the
 // replacement that follows.
@@ -78,10 +83,6 @@ void write_brought_forward(int names, const std::filesystem::path& names_path, F
 
 }  // namespace
 
-void Annuvo::before_chain() {
-    handler = petalyx_not_started;
-}
-
 Next rebuild_master(Annuvo& ctx) {
     Console& screen = ctx.screen;
     screen.cls();
@@ -103,7 +104,7 @@ Next rebuild_master(Annuvo& ctx) {
         ctx.new_master_in_place = replacement.in_place();
         throw;
     }
-    return Next::chain(main_program);
+    return back_to_petalyx();
 }
 
 Next rebuild_failed(Annuvo& ctx) {
@@ -122,7 +123,7 @@ Next rebuild_failed(Annuvo& ctx) {
                              : std::string(transactions_file) + " IS UNCHANGED");
     ctx.platform.beep();
     ctx.platform.wait_key([&] { screen.print_at(22, 10, "PRESS ANY KEY TO CONTINUE >>"); });
-    return Next::chain(main_program);
+    return back_to_petalyx();
 }
 
 }  // namespace px

@@ -85,7 +85,7 @@ void BM_LookupToCard(benchmark::State& state) {
         Petalyx ctx(fake);
         ctx.shop.sales_tax_rate = 0.05f;
         ctx.shop.ftd_discount_rate = 0.2f;
-        ctx.handler = run_configuration;
+        ctx.install_handler(run_configuration);
         fake.line(who.last).line(who.first);
         // The script is used up at the card's key wait.
         const RunResult result = run_petalyx(ctx, fake, lookup_account);

@@ -99,7 +99,7 @@ void BM_PaymentConfirmation(benchmark::State& state) {
         FakePlatform fake(dir);
         Petalyx ctx(fake);
         load_settings(ctx);
-        ctx.handler = run_configuration;
+        ctx.install_handler(run_configuration);
         fake.line(who.last).line(who.first);
         const RunResult looked_up = run_petalyx(ctx, fake, lookup_account, show_account_card);
         state.ResumeTiming();

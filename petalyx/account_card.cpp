@@ -149,15 +149,6 @@ bool confirm_changed_balance(Petalyx& ctx, float now, float after) {
     return k == "Y";
 }
 
-// Any failure during order entry abandons the order without a message;
-// orders confirmed before it stay written. A data file that refused the
-// order is named, so nobody takes the order for written.
-Next abandon_order(Petalyx& ctx) {
-    if (ctx.last_failure_kind == FailureKind::file) return Next::to(show_failure);
-    ctx.last_failure_kind = FailureKind::none;
-    return Next::to(enter_main_menu);
-}
-
 }  // namespace
 
 Next show_account_card(Petalyx& ctx) {
@@ -179,7 +170,7 @@ Next show_account_card(Petalyx& ctx) {
     k = wait_at(ctx, 14, 24, " ENTER -- PAYMENT=(P) / ORDER=(O) ");
     ctx.screen.colour(ink::normal, 0);
     if (k == "P") return Next::to(enter_payment);
-    if (k == "O") return Next::to(enter_order);
+    if (k == "O") return Next::to(enter_order).on_failure(abandon_order);
     return Next::to(enter_main_menu);
 }
 
@@ -243,7 +234,6 @@ Next enter_order(Petalyx& ctx) {
 
     const float balance_before =
         ctx.card.continuing ? ctx.card.carried_balance : ctx.card.card_balance;
-    ctx.handler = abandon_order;
 
     const ShopRates rates{shop.sales_tax_rate, shop.ftd_discount_rate};
     CardOrder order;
@@ -364,7 +354,7 @@ Next enter_order(Petalyx& ctx) {
     ctx.card.carried_balance = balance;
     ctx.card.continuing = true;
     blank_rows(screen, 15, 23, 4, 75);
-    return Next::to(enter_order);
+    return Next::to(enter_order).on_failure(abandon_order);
 }
 
 }  // namespace px

@@ -62,32 +62,9 @@ constexpr ListingKind stored_listing{
 };
 
 constexpr int lines_per_page = 10;
-// The short pauses of the stops (busy counts of 3000 and 1500).
-constexpr int general_stop_ms = 2000;
-constexpr int drive_stop_ms = 1000;
-
 struct TypedNames {
     std::string last, first;
 };
-
-// A stop: its message on a cleared screen with a beep, the failure's own
-// words under it so the shop sees why, and a short pause.
-void show_stop(Petalyx& ctx, int col, std::string_view message, int pause_ms) {
-    Console& screen = ctx.screen;
-    screen.colour(ink::normal, 0);
-    screen.cls();
-    ctx.platform.beep();
-    screen.print_at(11, col, message);
-    if (!ctx.last_failure.empty()) print_centred(screen, 13, upper(ctx.last_failure.substr(0, 78)));
-    ctx.platform.pause(pause_ms);
-}
-
-// A failure while the stored file is read: the viewer starts over.
-Next drive_error_stop(Petalyx& ctx) {
-    show_stop(ctx, 22, "ERROR WITH THE DRIVE.....TRY AGAIN", drive_stop_ms);
-    ctx.screen.cls();
-    return Next::to(view_stored_account);
-}
 
 // True for a printer copy: an upper-case "Y" only.
 bool ask_printer_copy(Petalyx& ctx, const ListingKind& kind) {
@@ -211,7 +188,7 @@ bool show_history(Petalyx& ctx, const ListingKind& kind, bool printer_copy, cons
     out.end_line();
     print_column_header(out, kind);
 
-    ctx.handler = listing_stop;
+    ctx.install_handler(listing_stop);
     if (file) {
         if (kind.double_precision)
             list_records<double>(ctx, kind, printer_copy, names, *file);
@@ -223,7 +200,7 @@ bool show_history(Petalyx& ctx, const ListingKind& kind, bool printer_copy, cons
         screen.locate(23, 2);
         line_input(ctx.platform, "SHIFT-PRINTSCREEN THEN PRESS ANY KEY FOR FORM FEED >>>");
         screen.cls();
-        ctx.handler = printer_problem;
+        ctx.install_handler(printer_problem);
         auto job = ctx.platform.open_print_job("PETALYX account detail");
         PrinterOut printer(*job);
         printer.form_feed();
@@ -246,23 +223,18 @@ std::optional<RecordFile> open_stored_transactions(const std::filesystem::path& 
 
 }  // namespace
 
-Next general_error_stop(Petalyx& ctx) {
-    show_stop(ctx, 20, "Problem with printer??  OR   End of file!", general_stop_ms);
-    return Next::to(enter_main_menu);
-}
-
 Next show_account_detail(Petalyx& ctx) {
     const ListingKind& kind = detail_listing;
     const bool printer_copy = ask_printer_copy(ctx, kind);
     // Until the listing starts, any failure goes straight to the menu.
-    ctx.handler = quiet_return;
+    ctx.install_handler(quiet_return);
     try {
         open_transaction_file(ctx.master, ctx.platform.data_dir());
     } catch (const Failure& failure) {
         return report_file_failure(ctx, "CANNOT OPEN ", transactions_file, failure_reason(failure));
     }
     for (;;) {
-        ctx.handler = quiet_return;
+        ctx.install_handler(quiet_return);
         const auto names = ask_names(ctx, kind.printer_notice && printer_copy);
         if (!names) return Next::to(enter_main_menu);
         if (!show_history(ctx, kind, printer_copy, *names, &ctx.master.file, general_error_stop))
@@ -282,7 +254,7 @@ Next view_stored_account(Petalyx& ctx) {
         ctx.platform, "ENTER DRIVE WHERE YOUR BACKUP DISK IS INSTALLED (A OR B) OR X TO QUIT ");
     if (drive == "X" || drive == "x") return Next::to(enter_main_menu);
 
-    ctx.handler = drive_error_stop;
+    ctx.install_handler(drive_error_stop);
     const auto folder = drive_folder(drive, settings, ctx.platform.data_dir());
     if (!folder) throw Failure("No such drive: only A and B are drives");
     for (;;) {
@@ -294,7 +266,7 @@ Next view_stored_account(Petalyx& ctx) {
                           drive_error_stop))
             return Next::to(enter_main_menu);
         screen.cls();
-        ctx.handler = drive_error_stop;
+        ctx.install_handler(drive_error_stop);
     }
 }
 

@@ -82,25 +82,6 @@ bool write_config(Petalyx& ctx, const Answers& answers) {
     }
 }
 
-// A CONFIG.DAT that is there but cannot be read is not a missing one: the
-// dialogue would only fail to replace it. Its reason stays on the screen
-// until it can be read, or the user quits.
-Next settings_unreadable(Petalyx& ctx) {
-    Console& screen = ctx.screen;
-    screen.colour(2, 0);
-    screen.cls();
-    ctx.platform.beep();
-    screen.colour(26, 0);
-    print_centred(screen, 11, upper(ctx.last_failure).substr(0, 78));
-    screen.colour(2, 0);
-    auto prompt = [&] { print_centred(screen, 13, "PRESS ANY KEY TO TRY AGAIN OR X TO QUIT"); };
-    prompt();
-    const std::string key = ctx.platform.wait_key(prompt);
-    if (key != "X" && key != "x") return Next::to(enter_main_menu);
-    ctx.platform.set_keyboard_locks(false, false);
-    screen.cls();
-    return Next::exit(1);
-}
 }  // namespace
 
 namespace {
@@ -168,19 +149,7 @@ void load_settings(Petalyx& ctx) {
     ctx.shop = parse_settings(config.bytes);
 }
 
-Next run_configuration(Petalyx& ctx) {
-    // The dialogue is for a missing or unusable CONFIG.DAT only; any other
-    // failure that reaches this handler is shown with its reason.
-    switch (std::exchange(ctx.last_failure_kind, FailureKind::none)) {
-        case FailureKind::none:
-        case FailureKind::settings_missing:
-            break;
-        case FailureKind::settings_unreadable:
-            return Next::to(settings_unreadable);
-        case FailureKind::file:
-        case FailureKind::other:
-            return Next::to(show_failure);
-    }
+Next configuration_dialogue(Petalyx& ctx) {
     Platform& platform = ctx.platform;
     Console& screen = ctx.screen;
     Answers answers;

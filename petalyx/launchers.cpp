@@ -16,29 +16,10 @@ namespace px {
 
 namespace {
 
-constexpr char tallix[] = "TALLIX.EXE";
-constexpr char zerobal[] = "ZEROBAL.EXE";
-constexpr char annuvo[] = "ANNUVO";
-constexpr char verifax[] = "verifax";
-
-// "CANNOT START TALLIX: FILE NOT FOUND", a key, the main menu.
-template <const char* program>
-Next cannot_start(Petalyx& ctx) {
-    std::string shown = upper(program);
-    if (shown.ends_with(".EXE")) shown.resize(shown.size() - 4);
-    // The chaining's words end with the name it was given.
-    std::string reason = ctx.last_failure;
-    const std::string named = ": " + std::string(program);
-    if (reason.ends_with(named)) reason.resize(reason.size() - named.size());
-    show_file_failure(ctx.platform, upper("CANNOT START " + shown + ": " + reason));
-    return Next::to(enter_main_menu);
-}
-
 template <const char* program>
 Next start_program(Petalyx& ctx) {
     ctx.screen.cls();
-    ctx.handler = cannot_start<program>;
-    return Next::chain(program);
+    return Next::chain(program).on_failure(cannot_start<program>);
 }
 
 bool has_digit(std::string_view text) {
@@ -54,11 +35,11 @@ bool is_repair_code(std::string_view typed, std::string_view code) {
 }  // namespace
 
 Next start_month_report(Petalyx& ctx) {
-    return start_program<tallix>(ctx);
+    return start_program<tallix_program>(ctx);
 }
 
 Next start_balance_clearing(Petalyx& ctx) {
-    return start_program<zerobal>(ctx);
+    return start_program<zerobal_program>(ctx);
 }
 
 Next new_year_gate(Petalyx& ctx) {
@@ -91,7 +72,7 @@ Next new_year_gate(Petalyx& ctx) {
     screen.print_at(11, 22, "ARE YOU SURE YOU WANT TO PROCEED ? ");
     for (;;) {
         const std::string answer = ctx.platform.wait_key();
-        if (answer == "Y") return start_program<annuvo>(ctx);
+        if (answer == "Y") return start_program<annuvo_program>(ctx);
         if (answer == "N" || answer == "n") {
             screen.cls();
             return Next::to(enter_main_menu);
@@ -113,7 +94,8 @@ Next repair_gate(Petalyx& ctx) {
     const std::string typed =
         secret_line_input(ctx.platform, "Enter your assigned code now (OR 'X' TO EXIT) ");
     if (typed == "X") return Next::to(enter_main_menu);
-    if (is_repair_code(typed, settings.repair_access_code)) return start_program<verifax>(ctx);
+    if (is_repair_code(typed, settings.repair_access_code))
+        return start_program<verifax_program>(ctx);
     ctx.platform.beep();
     return Next::to(repair_gate);
 }

@@ -1,5 +1,5 @@
-// The main menu (the return point of every function), the utilities menu,
-// the quit question and the failure handlers that end in the main menu.
+// The main menu (the return point of every function), the utilities menu
+// and the quit question.
 #include <string>
 #include <vector>
 
@@ -25,7 +25,7 @@ Next enter_main_menu(Petalyx& ctx) {
     close_file(ctx.names);
     // A whole-file job has ended: the other terminals may come in again.
     share_folder_again();
-    ctx.handler = run_configuration;
+    ctx.install_handler(run_configuration);
     // Read afresh every time, so a changed CONFIG.DAT takes effect here.
     load_settings(ctx);
     ctx.session = {};
@@ -91,34 +91,6 @@ Next confirm_quit(Petalyx& ctx) {
     ctx.platform.set_keyboard_locks(false, false);
     screen.cls();
     return Next::exit(0);
-}
-
-Next quiet_return(Petalyx& ctx) {
-    // A data file that cannot be read is named; only a missing or short
-    // file returns without a word.
-    if (ctx.last_failure_kind == FailureKind::file) return Next::to(show_failure);
-    ctx.last_failure_kind = FailureKind::none;
-    ctx.screen.cls();
-    // Slots 4 and 1 are read whole and never held open; slot 2 is.
-    close_file(ctx.master);
-    return Next::to(enter_main_menu);
-}
-
-Next printer_problem(Petalyx& ctx) {
-    Console& screen = ctx.screen;
-    screen.cls();
-    screen.locate(11, 22);
-    ctx.platform.beep();
-    screen.colour(ink::warning, 0);
-    screen.print_at(11, 22, "PLEASE CHECK YOUR PRINTER AND RETRY ");
-    screen.colour(ink::normal, 0);
-    auto prompt = [&] { screen.print_at(13, 24, "PRESS ANY KEY TO RETURN TO MENU "); };
-    screen.show_cursor(true);
-    ctx.platform.wait_key(prompt);
-    screen.show_cursor(false);
-    // The failed output is abandoned.
-    close_file(ctx.master);
-    return Next::to(enter_main_menu);
 }
 
 Next function_not_available(Petalyx& ctx) {

@@ -99,16 +99,13 @@ Next start_petalyx(Petalyx& ctx);
 Next enter_main_menu(Petalyx& ctx);
 Next show_utilities_menu(Petalyx& ctx);
 Next confirm_quit(Petalyx& ctx);
-// Failure handlers that end in the main menu.
-Next quiet_return(Petalyx& ctx);
-Next printer_problem(Petalyx& ctx);
 // A menu entry whose function is not in this build: a one-line notice.
 Next function_not_available(Petalyx& ctx);
 
-// The configuration handler, in force from start-up on: the first-run
-// dialogue for a missing or unusable CONFIG.DAT; any other failure that
-// reaches it is shown with its reason (show_failure).
-Next run_configuration(Petalyx& ctx);
+// The first-run dialogue: the six settings asked, CONFIG.DAT written, and
+// PETALYX started afresh (the configuration handler's answer to a missing
+// or short CONFIG.DAT).
+Next configuration_dialogue(Petalyx& ctx);
 // Reads the six settings of CONFIG.DAT: SettingsMissing when it is not
 // there or not six settings, SettingsUnreadable when it cannot be read.
 void load_settings(Petalyx& ctx);
@@ -119,9 +116,6 @@ ShopSettings parse_settings(std::string_view bytes);
 // A rate item of CONFIG.DAT on this line; SettingsUnreadable naming the
 // line when no number holds it.
 float settings_rate(ItemReader& reader, int line, const char* setting);
-// The last failure on the screen in words (a data file is named with the
-// system's reason), a key, then the main menu.
-Next show_failure(Petalyx& ctx);
 
 // Account lookup, new account, account card, editor.
 Next lookup_account(Petalyx& ctx);
@@ -173,9 +167,49 @@ Next list_accounts(Petalyx& ctx);
 Next start_month_report(Petalyx& ctx);
 Next start_balance_clearing(Petalyx& ctx);
 Next repair_gate(Petalyx& ctx);
-// The general error stop ("Problem with printer??  OR   End of file!"): a
-// beep, the message and the reason, a short pause, the main menu.
+
+// The satellite programs by the names they are started with.
+inline constexpr char tallix_program[] = "TALLIX.EXE";
+inline constexpr char zerobal_program[] = "ZEROBAL.EXE";
+inline constexpr char annuvo_program[] = "ANNUVO";
+inline constexpr char verifax_program[] = "verifax";
+
+// The failure handlers (petalyx/handlers.cpp). Each is named where the step
+// it guards is named (`Next::to(step).on_failure(handler)`) or at the point
+// of a step where it takes over (`ctx.install_handler(handler)`); see
+// platform/steps.h.
+//
+// The configuration handler, in force from start-up on and named again by
+// every main-menu entry: the first-run dialogue for a missing or short
+// CONFIG.DAT, the unreadable file's reason for one that cannot be read;
+// any other failure that reaches it is shown with its reason (show_failure).
+Next run_configuration(Petalyx& ctx);
+// The last failure on the screen in words (a data file is named with the
+// system's reason), a key, then the main menu.
+Next show_failure(Petalyx& ctx);
+// Statement printing's, while it reads CONFIG.DAT again: no word, the main
+// menu. A data file that cannot be read is named (show_failure).
+Next quiet_return(Petalyx& ctx);
+// The account detail's and the viewer's at the form feed: "PLEASE CHECK
+// YOUR PRINTER AND RETRY", a key, the main menu.
+Next printer_problem(Petalyx& ctx);
+// The account detail's listing, the backup's settings read again: "Problem
+// with printer??  OR   End of file!", the reason, a short pause, the main menu.
 Next general_error_stop(Petalyx& ctx);
+// The viewer's, from the drive question on: "ERROR WITH THE DRIVE.....TRY
+// AGAIN", the reason, a short pause, the viewer from its start.
+Next drive_error_stop(Petalyx& ctx);
+// Order entry's: the order is abandoned without a message (orders confirmed
+// before it stay written); a data file that refused it is named.
+Next abandon_order(Petalyx& ctx);
+// Statement printing's while the statements go out: the printer's reason
+// until a key, the main menu; the last-run date is kept, so the next run
+// prints them all again. A data file that cannot be read is named.
+Next printing_failed(Petalyx& ctx);
+// A satellite program that could not be started: "CANNOT START TALLIX:
+// FILE NOT FOUND", a key, the main menu; CONFIG.DAT is left alone.
+template <const char* program>
+Next cannot_start(Petalyx& ctx);
 
 // A data file that could not be read or written: what went wrong ("CANNOT
 // WRITE "), the file and the system's reason on the screen, a key, then the

@@ -36,7 +36,7 @@ Next start_petalyx(Petalyx& ctx) {
         ctx.platform.set_keyboard_locks(false, false);
         return Next::exit(1);
     }
-    ctx.handler = run_configuration;
+    ctx.install_handler(run_configuration);
     // A new shop has no CONFIG.DAT yet: the dialogue, and nothing to log.
     if (read_file(ctx.file(shop_settings_file)).state == FileRead::State::missing)
         return Next::to(run_configuration);

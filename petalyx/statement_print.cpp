@@ -17,49 +17,6 @@ namespace px {
 
 namespace {
 
-// The reason under a printer failure: the failure's words without their
-// kind ("Device fault: "), in lines of at most 78 columns.
-std::vector<std::string> reason_lines(std::string_view failure) {
-    const auto kind_end = failure.find(": ");
-    if (kind_end != std::string_view::npos && failure.substr(0, kind_end).starts_with("Device"))
-        failure.remove_prefix(kind_end + 2);
-    std::vector<std::string> lines;
-    std::string text = upper(failure);
-    while (!text.empty() && lines.size() < 3) {
-        std::size_t cut = text.size() <= 78 ? text.size() : text.rfind(' ', 78);
-        if (cut == std::string::npos || cut == 0) cut = 78;
-        lines.push_back(text.substr(0, cut));
-        text.erase(0, cut == text.size() ? cut : cut + 1);
-    }
-    return lines;
-}
-
-// Any failure while the statements go out: a beep and back to the menu,
-// keeping the last-run date, so the next run prints them all again. The
-// printer's own reason (a paused queue, a scheduler that is not running)
-// stays on the screen until a key, so nobody takes the run for printed.
-// A data file that cannot be read (a record whose amount is out of range)
-// is named instead: it would stop every later printing at the same place.
-Next printing_failed(Petalyx& ctx) {
-    if (ctx.last_failure_kind == FailureKind::file) return Next::to(show_failure);
-    ctx.last_failure_kind = FailureKind::none;
-    Console& screen = ctx.screen;
-    screen.colour(ink::normal, 0);
-    screen.cls();
-    ctx.platform.beep();
-    screen.colour(ink::warning, 0);
-    screen.print_at(11, 22, "PLEASE CHECK YOUR PRINTER AND RETRY ");
-    screen.colour(ink::normal, 0);
-    int row = 13;
-    for (const std::string& line : reason_lines(ctx.last_failure))
-        print_centred(screen, row++, line);
-    screen.print_at(row + 1, 24, "PRESS ANY KEY TO RETURN TO MENU ");
-    screen.show_cursor(true);
-    ctx.platform.wait_key();
-    screen.show_cursor(false);
-    return Next::to(enter_main_menu);
-}
-
 // A listed record whose amounts single precision cannot hold: named with
 // its file and record number. Only a number with an exponent can be out of
 // that range in ten characters, so only such a field is read here.
@@ -146,12 +103,12 @@ Next print_statements(Petalyx& ctx) {
     open_transaction_file(ctx.master, ctx.platform.data_dir());
     screen.cls();
 
-    ctx.handler = quiet_return;
+    ctx.install_handler(quiet_return);
     read_shop_settings(ctx);
     // The last-run date is read and not needed here.
     (void)read_file(ctx.file(statement_date_file));
 
-    ctx.handler = printing_failed;
+    ctx.install_handler(printing_failed);
     const std::string today = ctx.platform.date_text();
     const StatementHead head{ctx.shop.business_name, ctx.shop.business_street,
                              ctx.shop.business_city_state_zip, ctx.shop.business_phone};

@@ -183,7 +183,7 @@ Next run_backup(Petalyx& ctx) {
     }
 
     ctx.close_files();
-    ctx.handler = general_error_stop;
+    ctx.install_handler(general_error_stop);
     load_settings(ctx);
     return Next::to(enter_main_menu);
 }

@@ -23,19 +23,20 @@ constexpr const char* main_program = "PETALYX";
 // Long enough to read a failure screen that needs no key.
 constexpr int failure_pause_ms = 1500;
 
+Next petalyx_not_started(Tallix& ctx) {
+    show_chaining_failure(ctx.platform, main_program, ctx.last_failure);
+    return Next::exit(chaining_failed_status);
+}
+
+// A chaining that fails is reported and ends the program.
 Next back_to_petalyx(Tallix&) {
-    return Next::chain(main_program);
+    return Next::chain(main_program).on_failure(petalyx_not_started);
 }
 
 // A failure nobody expected: its reason, a key, and PETALYX.
 Next stopped_by_failure(Tallix& ctx) {
     show_file_failure(ctx.platform, upper(ctx.last_failure).substr(0, 78));
     return back_to_petalyx(ctx);
-}
-
-Next petalyx_not_started(Tallix& ctx) {
-    show_chaining_failure(ctx.platform, main_program, ctx.last_failure);
-    return Next::exit(chaining_failed_status);
 }
 
 // A failure screen that stands for a moment, then the printer question
@@ -47,8 +48,7 @@ Next show_and_ask_again(Tallix& ctx, std::string_view first, std::string_view se
     screen.print_at(4, 2, first);
     if (!second.empty()) screen.print_at(6, 2, second.substr(0, 78));
     ctx.platform.pause(failure_pause_ms);
-    ctx.handler = stopped_by_failure;
-    return Next::to(ask_printer_on);
+    return Next::to(ask_printer_on).on_failure(stopped_by_failure);
 }
 
 // The printer (or the print destination) did not take the sheet. The next
@@ -70,13 +70,9 @@ void check_master_readable(const std::filesystem::path& master) {
 
 }  // namespace
 
-void Tallix::before_chain() {
-    handler = petalyx_not_started;
-}
-
 Next print_month_sheet(Tallix& ctx) {
     Console& screen = ctx.screen;
-    ctx.handler = stopped_by_failure;
+    ctx.install_handler(stopped_by_failure);
     screen.colour(ink::normal, 0);
     screen.cls();
     try {
@@ -129,14 +125,14 @@ Next print_sheet(Tallix& ctx) {
         return Next::to(master_unreadable);
     }
 
-    ctx.handler = printing_failed;
+    ctx.install_handler(printing_failed);
     screen.print_at(3, 2, "Working....................");
     ctx.platform.show_now();
     auto job = ctx.platform.open_print_job("TALLIX month sheet");
     PrinterOut out(*job);
     print_sheet_lines(out, totals, ctx.month, ctx.platform.date_text());
     job->finish();
-    ctx.handler = stopped_by_failure;
+    ctx.install_handler(stopped_by_failure);
 
     screen.print_at(22, 4, "PRESS ANY KEY TO CONTINUE >>");
     screen.show_cursor(true);

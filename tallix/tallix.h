@@ -21,9 +21,6 @@ struct Tallix : ProgramContext<Tallix> {
     float month = 0;  // the chosen month, 1 to 12 (a fraction matches nothing)
 
     std::filesystem::path master() const { return platform.data_file(transactions_file); }
-    // No file is held open between steps; a chaining that fails is reported
-    // and ends the program.
-    void before_chain();
 };
 
 // The job from its start: month, printer question, the sheet, PETALYX.

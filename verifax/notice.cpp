@@ -28,7 +28,7 @@ constexpr std::array<std::string_view, 12> notice_lines = {
 }  // namespace
 
 Next show_repair_notice(Verifax& ctx) {
-    ctx.handler = report_repair_failure;
+    ctx.install_handler(report_repair_failure);
     Console& screen = ctx.screen;
     screen.cls();
     ctx.platform.set_keyboard_locks(true, false);

@@ -48,7 +48,7 @@ Next leave(Zerobal& ctx, const char* program) {
 }  // namespace
 
 Next start_zerobal(Zerobal& ctx) {
-    ctx.handler = report_failure;
+    ctx.install_handler(report_failure);
     ctx.platform.set_keyboard_locks(true, true);
     ctx.clear_all_keyword = load_install_settings(ctx.platform.data_dir()).clear_all_keyword;
     ctx.screen.cls();

@@ -73,7 +73,7 @@ TEST_F(Menus, MainMenuLayout) {
 
 TEST_F(Menus, EnteringTheMainMenuClosesTheFilesAndInstallsTheConfigurationHandler) {
     // As a function leaves them: its files open, its own handler in force.
-    ctx.handler = quiet_return;
+    ctx.install_handler(quiet_return);
     open_transaction_file(ctx.master, dir.path());
     open_account_file(ctx.names, dir.path());
     fake.type("3");
@@ -286,7 +286,7 @@ TEST_F(Menus, SettingsThatCannotBeReadAreShownAndKept) {
 // cannot be started, a disk error) is shown with its words and leads back to
 // the main menu; the dialogue never asks for the settings again for it.
 TEST_F(Menus, OtherFailuresAtTheConfigurationHandlerAreShownNotTheDialogue) {
-    ctx.handler = run_configuration;
+    ctx.install_handler(run_configuration);
     fake.type("k");
     run(failing_step);
     EXPECT_TRUE(shows_main_menu()) << fake.dump();
@@ -296,7 +296,7 @@ TEST_F(Menus, OtherFailuresAtTheConfigurationHandlerAreShownNotTheDialogue) {
     // What the screen said while it waited.
     FakePlatform p(dir.path());
     Petalyx cx(p);
-    cx.handler = run_configuration;
+    cx.install_handler(run_configuration);
     run_petalyx(cx, p, failing_step);
     EXPECT_EQ(p.row(11), std::string(33, ' ') + "DEVICE FAULT");
     EXPECT_EQ(p.row(13), std::string(23, ' ') + "PRESS ANY KEY TO RETURN TO MENU");
@@ -317,7 +317,7 @@ TEST_F(Menus, CityWithACommaShowsTheTextBeforeIt) {
 
 TEST_F(Menus, QuietReturnHandlerGoesStraightToTheMainMenu) {
     open_transaction_file(ctx.master, dir.path());
-    ctx.handler = quiet_return;
+    ctx.install_handler(quiet_return);
     run(failing_step);
     EXPECT_TRUE(shows_main_menu()) << fake.dump();
     EXPECT_FALSE(ctx.master.is_open());
@@ -330,7 +330,7 @@ TEST_F(Menus, QuietReturnHandlerGoesStraightToTheMainMenu) {
 
 TEST_F(Menus, PrinterProblemHandler) {
     open_transaction_file(ctx.master, dir.path());
-    ctx.handler = printer_problem;
+    ctx.install_handler(printer_problem);
     run(failing_step);
     const Console& s = fake.screen();
     EXPECT_EQ(fake.beeps, 1);

@@ -243,7 +243,7 @@ std::string shared_last(int k) {
         FakePlatform fake(dir);
         Petalyx ctx(fake);
         load_settings(ctx);
-        ctx.handler = show_failure;
+        ctx.install_handler(show_failure);
         const std::string tag = "W" + std::to_string(worker) + "-" + std::to_string(i);
         const std::string last = shared_last(static_cast<int>(random() % shared_accounts));
         // Past its script: a changed balance is confirmed ("Y"), and no

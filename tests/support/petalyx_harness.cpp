@@ -19,7 +19,7 @@ std::string config_dat(std::string_view tax_line, std::string_view name, std::st
 Shop::Shop() {
     dir.write("CONFIG.DAT", config_dat());
     load_settings(ctx);
-    ctx.handler = run_configuration;
+    ctx.install_handler(run_configuration);
 }
 
 Shop& Shop::lines(const std::vector<std::string>& answers) {

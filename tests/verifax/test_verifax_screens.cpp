@@ -66,7 +66,7 @@ TEST(VerifaxNotice, TextCapsLockAndOnlyEnterGoesOn) {
         EXPECT_EQ(fake.screen().at(2, 1).bg, 0);
         EXPECT_TRUE(fake.caps_lock());
         EXPECT_FALSE(fake.num_lock());
-        EXPECT_EQ(ctx.handler, report_repair_failure);
+        EXPECT_EQ(ctx.handler(), report_repair_failure);
         if (c.keys == "\r") {
             EXPECT_TRUE(same_screen(fake.screen(), "verifax_notice"));
         }
