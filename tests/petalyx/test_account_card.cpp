@@ -478,6 +478,23 @@ TEST(Order, RefusedWriteAbandonsTheOrderAndNamesTheFile) {
     }
 }
 
+// Any other failure of an order (a cost no number holds) abandons it
+// without a word, the first order of the card as well as a next one: the
+// orders confirmed before it stay written, the main menu follows.
+TEST(Order, OtherFailureAbandonsTheOrderWithoutAWord) {
+    for (int confirmed : {0, 1}) {
+        SCOPED_TRACE(confirmed);
+        CardShop shop("50");
+        shop.keys("TO");
+        if (confirmed) shop.lines({"1", "VASE", "N", "5", "0", "0"}).keys("YY");
+        shop.lines({"3", "ROSES", "N", "1E39"});
+        EXPECT_EQ(shop.run().end, stopped) << shop.fake.dump();
+        EXPECT_NE(shop.dir.read("PETALYX.LOG").find("Overflow"), std::string::npos);
+        EXPECT_EQ(shop.fake.dump().find("OVERFLOW"), std::string::npos) << shop.fake.dump();
+        EXPECT_EQ(shop.dir.read("MASTER.DAT").size(), shop.master.size() + confirmed * 132);
+    }
+}
+
 TEST(Payment, RefusedWriteGoesToTheConfigurationHandler) {
     CardShop shop("100");
     shop.keys("TP").lines({"40"});

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store/records.h"
@@ -215,6 +216,28 @@ TEST(MonthSheet, PrinterFailureScreen) {
         }
         EXPECT_EQ(s.fake.beeps, 1);
     }
+}
+
+// The printer failure screen answers the printing only: a failure after it,
+// at the printer question again, is the stop of any other failure (its
+// reason, a key, PETALYX), not the printer screen once more.
+TEST(MonthSheet, FailureAfterThePrinterFailureScreenStopsTheProgram) {
+    TempDir dir;
+    dir.write("MASTER.DAT", record_file(shop_year()));
+    Session s(dir);
+    s.ctx.month = 3;
+    s.fake.printer_fails_after = 50;
+    bool failed = false;
+    s.fake.on_wait = [&](int) {
+        if (s.fake.beeps == 1 && !std::exchange(failed, true))
+            throw Failure("Illegal function call");
+    };
+    s.fake.type(" ");
+    RunResult result = s.run(print_sheet);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(result.chained_to, "PETALYX") << s.fake.dump();
+    EXPECT_NE(s.fake.dump().find("ILLEGAL FUNCTION CALL"), std::string::npos) << s.fake.dump();
+    EXPECT_EQ(s.fake.print_jobs, 1);
 }
 
 TEST(MonthSheet, UnreadableMasterIsNamedWithItsReason) {
