@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -154,12 +155,18 @@ bool no_child_left() {
 }
 
 // A process that is gone, or a zombie that only its new parent has to reap.
+// A signal sent is not yet a process ended: a loaded machine gets a few
+// seconds to end it.
 bool process_gone(const std::string& pid) {
-    std::ifstream stat("/proc/" + pid + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    auto state = text.find(") ");
-    return !stat || state == std::string::npos || text[state + 2] == 'Z';
+    for (int look = 0; look < 500; ++look) {
+        std::ifstream stat("/proc/" + pid + "/stat");
+        std::string text;
+        std::getline(stat, text);
+        auto state = text.find(") ");
+        if (!stat || state == std::string::npos || text[state + 2] == 'Z') return true;
+        ::poll(nullptr, 0, 10);
+    }
+    return false;
 }
 
 // A spooler that never answers: it starts a long sleep (whose number it
@@ -168,6 +175,19 @@ std::string make_hanging_spooler(const TempDir& dir) {
     dir.write("hang.sh", "#!/bin/sh\nsleep 1000 &\necho $! > \"$1\"\nwait\n");
     ::chmod((dir / "hang.sh").c_str(), 0755);
     return "command:" + (dir / "hang.sh").string() + " " + (dir / "sleep.pid").string();
+}
+
+// The number of the hanging spooler's sleep, once it has started it: a
+// loaded machine may take longer than the spooler's time limit to get there.
+std::string started_sleeper(const TempDir& dir) {
+    std::string pid;
+    for (int look = 0; look < 1000; ++look) {
+        pid = dir.read("sleep.pid");
+        if (!pid.empty() && pid.back() == '\n') break;
+        ::poll(nullptr, 0, 10);
+    }
+    while (!pid.empty() && pid.back() == '\n') pid.pop_back();
+    return pid;
 }
 
 TEST(CommandPrinter, SpoolerThatDoesNotAnswerIsAFailureAndIsStopped) {
@@ -184,6 +204,8 @@ TEST(CommandPrinter, SpoolerThatDoesNotAnswerIsAFailureAndIsStopped) {
         TempDir dir;
         const SpoolerWait wait{std::chrono::milliseconds(300), {}, {}};
         auto job = open_printer_destination(make_hanging_spooler(dir), dir.path(), wait);
+        const std::string sleeper = started_sleeper(dir);
+        ASSERT_FALSE(sleeper.empty()) << c.what << ": the spooler did not start";
         if (c.finish) {
             try {
                 job->write(std::string(c.job_size, 'X'));
@@ -199,9 +221,6 @@ TEST(CommandPrinter, SpoolerThatDoesNotAnswerIsAFailureAndIsStopped) {
         }
         job.reset();
         EXPECT_TRUE(no_child_left()) << c.what;
-        std::string sleeper = dir.read("sleep.pid");
-        while (!sleeper.empty() && sleeper.back() == '\n') sleeper.pop_back();
-        EXPECT_FALSE(sleeper.empty()) << c.what;
         EXPECT_TRUE(process_gone(sleeper)) << c.what << ": what the spooler started is left";
     }
 }
