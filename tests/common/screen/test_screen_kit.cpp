@@ -268,5 +268,16 @@ TEST(WaitYesNo, AcceptsOnlyYAndNInEitherCase) {
     }
 }
 
+// The file-failure screen as it waits for its key, as an approved image.
+TEST(FileFailureScreen, MessageBlinkingAboveTheWayBack) {
+    TempDir dir;
+    FakePlatform fake(dir.path());
+    EXPECT_THROW(show_file_failure(fake, file_failure_message("CANNOT WRITE ", "MASTER.DAT",
+                                                              "No space left on device")),
+                 RunEnded);
+    EXPECT_EQ(fake.beeps, 1);
+    EXPECT_TRUE(same_screen(fake.screen(), "file_failure"));
+}
+
 }  // namespace
 }  // namespace px
