@@ -21,6 +21,11 @@ void draw_menu_frame(Console& screen, std::string_view title, std::string_view c
 }
 }  // namespace
 
+Next after_shop_alone_refused(Petalyx&) {
+    if (held_lock_descriptor() < 0) return Next::exit(1);
+    return Next::to(enter_main_menu);
+}
+
 Next enter_main_menu(Petalyx& ctx) {
     close_file(ctx.names);
     // A whole-file job has ended: the other terminals may come in again.

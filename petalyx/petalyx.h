@@ -97,6 +97,11 @@ struct Petalyx : ProgramContext<Petalyx> {
 // Start-up and menus. Start-up first holds the data folder.
 Next start_petalyx(Petalyx& ctx);
 Next enter_main_menu(Petalyx& ctx);
+// A whole-file job whose wait for the shop alone the clerk gave up: back to
+// the main menu, or the end of the program (status 1) when the shop is no
+// longer held at all (it stood aside for another terminal's job and the
+// clerk gave up coming back in too).
+Next after_shop_alone_refused(Petalyx& ctx);
 Next show_utilities_menu(Petalyx& ctx);
 Next confirm_quit(Petalyx& ctx);
 // A menu entry whose function is not in this build: a one-line notice.

@@ -97,7 +97,7 @@ RunTotals print_account_statements(PrinterOut& out, const RecordFile& accounts,
 Next print_statements(Petalyx& ctx) {
     // Printing stores INVDATE.DAT and reads the print order the run made.
     if (!hold_shop_alone(ctx.platform, "PETALYX statement printing"))
-        return Next::to(enter_main_menu);
+        return Next::to(after_shop_alone_refused);
     Console& screen = ctx.screen;
     open_account_file(ctx.names, ctx.platform.data_dir());
     open_transaction_file(ctx.master, ctx.platform.data_dir());

@@ -172,7 +172,8 @@ Next ask_print_now(Petalyx& ctx) {
 
 Next statement_run(Petalyx& ctx) {
     // The run renumbers NAMES.DAT: nobody else may hold a record number.
-    if (!hold_shop_alone(ctx.platform, "PETALYX statement run")) return Next::to(enter_main_menu);
+    if (!hold_shop_alone(ctx.platform, "PETALYX statement run"))
+        return Next::to(after_shop_alone_refused);
     Console& screen = ctx.screen;
     screen.colour(ink::normal, 0);
     screen.cls();

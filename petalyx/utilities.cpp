@@ -142,7 +142,7 @@ void print_list_heading(Console& screen) {
 
 Next run_backup(Petalyx& ctx) {
     // A consistent set: no write at another terminal between two files.
-    if (!hold_shop_alone(ctx.platform, "PETALYX backup")) return Next::to(enter_main_menu);
+    if (!hold_shop_alone(ctx.platform, "PETALYX backup")) return Next::to(after_shop_alone_refused);
     const InstallSettings settings = load_install_settings(ctx.platform.data_dir());
     Console& screen = ctx.screen;
     screen.colour(ink::menu_item, 0);

@@ -29,7 +29,10 @@ bool hold_data_folder(Platform& platform, std::string_view program,
 // For a whole-file job of a program that holds the folder shared: the
 // shop alone, waiting at the in-use screen while other terminals are in
 // (share_folder_again ends it). A process that holds no folder (a test of
-// one screen) goes on as it is. False when the user gave up waiting.
+// one screen) goes on as it is. False when the user gave up waiting; while
+// another terminal's job waits for the shop alone, this one stands aside
+// (store/folder_lock.h), and a user who gives up coming back in too leaves
+// it holding nothing: the program then ends.
 bool hold_shop_alone(Platform& platform, std::string_view job);
 
 }  // namespace px

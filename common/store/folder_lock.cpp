@@ -40,6 +40,9 @@ struct Hold {
     dev_t dir_dev = 0;
     ino_t dir_ino = 0;
     bool held = false;  // presence taken (false: only the gate, waiting to be alone)
+    // Presence let go while another job waits for the shop alone (see
+    // stand_aside); the seat is kept.
+    bool aside = false;
     FolderUse use = FolderUse::shared;
     int seat = -1;
     std::string line;
@@ -234,6 +237,7 @@ void adopt(UniqueFd fd, const struct stat& st, const std::filesystem::path& dir)
 // After a presence taken: the use, the seat and its line.
 void now_held(Hold& h, const std::filesystem::path& path, FolderUse use, std::string_view line) {
     h.held = true;
+    h.aside = false;
     h.use = use;
     h.line.assign(line);
     take_seat(h, path);
@@ -256,6 +260,17 @@ UniqueFd open_lock_file(const std::filesystem::path& path, struct stat& st, std:
     return fd;
 }
 
+// A terminal in the shop that asks for it alone while another job has the
+// gate: that job waits for this terminal among the others, so this one
+// lets its presence go while it waits, and neither waits for the other.
+// Nothing is open between steps, so nothing is unguarded meanwhile.
+void stand_aside_if_refused(Hold& h, bool was_in, FolderUse use, const LockAttempt& attempt) {
+    if (!was_in || use != FolderUse::alone || attempt.state != LockAttempt::State::in_use) return;
+    lock_byte(h.fd.get(), presence_byte, F_UNLCK);
+    h.held = false;
+    h.aside = true;
+}
+
 bool is_the_held_file(const Hold& h, const std::filesystem::path& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == h.dev &&
@@ -272,8 +287,10 @@ LockAttempt try_lock_data_folder(const std::filesystem::path& data_dir,
 
     Hold& h = hold();
     if (h.fd && exists && st.st_dev == h.dev && st.st_ino == h.ino) {
+        const bool was_in = h.held;
         LockAttempt attempt = take_use(h.fd.get(), use);
         if (attempt.state == LockAttempt::State::held) now_held(h, path, use, holder_line);
+        stand_aside_if_refused(h, was_in, use, attempt);
         return attempt;
     }
     if (h.fd && !same_folder(h, data_dir)) release_data_folder();  // another folder's
@@ -287,6 +304,7 @@ LockAttempt try_lock_data_folder(const std::filesystem::path& data_dir,
             h.held = true;
             LockAttempt attempt = take_use(h.fd.get(), use);
             if (attempt.state == LockAttempt::State::held) now_held(h, path, use, holder_line);
+            stand_aside_if_refused(h, true, use, attempt);
             return attempt;
         }
     }
@@ -368,8 +386,11 @@ void share_folder_again() {
     if (!h.fd) return;
     // Going down from alone (or from a gate taken while waiting) is never
     // refused: no other holder can be in the way of this one's own bytes.
-    if (take_use(h.fd.get(), FolderUse::shared).state == LockAttempt::State::held)
+    if (take_use(h.fd.get(), FolderUse::shared).state == LockAttempt::State::held) {
         h.use = FolderUse::shared;
+        if (h.aside) h.held = true;
+        h.aside = false;
+    }
     if (!h.held) release_data_folder();
 }
 
@@ -393,18 +414,25 @@ bool run_if_alone(const std::function<void()>& work) {
 
 bool hold_data_folder(const std::filesystem::path& data_dir, std::string_view holder_line,
                       const FolderBusy& busy, FolderUse use) {
-    LockAttempt attempt = try_lock_data_folder(data_dir, holder_line, use);
+    FolderUse asked = use;
+    LockAttempt attempt = try_lock_data_folder(data_dir, holder_line, asked);
     const std::function<bool()> try_again = [&] {
-        attempt = try_lock_data_folder(data_dir, holder_line, use);
+        attempt = try_lock_data_folder(data_dir, holder_line, asked);
         return attempt.state == LockAttempt::State::held;
     };
     while (attempt.state != LockAttempt::State::held) {
-        if (!busy(attempt, try_again)) {
-            share_folder_again();
-            return false;
+        if (busy(attempt, try_again)) continue;
+        if (asked == FolderUse::alone && hold().aside) {
+            // Given up after standing aside: back in as it was, once the
+            // other job lets terminals in, waiting as a newcomer waits.
+            asked = FolderUse::shared;
+            attempt = try_lock_data_folder(data_dir, holder_line, asked);
+            continue;
         }
+        share_folder_again();
+        return false;
     }
-    return true;
+    return asked == use;
 }
 
 FolderWriteLock::FolderWriteLock(const std::filesystem::path& data_dir) {

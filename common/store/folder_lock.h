@@ -86,6 +86,13 @@ using FolderBusy =
 // Takes the lock of a data folder, asking `busy` what to do for as long as
 // it cannot be had. False when `busy` gave up: a program that held the
 // folder shared before still holds it shared.
+//
+// A program in the shop that asks for it alone while another job waits for
+// it alone (or has it) stands aside: it lets its presence go while it
+// waits, so the other job, which waits for it among the others, goes on,
+// and this one has the shop alone after it. Given up then, it waits to come
+// back in shared, as a newcomer does; given up again, it holds nothing (the
+// program ends: held_lock_descriptor() is -1).
 bool hold_data_folder(const std::filesystem::path& data_dir, std::string_view holder_line,
                       const FolderBusy& busy, FolderUse use = FolderUse::shared);
 

@@ -5,6 +5,7 @@
 # and in the balance. The export reads while a clerk sits at the menu. The
 # statement run at the first waits, naming the second, until it has left; a
 # terminal that comes meanwhile waits, and X there ends it with status 1.
+# Two whole-file jobs asked at once at two terminals run one after the other.
 set -u
 source "$(dirname "$0")/lib.sh"
 e2e_setup "${1:-}"
@@ -142,5 +143,32 @@ send y
 wait_for "DO YOU WANT TO PRINT INVOICES NOW ???? Y/N"
 send n
 main_menu
+
+# Both ask for a whole-file job at once: the backup asked second stands
+# aside, the statement run goes on, then the backup waits for the first
+# terminal to leave and goes on by itself.
+start_second
+second_wait_for "Not responsible for loss incurred by use of this program"
+second_send Space
+second_wait_for "Use <ARROWS> to select <ENTER> to Choose"
+send 2
+wait_for "THIS JOB NEEDS THE SHOP TO ITSELF"
+second_send 4
+wait_for "<<< CONTINUE Y/N >>>"
+second_wait_for "THE SHOP'S DATA FOLDER IS IN USE ON ANOTHER TERMINAL"
+second_screen | grep -qF "HELD BY:  PETALYX statement run, process" || fail "the run is not named"
+send y
+wait_for "DO YOU WANT TO PRINT INVOICES NOW ???? Y/N"
+send n
+main_menu
+second_wait_for "THIS JOB NEEDS THE SHOP TO ITSELF"
 quit_petalyx "first terminal's exit status"
+second_wait_for "PUT A FORMATTED DISK INTO DRIVE A: AND PRESS RETURN OR (X) TO QUIT"
+second_send x
+second_wait_for "Use <ARROWS> to select <ENTER> to Choose"
+second_send 8
+second_wait_for "Do you want to Quit? (Y/N)"
+second_send y
+second_wait_exit
+expect_eq "$(cat "$SECOND_STATUS")" "0" "second terminal's exit status"
 echo "PASS: two terminals"

@@ -228,6 +228,119 @@ TEST(FolderLock, GivingUpTheWaitForTheShopAloneKeepsTheSharedHoldAndLetsOthersIn
     release_data_folder();
 }
 
+// Another terminal in the shop whose whole-file job waits for the shop
+// alone: a child that holds the folder shared, asks for it alone and, from
+// its first wait on (the gate taken), says 'W'; 'A' once it has the shop
+// alone, 'N' when it gave up after a few seconds. It leaves when told to.
+class WaitingJob {
+public:
+    explicit WaitingJob(const std::filesystem::path& dir) {
+        int up[2], down[2];
+        if (::pipe(up) != 0 || ::pipe(down) != 0) std::abort();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(up[0]);
+            ::close(down[1]);
+            release_data_folder();
+            for (int fd = 3; fd < 1024; ++fd)
+                if (fd != up[1] && fd != down[0]) ::close(fd);
+            if (try_lock_data_folder(dir, "PETALYX at the other counter\n").state !=
+                LockAttempt::State::held)
+                ::_exit(1);
+            int waits = 0;
+            const bool alone = hold_data_folder(
+                dir, "PETALYX statement run at the other counter\n",
+                [&](const LockAttempt&, const std::function<bool()>& try_again) {
+                    if (++waits == 1) (void)!::write(up[1], "W", 1);
+                    ::usleep(10000);
+                    try_again();
+                    return waits < 500;
+                },
+                FolderUse::alone);
+            (void)!::write(up[1], alone ? "A" : "N", 1);
+            char c;
+            while (::read(down[0], &c, 1) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(up[1]);
+        ::close(down[0]);
+        from_ = up[0];
+        told_ = down[1];
+        said_ = next();
+    }
+    ~WaitingJob() { leave(); }
+    char said() const { return said_; }
+    char next() {
+        char c = '?';
+        if (::read(from_, &c, 1) != 1) c = '?';
+        return said_ = c;
+    }
+    void leave() {
+        if (pid_ <= 0) return;
+        ::close(told_);
+        ::close(from_);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+
+private:
+    pid_t pid_ = 0;
+    int from_ = -1;
+    int told_ = -1;
+    char said_ = '?';
+};
+
+// Two terminals that ask for a whole-file job at once: the second stands
+// aside while it waits, so the first has the shop alone, then the second.
+// A clerk who gives up waiting comes back in shared once the first job has
+// ended; one who gives up that wait too holds nothing, and the program ends.
+TEST(FolderLock, TwoTerminalsAskingForTheShopAloneAtOnceDoNotWaitForEachOther) {
+    struct Case {
+        std::string what;
+        int gives_up;  // how many waits the clerk gives up: 0, 1 or 2
+        bool alone;    // what the hold answers
+        bool held;     // the folder still held afterwards
+    } cases[] = {
+        {"waits", 0, true, true},
+        {"gives up, then waits to come back in", 1, false, true},
+        {"gives up both waits", 2, false, false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        ASSERT_EQ(try_lock_data_folder(dir.path(), "PETALYX\n").state, LockAttempt::State::held);
+        WaitingJob other(dir.path());
+        ASSERT_EQ(other.said(), 'W') << c.what << ": the other job is not waiting";
+
+        int waits = 0;
+        std::vector<LockAttempt::State> seen;
+        const bool alone = hold_data_folder(
+            dir.path(), "PETALYX backup\n",
+            [&](const LockAttempt& attempt, const std::function<bool()>& try_again) {
+                seen.push_back(attempt.state);
+                if (++waits == 1 && other.next() != 'A') return false;  // it never got in
+                if (waits <= c.gives_up) return false;
+                other.leave();  // the first job done, its terminal quits
+                return try_again();
+            },
+            FolderUse::alone);
+        EXPECT_EQ(other.said(), 'A') << c.what << ": the other job never had the shop alone";
+        EXPECT_EQ(alone, c.alone) << c.what;
+        EXPECT_EQ(held_lock_descriptor() >= 0, c.held) << c.what;
+        if (c.held) {
+            EXPECT_EQ(held_use(), c.alone ? FolderUse::alone : FolderUse::shared) << c.what;
+        }
+        ASSERT_FALSE(seen.empty()) << c.what;
+        EXPECT_EQ(seen.front(), LockAttempt::State::in_use) << c.what;
+        // Whatever it answered, a newcomer gets in once both are back at their menus.
+        other.leave();
+        share_folder_again();
+        OtherProgram late(dir.path(), "PETALYX late\n", FolderUse::shared);
+        EXPECT_TRUE(late.holds()) << c.what;
+        release_data_folder();
+    }
+}
+
 // The lock file removed at the menu (rm PETALYX.LCK) or replaced by another
 // file: a write checks it first and goes on only on the file that is there.
 TEST(FolderLock, AWriteAfterTheLockFileWasRemovedOrReplacedHoldsTheNewFileOrStops) {
