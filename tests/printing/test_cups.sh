@@ -16,32 +16,22 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/lib.sh"
 e2e_setup "${1:-}"
 
-for tool in cupsd lpadmin lp lpstat cupsenable cupsdisable cupsaccept cupsreject cancel; do
-    command -v "$tool" >/dev/null ||
-        fail "$tool is not installed (Debian's cups and cups-client; tools/install-deps ci)"
-done
+source "$here/lib.sh"
+scheduler_setup
 
 queue=PETALYX_TEST
 slow=PETALYX_SLOW
-cups="$E2E_ROOT/cups"
 device="$cups/device.prn"
 # The test backend's folder: its output, and the switches "off" and "gate".
 testdev="$cups/testdev"
-cupsd_pid=""
-export CUPS_SERVER="$cups/cups.sock"
 
-# The scheduler's programs, with a backend of the test's own beside the
-# machine's filters: "testdev:/FOLDER" prints into FOLDER/device.prn, waits
-# while FOLDER/gate is there, and is a printer switched off while
-# FOLDER/off is there (the queue stops, as CUPS does for such a printer).
-make_server_bin() {
-    mkdir -p "$cups/bin/backend" "$testdev"
-    chmod 755 "$cups/bin" "$cups/bin/backend"
-    chmod 777 "$testdev"
-    for part in filter daemon cgi-bin monitor notifier driver; do
-        [ -e "/usr/lib/cups/$part" ] && ln -s "/usr/lib/cups/$part" "$cups/bin/$part"
-    done
-    cat >"$cups/bin/backend/testdev" <<'BACKEND'
+# A backend of the test's own: "testdev:/FOLDER" prints into
+# FOLDER/device.prn, waits while FOLDER/gate is there, and is a printer
+# switched off while FOLDER/off is there (the queue stops, as CUPS does for
+# such a printer).
+mkdir -p "$testdev"
+chmod 777 "$testdev"
+cat >"$cups/bin/backend/testdev" <<'BACKEND'
 #!/bin/sh
 if [ $# -eq 0 ]; then
     echo 'direct testdev "Unknown" "PETALYX test device"'
@@ -55,142 +45,11 @@ fi
 while [ -e "$dir/gate" ]; do sleep 0.1; done
 if [ -n "${6:-}" ]; then cat "$6"; else cat; fi >>"$dir/device.prn"
 BACKEND
-    chmod 755 "$cups/bin/backend/testdev"
-}
-
-start_scheduler() {
-    mkdir -p "$cups/spool/temp" "$cups/log" "$cups/cache"
-    # The scheduler's filters run as an unprivileged user, who must reach the spool.
-    chmod 711 "$E2E_ROOT"
-    chmod 755 "$cups"
-    [ -d "$cups/bin" ] || make_server_bin
-    local user group
-    if [ "$(id -u)" = 0 ]; then
-        user=lp
-        group=lp
-    else
-        user=$(id -un)
-        group=$(id -gn)
-    fi
-    cat >"$cups/cupsd.conf" <<CONF
-Listen $CUPS_SERVER
-Browsing Off
-WebInterface No
-LogLevel info
-MaxLogSize 0
-# Job files are written at once, so the test can read a job's title.
-DirtyCleanInterval 0
-<Policy default>
-JobPrivateAccess default
-JobPrivateValues default
-SubscriptionPrivateAccess default
-SubscriptionPrivateValues default
-<Limit All>
-Order deny,allow
-</Limit>
-</Policy>
-CONF
-    cat >"$cups/cups-files.conf" <<CONF
-FileDevice Yes
-User $user
-Group $group
-ServerRoot $cups
-StateDir $cups
-CacheDir $cups/cache
-RequestRoot $cups/spool
-TempDir $cups/spool/temp
-DataDir /usr/share/cups
-ServerBin $cups/bin
-DocumentRoot /usr/share/cups/doc-root
-AccessLog $cups/log/access_log
-ErrorLog $cups/log/error_log
-PageLog $cups/log/page_log
-Printcap $cups/printcap
-CONF
-    cupsd -f -c "$cups/cupsd.conf" -s "$cups/cups-files.conf" >"$cups/cupsd.out" 2>&1 &
-    cupsd_pid=$!
-    local end=$((SECONDS + 15))
-    until lpstat -r 2>/dev/null | grep -qx "scheduler is running"; do
-        ((SECONDS <= end)) ||
-            fail "the scheduler did not start: $(cat "$cups/cupsd.out" "$cups/log/error_log" 2>/dev/null)"
-        sleep 0.2
-    done
-}
-
-stop_scheduler() {
-    [ -n "$cupsd_pid" ] || return 0
-    kill -CONT "$cupsd_pid" 2>/dev/null
-    kill -TERM "$cupsd_pid" 2>/dev/null
-    wait "$cupsd_pid" 2>/dev/null
-    cupsd_pid=""
-}
-
-trap 'stop_scheduler; e2e_cleanup' EXIT
+chmod 755 "$cups/bin/backend/testdev"
 
 # wait_jobs N: until the queue has completed N jobs and holds none.
 wait_jobs() {
-    local end=$((SECONDS + 30)) done
-    while :; do
-        done=$(lpstat -W completed -o "$queue" 2>/dev/null | wc -l)
-        ((done >= $1)) && [ -z "$(lpstat -o "$queue" 2>/dev/null)" ] && return 0
-        ((SECONDS <= end)) ||
-            fail "the queue completed $done of $1 jobs: $(lpstat -o "$queue"; tail -n 3 "$E2E_DIR/PETALYX.LOG"; grep -v Get-Jobs "$cups/log/error_log" | tail -n 20)"
-        sleep 0.2
-    done
-}
-
-today=$(date +%m-%d-%Y)
-# A last printing in another month: the run goes straight to its question,
-# and only a completed printing stores today's date.
-other_month=$(printf '%02d-01-1994' $((10#$(date +%m) % 12 + 1)))
-
-# print_statements: the month-end printing through the menus, back at the
-# main menu; $printed is yes when the printing completed (INVDATE.DAT holds
-# today), $shown the printer failure's screen when there was one.
-print_statements() {
-    printf '%s\r\n' "$other_month" >"$E2E_DIR/INVDATE.DAT"
-    main_menu
-    send 2
-    wait_for "DO YOU WANT TO PRINT INVOICES NOW ???? Y/N"
-    send y
-    wait_gone "DO YOU WANT TO PRINT INVOICES NOW ???? Y/N"
-    shown=""
-    local end=$((SECONDS + 30)) now
-    while :; do
-        now=$(screen)
-        if grep -qF "PLEASE CHECK YOUR PRINTER AND RETRY" <<<"$now"; then
-            shown=$now
-            send Space
-            break
-        fi
-        grep -qF "Use <ARROWS> to select <ENTER> to Choose" <<<"$now" && break
-        ((SECONDS <= end)) || fail "the printing did not end: $now"
-        sleep 0.1
-    done
-    main_menu 20
-    printed=no
-    [ "$(head -c 10 "$E2E_DIR/INVDATE.DAT")" = "$today" ] && printed=yes
-}
-
-# not_printed WHAT WORDS: the last printing was the printer failure, with
-# WORDS (the scheduler's, in capitals) on its screen and in the failure log,
-# and the last-run date kept.
-not_printed() {
-    expect_eq "$printed" no "$1: statements counted as printed"
-    [ -n "$shown" ] || fail "$1: no printer failure on the screen"
-    grep -qF -- "$2" <<<"$shown" || fail "$1: the screen does not say \"$2\": $shown"
-    tail -n 1 "$E2E_DIR/PETALYX.LOG" | tr '[:lower:]' '[:upper:]' | grep -qF -- "$2" ||
-        fail "$1: the failure log does not say \"$2\": $(tail -n 1 "$E2E_DIR/PETALYX.LOG")"
-    expect_eq "$(head -c 10 "$E2E_DIR/INVDATE.DAT")" "$other_month" "$1: date of the last printing"
-}
-
-# no_job_left QUEUE: a job given up was cancelled, so nothing prints later.
-no_job_left() {
-    [ -z "$(lpstat -o "$1" 2>/dev/null)" ] || fail "a job is left in $1: $(lpstat -o "$1")"
-}
-
-printer() {
-    printf 'printer = %s\nspooler_timeout = %s\n' "$1" "${2:-30}" >"$E2E_DIR/PETALYX.INI"
+    wait_completed "$queue" "$1"
 }
 
 start_scheduler
