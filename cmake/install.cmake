@@ -1,12 +1,21 @@
 # Installation and the Debian package. `cmake --install build --prefix P`
 # puts the programs of PX_PROGRAMS into P/bin (they always sit in one
 # folder: each finds the others beside its own executable), the manual page
-# petalyx(1) and the README where Debian keeps a package's documentation.
+# petalyx(1) and the README where Debian keeps a package's documentation,
+# and the PDF queue's backend and PPD where CUPS looks for them under /usr
+# (lib/cups/backend, not the multiarch library folder; share/ppd).
 include(GNUInstallDirs)
 
 install(TARGETS ${PX_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# `make run` builds only these.
-add_custom_target(programs DEPENDS ${PX_PROGRAMS})
+# The scheduler runs a backend that others can execute as its own
+# unprivileged user, never as root.
+install(TARGETS petalyx-pdf RUNTIME DESTINATION lib/cups/backend
+        PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                    WORLD_EXECUTE)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/petalyx-pdf.ppd
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/ppd/petalyx)
+# `make run` builds only these, and the backend that is installed with them.
+add_custom_target(programs DEPENDS ${PX_PROGRAMS} petalyx-pdf)
 
 # Debian keeps manual pages compressed, without a time stamp in the file.
 find_program(PX_GZIP gzip REQUIRED)
@@ -61,7 +70,7 @@ set(CPACK_PACKAGE_CONTACT ${PETALYX_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "charge accounts for a flower shop, in a terminal")
 # The lines under the summary; CPack indents them.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Full-screen terminal programs that keep a flower shop's charge accounts:\naccounts, orders and payments, look-ups with verified balances, and the\nmonth-end statements, printed to a file or through CUPS.")
+    "Full-screen terminal programs that keep a flower shop's charge accounts:\naccounts, orders and payments, look-ups with verified balances, and the\nmonth-end statements, printed to a file, through CUPS or as PDF files;\na CUPS backend (petalyx-pdf) saves a queue's jobs as PDF files.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -28,9 +28,13 @@ deb=${debs[0]}
 expect_eq "$(dpkg-deb -f "$deb" Package)" petalyx "package name"
 expect_eq "$(dpkg-deb -f "$deb" Architecture)" "$(dpkg --print-architecture)" "architecture"
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for file in ./usr/bin/petalyx ./usr/share/man/man1/petalyx.1.gz ./usr/share/doc/petalyx/README.md; do
+for file in ./usr/bin/petalyx ./usr/share/man/man1/petalyx.1.gz ./usr/share/doc/petalyx/README.md \
+    ./usr/lib/cups/backend/petalyx-pdf ./usr/share/ppd/petalyx/petalyx-pdf.ppd; do
     grep -qxF "$file" <<<"$contents" || fail "the package lacks $file"
 done
+# The scheduler runs a backend that others may execute as its unprivileged user.
+expect_eq "$(dpkg-deb -c "$deb" | awk '$6 == "./usr/lib/cups/backend/petalyx-pdf" {print $1, $2}')" \
+    "-rwxr-xr-x root/root" "mode and owner of the backend"
 
 removed=0
 package_cleanup() {
@@ -52,18 +56,20 @@ for program in petalyx tallix annuvo verifax zerobal; do
     man -w "$program" >/dev/null 2>&1 || fail "no manual page for $program"
 done
 
-# Every library the program loads comes from a package it depends on.
+# Every library the program and the backend load comes from a package it depends on.
 depends=" $(dpkg-deb -f "$deb" Depends | sed 's/([^)]*)//g; s/,/ /g') "
-for library in $(readelf -d /usr/bin/petalyx | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    path=$(ldd /usr/bin/petalyx | awk -v l="$library" '$1 == l {print $3}')
-    [ -n "$path" ] || fail "ldd does not find $library"
-    real="$(dirname "$path")/$(basename "$(readlink -f "$path")")"
-    owner=""
-    for candidate in "$path" "$real" "${real#/usr}" "/usr${real#/usr}"; do
-        owner=$(dpkg -S "$candidate" 2>/dev/null | head -n 1 | cut -d: -f1) && [ -n "$owner" ] && break
+for program in /usr/bin/petalyx /usr/lib/cups/backend/petalyx-pdf; do
+    for library in $(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+        path=$(ldd "$program" | awk -v l="$library" '$1 == l {print $3}')
+        [ -n "$path" ] || fail "ldd does not find $library"
+        real="$(dirname "$path")/$(basename "$(readlink -f "$path")")"
+        owner=""
+        for candidate in "$path" "$real" "${real#/usr}" "/usr${real#/usr}"; do
+            owner=$(dpkg -S "$candidate" 2>/dev/null | head -n 1 | cut -d: -f1) && [ -n "$owner" ] && break
+        done
+        [ -n "$owner" ] || fail "no package owns $library ($path)"
+        [[ "$depends" == *" $owner "* ]] || fail "$library comes from $owner, which the package does not depend on"
     done
-    [ -n "$owner" ] || fail "no package owns $library ($path)"
-    [[ "$depends" == *" $owner "* ]] || fail "$library comes from $owner, which the package does not depend on"
 done
 
 installed_first_run /usr/bin
