@@ -40,6 +40,8 @@ std::filesystem::path pdf_queue_folder(std::string_view device_uri) {
     };
     if (uri.compare(0, scheme.size() + 1, std::string(scheme) + ":") != 0)
         return refuse("is not a petalyx-pdf URI");
+    if (uri.size() == scheme.size() + 1 || uri[scheme.size() + 1] != '/')
+        return refuse("does not name a folder from the root");
     char got_scheme[32], user[256], host[256], resource[1024];
     int port = 0;
     if (httpSeparateURI(HTTP_URI_CODING_ALL, uri.c_str(), got_scheme, sizeof got_scheme, user,
