@@ -128,12 +128,15 @@ TEST(SaveQueuePdf, NamedAfterTheTitleNeverOverAnythingAndOnlyInTheFolder) {
     elsewhere.write("target", "kept");
     std::filesystem::create_symlink(elsewhere / "target", folder / "RUN_3.pdf");
     std::filesystem::create_directory(folder / "RUN_4.pdf");
+    std::filesystem::create_directory(folder / "TAKEN.pdf");
+    ASSERT_EQ(::mkfifo((folder / "TAKEN_2.pdf").c_str(), 0600), 0);
 
     std::vector<std::string> names;
     for (int i = 0; i < 4; ++i) names.push_back(save_queue_pdf(folder, "RUN", "PDF").filename());
     EXPECT_EQ(names, (std::vector<std::string>{"RUN.pdf", "RUN_2.pdf", "RUN_5.pdf", "RUN_6.pdf"}));
     EXPECT_EQ(elsewhere.read("target"), "kept");
     EXPECT_EQ(dir.read("pdf/RUN_6.pdf"), "PDF");
+    EXPECT_EQ(save_queue_pdf(folder, "TAKEN", "PDF"), folder / "TAKEN_3.pdf");
 
     struct Case {
         const char* title;
