@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <unordered_map>
 
 #include "text/failure.h"
+#include "text/masks.h"
+#include "text/numbers.h"
 
 namespace px {
 
@@ -35,10 +38,38 @@ float single(double v) {
     return static_cast<float>(v);
 }
 
+// A line of items. Items that fit one line from its start together are
+// placed as one text (the line-fit rule moves none of them), so they go to
+// the printer in one write; any others one by one.
+void print_items(PrinterOut& out, std::initializer_list<std::string_view> items) {
+    char line[80];
+    std::size_t size = 0;
+    bool fits = out.column() == 1;
+    for (std::string_view item : items) {
+        if (!fits || size + item.size() > sizeof line) {
+            fits = false;
+            break;
+        }
+        std::copy(item.begin(), item.end(), line + size);
+        size += item.size();
+    }
+    if (fits) {
+        out.line({line, size});
+        return;
+    }
+    for (std::string_view item : items) out.text(item);
+    out.end_line();
+}
+
+constexpr std::string_view equals_line(
+    "================================================================================");
+constexpr std::string_view blanks(
+    "                                                                                ");
+
 void print_centred_line(PrinterOut& out, std::string_view text) {
-    out.text(std::string(static_cast<std::size_t>(centring_column(text.size()) - 1), ' '))
-        .text(text)
-        .end_line();
+    const auto indent = static_cast<std::size_t>(centring_column(text.size()) - 1);
+    if (indent <= blanks.size()) return print_items(out, {blanks.substr(0, indent), text});
+    out.text(std::string(indent, ' ')).text(text).end_line();
 }
 
 void empty_lines(PrinterOut& out, int count) {
@@ -252,7 +283,7 @@ StatementRecords gather_statements(
 void print_statement_head(PrinterOut& out, const StatementHead& head, std::string_view today,
                           std::string_view account) {
     using A = AccountRecord;
-    const std::string indent(7, ' ');
+    const std::string_view indent = blanks.substr(0, 7);
     print_centred_line(out, head.business_name);
     print_centred_line(out, head.business_street);
     print_centred_line(out, head.business_city_state_zip);
@@ -266,43 +297,31 @@ void print_statement_head(PrinterOut& out, const StatementHead& head, std::strin
         .text("       *** STATEMENT OF ACCOUNT ***")
         .end_line();
     out.end_line();
-    out.text(indent).text("STATEMENT OF:").end_line();
+    print_items(out, {indent, "STATEMENT OF:"});
     out.end_line();
-    out.text(indent)
-        .text(A::first_name_field.within(account))
-        .text(A::last_name_field.within(account))
-        .end_line();
-    out.text(indent).text(A::street_field.within(account)).end_line();
-    out.text(indent)
-        .text(A::city_state_field.within(account))
-        .text(A::zip_field.within(account))
-        .end_line();
+    print_items(out,
+                {indent, A::first_name_field.within(account), A::last_name_field.within(account)});
+    print_items(out, {indent, A::street_field.within(account)});
+    print_items(out, {indent, A::city_state_field.within(account), A::zip_field.within(account)});
     empty_lines(out, 4);
-    out.text(std::string(80, '=')).end_line();
+    out.line(equals_line);
 }
 
 bool print_statement_line(PrinterOut& out, const StatementEntry& entry) {
     switch (entry.kind) {
-        case StatementEntry::Kind::order:
-            out.text("QTY ")
-                .number(entry.quantity)
-                .text("  DESC = ")
-                .text(text_of(entry.description))
-                .text(" AMOUNT  ")
-                .masked("#####.##", entry.charge)
-                .text("      ")
-                .text(text_of(entry.date))
-                .end_line();
+        case StatementEntry::Kind::order: {
+            // The quantity's item is its number text and one blank.
+            ShortText quantity = number_chars(entry.quantity);
+            quantity.bytes[quantity.size++] = ' ';
+            print_items(
+                out, {"QTY ", quantity.view(), "  DESC = ", text_of(entry.description), " AMOUNT  ",
+                      money_mask(5, entry.charge, false).view(), "      ", text_of(entry.date)});
             return true;
+        }
         case StatementEntry::Kind::payment:
-            out.text("PMT     ")
-                .text(" DESC = ")
-                .text(text_of(entry.description))
-                .text(" PAYMNT  ")
-                .masked("#####.##", entry.payment)
-                .text("      ")
-                .text(text_of(entry.date))
-                .end_line();
+            print_items(out,
+                        {"PMT     ", " DESC = ", text_of(entry.description), " PAYMNT  ",
+                         money_mask(5, entry.payment, true).view(), "      ", text_of(entry.date)});
             return true;
         case StatementEntry::Kind::cleared:
             return false;
@@ -311,19 +330,18 @@ bool print_statement_line(PrinterOut& out, const StatementEntry& entry) {
 }
 
 void print_statement_foot(PrinterOut& out, const StatementSums& sums) {
+    auto amount = [](float v) { return money_mask(5, v, true); };
     out.end_line();
-    out.text("TOTAL PURCHASES         = $").masked("#####.##", sums.purchases()).end_line();
-    out.text("TOTAL TAXES             = $").masked("#####.##", sums.taxes).end_line();
-    out.text("TOTAL DELIVERY CHARGES  = $").masked("#####.##", sums.deliveries).end_line();
-    out.text("TOTAL PAYMENTS ON ACCT  = $").masked("#####.##", sums.payments).end_line();
+    print_items(out, {"TOTAL PURCHASES         = $", amount(sums.purchases()).view()});
+    print_items(out, {"TOTAL TAXES             = $", amount(sums.taxes).view()});
+    print_items(out, {"TOTAL DELIVERY CHARGES  = $", amount(sums.deliveries).view()});
+    print_items(out, {"TOTAL PAYMENTS ON ACCT  = $", amount(sums.payments).view()});
     out.end_line();
-    out.text(std::string(80, '=')).end_line();
+    out.line(equals_line);
     empty_lines(out, 2);
-    out.text("BALANCE ** DUE ** TO DATE IS    *** $")
-        .masked("#####.##", sums.balance())
-        .text(" ***")
-        .end_line();
-    out.text(std::string(38, ' ')).text("=======").end_line();
+    print_items(out,
+                {"BALANCE ** DUE ** TO DATE IS    *** $", amount(sums.balance()).view(), " ***"});
+    print_items(out, {blanks.substr(0, 38), "======="});
     out.form_feed();
 }
 

@@ -22,13 +22,27 @@ namespace {
 // that range in ten characters, so only such a field is read here.
 void check_amounts(std::string_view record, std::string_view file, std::int64_t number) {
     using T = TransactionRecord;
-    auto may_be_out_of_range = [&](const Field& field) {
-        return field.within(record).find_first_of("EeDd") != std::string_view::npos;
+    auto has_exponent = [](std::string_view text) {
+        for (char c : text)
+            if (c == 'E' || c == 'e' || c == 'D' || c == 'd') return true;
+        return false;
     };
-    if (!may_be_out_of_range(T::charge_field) && !may_be_out_of_range(T::tax_field) &&
-        !may_be_out_of_range(T::delivery_field) && !may_be_out_of_range(T::payment_field) &&
-        !may_be_out_of_range(T::quantity_field))
-        return;
+    // The five amounts lie side by side: a whole record is looked over once.
+    static_assert(T::tax_field.offset == T::charge_field.offset + T::charge_field.width &&
+                  T::delivery_field.offset == T::tax_field.offset + T::tax_field.width &&
+                  T::payment_field.offset == T::delivery_field.offset + T::delivery_field.width &&
+                  T::quantity_field.offset == T::payment_field.offset + T::payment_field.width);
+    const std::size_t amounts_end = T::quantity_field.offset + T::quantity_field.width;
+    const bool may_be_out_of_range =
+        record.size() >= amounts_end
+            ? has_exponent(
+                  record.substr(T::charge_field.offset, amounts_end - T::charge_field.offset))
+            : has_exponent(T::charge_field.within(record)) ||
+                  has_exponent(T::tax_field.within(record)) ||
+                  has_exponent(T::delivery_field.within(record)) ||
+                  has_exponent(T::payment_field.within(record)) ||
+                  has_exponent(T::quantity_field.within(record));
+    if (!may_be_out_of_range) return;
     const StatementEntry entry = read_statement_entry(record);
     auto check = [&](bool usable, const Field& field, std::string_view name) {
         if (!usable) number_in_field(field.within(record), file, number, name);

@@ -1,6 +1,7 @@
 #include "text/decimal_digits.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 #include "text/failure.h"
@@ -18,6 +19,47 @@ Decimal sixteen_digits(double magnitude) {
         if (*p >= '0' && *p <= '9') d.digits += *p;
     if (*p == 'e') d.exponent = std::atoi(p + 1);
     return d;
+}
+
+namespace {
+
+// The digits themselves: d.ddddddddddddddde+x, the cents cut from them and
+// the first digit cut off deciding the rounding.
+std::int64_t cents_from_digits(double magnitude) {
+    char text[40];
+    const char* end =
+        std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 15).ptr;
+    char digits[16];
+    digits[0] = text[0];
+    for (int i = 1; i < 16; ++i) digits[i] = text[i + 1];
+    int exponent = 0;
+    std::from_chars(text + (text[18] == '+' ? 19 : 18), end, exponent);
+    const int keep = exponent + 3;
+    if (keep < 0) return 0;
+    std::int64_t cents = 0;
+    for (int i = 0; i < keep && i < 16; ++i) cents = cents * 10 + (digits[i] - '0');
+    for (int i = 16; i < keep; ++i) cents *= 10;
+    if (keep < 16 && digits[keep] >= '5') ++cents;
+    return cents;
+}
+
+}  // namespace
+
+std::int64_t mask_cents(double magnitude) {
+    if (magnitude == 0) return 0;
+    // Below 10^10 the hundredfold value y is a whole number and a fraction
+    // exactly, y is within 2^-53 y of the true product and the 16 digits
+    // move the value by at most 5 x 10^-16 of it: together under 10^-3 of a
+    // cent. A fraction further than that from a half rounds the same way
+    // from either; one closer (1.005, 0.125) is decided by the digits.
+    if (magnitude < 1e10) {
+        const double y = magnitude * 100;
+        const double whole = std::floor(y);
+        const double fraction = y - whole;
+        if (std::fabs(fraction - 0.5) > 1e-3)
+            return static_cast<std::int64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    }
+    return cents_from_digits(magnitude);
 }
 
 void round_digits(Decimal& d, std::size_t keep) {

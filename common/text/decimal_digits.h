@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace px {
@@ -24,6 +25,13 @@ void round_digits(Decimal& d, std::size_t keep);
 // The digits of a nonzero value in the form number-to-text works on: 7
 // significant digits for single precision, 16 for double, no trailing zeros.
 Decimal significant_digits(double magnitude, bool single);
+
+// A magnitude below 10^14 in cents as the masks round it: its 16 digits,
+// then half away from zero to the cent. Without allocating, and most
+// often without working out the digits.
+//   1.005 -> 101 (its 16 digits are 1.005000000000000), 9.995 -> 999
+//   (9.994999999999999), 0.125 -> 13
+std::int64_t mask_cents(double magnitude);
 
 // First digit, point, the other digits, the exponent letter, its sign and
 // at least two digits.

@@ -1,6 +1,7 @@
 #include "text/masks.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "text/decimal_digits.h"
@@ -148,7 +149,47 @@ std::string format_values(std::string_view mask, const MaskValue* values, std::s
     return out;
 }
 
+ShortText copied(std::string_view text) {
+    ShortText out;
+    const std::size_t size = std::min(text.size(), sizeof out.bytes);
+    std::copy_n(text.data(), size, out.bytes);
+    out.size = static_cast<std::uint8_t>(size);
+    return out;
+}
+
 }  // namespace
+
+ShortText money_mask(int before, double v, bool single) {
+    MaskPart field;
+    field.kind = MaskPart::Kind::number;
+    field.before = before;
+    field.point = true;
+    field.after = 2;
+    field.width = before + 3;
+    const double magnitude = std::fabs(v);
+    // What fits the field or runs over it by a few places; the exponent
+    // form of a number far too wide is left to the field's own rule.
+    if (before < 2 || before > 40 || !(magnitude < 1e10))
+        return copied(format_number_field(field, v, single));
+    const std::int64_t cents = mask_cents(magnitude);
+    char core[24];
+    char* end = core;
+    if (v < 0) *end++ = '-';
+    end = std::to_chars(end, core + sizeof core, cents / 100).ptr;
+    *end++ = '.';
+    *end++ = static_cast<char>('0' + cents % 100 / 10);
+    *end++ = static_cast<char>('0' + cents % 10);
+    const int size = static_cast<int>(end - core);
+    const int over = size - field.width;
+    if (over > 4) return copied(format_number_field(field, v, single));
+    ShortText out;
+    char* p = out.bytes;
+    if (over > 0) *p++ = '%';
+    for (int i = over; i < 0; ++i) *p++ = ' ';
+    p = std::copy(core, end, p);
+    out.size = static_cast<std::uint8_t>(p - out.bytes);
+    return out;
+}
 
 std::string format_mask(std::string_view mask, const std::vector<MaskValue>& values) {
     return format_values(mask, values.data(), values.size());

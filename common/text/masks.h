@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "text/numbers.h"
+
 namespace px {
 
 // A value for a mask field: a number in its precision, or a text.
@@ -27,5 +29,11 @@ struct MaskValue {
 // literals as they stand.
 std::string format_mask(std::string_view mask, const std::vector<MaskValue>& values);
 std::string format_mask(std::string_view mask, const MaskValue& value);
+
+// A money field of `before` # (2 to 40), a point and two places, as
+// format_mask prints a number of that precision through it, made without
+// allocating.
+//   money_mask(5, 12.5, false).view() == format_mask("#####.##", 12.5) == "   12.50"
+ShortText money_mask(int before, double v, bool single);
 
 }  // namespace px

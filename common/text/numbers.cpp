@@ -1,6 +1,7 @@
 #include "text/numbers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -56,6 +57,71 @@ std::string number_text(float v) {
 }
 std::string number_text(double v) {
     return number_to_text(v, false);
+}
+
+ShortText number_chars(float f) {
+    ShortText out;
+    char* p = out.bytes;
+    const double v = static_cast<double>(f);
+    if (!std::isfinite(v)) number_overflow();
+    *p++ = v < 0 ? '-' : ' ';
+    const double magnitude = std::fabs(v);
+    // A whole number of up to 7 digits is its digits (the common quantity).
+    if (magnitude < 1e7 && magnitude == std::floor(magnitude)) {
+        p = std::to_chars(p, out.bytes + sizeof out.bytes, static_cast<std::int32_t>(magnitude))
+                .ptr;
+        out.size = static_cast<std::uint8_t>(p - out.bytes);
+        return out;
+    }
+    // Otherwise the steps of number_to_text on digits held here: 16 digits,
+    // rounded half away from zero to 7, trailing zeros dropped.
+    char text[40];
+    const char* end =
+        std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 15).ptr;
+    char digits[17];
+    digits[0] = text[0];
+    for (int i = 1; i < 16; ++i) digits[i] = text[i + 1];
+    int exponent = 0;
+    std::from_chars(text + (text[18] == '+' ? 19 : 18), end, exponent);
+    int count = 7;
+    if (digits[7] >= '5') {
+        int i = 7;
+        while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+        if (i > 0) {
+            ++digits[i - 1];
+        } else {
+            digits[0] = '1';  // 9999999.5 and the like: one digit more before the point
+            ++exponent;
+        }
+    }
+    while (count > 1 && digits[count - 1] == '0') --count;
+    const int before = exponent >= 0 ? exponent + 1 : 0;
+    const int after = exponent >= 0 ? std::max(0, count - before) : count - exponent - 1;
+    if (before > 7 || after > 7) {
+        *p++ = digits[0];
+        if (count > 1) {
+            *p++ = '.';
+            for (int i = 1; i < count; ++i) *p++ = digits[i];
+        }
+        *p++ = 'E';
+        *p++ = exponent < 0 ? '-' : '+';
+        const int e = std::abs(exponent);
+        if (e < 10) *p++ = '0';
+        p = std::to_chars(p, out.bytes + sizeof out.bytes, e).ptr;
+    } else if (exponent >= 0) {
+        for (int i = 0; i < std::min(count, before); ++i) *p++ = digits[i];
+        for (int i = count; i < before; ++i) *p++ = '0';
+        if (count > before) {
+            *p++ = '.';
+            for (int i = before; i < count; ++i) *p++ = digits[i];
+        }
+    } else {
+        *p++ = '.';
+        for (int i = 0; i < -exponent - 1; ++i) *p++ = '0';
+        for (int i = 0; i < count; ++i) *p++ = digits[i];
+    }
+    out.size = static_cast<std::uint8_t>(p - out.bytes);
+    return out;
 }
 
 namespace {

@@ -4,10 +4,19 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace px {
+
+// A short text made on the stack, for a printing that formats a number per
+// record without allocating.
+struct ShortText {
+    char bytes[64];
+    std::uint8_t size = 0;
+    std::string_view view() const { return {bytes, size}; }
+};
 
 // Whole numbers from fractional ones: nearest, halves to the even number.
 int round_half_even(double v);
@@ -19,6 +28,8 @@ int round_half_even(double v);
 //   0.07 (double) -> " .07000000000000001"
 std::string number_text(float v);
 std::string number_text(double v);
+// The same characters as number_text(float), without allocating.
+ShortText number_chars(float v);
 
 // Text-to-number: blanks, tabs, CR and LF skipped anywhere; sign, digits,
 // one point, exponent E or D; &H hex and &O / & octal; stops at the first

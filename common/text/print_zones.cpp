@@ -73,6 +73,22 @@ void PrinterOut::emit_end_line() {
     column_ = 1;
 }
 
+PrinterOut& PrinterOut::line(std::string_view cp437) {
+    char whole[84];
+    bool line_end = column_ != 1 || cp437.size() > 80;
+    for (std::size_t i = 0; i < cp437.size() && !line_end; ++i)
+        line_end = cp437[i] == '\r' || cp437[i] == '\n';
+    if (line_end) {
+        text(cp437).end_line();
+        return *this;
+    }
+    std::copy(cp437.begin(), cp437.end(), whole);
+    whole[cp437.size()] = '\r';
+    whole[cp437.size() + 1] = '\n';
+    job_.write({whole, cp437.size() + 2});
+    return *this;
+}
+
 void PrinterOut::form_feed() {
     text("\f").end_line();
 }

@@ -41,6 +41,9 @@ public:
     explicit PrinterOut(PrintJob& job) : job_(job) {}
     int column() const override { return column_; }
     void form_feed();
+    // The bytes of text(cp437).end_line(); one write to the job when the
+    // text fits the line and holds no line end.
+    PrinterOut& line(std::string_view cp437);
     // The lines that follow are the document of this name (PrintJob).
     void begin_document(std::string_view name) { job_.begin_document(name); }
 

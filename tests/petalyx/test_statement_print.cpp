@@ -430,6 +430,162 @@ TEST(StatementEngine, ReadsTheFieldsOfTheLayoutTables) {
     EXPECT_NE(account_names(account), transaction_names(transaction_record({first, other})));
 }
 
+// A statement line goes out whole when its items fit one line; otherwise
+// each item is placed by the line-fit rule. Either way the bytes are those
+// of the items printed one by one: a quantity or an amount too wide for
+// the line moves the items after it, a line end in a description starts
+// the count again.
+TEST(StatementEngine, ALineIsItsItemsPrintedOneByOne) {
+    struct LineCase {
+        const char* name;
+        StatementEntry::Kind kind;
+        float quantity;
+        double amount;
+        std::string description;
+        std::string before;  // printed first on the same line
+    };
+    using K = StatementEntry::Kind;
+    const std::vector<LineCase> cases = {
+        {"a short line", K::order, 1, 21.5, "ROSES", ""},
+        {"80 columns", K::order, 12, 21.5, "ROSES", ""},
+        {"81 columns: the date moves", K::order, 123, 21.5, "ROSES", ""},
+        {"a wide quantity", K::order, 12345, 21.5, "ROSES", ""},
+        {"a fraction", K::order, 1.5f, 0.125, "ROSES", ""},
+        {"an exponent", K::order, 1e10f, -3.25, "ROSES", ""},
+        {"an amount too wide", K::order, 1, 123456789.5, "WREATH", ""},
+        {"an amount far too wide", K::order, 1, 1e15, "WREATH", ""},
+        {"a line end", K::order, 1, 5, "TWO\r\nLINES", ""},
+        {"a line feed", K::order, 1, 5, "TWO\nLINES", ""},
+        {"after other text", K::order, 1, 5, "ROSES", "XYZ"},
+        {"a payment", K::payment, 0, 38.245, "PAY ON ACCT.", ""},
+        {"a payment too wide", K::payment, 0, -987654.f, "PAY ON ACCT.", ""},
+        {"a payment after other text", K::payment, 0, 10, "PAY", std::string(60, 'X')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StatementEntry e;
+        e.kind = c.kind;
+        e.quantity = c.quantity;
+        e.charge = c.amount;
+        e.payment = static_cast<float>(c.amount);
+        e.description.fill(' ');
+        std::copy(c.description.begin(), c.description.end(), e.description.begin());
+        const std::string date = "03-15-1994";
+        std::copy(date.begin(), date.end(), e.date.begin());
+        const std::string_view description(e.description.data(), e.description.size());
+
+        CollectedJob job, items_job;
+        PrinterOut out(job), items(items_job);
+        out.text(c.before);
+        items.text(c.before);
+        EXPECT_TRUE(print_statement_line(out, e));
+        if (c.kind == K::order)
+            items.text("QTY ")
+                .number(e.quantity)
+                .text("  DESC = ")
+                .text(description)
+                .text(" AMOUNT  ")
+                .masked("#####.##", e.charge)
+                .text("      ")
+                .text(date)
+                .end_line();
+        else
+            items.text("PMT     ")
+                .text(" DESC = ")
+                .text(description)
+                .text(" PAYMNT  ")
+                .masked("#####.##", e.payment)
+                .text("      ")
+                .text(date)
+                .end_line();
+        EXPECT_EQ(job.bytes, items_job.bytes);
+        EXPECT_EQ(out.column(), 1);
+    }
+    // The first line that runs over: the date on a line of its own.
+    StatementEntry wide;
+    wide.quantity = 123;
+    wide.description.fill(' ');
+    wide.date.fill('D');
+    CollectedJob job;
+    PrinterOut out(job);
+    print_statement_line(out, wide);
+    EXPECT_TRUE(job.bytes.ends_with("      \r\nDDDDDDDDDD\r\n")) << job.bytes;
+}
+
+// The head and the foot of a statement, item by item as they were written
+// before they went out a line at a time.
+TEST(StatementEngine, HeadAndFootAreTheirItemsPrintedOneByOne) {
+    using A = AccountRecord;
+    const std::vector<StatementHead> heads = {
+        {"PETAL SHOP", "1 MAIN ST", "SPRINGFIELD IL 60000", "800 999 9999"},
+        {std::string(79, 'N'), std::string(80, 'S'), std::string(81, 'C'), "CR\rLF\n"},
+        {"", "A", "", ""},
+    };
+    const std::vector<std::string> accounts = {
+        account_record({"SMITH", "JOHN", "12 ELM ST", "SPRINGFIELD IL", "60001"}),
+        account_record({"M\x9aLLER", "J\x99RG\r\n", "7 LINDEN\nWEG", "NEW ULM MN", "56073"}),
+    };
+    StatementSums sums;
+    sums.add({StatementEntry::Kind::order, 123456.785, 1.25f, 0.5f, 38.245f, 1});
+    for (const StatementHead& head : heads)
+        for (const std::string& account : accounts) {
+            CollectedJob job, items_job;
+            PrinterOut out(job), items(items_job);
+            print_statement_head(out, head, "03-15-1994", account);
+            print_statement_foot(out, sums);
+
+            for (const std::string& line : {head.business_name, head.business_street,
+                                            head.business_city_state_zip, head.business_phone})
+                items
+                    .text(std::string(static_cast<std::size_t>(centring_column(line.size()) - 1),
+                                      ' '))
+                    .text(line)
+                    .end_line();
+            for (int i = 0; i < 5; ++i) items.end_line();
+            items.text("Today is ")
+                .text("03-15-1994")
+                .zone()
+                .text("")
+                .zone()
+                .text("       *** STATEMENT OF ACCOUNT ***")
+                .end_line();
+            const std::string indent(7, ' ');
+            items.end_line();
+            items.text(indent).text("STATEMENT OF:").end_line();
+            items.end_line();
+            items.text(indent)
+                .text(A::first_name_field.within(account))
+                .text(A::last_name_field.within(account))
+                .end_line();
+            items.text(indent).text(A::street_field.within(account)).end_line();
+            items.text(indent)
+                .text(A::city_state_field.within(account))
+                .text(A::zip_field.within(account))
+                .end_line();
+            for (int i = 0; i < 4; ++i) items.end_line();
+            items.text(std::string(80, '=')).end_line();
+            items.end_line();
+            items.text("TOTAL PURCHASES         = $")
+                .masked("#####.##", sums.purchases())
+                .end_line();
+            items.text("TOTAL TAXES             = $").masked("#####.##", sums.taxes).end_line();
+            items.text("TOTAL DELIVERY CHARGES  = $")
+                .masked("#####.##", sums.deliveries)
+                .end_line();
+            items.text("TOTAL PAYMENTS ON ACCT  = $").masked("#####.##", sums.payments).end_line();
+            items.end_line();
+            items.text(std::string(80, '=')).end_line();
+            items.end_line().end_line();
+            items.text("BALANCE ** DUE ** TO DATE IS    *** $")
+                .masked("#####.##", sums.balance())
+                .text(" ***")
+                .end_line();
+            items.text(std::string(38, ' ')).text("=======").end_line();
+            items.form_feed();
+            EXPECT_EQ(job.bytes, items_job.bytes) << head.business_name;
+        }
+}
+
 // Also with almost no memory for the waiting records, so nearly all of them
 // go through the working file in pieces of four.
 TEST(StatementEngine, OnePassPrintsWhatThePerAccountRescanPrints) {

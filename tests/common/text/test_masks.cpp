@@ -2,8 +2,14 @@
 // and the menu line.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
+#include "text/decimal_digits.h"
 #include "text/failure.h"
 #include "text/masks.h"
 
@@ -68,6 +74,75 @@ TEST(FormatMask, TextFieldsAndTheMenuLine) {
     EXPECT_EQ(format_mask("a\\b", {}), "a\\b");
     EXPECT_THROW(format_mask("###", "X"), Failure);
     EXPECT_THROW(format_mask("\\ \\", 1), Failure);
+}
+
+// The money field without allocation against format_mask itself, in both
+// precisions: every cent from -1000.00 to 1000.00 and from 99990.00 to
+// 100010.00 (where the field runs over), the half cents and their
+// neighbours (where the rounding turns), through the printing's mask; then
+// values of every size and odd ones through masks of 2, 5 and 6 places
+// before the point.
+TEST(MoneyMask, GivesFormatMasksCharacters) {
+    auto same = [](int before, const std::string& mask, double v) {
+        ASSERT_EQ(money_mask(before, v, false).view(), format_mask(mask, v)) << mask << " " << v;
+        const float f = static_cast<float>(v);
+        if (std::isinf(f)) return;
+        ASSERT_EQ(money_mask(before, f, true).view(), format_mask(mask, f)) << mask << " " << f;
+    };
+    auto every_cent = [&](int from, int to) {
+        for (int c = from; c <= to; ++c) {
+            for (double sign : {1.0, -1.0}) {
+                const double cents = sign * c / 100.0, half = sign * (c + 0.5) / 100.0;
+                for (double v : {cents, half, std::nextafter(half, 0.0), std::nextafter(half, 1e9)})
+                    ASSERT_NO_FATAL_FAILURE(same(5, "#####.##", v));
+            }
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(every_cent(0, 100000));
+    ASSERT_NO_FATAL_FAILURE(every_cent(9999000, 10001000));
+    std::vector<double> values;
+    std::mt19937_64 rng(1994);
+    std::uniform_real_distribution<double> exponent(-5.0, 13.0);
+    for (int i = 0; i < 100000; ++i) {
+        const double v = std::pow(10.0, exponent(rng));
+        values.push_back(i % 2 ? v : -v);
+        values.push_back(std::round(v * 1000) / 1000);  // amounts typed with a few places
+    }
+    for (double v : {0.0,           -0.0,           1e-300,       -4e-3,
+                     5e-3,          0.125,          1.005,        9.995,
+                     99.995,        999.995,        9999.995,     99999.995,
+                     99999.994,     999999.995,     9999999.995,  99999999.995,
+                     999999999.995, 9999999999.995, 1e10,         1e10 - 0.005,
+                     1e12,          1e15,           3.4e38,       1e300,
+                     DBL_MAX,       DBL_MIN,        DBL_TRUE_MIN, 0.015,
+                     0.025,         2.675,          1.115,        23.999999910593033})
+        for (double s : {1.0, -1.0}) values.push_back(s * v);
+    const std::vector<std::pair<int, std::string>> masks = {
+        {2, "##.##"}, {5, "#####.##"}, {6, "######.##"}};
+    for (const auto& [before, mask] : masks)
+        for (double v : values) ASSERT_NO_FATAL_FAILURE(same(before, mask, v));
+    for (double v : {std::numeric_limits<double>::infinity(), std::nan("")}) {
+        EXPECT_THROW(money_mask(5, v, false), Failure);
+        EXPECT_THROW(format_mask("#####.##", v), Failure);
+    }
+}
+
+TEST(MaskCents, RoundsTheSixteenDigitsHalfAwayFromZero) {
+    const std::vector<std::pair<double, std::int64_t>> cases = {
+        {0.0, 0},
+        {0.004, 0},
+        {0.005, 1},
+        {0.125, 13},
+        {1.005, 101},
+        {9.995, 999},
+        {2.675, 268},
+        {38.245f, 3824},
+        {1e-300, 0},
+        {99999.995, 10000000},
+        {12345678901.234, 1234567890123},
+        {99999999999999.99, 9999999999999998},  // the double is ...984375
+    };
+    for (const auto& [v, cents] : cases) EXPECT_EQ(mask_cents(v), cents) << v;
 }
 
 }  // namespace

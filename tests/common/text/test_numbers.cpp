@@ -2,10 +2,13 @@
 // precisions, text-to-number and fitting texts into fields.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -225,6 +228,30 @@ TEST(TextToNumber, ShortFieldsAgreeWithStrtod) {
         }
         ASSERT_EQ(text_to_number(text), std::strtod(text.c_str(), nullptr)) << "[" << text << "]";
     }
+}
+
+// number_chars against number_text: every whole number to 200,000 and a
+// few past the seven digits, every hundredth to 2,000, and floats of every
+// exponent drawn by their bits.
+TEST(NumberChars, GivesNumberTextsCharacters) {
+    std::vector<float> values;
+    for (int i = -200000; i <= 200000; ++i) values.push_back(static_cast<float>(i));
+    for (int i = -200000; i <= 200000; ++i) values.push_back(static_cast<float>(i / 100.0));
+    for (float v :
+         {9999999.f,     9999999.5f, 10000000.f,  16777216.f, 0.1f,       1e-7f,      1.5e-7f,
+          9.9999999e-7f, 0.5f,       2.675f,      1e10f,      1e38f,      FLT_MAX,    FLT_MIN,
+          FLT_TRUE_MIN,  -0.0f,      0.99999994f, 0.9999999f, 999999.94f, 1234567.8f, 12345678.f})
+        for (float s : {1.f, -1.f}) values.push_back(s * v);
+    std::mt19937 rng(1994);
+    for (int i = 0; i < 400000; ++i) {
+        const std::uint32_t bits = static_cast<std::uint32_t>(rng());
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v)) values.push_back(v);
+    }
+    for (float v : values) ASSERT_EQ(number_chars(v).view(), number_text(v)) << v;
+    EXPECT_THROW(number_chars(std::numeric_limits<float>::infinity()), Failure);
+    EXPECT_THROW(number_chars(std::nanf("")), Failure);
 }
 
 TEST(Fit, CutsOrPads) {

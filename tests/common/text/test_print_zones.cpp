@@ -67,6 +67,30 @@ TEST_F(PrinterFixture, LongItemsWrapAtColumnEighty) {
                                 std::string(80, 'z') + "\r\nz\r\n");
 }
 
+// A whole line is the bytes of its text and a line end, in one write or
+// item by item where the text does not fit or holds a line end.
+TEST_F(PrinterFixture, ALineIsItsTextAndALineEnd) {
+    const std::vector<std::string> texts = {"",
+                                            "TOTAL",
+                                            std::string(80, 'x'),
+                                            std::string(81, 'x'),
+                                            std::string(200, 'x'),
+                                            "TWO\r\nLINES",
+                                            "A\nB",
+                                            "\f"};
+    for (const std::string& before : {std::string(), std::string("ABC"), std::string(79, 'y')})
+        for (const std::string& text : texts) {
+            fake.printed.clear();
+            out.text(before);
+            out.line(text);
+            const std::string whole = fake.printed;
+            EXPECT_EQ(out.column(), 1);
+            fake.printed.clear();
+            out.text(before).text(text).end_line();
+            EXPECT_EQ(whole, fake.printed) << "[" << before << "][" << text << "]";
+        }
+}
+
 TEST_F(PrinterFixture, FormFeedIsALineOfItsOwn) {
     out.text("END").end_line();
     out.form_feed();
