@@ -1,8 +1,9 @@
 // The journal export of a million transactions against the time hledger
 // (and ledger) take to read the journal it produced: the export should be
 // no slower than its reader; and against cp of the file it wrote (the
-// counter x_cp, export time over cp time: at most 3). One generated
-// MASTER.DAT per process; PX_BENCH_RECORDS=10000000 gives ten million.
+// counter x_cp, export time over cp time: at most 3) and cp + sync of it
+// (x_cp_sync), as the export flushes its output. One generated MASTER.DAT
+// per process; PX_BENCH_RECORDS=10000000 gives ten million.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_copy.h"
 #include "bench/bench_data.h"
 #include "export/batch.h"
 #include "export/export.h"
@@ -74,27 +76,34 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }
 
 // The export timed against cp of the file it wrote (its page cache warm,
-// as the export's own input is).
+// as the export's own input is), and against cp and sync of it: the export
+// replaces its output as a whole and flushes it to disk before the rename,
+// which cp does not do. Each iteration starts with nothing left to flush.
 void export_beside_cp(benchmark::State& state, const char* format,
                       const std::filesystem::path& output) {
     const Shop& s = shop();
-    double exporting = 0;
+    const std::filesystem::path copy = output.string() + ".cp";
+    double exporting = 0, copying = 0, copying_and_syncing = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        ::sync();
+        auto start = std::chrono::steady_clock::now();
         if (s.export_as(format, output) != 0) state.SkipWithError("the export failed");
         exporting += seconds_since(start);
+        ::sync();
+        start = std::chrono::steady_clock::now();
+        if (run_reader({"cp", output.string(), copy.string()}) != 0)
+            state.SkipWithError("cp failed");
+        copying += seconds_since(start);
+        std::filesystem::remove(copy);
+        copying_and_syncing += bench::cp_and_sync(output, {copy});
     }
-    const std::filesystem::path copy = output.string() + ".cp";
-    const auto start = std::chrono::steady_clock::now();
-    if (run_reader({"cp", output.string(), copy.string()}) != 0) state.SkipWithError("cp failed");
-    const double copying = seconds_since(start);
-    std::filesystem::remove(copy);
-    state.counters["x_cp"] =
-        exporting / static_cast<double>(state.iterations()) / std::max(copying, 1e-6);
+    state.counters["x_cp"] = exporting / std::max(copying, 1e-6);
+    state.counters["x_cp_sync"] = exporting / std::max(copying_and_syncing, 1e-6);
     state.counters["output_MB"] =
         static_cast<double>(std::filesystem::file_size(output)) / (1 << 20);
     state.counters["records/s"] = benchmark::Counter(
         static_cast<double>(master_records * state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["peak_rss_MB"] = bench::peak_rss_mb();
 }
 
 void BM_ExportLedger(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -102,6 +103,30 @@ enum class Kind { order, payment, brought_forward, cleared };
 Kind kind_of(std::string_view transaction_record);
 std::string_view kind_name(Kind kind);
 
+// The writers' own forms of the texts above: written at `p` without
+// allocating, each returns the end. Room: 24 bytes for a number or money,
+// 3 per stored byte for a text (each may be a glyph of 3 bytes in UTF-8),
+// 400 for a decimal number, 10 for a date (false when it is none).
+inline char* put_number(char* p, std::int64_t n) {
+    return std::to_chars(p, p + 24, n).ptr;
+}
+inline char* put_money(char* p, std::int64_t cents) {
+    *p++ = '$';
+    if (cents < 0) *p++ = '-';
+    const std::uint64_t magnitude =
+        cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+    p = std::to_chars(p, p + 24, magnitude / 100).ptr;
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + magnitude % 100 / 10);
+    *p++ = static_cast<char>('0' + magnitude % 10);
+    return p;
+}
+char* put_journal_text(char* p, std::string_view cp437);
+char* put_display_text(char* p, std::string_view cp437);
+char* put_csv_field(char* p, std::string_view utf8);  // room: twice the text and 2
+char* put_decimal_text(char* p, double value);
+bool put_journal_date(std::string_view field, char* iso);
+
 // Record numbers the export had to mark (a date or an amount that cannot be
 // read), in file order.
 using Marked = std::vector<std::int64_t>;
@@ -114,9 +139,16 @@ public:
     void add(std::int64_t number, std::string_view record);
     const Marked& marked() const { return marked_; }
 
+    // A posting's start: four blanks, the account and the blanks to the
+    // amount column; a short one also in a block that is copied whole.
+    struct PostingHead {
+        std::string text;
+        std::array<char, 64> block{};
+        explicit PostingHead(std::string_view account);
+    };
+
 private:
-    const std::string& account_of(std::string_view last, std::string_view first);
-    void posting(std::string_view account, std::int64_t cents);
+    const PostingHead& account_of(std::string_view last, std::string_view first);
 
     // Stored names (last then first, 36 bytes) to their account: an open
     // table, a power of two in size and at most half full, looked up once
@@ -128,9 +160,11 @@ private:
     };
     std::string& out_;
     Marked marked_;
-    std::optional<std::string> last_good_date_;
+    std::string notes_;  // the notes of the record at hand, kept for the next
+    char last_good_date_[10] = {};
+    bool has_good_date_ = false;
     std::vector<Slot> slots_ = std::vector<Slot>(1024);
-    std::vector<std::string> accounts_;
+    std::vector<PostingHead> accounts_;
 };
 
 // CSV of NAMES.DAT: a header row, then one row per record in file order.

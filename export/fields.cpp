@@ -8,6 +8,7 @@
 #include "export/export.h"
 #include "store/records.h"
 #include "text/cp437.h"
+#include "text/decimal_digits.h"
 #include "text/masks.h"
 #include "text/numbers.h"
 
@@ -42,12 +43,38 @@ bool is_whole_number(std::string_view field) {
 }
 
 // CP437 bytes in UTF-8 as the screen shows them: control bytes as their PC
-// glyphs, a zero byte as a blank.
+// glyphs, a zero byte as a blank. Every glyph is below U+10000: at most 3
+// bytes.
+char* put_shown(char* p, unsigned char byte) {
+    if (byte >= 32 && byte < 127) {
+        *p++ = static_cast<char>(byte);
+        return p;
+    }
+    const char32_t ch = cp437_glyph(byte);
+    if (ch < 0x80) {
+        *p++ = static_cast<char>(ch);
+    } else if (ch < 0x800) {
+        *p++ = static_cast<char>(0xC0 | (ch >> 6));
+        *p++ = static_cast<char>(0x80 | (ch & 0x3F));
+    } else {
+        *p++ = static_cast<char>(0xE0 | (ch >> 12));
+        *p++ = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (ch & 0x3F));
+    }
+    return p;
+}
+
 void append_shown(std::string& out, unsigned char byte) {
-    if (byte >= 32 && byte < 127)
-        out += static_cast<char>(byte);
-    else
-        append_utf8(out, cp437_glyph(byte));
+    char bytes[4];
+    out.append(bytes, put_shown(bytes, byte));
+}
+
+// Appends what a put_ function writes, given the most it may write.
+template <class Put>
+void append_put(std::string& out, std::size_t most, Put put) {
+    const std::size_t at = out.size();
+    out.resize(at + most);
+    out.resize(static_cast<std::size_t>(put(out.data() + at) - out.data()));
 }
 
 void append_name_part(std::string& out, std::string_view stored, bool last_name) {
@@ -133,25 +160,8 @@ Amount read_amount(std::string_view field) {
 }
 
 std::int64_t cents_of(const Amount& amount) {
-    if (amount.status == Amount::Status::out_of_range || amount.value == 0) return 0;
-    // 16 significant digits: d.ddddddddddddddde±x
-    char text[40];
-    auto end = std::to_chars(text, text + sizeof text, std::fabs(amount.value),
-                             std::chars_format::scientific, 15)
-                   .ptr;
-    *end = '\0';
-    char digits[16];
-    digits[0] = text[0];
-    std::memcpy(digits + 1, text + 2, 15);
-    int exponent = 0;
-    std::from_chars(text + (text[18] == '+' ? 19 : 18), end, exponent);
-    // Digits of the whole number of cents, the rest rounded away.
-    const int keep = exponent + 3;
-    if (keep < 0) return 0;
-    std::int64_t cents = 0;
-    for (int i = 0; i < keep && i < 16; ++i) cents = cents * 10 + (digits[i] - '0');
-    for (int i = 16; i < keep; ++i) cents *= 10;
-    if (keep < 16 && digits[keep] >= '5') ++cents;
+    if (amount.status == Amount::Status::out_of_range) return 0;
+    const std::int64_t cents = mask_cents(std::fabs(amount.value));
     return amount.value < 0 ? -cents : cents;
 }
 
@@ -164,10 +174,15 @@ std::int64_t cents_of_single(const Amount& amount) {
     // to 16 digits first, as the masks do, changes nothing: m * 100 * 2^e
     // is either a half exactly or at least 2^e / 2 from one, far more than
     // the 16th digit.
-    int e = 0;
-    const double fraction = std::frexp(static_cast<double>(std::fabs(f)), &e);
-    const std::int64_t m = static_cast<std::int64_t>(std::ldexp(fraction, 24));
-    e -= 24;
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    const int biased = static_cast<int>(bits >> 23 & 0xFF);
+    std::int64_t m = bits & 0x7FFFFF;
+    int e = -149;  // a subnormal: far below a cent
+    if (biased != 0) {
+        m |= 0x800000;
+        e = biased - 150;
+    }
     std::int64_t cents = 0;
     if (e >= 0) {
         cents = (m * 100) << e;  // below 10^16: the value is below 10^14
@@ -182,19 +197,12 @@ std::int64_t cents_of_single(const Amount& amount) {
 
 void append_number(std::string& out, std::int64_t n) {
     char buffer[24];
-    auto end = std::to_chars(buffer, buffer + sizeof buffer, n).ptr;
-    out.append(buffer, end);
+    out.append(buffer, put_number(buffer, n));
 }
 
 void append_money(std::string& out, std::int64_t cents) {
-    out += '$';
-    if (cents < 0) out += '-';
-    const std::uint64_t magnitude =
-        cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
-    append_number(out, static_cast<std::int64_t>(magnitude / 100));
-    const char tail[3] = {'.', static_cast<char>('0' + magnitude % 100 / 10),
-                          static_cast<char>('0' + magnitude % 10)};
-    out.append(tail, 3);
+    char buffer[32];
+    out.append(buffer, put_money(buffer, cents));
 }
 
 std::string money_text(std::int64_t cents) {
@@ -203,12 +211,12 @@ std::string money_text(std::int64_t cents) {
     return out;
 }
 
-std::optional<std::string> journal_date(std::string_view field) {
-    if (field.size() != 10) return std::nullopt;
+bool put_journal_date(std::string_view field, char* iso) {
+    if (field.size() != 10) return false;
     const char separator = field[2];
-    if ((separator != '-' && separator != '/') || field[5] != separator) return std::nullopt;
+    if ((separator != '-' && separator != '/') || field[5] != separator) return false;
     for (std::size_t i : {0, 1, 3, 4, 6, 7, 8, 9})
-        if (field[i] < '0' || field[i] > '9') return std::nullopt;
+        if (field[i] < '0' || field[i] > '9') return false;
     auto number = [&](std::size_t at, std::size_t width) {
         int v = 0;
         for (std::size_t i = at; i < at + width; ++i) v = v * 10 + (field[i] - '0');
@@ -216,12 +224,17 @@ std::optional<std::string> journal_date(std::string_view field) {
     };
     const int month = number(0, 2), day = number(3, 2), year = number(6, 4);
     if (year < 1900 || month < 1 || month > 12 || day < 1 || day > days_in_month(month, year))
-        return std::nullopt;
-    std::string iso;
-    iso.reserve(10);
-    iso.append(field.substr(6, 4)).append("-").append(field.substr(0, 2)).append("-");
-    iso.append(field.substr(3, 2));
-    return iso;
+        return false;
+    const char out[10] = {field[6], field[7], field[8], field[9], '-',
+                          field[0], field[1], '-',      field[3], field[4]};
+    std::memcpy(iso, out, sizeof out);
+    return true;
+}
+
+std::optional<std::string> journal_date(std::string_view field) {
+    char iso[10];
+    if (!put_journal_date(field, iso)) return std::nullopt;
+    return std::string(iso, sizeof iso);
 }
 
 std::string receivable_account(std::string_view stored_last, std::string_view stored_first) {
@@ -232,7 +245,7 @@ std::string receivable_account(std::string_view stored_last, std::string_view st
     return out;
 }
 
-void append_journal_text(std::string& out, std::string_view cp437) {
+char* put_journal_text(char* p, std::string_view cp437) {
     // Blanks and zero bytes (shown as blanks) trimmed at both ends.
     std::size_t begin = 0, end = cp437.size();
     while (begin < end && (cp437[begin] == ' ' || cp437[begin] == '\0')) ++begin;
@@ -240,10 +253,15 @@ void append_journal_text(std::string& out, std::string_view cp437) {
     for (std::size_t i = begin; i < end; ++i) {
         const unsigned char b = static_cast<unsigned char>(cp437[i]);
         if (b == ';')
-            out += ',';
+            *p++ = ',';
         else
-            append_shown(out, b);
+            p = put_shown(p, b);
     }
+    return p;
+}
+
+void append_journal_text(std::string& out, std::string_view cp437) {
+    append_put(out, 3 * cp437.size(), [&](char* p) { return put_journal_text(p, cp437); });
 }
 
 std::string journal_text(std::string_view cp437) {
@@ -253,14 +271,19 @@ std::string journal_text(std::string_view cp437) {
     return out;
 }
 
-void append_display_text(std::string& out, std::string_view cp437) {
+char* put_display_text(char* p, std::string_view cp437) {
     std::size_t end = cp437.size();
     while (end > 0 && (cp437[end - 1] == ' ' || cp437[end - 1] == '\0')) --end;
     for (std::size_t i = 0; i < end; ++i) {
         const unsigned char b = static_cast<unsigned char>(cp437[i]);
         if (b == 0) continue;
-        append_shown(out, b);
+        p = put_shown(p, b);
     }
+    return p;
+}
+
+void append_display_text(std::string& out, std::string_view cp437) {
+    append_put(out, 3 * cp437.size(), [&](char* p) { return put_display_text(p, cp437); });
 }
 
 std::string display_text(std::string_view cp437) {
@@ -270,17 +293,24 @@ std::string display_text(std::string_view cp437) {
     return out;
 }
 
-void append_csv_field(std::string& out, std::string_view utf8) {
-    if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out += utf8;
-        return;
+char* put_csv_field(char* p, std::string_view utf8) {
+    bool quoted = false;
+    for (char c : utf8) quoted |= c == ',' || c == '"' || c == '\r' || c == '\n';
+    if (!quoted) {
+        std::memcpy(p, utf8.data(), utf8.size());
+        return p + utf8.size();
     }
-    out += '"';
+    *p++ = '"';
     for (char c : utf8) {
-        if (c == '"') out += '"';
-        out += c;
+        if (c == '"') *p++ = '"';
+        *p++ = c;
     }
-    out += '"';
+    *p++ = '"';
+    return p;
+}
+
+void append_csv_field(std::string& out, std::string_view utf8) {
+    append_put(out, 2 * utf8.size() + 2, [&](char* p) { return put_csv_field(p, utf8); });
 }
 
 std::string csv_field(std::string_view utf8) {
@@ -289,15 +319,51 @@ std::string csv_field(std::string_view utf8) {
     return out;
 }
 
-void append_decimal_text(std::string& out, double value) {
-    if (!std::isfinite(value)) return;
-    if (value == 0) {  // also -0
-        out += '0';
-        return;
+// The shortest digits of an amount a shop types, a whole number k over
+// 10^s with at most 15 digits: the first s whose k gives the value back (k
+// over 10^s is one correctly rounded division, as reading the text back
+// is). Within 15 digits a double's neighbours lie less than 10^-s apart,
+// so no other text of s places reads as the value, and k is found exactly
+// (the product with 10^s is off by less than a fifth). False for any
+// other value, which to_chars takes.
+bool put_short_decimal(char*& p, double value) {
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+    static constexpr std::uint64_t whole_powers[] = {
+        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000};
+    const double magnitude = std::fabs(value);
+    for (int s = 0; s <= 10; ++s) {
+        const double scaled = magnitude * powers[s];
+        if (!(scaled < 1e15)) return false;
+        const double k = std::nearbyint(scaled);
+        if (k / powers[s] != magnitude) continue;
+        const auto digits = static_cast<std::uint64_t>(k);
+        if (value < 0) *p++ = '-';
+        p = std::to_chars(p, p + 24, digits / whole_powers[s]).ptr;
+        if (s == 0) return true;
+        *p++ = '.';
+        std::uint64_t fraction = digits % whole_powers[s];
+        for (int i = s - 1; i >= 0; --i) {
+            p[i] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        p += s;
+        return true;
     }
-    char text[400];
-    auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
-    out.append(text, end);
+    return false;
+}
+
+char* put_decimal_text(char* p, double value) {
+    if (!std::isfinite(value)) return p;
+    if (value == 0) {  // also -0
+        *p++ = '0';
+        return p;
+    }
+    if (put_short_decimal(p, value)) return p;
+    return std::to_chars(p, p + 400, value, std::chars_format::fixed).ptr;
+}
+
+void append_decimal_text(std::string& out, double value) {
+    append_put(out, 400, [&](char* p) { return put_decimal_text(p, value); });
 }
 
 std::string decimal_text(double value) {

@@ -1,4 +1,5 @@
 // The journal: one balanced entry per transaction record of MASTER.DAT.
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -48,7 +49,15 @@ std::size_t hash_of(const std::array<char, 36>& names) {
 
 }  // namespace
 
-const std::string& JournalWriter::account_of(std::string_view last, std::string_view first) {
+JournalWriter::PostingHead::PostingHead(std::string_view account) {
+    text = "    ";
+    text += account;
+    text.append(text.size() + 2 < amount_column ? amount_column - text.size() : 2, ' ');
+    if (text.size() <= block.size()) std::copy(text.begin(), text.end(), block.begin());
+}
+
+const JournalWriter::PostingHead& JournalWriter::account_of(std::string_view last,
+                                                            std::string_view first) {
     Names names;
     std::memcpy(names.data(), last.data(), 18);
     std::memcpy(names.data() + 18, first.data(), 18);
@@ -58,7 +67,7 @@ const std::string& JournalWriter::account_of(std::string_view last, std::string_
         if (slot.account == 0) break;
         if (slot.names == names) return accounts_[slot.account - 1];
     }
-    accounts_.push_back(receivable_account(last, first));
+    accounts_.emplace_back(receivable_account(last, first));
     if (accounts_.size() * 2 > slots_.size()) {
         std::vector<Slot> old(slots_.size() * 2);
         old.swap(slots_);
@@ -76,43 +85,62 @@ const std::string& JournalWriter::account_of(std::string_view last, std::string_
     return accounts_.back();
 }
 
-void JournalWriter::posting(std::string_view account, std::int64_t cents) {
-    out_ += "    ";
-    out_ += account;
-    const std::size_t used = 4 + account.size();
-    out_.append(used + 2 < amount_column ? amount_column - used : 2, ' ');
-    append_money(out_, cents);
-    out_ += '\n';
+namespace {
+
+char* put(char* p, std::string_view text) {
+    return std::copy(text.begin(), text.end(), p);
 }
+
+// One posting line: its start, the amount.
+char* put_posting(char* p, const JournalWriter::PostingHead& head, std::int64_t cents) {
+    if (head.text.size() <= head.block.size())
+        std::memcpy(p, head.block.data(), head.block.size());
+    else
+        std::memcpy(p, head.text.data(), head.text.size());
+    p = put_money(p + head.text.size(), cents);
+    *p++ = '\n';
+    return p;
+}
+
+// The most an entry's lines take besides its notes: the date line with a
+// description of 3-byte glyphs, and six postings to the longest account.
+constexpr std::size_t entry_room =
+    64 + 3 * T::description_field.width +
+    6 * (amount_column + 3 * (T::last_name_field.width + T::first_name_field.width) + 64);
+
+}  // namespace
 
 void JournalWriter::add(std::int64_t number, std::string_view record) {
     const std::string_view first = T::first_name_field.of(record);
     const std::string_view last = T::last_name_field.of(record);
     const Kind kind = kind_of(record);
 
-    std::vector<std::string> notes;
+    // The notes of a record that has to be marked; nearly every record has none.
+    notes_.clear();
     auto note_start = [&] {
-        std::string note = "record ";
-        append_number(note, number);
-        note += ": ";
-        return note;
+        notes_ += "    ; record ";
+        append_number(notes_, number);
+        notes_ += ": ";
     };
 
     const std::string_view stored_date = T::date_field.of(record);
-    std::optional<std::string> date = journal_date(stored_date);
-    if (date) {
-        last_good_date_ = date;
+    char date[10];
+    if (put_journal_date(stored_date, date)) {
+        std::memcpy(last_good_date_, date, sizeof date);
+        has_good_date_ = true;
     } else {
-        std::string note =
-            note_start() + "date \"" + journal_text(stored_date) + "\" cannot be read; ";
-        if (last_good_date_) {
-            note += "dated as the record before it";
-            date = last_good_date_;
+        note_start();
+        notes_ += "date \"";
+        append_journal_text(notes_, stored_date);
+        notes_ += "\" cannot be read; ";
+        if (has_good_date_) {
+            notes_ += "dated as the record before it";
+            std::memcpy(date, last_good_date_, sizeof date);
         } else {
-            note += "no good date before it, dated 1900-01-01";
-            date = "1900-01-01";
+            notes_ += "no good date before it, dated 1900-01-01";
+            std::memcpy(date, "1900-01-01", sizeof date);
         }
-        notes.push_back(std::move(note));
+        notes_ += '\n';
     }
 
     static const FieldNote amount_fields[] = {{"charge", T::charge_field},
@@ -128,47 +156,54 @@ void JournalWriter::add(std::int64_t number, std::string_view record) {
         const Amount amount = read_amount(stored);
         cents[i] = i == 0 ? cents_of(amount) : cents_of_single(amount);
         if (amount.ok()) continue;
-        notes.push_back(note_start() + amount_fields[i].name + " \"" + journal_text(stored) +
-                        (amount.status == Amount::Status::not_a_number ? "\" is not a number"
-                                                                       : "\" is out of range") +
-                        "; taken as " + money_text(cents[i]));
+        note_start();
+        notes_ += amount_fields[i].name;
+        notes_ += " \"";
+        append_journal_text(notes_, stored);
+        notes_ += amount.status == Amount::Status::not_a_number ? "\" is not a number"
+                                                                : "\" is out of range";
+        notes_ += "; taken as ";
+        append_money(notes_, cents[i]);
+        notes_ += '\n';
     }
     const auto [charge, tax, delivery, payment] = cents;
-    if (!notes.empty()) marked_.push_back(number);
+    if (!notes_.empty()) marked_.push_back(number);
 
-    out_ += *date;
-    out_ += " (";
-    append_number(out_, number);
-    out_ += ')';
-    out_ += ' ';
-    const std::size_t before_description = out_.size();
-    append_journal_text(out_, T::description_field.of(record));
-    if (out_.size() == before_description) out_.pop_back();  // no description: no blank
-    out_ += '\n';
-    for (const std::string& note : notes) {
-        out_ += "    ; ";
-        out_ += note;
-        out_ += '\n';
+    char entry[entry_room];
+    char* p = put(entry, {date, sizeof date});
+    p = put(p, " (");
+    p = put_number(p, number);
+    *p++ = ')';
+    char* const before_description = p;
+    *p++ = ' ';
+    p = put_journal_text(p, T::description_field.of(record));
+    if (p == before_description + 1) p = before_description;  // no description: no blank
+    *p++ = '\n';
+    if (!notes_.empty()) {
+        out_.append(entry, p);
+        out_ += notes_;
+        p = entry;
     }
+    char* const postings = p;
 
-    const std::string& receivable = account_of(last, first);
-    bool posted = false;
-    auto post = [&](std::string_view account, std::int64_t amount) {
-        if (amount == 0) return;
-        posting(account, amount);
-        posted = true;
+    static const PostingHead opening("Equity:Opening Balances"), sales("Income:Sales"),
+        sales_tax("Liabilities:Sales Tax"), delivery_income("Income:Delivery"), cash("Assets:Cash");
+    const PostingHead& receivable = account_of(last, first);
+    auto post = [&](const PostingHead& account, std::int64_t amount) {
+        if (amount != 0) p = put_posting(p, account, amount);
     };
     // The charge holds the tax and the delivery; the rest is the sale (or,
     // brought forward, the opening balance), so the entry balances exactly.
     post(receivable, charge);
-    post(kind == Kind::brought_forward ? "Equity:Opening Balances" : "Income:Sales",
-         -(charge - tax - delivery));
-    post("Liabilities:Sales Tax", -tax);
-    post("Income:Delivery", -delivery);
-    post("Assets:Cash", payment);
+    post(kind == Kind::brought_forward ? opening : sales, -(charge - tax - delivery));
+    post(sales_tax, -tax);
+    post(delivery_income, -delivery);
+    post(cash, payment);
     post(receivable, -payment);
-    if (!posted) posting(receivable, 0);  // a cleared record: an entry of nothing
-    out_ += '\n';
+    // A cleared record: an entry of nothing.
+    if (p == postings) p = put_posting(p, receivable, 0);
+    *p++ = '\n';
+    out_.append(entry, p);
 }
 
 }  // namespace px::exporting

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -567,6 +569,37 @@ TEST(Csv, NumbersAreDecimals) {
     EXPECT_EQ(decimal_text(12345680), "12345680");
     EXPECT_EQ(decimal_text(-0.0), "0");
     EXPECT_EQ(decimal_text(1e300 * 1e300), "");
+}
+
+// The decimals are the shortest fixed digits that read back as the value,
+// as to_chars gives them, also where a short text is sought first: every
+// thousandth to 3000, every cent near the 15 digits, amounts typed with up
+// to ten places, floats as the shop stores them, and values of every size.
+TEST(Csv, DecimalsAreTheShortestFixedDigits) {
+    std::vector<double> values;
+    for (int i = 0; i <= 3000000; ++i) values.push_back(i / 1000.0);
+    for (std::int64_t c = 99999999999000; c <= 100000000001000; ++c) values.push_back(c / 100.0);
+    std::mt19937_64 rng(1994);
+    std::uniform_real_distribution<double> exponent(-12.0, 17.0);
+    for (int i = 0; i < 300000; ++i) {
+        const double v = std::pow(10.0, exponent(rng));
+        const int places = static_cast<int>(rng() % 11);
+        values.push_back(v);
+        values.push_back(std::round(v * std::pow(10.0, places)) / std::pow(10.0, places));
+        values.push_back(static_cast<double>(static_cast<float>(v)));
+    }
+    for (double v : {0.1, 0.3, 1e-10, 1.5e-10, 123456789012345.0, 999999999999999.0, 1e15, 1e16,
+                     9007199254740993.0, 0.1 + 0.2, 1.0 / 3, 2.5e-324, 1.7976931348623157e308})
+        values.push_back(v);
+    for (double v : values)
+        for (double signed_value : {v, -v}) {
+            if (signed_value == 0) continue;
+            char expected[400];
+            char* end = std::to_chars(expected, expected + sizeof expected, signed_value,
+                                      std::chars_format::fixed)
+                            .ptr;
+            ASSERT_EQ(decimal_text(signed_value), std::string(expected, end)) << signed_value;
+        }
 }
 
 TEST(Csv, TransactionRowsHoldEveryField) {
