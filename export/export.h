@@ -160,8 +160,8 @@ private:
     };
     std::string& out_;
     Marked marked_;
-    std::string notes_;  // the notes of the record at hand, kept for the next
-    char last_good_date_[10] = {};
+    std::string notes_;             // the notes of the record at hand, kept for the next
+    char last_good_date_[10] = {};  // the last date that could be read, as stored
     bool has_good_date_ = false;
     std::vector<Slot> slots_ = std::vector<Slot>(1024);
     std::vector<PostingHead> accounts_;

@@ -225,9 +225,11 @@ bool put_journal_date(std::string_view field, char* iso) {
     const int month = number(0, 2), day = number(3, 2), year = number(6, 4);
     if (year < 1900 || month < 1 || month > 12 || day < 1 || day > days_in_month(month, year))
         return false;
-    const char out[10] = {field[6], field[7], field[8], field[9], '-',
-                          field[0], field[1], '-',      field[3], field[4]};
-    std::memcpy(iso, out, sizeof out);
+    std::memcpy(iso, field.data() + 6, 4);
+    iso[4] = '-';
+    std::memcpy(iso + 5, field.data(), 2);
+    iso[7] = '-';
+    std::memcpy(iso + 8, field.data() + 3, 2);
     return true;
 }
 

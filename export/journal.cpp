@@ -123,10 +123,12 @@ void JournalWriter::add(std::int64_t number, std::string_view record) {
         notes_ += ": ";
     };
 
+    // The date goes straight to the entry; the last good one is kept as
+    // stored and written again for a record whose own date cannot be read.
+    char entry[entry_room];
     const std::string_view stored_date = T::date_field.of(record);
-    char date[10];
-    if (put_journal_date(stored_date, date)) {
-        std::memcpy(last_good_date_, date, sizeof date);
+    if (put_journal_date(stored_date, entry)) {
+        std::memcpy(last_good_date_, stored_date.data(), sizeof last_good_date_);
         has_good_date_ = true;
     } else {
         note_start();
@@ -135,10 +137,10 @@ void JournalWriter::add(std::int64_t number, std::string_view record) {
         notes_ += "\" cannot be read; ";
         if (has_good_date_) {
             notes_ += "dated as the record before it";
-            std::memcpy(date, last_good_date_, sizeof date);
+            put_journal_date({last_good_date_, sizeof last_good_date_}, entry);
         } else {
             notes_ += "no good date before it, dated 1900-01-01";
-            std::memcpy(date, "1900-01-01", sizeof date);
+            std::memcpy(entry, "1900-01-01", 10);
         }
         notes_ += '\n';
     }
@@ -169,8 +171,7 @@ void JournalWriter::add(std::int64_t number, std::string_view record) {
     const auto [charge, tax, delivery, payment] = cents;
     if (!notes_.empty()) marked_.push_back(number);
 
-    char entry[entry_room];
-    char* p = put(entry, {date, sizeof date});
+    char* p = entry + 10;
     p = put(p, " (");
     p = put_number(p, number);
     *p++ = ')';
