@@ -58,14 +58,27 @@ bool names_a_shop_file(const std::filesystem::path& output, const std::filesyste
     return false;
 }
 
+// The printer's file, by any name or link that leads to it.
+bool is_the_printer_file(const std::filesystem::path& output,
+                         const std::filesystem::path& printer) {
+    if (printer.empty()) return false;
+    std::error_code ec;
+    if (std::filesystem::equivalent(output, printer, ec)) return true;
+    const auto a = std::filesystem::weakly_canonical(output, ec);
+    if (ec) return false;
+    const auto b = std::filesystem::weakly_canonical(printer, ec);
+    return !ec && a == b;
+}
+
 // An output that is a link is replaced at the file it points to, so the
 // link's target must not be a shop file either.
-bool is_shop_file(const std::filesystem::path& output, const std::filesystem::path& data_dir) {
-    if (names_a_shop_file(output, data_dir)) return true;
+bool is_shop_file(const std::filesystem::path& output, const Options& options) {
+    if (names_a_shop_file(output, options.data_dir)) return true;
+    if (is_the_printer_file(output, options.printer_file)) return true;
     std::error_code ec;
     if (!std::filesystem::is_symlink(output, ec)) return false;
     const auto target = std::filesystem::weakly_canonical(output, ec);
-    return !ec && names_a_shop_file(target, data_dir);
+    return !ec && names_a_shop_file(target, options.data_dir);
 }
 
 template <class Writer>
@@ -127,7 +140,7 @@ int run_export(const exporting::Options& options) {
                      options.data_dir.string().c_str());
         return 1;
     }
-    if (options.output && is_shop_file(*options.output, options.data_dir)) {
+    if (options.output && is_shop_file(*options.output, options)) {
         std::fprintf(stderr, "petalyx --export: %s is one of the shop's files; choose another\n",
                      options.output->string().c_str());
         return 2;

@@ -29,6 +29,9 @@ struct Options {
     Format format = Format::ledger;
     std::filesystem::path data_dir = ".";
     std::optional<std::filesystem::path> output;  // standard output when empty
+    // The file the shop's printer setting appends its jobs to (file:PATH),
+    // which an export must not write over either; empty for any other.
+    std::filesystem::path printer_file;
 };
 // "ledger", "csv-accounts", "csv-transactions".
 std::optional<Format> format_named(std::string_view name);

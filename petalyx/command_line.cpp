@@ -7,6 +7,7 @@
 
 #include "export/batch.h"
 #include "petalyx/statements_pdf.h"
+#include "platform/settings.h"
 
 namespace px {
 namespace {
@@ -31,6 +32,13 @@ std::optional<StatementsPdfCommand> statements_pdf_of(
             command->error = name + " does not go with --statements-pdf";
     }
     return command;
+}
+
+// An export must not write over the file the printer setting appends to.
+BatchCommand with_printer_file(BatchCommand batch) {
+    batch.export_options.printer_file =
+        printer_file_of(load_install_settings(batch.data_dir), batch.data_dir);
+    return batch;
 }
 
 }  // namespace
@@ -84,7 +92,7 @@ PetalyxStart start_petalyx_command_line(int argc, const char* const* argv) {
             start.data_dir = batch.data_dir;
             return start;
         default:
-            start.status = run_batch_command(batch);
+            start.status = run_batch_command(with_printer_file(batch));
             return start;
     }
 }

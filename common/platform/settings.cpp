@@ -36,6 +36,15 @@ Paper paper_of(std::string text, Paper delivered) {
 
 }  // namespace
 
+std::filesystem::path printer_file_of(const InstallSettings& settings,
+                                      const std::filesystem::path& data_dir) {
+    constexpr std::string_view file_form = "file:";
+    if (!settings.printer.starts_with(file_form)) return {};
+    const std::filesystem::path path(settings.printer.substr(file_form.size()));
+    if (path.empty()) return {};
+    return path.is_absolute() ? path : data_dir / path;
+}
+
 InstallSettings load_install_settings(const std::filesystem::path& data_dir) {
     // Read without blocking: a FIFO or a device named like the file is no
     // file. The mode looked at is that of the text read.

@@ -45,6 +45,10 @@ struct InstallSettings {
 };
 
 InstallSettings load_install_settings(const std::filesystem::path& data_dir);
+// The file a "file:PATH" printer appends its jobs to (a relative PATH is in
+// the data folder); empty for any other destination.
+std::filesystem::path printer_file_of(const InstallSettings& settings,
+                                      const std::filesystem::path& data_dir);
 // Puts the settings' file-creation mask in force, when they name one.
 void apply_umask(const InstallSettings& settings);
 // The settings of an INI text; what it lacks keeps the delivered value.

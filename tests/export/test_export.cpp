@@ -904,6 +904,60 @@ TEST(ExportCommand, RefusesToWriteOverTheShopsFiles) {
     EXPECT_EQ(files_in(data.path()), (std::set<std::string>{"MASTER.DAT", "names.dat"}));
 }
 
+// The file the printer setting appends the shop's printouts to is kept as
+// well, by whatever name or link the output reaches it; a file beside it is not.
+TEST(ExportCommand, RefusesToWriteOverThePrintersFile) {
+    struct Case {
+        std::string what;
+        std::string printer;  // PETALYX.INI's printer, {elsewhere} for the other folder
+        std::string output;   // the output, {data} or {elsewhere} for the folders
+        int status;
+    } cases[] = {
+        {"a file in the data folder", "file:JOURNAL.TXT", "{data}/JOURNAL.TXT", 2},
+        {"not made yet", "file:LATER.TXT", "{data}/LATER.TXT", 2},
+        {"in a folder of the data folder", "file:paper/shop.prn", "{data}/paper/../paper/shop.prn",
+         2},
+        {"named with its whole path", "file:{elsewhere}/shop.prn", "{elsewhere}/shop.prn", 2},
+        {"through a link", "file:JOURNAL.TXT", "{elsewhere}/link", 2},
+        {"a file beside it", "file:JOURNAL.TXT", "{data}/ledger.journal", 0},
+        {"another destination", "cups:SHOP", "{data}/JOURNAL.TXT", 0},
+    };
+    for (const Case& c : cases) {
+        TempDir data, elsewhere;
+        auto place = [&](std::string text) {
+            for (auto [mark, dir] :
+                 {std::pair{std::string("{data}"), data.path().string()},
+                  std::pair{std::string("{elsewhere}"), elsewhere.path().string()}})
+                for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark))
+                    text.replace(at, mark.size(), dir);
+            return text;
+        };
+        data.write("MASTER.DAT", transaction_record(roses));
+        data.write("PETALYX.INI", "printer = " + place(c.printer) + "\n");
+        std::filesystem::create_directory(data / "paper");
+        data.write("JOURNAL.TXT", "the printouts\n");
+        data.write("paper/shop.prn", "the printouts\n");
+        elsewhere.write("shop.prn", "the printouts\n");
+        std::filesystem::create_symlink(data / "JOURNAL.TXT", elsewhere / "link");
+
+        const Streams run = run_export_caught(
+            {"ledger", "--data", data.path().string(), "--output", place(c.output)});
+        EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
+        if (c.status == 2) {
+            EXPECT_NE(run.err.find("is one of the shop's files"), std::string::npos) << c.what;
+            EXPECT_EQ(data.read("JOURNAL.TXT"), "the printouts\n") << c.what;
+            EXPECT_EQ(data.read("paper/shop.prn"), "the printouts\n") << c.what;
+            EXPECT_EQ(elsewhere.read("shop.prn"), "the printouts\n") << c.what;
+            EXPECT_FALSE(std::filesystem::exists(data / "LATER.TXT")) << c.what;
+        } else {
+            EXPECT_NE(
+                data.read(std::filesystem::path(place(c.output)).filename().string()).find("ROSES"),
+                std::string::npos)
+                << c.what;
+        }
+    }
+}
+
 // An output that is a link to anything but a file (a device, a FIFO, a
 // folder, a socket, nothing) is refused before anything is written.
 TEST(ExportCommand, AnOutputLinkedToAnythingButAFileIsRefused) {
