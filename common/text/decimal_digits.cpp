@@ -21,20 +21,26 @@ Decimal sixteen_digits(double magnitude) {
     return d;
 }
 
-namespace {
-
-// The digits themselves: d.ddddddddddddddde+x, the cents cut from them and
-// the first digit cut off deciding the rounding.
-std::int64_t cents_from_digits(double magnitude) {
+SixteenDigits sixteen_digit_chars(double magnitude) {
+    // d.ddddddddddddddde+x
     char text[40];
     const char* end =
         std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 15).ptr;
-    char digits[16];
-    digits[0] = text[0];
-    for (int i = 1; i < 16; ++i) digits[i] = text[i + 1];
-    int exponent = 0;
-    std::from_chars(text + (text[18] == '+' ? 19 : 18), end, exponent);
-    const int keep = exponent + 3;
+    SixteenDigits d;
+    d.digits[0] = text[0];
+    for (int i = 1; i < 16; ++i) d.digits[i] = text[i + 1];
+    std::from_chars(text + (text[18] == '+' ? 19 : 18), end, d.exponent);
+    return d;
+}
+
+namespace {
+
+// The cents cut from the 16 digits, the first digit cut off deciding the
+// rounding.
+std::int64_t cents_from_digits(double magnitude) {
+    const SixteenDigits sixteen = sixteen_digit_chars(magnitude);
+    const char* digits = sixteen.digits;
+    const int keep = sixteen.exponent + 3;
     if (keep < 0) return 0;
     std::int64_t cents = 0;
     for (int i = 0; i < keep && i < 16; ++i) cents = cents * 10 + (digits[i] - '0');

@@ -19,6 +19,13 @@ struct Decimal {
 // The exact value to 16 significant digits.
 Decimal sixteen_digits(double magnitude);
 
+// The same 16 digits without allocating: d1.d2...d16 x 10^exponent.
+struct SixteenDigits {
+    char digits[16];
+    int exponent = 0;
+};
+SixteenDigits sixteen_digit_chars(double magnitude);
+
 // Rounds a digit string half away from zero to `keep` significant digits.
 void round_digits(Decimal& d, std::size_t keep);
 

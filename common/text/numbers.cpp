@@ -75,14 +75,10 @@ ShortText number_chars(float f) {
     }
     // Otherwise the steps of number_to_text on digits held here: 16 digits,
     // rounded half away from zero to 7, trailing zeros dropped.
-    char text[40];
-    const char* end =
-        std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 15).ptr;
+    const SixteenDigits sixteen = sixteen_digit_chars(magnitude);
     char digits[17];
-    digits[0] = text[0];
-    for (int i = 1; i < 16; ++i) digits[i] = text[i + 1];
-    int exponent = 0;
-    std::from_chars(text + (text[18] == '+' ? 19 : 18), end, exponent);
+    std::copy(sixteen.digits, sixteen.digits + 16, digits);
+    int exponent = sixteen.exponent;
     int count = 7;
     if (digits[7] >= '5') {
         int i = 7;
