@@ -163,3 +163,15 @@ no_job_left() {
 printer() {
     printf 'printer = %s\nspooler_timeout = %s\n' "$1" "${2:-30}" >"$E2E_DIR/PETALYX.INI"
 }
+
+# PETALYX started on a new shop printing to PRINTER.TXT, with two customers
+# who each ordered once, at the main menu.
+start_shop_of_two_customers() {
+    write_config
+    printer "file:PRINTER.TXT"
+    start petalyx
+    wait_for "PRESS ANY KEY TO CONTINUE >"
+    send Space
+    new_account smith john "12 maple dr" "springfield il" 60003 "217 555 0103" 2 roses 10 5
+    new_account adams mary "4 pine rd" "decatur il" 62521 "217 555 9876" 1 "funeral spray" 40 0
+}

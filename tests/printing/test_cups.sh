@@ -59,13 +59,7 @@ lpadmin -p "$slow" -E -v "testdev:$testdev" -P "$here/passthrough.ppd" 2>"$E2E_R
     fail "lpadmin: $(cat "$E2E_ROOT/lpadmin.err")"
 lpstat -p "$queue" | grep -q enabled || fail "the queue is not enabled"
 
-write_config
-printer "file:PRINTER.TXT"
-start petalyx
-wait_for "PRESS ANY KEY TO CONTINUE >"
-send Space
-new_account smith john "12 maple dr" "springfield il" 60003 "217 555 0103" 2 roses 10 5
-new_account adams mary "4 pine rd" "decatur il" 62521 "217 555 9876" 1 "funeral spray" 40 0
+start_shop_of_two_customers
 
 print_statements
 expect_eq "$printed" yes "statements printed to the file"

@@ -79,13 +79,7 @@ left_edge() {
     pdftotext -bbox "$1" - | sed -n 's/.*<word xMin="\([0-9.]*\)".*/\1/p' | sort -n | head -n 1
 }
 
-write_config
-printer "file:PRINTER.TXT"
-start petalyx
-wait_for "PRESS ANY KEY TO CONTINUE >"
-send Space
-new_account smith john "12 maple dr" "springfield il" 60003 "217 555 0103" 2 roses 10 5
-new_account adams mary "4 pine rd" "decatur il" 62521 "217 555 9876" 1 "funeral spray" 40 0
+start_shop_of_two_customers
 
 # The printer text of the statements, from the file destination.
 print_statements
