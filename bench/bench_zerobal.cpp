@@ -68,16 +68,21 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }
 
 // `cp` of both files and `sync` of the copies: what writing them anew costs.
+// The copies go afterwards, untimed, and long before the clearing runs: a
+// virtual machine hands memory that was just freed back faster than memory
+// freed a while ago, and neither side is to start with the other's.
 double copy_and_sync(const Shop& s) {
-    std::filesystem::remove_all(s.copies);
     std::filesystem::create_directory(s.copies);
     const auto start = std::chrono::steady_clock::now();
+    double took = -1;
+    bool copied = true;
     for (const char* f : {transactions_file, accounts_file})
-        if (run({"cp", (s.data / f).string(), (s.copies / f).string()}) != 0) return -1;
-    if (run({"sync", (s.copies / transactions_file).string(),
-             (s.copies / accounts_file).string()}) != 0)
-        return -1;
-    return seconds_since(start);
+        copied = copied && run({"cp", (s.data / f).string(), (s.copies / f).string()}) == 0;
+    if (copied && run({"sync", (s.copies / transactions_file).string(),
+                       (s.copies / accounts_file).string()}) == 0)
+        took = seconds_since(start);
+    std::filesystem::remove_all(s.copies);
+    return took;
 }
 
 struct Clearing {
@@ -114,9 +119,14 @@ void clearing_benchmark(benchmark::State& state, const std::string& keys) {
     long peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        // Each side starts with nothing left to write to disk.
         s.fresh_data();
-        copying += copy_and_sync(s);
+        ::sync();
+        const double copied = copy_and_sync(s);
+        if (copied < 0) state.SkipWithError("cp or sync failed");
+        copying += copied;
         s.fresh_data();
+        ::sync();
         state.ResumeTiming();
         const Clearing c = clear_with_keys(s, keys);
         state.SetIterationTime(c.seconds);
