@@ -36,14 +36,20 @@ inline void run_program_file(std::vector<std::string> args) {
         throw std::runtime_error(args[0] + " failed");
 }
 
-// Seconds that `cp from to` for each target and one `sync` take; the
+// Seconds that `cp from to` for each target and a `sync` of the copies
+// take (of the copies only, as the job flushes only its own files: what
+// other programs on the machine have to write is not the job's limit); the
 // copies are removed afterwards (not timed).
 inline double cp_and_sync(const std::filesystem::path& from,
                           const std::vector<std::filesystem::path>& targets) {
     ::sync();
     const auto start = std::chrono::steady_clock::now();
-    for (const auto& to : targets) run_program_file({"cp", from.string(), to.string()});
-    run_program_file({"sync"});
+    std::vector<std::string> sync_copies = {"sync"};
+    for (const auto& to : targets) {
+        run_program_file({"cp", from.string(), to.string()});
+        sync_copies.push_back(to.string());
+    }
+    run_program_file(sync_copies);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     for (const auto& to : targets) std::filesystem::remove(to);
     return took.count();
