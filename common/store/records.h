@@ -257,6 +257,11 @@ public:
     std::size_t read_into(std::int64_t offset, char* buffer, std::size_t max) const {
         return read_at(offset, buffer, max);
     }
+    // Lets the bytes from `offset` leave the page cache (a file about to be
+    // replaced, whose pages freeing it would otherwise free all at once).
+    // Only a hint: the bytes stay, and a later read finds them on disk.
+    // Safe from another thread while this one reads.
+    void drop_cached(std::int64_t offset, std::int64_t length) const;
     // Writes bytes at `offset` with one write; FileFailure when refused.
     void write_bytes(std::int64_t offset, std::string_view bytes);
     // Cuts the file to `size` bytes.

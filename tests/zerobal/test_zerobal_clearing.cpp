@@ -272,6 +272,41 @@ TEST(Clearing, FiveRecordsStayAt660Bytes) {
     }
 }
 
+// A shop of many records cleared while the old file's pages are let go
+// behind the pass (sixteen small blocks at a time, on another thread): the
+// new files hold every byte as a single pass would have left them, and
+// when nothing is cleared the old file stays whole.
+TEST(Clearing, ManyRecordsClearedWhileTheOldFileIsLetGoBehindThePass) {
+    std::vector<TransactionFields> many, smi_j, wiped_all;
+    for (int i = 0; i < 60; ++i)
+        for (const TransactionFields& t : shop_transactions()) {
+            many.push_back(t);
+            const bool smi_j_own = t.last.starts_with("SMI") && t.first.starts_with("J");
+            smi_j.push_back(smi_j_own ? cleared(t) : t);
+            wiped_all.push_back(wiped(t));
+        }
+    struct Case {
+        std::vector<std::string> typed;
+        std::string keys, master_after, names_after;
+    };
+    const Case cases[] = {
+        {{"SMI", "J"}, "Y ", record_file(smi_j), smi_j_names},
+        {{"WIPE UP", "", ""}, " ", record_file(wiped_all), all_cleared_names()},
+        {{"NOBODY", "J"}, " ", record_file(many), shop_names},
+    };
+    set_stream_block_bytes(TransactionRecord::size);
+    for (const Case& c : cases) {
+        ClearingRun r;
+        r.dir.write("MASTER.DAT", record_file(many));
+        r.dir.write("NAMES.DAT", shop_names);
+        r.lines(c.typed).fake.type(c.keys);
+        EXPECT_EQ(r.run().chained_to, "PETALYX.EXE") << c.typed[0];
+        EXPECT_EQ(r.dir.read("MASTER.DAT"), c.master_after) << c.typed[0];
+        EXPECT_EQ(r.dir.read("NAMES.DAT"), c.names_after) << c.typed[0];
+    }
+    set_stream_block_bytes(0);
+}
+
 // A missing file is created empty by its opening and nothing is changed;
 // an empty file has nothing to change.
 TEST(Clearing, EmptyOrMissingDataFiles) {
