@@ -5,10 +5,8 @@
 // the failure screen, and PETALYX.
 #include <chrono>
 #include <cstring>
-#include <future>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
@@ -68,42 +66,6 @@ private:
     std::chrono::steady_clock::time_point last_{};
 };
 
-// The old file's pages that a pass has read leave the page cache on
-// another core while the pass goes on: the old file is freed when the new
-// one takes its name, and freeing a large file's pages all at once there
-// held the job up for a good part of a copy's time.
-class DropBehind {
-public:
-    explicit DropBehind(const RecordFile& file) : file_(file) {}
-    ~DropBehind() {
-        if (pending_.valid()) pending_.wait();
-    }
-    DropBehind(const DropBehind&) = delete;
-    DropBehind& operator=(const DropBehind&) = delete;
-
-    // The pass has read up to `end`.
-    void read_up_to(std::int64_t end) {
-        // Sixteen blocks at a time: a few threads for a file of a million
-        // transactions.
-        if (end - dropped_ < 16 * static_cast<std::int64_t>(stream_block_bytes())) return;
-        if (pending_.valid()) pending_.wait();
-        try {
-            pending_ = std::async(std::launch::async,
-                                  [&file = file_, from = dropped_, length = end - dropped_] {
-                                      file.drop_cached(from, length);
-                                  });
-        } catch (const std::system_error&) {
-            return;  // no thread to be had: the pages go when the file does
-        }
-        dropped_ = end;
-    }
-
-private:
-    const RecordFile& file_;
-    std::int64_t dropped_ = 0;
-    std::future<void> pending_;
-};
-
 // Copies a data file into its new file a block of whole records at a
 // time; `clear(record)` says whether a record is to be cleared, and a
 // cleared one gets `tail` from `tail_at` on. A partial record at the end
@@ -119,7 +81,7 @@ std::int64_t stream_records(const RecordFile& from, FileReplacement& to, std::si
     const std::int64_t total = from.size_in_bytes();
     std::int64_t cleared = 0;
     changed = false;
-    DropBehind drop(from);
+    DropBehind drop = from.drop_behind();
     for (std::int64_t at = 0; at < total;) {
         const std::size_t want =
             static_cast<std::size_t>(std::min<std::int64_t>(block_bytes, total - at));
@@ -137,7 +99,7 @@ std::int64_t stream_records(const RecordFile& from, FileReplacement& to, std::si
         }
         to.write(std::string_view(block.data(), got));
         at += static_cast<std::int64_t>(got);
-        drop.read_up_to(at);
+        drop.read_up_to(static_cast<off_t>(at));
         pace.tick();
     }
     return cleared;

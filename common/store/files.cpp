@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "store/folder_lock.h"
@@ -528,6 +529,24 @@ void copy_file_whole(const std::filesystem::path& from, const std::filesystem::p
     FileReplacement replacement(to, ReplaceRules{follow_link, rights_in(st)});
     replacement.copy_from(source.get());
     replacement.commit();
+}
+
+DropBehind::~DropBehind() {
+    if (pending_.valid()) pending_.wait();
+}
+
+void DropBehind::read_up_to(off_t end) {
+    if (end - dropped_ < 16 * static_cast<off_t>(stream_block_bytes())) return;
+    if (pending_.valid()) pending_.wait();
+    try {
+        pending_ =
+            std::async(std::launch::async, [fd = fd_, from = dropped_, length = end - dropped_] {
+                ::posix_fadvise(fd, from, length, POSIX_FADV_DONTNEED);
+            });
+    } catch (const std::system_error&) {
+        return;  // no thread to be had: the pages go when the file does
+    }
+    dropped_ = end;
 }
 
 void erase_file(const std::filesystem::path& path) {

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -231,6 +232,30 @@ std::optional<FileRights> rights_of(const std::filesystem::path& path);
 // or "Cannot read".
 void copy_file_whole(const std::filesystem::path& from, const std::filesystem::path& to,
                      bool follow_link = true);
+
+// The pages of a file that a job reads through once and then replaces
+// leave the page cache on another thread while the job goes on (a hint:
+// the bytes stay on disk): the old file is freed when the new one takes its
+// name, and freeing a large file's pages all at once there held the job up
+// for a good part of a copy's time. Sixteen stream blocks at a time.
+//
+//   DropBehind drop(fd);
+//   ... read up to `at`, write ...
+//   drop.read_up_to(at);
+class DropBehind {
+public:
+    explicit DropBehind(int fd) : fd_(fd) {}
+    ~DropBehind();
+    DropBehind(const DropBehind&) = delete;
+    DropBehind& operator=(const DropBehind&) = delete;
+    // The job has read the file up to `end`.
+    void read_up_to(off_t end);
+
+private:
+    int fd_;
+    off_t dropped_ = 0;
+    std::future<void> pending_;
+};
 
 // Removes a file; a missing one is not an error. Failure with the reason.
 void erase_file(const std::filesystem::path& path);

@@ -265,12 +265,6 @@ std::int64_t RecordFile::size_in_bytes() const {
     return file_size(fd_, path_);
 }
 
-void RecordFile::drop_cached(std::int64_t offset, std::int64_t length) const {
-    if (fd_)
-        ::posix_fadvise(fd_.get(), static_cast<off_t>(offset), static_cast<off_t>(length),
-                        POSIX_FADV_DONTNEED);
-}
-
 std::int64_t RecordFile::offset_of(double n) const {
     return (record_number(n, record_size_, path_) - 1) * static_cast<std::int64_t>(record_size_);
 }

@@ -257,11 +257,9 @@ public:
     std::size_t read_into(std::int64_t offset, char* buffer, std::size_t max) const {
         return read_at(offset, buffer, max);
     }
-    // Lets the bytes from `offset` leave the page cache (a file about to be
-    // replaced, whose pages freeing it would otherwise free all at once).
-    // Only a hint: the bytes stay, and a later read finds them on disk.
-    // Safe from another thread while this one reads.
-    void drop_cached(std::int64_t offset, std::int64_t length) const;
+    // The file's pages let go behind a job that reads it through once
+    // before replacing it (DropBehind); the file stays open meanwhile.
+    DropBehind drop_behind() const { return DropBehind(fd_.get()); }
     // Writes bytes at `offset` with one write; FileFailure when refused.
     void write_bytes(std::int64_t offset, std::string_view bytes);
     // Cuts the file to `size` bytes.
