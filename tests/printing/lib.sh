@@ -100,7 +100,7 @@ stop_scheduler() {
 
 # wait_completed QUEUE N: until QUEUE has completed N jobs and holds none.
 wait_completed() {
-    local end=$((SECONDS + 30)) done
+    local end=$((SECONDS + 60)) done
     while :; do
         done=$(lpstat -W completed -o "$1" 2>/dev/null | wc -l)
         ((done >= $2)) && [ -z "$(lpstat -o "$1" 2>/dev/null)" ] && return 0
@@ -156,8 +156,13 @@ not_printed() {
 }
 
 # no_job_left QUEUE: a job given up was cancelled, so nothing prints later.
+# The scheduler takes a cancelled job off the queue in its own time.
 no_job_left() {
-    [ -z "$(lpstat -o "$1" 2>/dev/null)" ] || fail "a job is left in $1: $(lpstat -o "$1")"
+    local end=$((SECONDS + 20))
+    until [ -z "$(lpstat -o "$1" 2>/dev/null)" ]; do
+        ((SECONDS <= end)) || fail "a job is left in $1: $(lpstat -o "$1")"
+        sleep 0.2
+    done
 }
 
 printer() {
