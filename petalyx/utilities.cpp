@@ -1,7 +1,6 @@
 // Housekeeping of the data files: the backup of every .DAT file to drive A,
 // deleting accounts by marking them, and the list of all accounts.
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -118,17 +117,6 @@ std::string within_row(std::string text) {
 
 std::string accounts_text(std::size_t count) {
     return std::to_string(count) + (count == 1 ? " ACCOUNT" : " ACCOUNTS");
-}
-
-// The balance of the list in single precision; a stored text too large for
-// one is shown as it stands rather than stopping the list.
-std::string shown_balance(std::string_view field) {
-    const auto value = static_cast<float>(text_to_number(field));
-    if (std::isfinite(value)) return format_mask("######.##", value);
-    std::string_view text = field;
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return fit_right(text, 9);
 }
 
 void print_list_heading(Console& screen) {
@@ -310,7 +298,7 @@ Next list_accounts(Petalyx& ctx) {
                 ScreenOut out(screen);
                 out.text(A::first_name_field.of(record)).zone().text(A::last_name_field.of(record));
                 out.text(" ").text(A::phone_field.of(record)).text("     ");
-                out.text(shown_balance(A::balance_field.of(record))).end_line();
+                out.text(listed_balance(A::balance_field.of(record))).end_line();
                 if (++lines < accounts_per_page) return;
                 screen.print_at(22, 25, "(* firstname )= deleted account");
                 screen.print_at(23, 13, "<< Press any key to continue 'T' FOR TOP OR X TO QUIT >>");
