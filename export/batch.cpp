@@ -2,7 +2,8 @@
 #include "export/batch.h"
 
 #include <cstdio>
-#include <ctime>
+
+#include "text/clock_text.h"
 
 namespace px {
 
@@ -20,16 +21,6 @@ BatchCommand usage(std::string why) {
     command.kind = BatchCommand::Kind::usage_error;
     command.error = std::move(why);
     return command;
-}
-
-// The system date, MM-DD-YYYY, as the programs show it.
-std::string today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%m-%d-%Y", &local);
-    return text;
 }
 
 }  // namespace
@@ -97,7 +88,8 @@ int run_batch_command(const BatchCommand& command) {
         case Kind::check:
             return run_check(command.data_dir);
         case Kind::aging_report:
-            return run_aging_report(command.data_dir, command.as_of.value_or(today()),
+            return run_aging_report(command.data_dir,
+                                    command.as_of.value_or(local_clock_text("%m-%d-%Y")),
                                     command.report_format);
         case Kind::terminal:
         case Kind::usage_error:

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "store/files.h"
 #include "store/folder_lock.h"
 #include "store/records.h"
+#include "text/clock_text.h"
 
 namespace px {
 namespace {
@@ -26,15 +26,6 @@ namespace {
 int refuse(const std::string& why) {
     std::fprintf(stderr, "petalyx --statements-pdf: %s\n", why.c_str());
     return 1;
-}
-
-std::string today_text() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[16];
-    std::size_t n = std::strftime(text, sizeof text, "%m-%d-%Y", &local);
-    return std::string(text, n);
 }
 
 // NAMES.DAT's accounts in the order the statement run puts them, without
@@ -124,7 +115,7 @@ int run_statements_pdf(const std::filesystem::path& folder_arg,
         // With no transaction file there is no statement, only the totals.
         if (!transactions.is_open()) ordered.clear();
 
-        const std::string today = today_text();
+        const std::string today = local_clock_text("%m-%d-%Y");
         InstallSettings settings = load_install_settings(data_dir);
         settings.printer = "pdf:" + folder.string();
         auto job = open_printer_destination(settings, data_dir, {}, "PETALYX statements " + today);

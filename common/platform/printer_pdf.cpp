@@ -7,26 +7,17 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <ctime>
 #include <set>
 #include <string>
 
 #include "platform/pdf_pages.h"
 #include "platform/printer_jobs.h"
 #include "store/files.h"
+#include "text/clock_text.h"
 #include "text/cp437.h"
 
 namespace px {
 namespace {
-
-std::string local_stamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::size_t n = std::strftime(text, sizeof text, "%m-%d-%Y_%H%M%S", &local);
-    return std::string(text, n);
-}
 
 class PdfJob : public PrintJob {
 public:
@@ -42,7 +33,7 @@ public:
                           ": Not a directory");
         name_ = title_;
         name_ += '_';
-        name_ += local_stamp();
+        name_ += local_clock_text("%m-%d-%Y_%H%M%S");
     }
     // A document cut off by a failure is not written: its PDF would look whole.
     ~PdfJob() override = default;

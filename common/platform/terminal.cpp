@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <deque>
 #include <exception>
 #include <optional>
@@ -37,6 +36,7 @@
 #include "store/failure_log.h"
 #include "store/files.h"
 #include "store/folder_lock.h"
+#include "text/clock_text.h"
 #include "text/cp437.h"
 
 // Last: curses defines macros (border, clear, ...) that clash with our names.
@@ -611,22 +611,11 @@ void TerminalPlatform::pause(int milliseconds) {
     if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-namespace {
-std::string local_time_text(const char* format) {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[16];
-    std::size_t n = std::strftime(text, sizeof text, format, &local);
-    return std::string(text, n);
-}
-}  // namespace
-
 std::string TerminalPlatform::date_text() {
-    return local_time_text("%m-%d-%Y");
+    return local_clock_text("%m-%d-%Y");
 }
 std::string TerminalPlatform::time_text() {
-    return local_time_text("%H:%M:%S");
+    return local_clock_text("%H:%M:%S");
 }
 
 namespace {

@@ -4,10 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <ctime>
-
 #include "store/data_names.h"
 #include "store/files.h"
+#include "text/clock_text.h"
 #include "text/cp437.h"
 
 namespace px {
@@ -21,14 +20,6 @@ std::string& program_name() {
 
 // A failure text is one line; a reason that is very long is cut.
 constexpr std::size_t longest_reason = 400;
-
-std::string clock_text(const char* format) {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[16];
-    return std::string(text, std::strftime(text, sizeof text, format, &local));
-}
 
 }  // namespace
 
@@ -71,7 +62,8 @@ void log_failure(const std::filesystem::path& data_dir, std::string_view date,
 
 void log_failure(const std::filesystem::path& data_dir, std::string_view program,
                  std::string_view what) {
-    log_failure(data_dir, clock_text("%m-%d-%Y"), clock_text("%H:%M:%S"), program, what);
+    log_failure(data_dir, local_clock_text("%m-%d-%Y"), local_clock_text("%H:%M:%S"), program,
+                what);
 }
 
 }  // namespace px
