@@ -234,29 +234,10 @@ std::string aging_csv(const AgingReport& report) {
 
 int run_aging_report(const std::filesystem::path& data_dir, std::string_view as_of,
                      BatchCommand::ReportFormat format) {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(data_dir, ec)) {
-        std::fprintf(stderr, "petalyx --report: no data folder %s\n", data_dir.string().c_str());
-        return batch_failed;
-    }
-    const LockAttempt lock = share_data_folder(data_dir);
-    if (lock.state == LockAttempt::State::in_use) {
-        std::fprintf(stderr,
-                     "petalyx --report: the data folder is in use (%s); try again when that "
-                     "program has ended\n",
-                     lock.holder.c_str());
-        return batch_in_use;
-    }
-    if (lock.state == LockAttempt::State::cannot_lock)
-        std::fprintf(stderr, "petalyx --report: warning: the data folder cannot be locked (%s)\n",
-                     lock.reason.c_str());
-    if (std::filesystem::exists(find_data_file(data_dir, journal_file), ec)) {
-        std::fprintf(stderr,
-                     "petalyx --report: a transaction was cut off (%s is there); start PETALYX "
-                     "once to complete it, then report\n",
-                     journal_file);
-        return batch_failed;
-    }
+    if (auto refused = begin_batch_read(
+            data_dir,
+            {"report", "try again when that program has ended", batch_in_use, "then report"}))
+        return *refused;
     std::string out;
     try {
         const RecordFile accounts =

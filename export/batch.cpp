@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "store/data_names.h"
+#include "store/folder_lock.h"
 #include "text/clock_text.h"
 
 namespace px {
@@ -78,6 +80,34 @@ BatchCommand batch_command_of(const std::vector<std::pair<std::string, std::stri
     command.export_options.data_dir = command.data_dir;
     if (output) command.export_options.output = std::filesystem::path(*output);
     return command;
+}
+
+std::optional<int> begin_batch_read(const std::filesystem::path& data_dir, const BatchRead& job) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(data_dir, ec)) {
+        std::fprintf(stderr, "petalyx --%s: no data folder %s\n", job.command,
+                     data_dir.string().c_str());
+        return batch_failed;
+    }
+    const LockAttempt lock = share_data_folder(data_dir);
+    if (lock.state == LockAttempt::State::in_use) {
+        std::fprintf(stderr, "petalyx --%s: the data folder is in use (%s); %s\n", job.command,
+                     lock.holder.c_str(), job.when_in_use);
+        return job.in_use_status;
+    }
+    if (lock.state == LockAttempt::State::cannot_lock)
+        std::fprintf(stderr, "petalyx --%s: warning: the data folder cannot be locked (%s)\n",
+                     job.command, lock.reason.c_str());
+    // A transaction cut off by a kill is completed by the next start of a
+    // program; until then the two files may disagree.
+    if (job.after_cut_off && std::filesystem::exists(find_data_file(data_dir, journal_file), ec)) {
+        std::fprintf(stderr,
+                     "petalyx --%s: a transaction was cut off (%s is there); start PETALYX once to "
+                     "complete it, %s\n",
+                     job.command, journal_file, job.after_cut_off);
+        return batch_failed;
+    }
+    return std::nullopt;
 }
 
 int run_batch_command(const BatchCommand& command) {

@@ -52,6 +52,20 @@ BatchCommand batch_command_of(const std::vector<std::pair<std::string, std::stri
 // Runs a batch command (not terminal or usage_error); the exit status.
 int run_batch_command(const BatchCommand& command);
 
+// How a batch job that reads the shop begins: the data folder is there; it
+// is held shared beside the terminals, so their writes wait for the job's
+// reads (a job that has the shop alone refuses it, a folder that cannot be
+// locked is a warning); and, for a job that needs the two files to agree,
+// no transaction is cut off. Its messages begin "petalyx --COMMAND: ".
+struct BatchRead {
+    const char* command;        // "export"
+    const char* when_in_use;    // what to do then: "try again when that program has ended"
+    int in_use_status;          // the exit status then
+    const char* after_cut_off;  // "then export"; none: the job reads the files as they are
+};
+// The exit status to end with when the job cannot begin; none when it may.
+std::optional<int> begin_batch_read(const std::filesystem::path& data_dir, const BatchRead& job);
+
 // The export of the books (export/command.cpp).
 int run_export(const exporting::Options& options);
 

@@ -343,22 +343,10 @@ CheckResult check_data_folder(const std::filesystem::path& data_dir) {
 }
 
 int run_check(const std::filesystem::path& data_dir) {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(data_dir, ec)) {
-        std::fprintf(stderr, "petalyx --check: no data folder %s\n", data_dir.string().c_str());
-        return batch_failed;
-    }
-    const LockAttempt lock = share_data_folder(data_dir);
-    if (lock.state == LockAttempt::State::in_use) {
-        std::fprintf(stderr,
-                     "petalyx --check: the data folder is in use (%s); check it when that program "
-                     "has ended\n",
-                     lock.holder.c_str());
-        return batch_in_use;
-    }
-    if (lock.state == LockAttempt::State::cannot_lock)
-        std::fprintf(stderr, "petalyx --check: warning: the data folder cannot be locked (%s)\n",
-                     lock.reason.c_str());
+    // A cut-off transaction is one of the check's findings.
+    if (auto refused = begin_batch_read(
+            data_dir, {"check", "check it when that program has ended", batch_in_use, nullptr}))
+        return *refused;
     const CheckResult result = check_data_folder(data_dir);
     std::string out;
     for (const Finding& finding : result.findings) out.append(finding.text).append("\n");

@@ -134,40 +134,16 @@ namespace px {
 
 int run_export(const exporting::Options& options) {
     using namespace exporting;
-    std::error_code ec;
-    if (!std::filesystem::is_directory(options.data_dir, ec)) {
-        std::fprintf(stderr, "petalyx --export: no data folder %s\n",
-                     options.data_dir.string().c_str());
-        return 1;
-    }
     if (options.output && is_shop_file(*options.output, options)) {
         std::fprintf(stderr, "petalyx --export: %s is one of the shop's files; choose another\n",
                      options.output->string().c_str());
         return 2;
     }
-    // No program of the shop writes while the export reads: the folder is
-    // held shared beside the terminals and their writes wait for the
-    // export's time; a job that has the shop alone refuses it.
-    const LockAttempt lock = share_data_folder(options.data_dir);
-    if (lock.state == LockAttempt::State::in_use) {
-        std::fprintf(stderr,
-                     "petalyx --export: the data folder is in use (%s); try again when that "
-                     "program has ended\n",
-                     lock.holder.c_str());
-        return 1;
-    }
-    if (lock.state == LockAttempt::State::cannot_lock)
-        std::fprintf(stderr, "petalyx --export: warning: the data folder cannot be locked (%s)\n",
-                     lock.reason.c_str());
-    // A transaction cut off by a kill is completed by the next start of a
-    // program; until then the two files may disagree.
-    if (std::filesystem::exists(find_data_file(options.data_dir, journal_file), ec)) {
-        std::fprintf(stderr,
-                     "petalyx --export: a transaction was cut off (%s is there); start PETALYX "
-                     "once to complete it, then export\n",
-                     journal_file);
-        return 1;
-    }
+    // A shop in use ends the export with its plain failure status, as ever.
+    if (auto refused = begin_batch_read(
+            options.data_dir,
+            {"export", "try again when that program has ended", batch_failed, "then export"}))
+        return *refused;
     try {
         switch (options.format) {
             case Format::ledger:
