@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -276,6 +278,16 @@ inline void write_names(const std::filesystem::path& path, std::int64_t accounts
         out.add(bench_account(a, balance).encode());
     }
     out.finish();
+}
+
+// Reads generated files once, so every run starts from the same warm cache.
+inline void read_through(std::initializer_list<std::filesystem::path> files) {
+    std::string block(1 << 20, '\0');
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        while (in.read(block.data(), static_cast<std::streamsize>(block.size()))) {
+        }
+    }
 }
 
 }  // namespace px::bench

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <string>
 
 #include "bench/bench_data.h"
@@ -28,13 +27,7 @@ struct ShopFiles {
     ShopFiles() {
         const auto balances = bench::write_master(dir / transactions_file, transactions, accounts);
         bench::write_names(dir / accounts_file, accounts, balances);
-        // Read both once so every run starts from the same warm cache.
-        for (const char* name : {transactions_file, accounts_file}) {
-            std::ifstream in(dir / name, std::ios::binary);
-            std::string block(1 << 20, '\0');
-            while (in.read(block.data(), static_cast<std::streamsize>(block.size()))) {
-            }
-        }
+        bench::read_through({dir / transactions_file, dir / accounts_file});
     }
 };
 

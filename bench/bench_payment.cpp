@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -34,12 +33,7 @@ struct ShopFiles {
         const auto balances = bench::write_master(dir / transactions_file, transactions, accounts);
         bench::write_names(dir / accounts_file, accounts, balances);
         dir.write("CONFIG.DAT", config_dat());
-        for (const char* name : {transactions_file, accounts_file}) {
-            std::ifstream in(dir / name, std::ios::binary);
-            std::string block(1 << 20, '\0');
-            while (in.read(block.data(), static_cast<std::streamsize>(block.size()))) {
-            }
-        }
+        bench::read_through({dir / transactions_file, dir / accounts_file});
     }
 };
 
