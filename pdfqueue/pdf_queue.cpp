@@ -18,8 +18,6 @@ namespace px {
 namespace {
 
 constexpr std::string_view scheme = "petalyx-pdf";
-// Names tried before the folder counts as full of one title.
-constexpr int most_names = 10000;
 
 Paper paper_named(std::string_view name, Paper otherwise) {
     auto is = [&](std::string_view a) {
@@ -99,63 +97,7 @@ std::string pdf_of_queue_job(std::string_view job, Paper paper, std::string_view
 
 std::filesystem::path save_queue_pdf(const std::filesystem::path& folder, std::string_view title,
                                      std::string_view pdf) {
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0)
-        throw Failure("The PDF folder " + folder.string() + ": " + reason_of(errno));
-    if (!S_ISDIR(st.st_mode))
-        throw Failure("The PDF folder " + folder.string() + ": Not a directory");
-    // Written whole under a hidden name of its own first; whatever others
-    // have put in the folder, nothing of theirs is opened or replaced.
-    UniqueFd fd;
-    std::filesystem::path temp;
-    for (int n = 0; !fd; ++n) {
-        temp = folder /
-               (".petalyx-pdf-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp");
-        fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!fd && (errno != EEXIST || n >= 100))
-            throw Failure("Cannot create a file in " + folder.string() + ": " + reason_of(errno));
-    }
-    struct Removed {
-        const std::filesystem::path& path;
-        ~Removed() { ::unlink(path.c_str()); }
-    } removed{temp};
-    // The clerks read the files through the folder's group.
-    if (::fchown(fd.get(), static_cast<uid_t>(-1), st.st_gid) != 0) {
-        // Not a member of the folder's group: the file keeps the backend's.
-    }
-    ::fchmod(fd.get(), 0640);
-    const std::string stem = pdf_file_stem(title);
-    auto failed = [&](int err) {
-        return Failure("Cannot write " + (folder / (stem + ".pdf")).string() + ": " +
-                       reason_of(err));
-    };
-    if (int err = fileop::write_all(fd.get(), pdf, temp)) throw failed(err);
-    if (int err = fileop::flush(fd.get(), temp)) throw failed(err);
-    if (int err = fd.reset()) throw failed(err);
-    // link() never replaces what is there, whatever it is: a name taken
-    // since the last look is only the next name tried.
-    for (int n = 1; n <= most_names; ++n) {
-        std::string name = stem;
-        if (n > 1) name += '_' + std::to_string(n);
-        name += ".pdf";
-        const std::filesystem::path target = folder / name;
-        int err = ::link(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
-        // A file system without hard links (FAT) renames, still never over a file.
-        if (err == EPERM || err == EOPNOTSUPP || err == ENOTSUP)
-            err =
-                ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0
-                    ? 0
-                    : errno;
-        if (err == EEXIST) continue;
-        if (err != 0) throw Failure("Cannot write " + target.string() + ": " + reason_of(err));
-        if (int flush_err = fileop::flush_folder(folder)) {
-            ::unlink(target.c_str());
-            throw Failure("Cannot write " + target.string() + ": " + reason_of(flush_err));
-        }
-        return target;
-    }
-    throw Failure("The PDF folder " + folder.string() + " has " + std::to_string(most_names) +
-                  " files named " + stem);
+    return save_new_pdf(folder, pdf_file_stem(title), pdf, 0640);
 }
 
 }  // namespace px

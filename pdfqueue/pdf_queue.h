@@ -47,7 +47,7 @@ std::string pdf_of_queue_job(std::string_view job, Paper paper, std::string_view
 // written and flushed under a hidden name of its own
 // (".petalyx-pdf-PID-N.tmp"), then linked to the free name (renamed, never
 // over a file, where the file system has no links), so a file is whole or
-// not there. Mode 0640, in the folder's group. Returns the
+// not there (save_new_pdf). Mode 0640, in the folder's group. Returns the
 // file's path. Failure with the reason when the folder is missing, is not a
 // folder or cannot take the file; nothing is left behind then.
 std::filesystem::path save_queue_pdf(const std::filesystem::path& folder, std::string_view title,

@@ -3,9 +3,14 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
+#include "store/files.h"
 #include "text/cp437.h"
 #include "text/failure.h"
 
@@ -13,6 +18,8 @@ namespace px {
 namespace {
 
 constexpr double points_per_inch = 72;
+// Names tried before a folder counts as full of one name.
+constexpr int most_names = 10000;
 constexpr double margin = 0.5 * points_per_inch;
 constexpr int columns = 80;
 // Six lines to the inch, as on the printer's paper: 66 on a Letter page.
@@ -120,6 +127,70 @@ std::string pdf_of_printer_text(std::string_view text, Paper paper, std::string_
         throw Failure(std::string("Device fault: PDF not made: ") +
                       cairo_status_to_string(status != CAIRO_STATUS_SUCCESS ? status : finished));
     return pdf;
+}
+
+std::filesystem::path save_new_pdf(const std::filesystem::path& folder, std::string_view stem,
+                                   std::string_view pdf, std::optional<mode_t> group_mode) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0)
+        throw Failure("The PDF folder " + folder.string() + ": " + reason_of(errno));
+    if (!S_ISDIR(st.st_mode))
+        throw Failure("The PDF folder " + folder.string() + ": Not a directory");
+    // Written whole under a hidden name of its own first; whatever others
+    // have put in the folder, nothing of theirs is opened or replaced.
+    UniqueFd fd;
+    std::filesystem::path temp;
+    for (int n = 0; !fd; ++n) {
+        temp = folder /
+               (".petalyx-pdf-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp");
+        fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        group_mode ? 0600 : 0666));
+        if (!fd && (errno != EEXIST || n >= 100))
+            throw Failure("Cannot create a file in " + folder.string() + ": " + reason_of(errno));
+    }
+    struct Removed {
+        const std::filesystem::path& path;
+        ~Removed() { ::unlink(path.c_str()); }
+    } removed{temp};
+    if (group_mode) {
+        // The group first, then its rights: the clerks read through the folder's group.
+        if (::fchown(fd.get(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+            // Not a member of the folder's group: the file keeps the writer's.
+        }
+        ::fchmod(fd.get(), *group_mode);
+    }
+    const std::string stem_text(stem);
+    auto failed = [&](int err) {
+        return Failure("Cannot write " + (folder / (stem_text + ".pdf")).string() + ": " +
+                       reason_of(err));
+    };
+    if (int err = fileop::write_all(fd.get(), pdf, temp)) throw failed(err);
+    if (int err = fileop::flush(fd.get(), temp)) throw failed(err);
+    if (int err = fd.reset()) throw failed(err);
+    // link() never replaces what is there, whatever it is: a name taken
+    // since the last look is only the next name tried.
+    for (int n = 1; n <= most_names; ++n) {
+        std::string name = stem_text;
+        if (n > 1) name += '_' + std::to_string(n);
+        name += ".pdf";
+        const std::filesystem::path target = folder / name;
+        int err = ::link(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+        // A file system without hard links (FAT) renames, still never over a file.
+        if (err == EPERM || err == EOPNOTSUPP || err == ENOTSUP)
+            err =
+                ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0
+                    ? 0
+                    : errno;
+        if (err == EEXIST) continue;
+        if (err != 0) throw Failure("Cannot write " + target.string() + ": " + reason_of(err));
+        if (int flush_err = fileop::flush_folder(folder)) {
+            ::unlink(target.c_str());
+            throw Failure("Cannot write " + target.string() + ": " + reason_of(flush_err));
+        }
+        return target;
+    }
+    throw Failure("The PDF folder " + folder.string() + " has " + std::to_string(most_names) +
+                  " files named " + stem_text);
 }
 
 }  // namespace px

@@ -12,6 +12,10 @@
 //   pdf_file_stem("O'Neil, Mary Ann")   // "O_Neil_Mary_Ann"
 #pragma once
 
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,5 +39,19 @@ bool printer_text_has_ink(std::string_view cp437);
 // bytes; "DOCUMENT" when nothing is left. So never "/", "..", a leading
 // dot or a control byte, whatever the name came from.
 std::string pdf_file_stem(std::string_view name);
+
+// Puts `pdf` into `folder` as STEM.pdf, or STEM_2.pdf and on when that name
+// is taken by anything (a file, a link, a folder, a FIFO): written and
+// flushed under a hidden name of its own (".petalyx-pdf-PID-N.tmp"), then
+// linked to the free name (renamed, never over a file, where the file
+// system has no links), so nothing there is opened, written over or written
+// through, and a file is whole or not there. The file takes 0666 less the
+// umask, as every file the shop makes, or, with `group_mode`, the folder's
+// group and that mode. Returns the file's path; Failure with the reason
+// when the folder is missing, is not a folder or cannot take the file,
+// and nothing is left behind then.
+std::filesystem::path save_new_pdf(const std::filesystem::path& folder, std::string_view stem,
+                                   std::string_view pdf,
+                                   std::optional<mode_t> group_mode = std::nullopt);
 
 }  // namespace px

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <set>
 #include <string>
 
 #include "platform/pdf_pages.h"
@@ -56,33 +55,15 @@ private:
     void save_document() {
         if (printer_text_has_ink(text_)) {
             const std::string pdf = pdf_of_printer_text(text_, paper_, cp437_to_utf8(name_));
-            const std::filesystem::path target = free_name(pdf_file_stem(name_));
+            // "NAME.pdf", or "NAME_2.pdf" and on when that is there already
+            // (from an earlier run, or a second account of the same names).
             try {
-                FileReplacement file(target);
-                file.write(pdf);
-                file.commit();
+                save_new_pdf(folder_, pdf_file_stem(name_), pdf);
             } catch (const Failure& failure) {
                 throw Failure(std::string("Device fault: ") + failure.what());
             }
-            written_.insert(target.filename().string());
         }
         text_.clear();
-    }
-
-    // "NAME.pdf", or "NAME_2.pdf" and on when that is there already (from
-    // an earlier run, or a second account of the same names): nothing is
-    // ever written over.
-    std::filesystem::path free_name(const std::string& stem) const {
-        for (int n = 1;; ++n) {
-            std::string name = stem;
-            if (n > 1) name += '_' + std::to_string(n);
-            name += ".pdf";
-            const std::filesystem::path path = folder_ / name;
-            std::error_code ec;
-            if (written_.count(name) == 0 &&
-                !std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
-                return path;
-        }
     }
 
     std::filesystem::path folder_;
@@ -90,7 +71,6 @@ private:
     std::string title_;
     std::string name_;
     std::string text_;
-    std::set<std::string> written_;
     bool finished_ = false;
 };
 

@@ -159,7 +159,7 @@ std::string kind_of_file(mode_t mode);
 // flushes the folder. Until then the target is untouched; a replacement
 // dropped without commit() removes its temporary file. What the target may
 // be: ReplaceRules. The new file keeps the mode, owner and group of the old
-// one (a new name gets 0644 less the umask).
+// one (a new name gets 0666 less the umask).
 // Failures: "Cannot create/write/replace NAME: reason".
 class FileReplacement {
 public:
