@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -96,6 +98,32 @@ int write_all(int fd, std::string_view bytes, const std::filesystem::path& path)
         }
         if (n == 0) return ENOSPC;
         bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+int write_pieces(int fd, std::span<const std::string_view> pieces,
+                 const std::filesystem::path& path) {
+    if (int err = ask_hook(FileOp::write, path)) return err;
+    std::vector<iovec> left;
+    left.reserve(pieces.size());
+    for (std::string_view piece : pieces)
+        if (!piece.empty()) left.push_back({const_cast<char*>(piece.data()), piece.size()});
+    for (std::size_t at = 0; at < left.size();) {
+        const int count = static_cast<int>(std::min<std::size_t>(left.size() - at, IOV_MAX));
+        ssize_t n = ::writev(fd, left.data() + at, count);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return ENOSPC;
+        // Past the pieces written whole, into the one cut short.
+        auto done = static_cast<std::size_t>(n);
+        while (at < left.size() && done >= left[at].iov_len) done -= left[at++].iov_len;
+        if (done > 0) {
+            left[at].iov_base = static_cast<char*>(left[at].iov_base) + done;
+            left[at].iov_len -= done;
+        }
     }
     return 0;
 }
@@ -427,6 +455,14 @@ void FileReplacement::write(std::string_view bytes) {
     if (!fd_ || prepared_) fail("Cannot write", named_, EBADF);
     if (int err = fileop::write_all(fd_.get(), bytes, temp_)) give_up("Cannot write", err);
     start_writeback(bytes.size());
+}
+
+void FileReplacement::write_pieces(std::span<const std::string_view> pieces) {
+    if (!fd_ || prepared_) fail("Cannot write", named_, EBADF);
+    if (int err = fileop::write_pieces(fd_.get(), pieces, temp_)) give_up("Cannot write", err);
+    std::size_t bytes = 0;
+    for (std::string_view piece : pieces) bytes += piece.size();
+    start_writeback(bytes);
 }
 
 void FileReplacement::copy_from(int fd) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <future>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,9 @@ void set_stream_block_bytes(std::size_t bytes);  // 0: back to 1 MiB
 namespace fileop {
 // Writes all bytes at the file position (one write when the system takes them).
 int write_all(int fd, std::string_view bytes, const std::filesystem::path& path);
+// The same for bytes in several pieces, written in order as one (writev).
+int write_pieces(int fd, std::span<const std::string_view> pieces,
+                 const std::filesystem::path& path);
 // Writes all bytes at `offset`; `written` tells how many went out before a failure.
 int pwrite_all(int fd, std::string_view bytes, off_t offset, const std::filesystem::path& path,
                std::size_t& written);
@@ -169,6 +173,8 @@ public:
     FileReplacement& operator=(const FileReplacement&) = delete;
 
     void write(std::string_view bytes);
+    // Pieces written in order, as one write.
+    void write_pieces(std::span<const std::string_view> pieces);
     // Flushes the new file; it is whole beside the target, not yet in place.
     void prepare();
     // Puts it in place (preparing it first when that is not done) and

@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/command_processor.h"
 #include "store/files.h"
@@ -362,6 +365,28 @@ TEST(FileReplacement, WritesAndCopiesAsItGoesAndTellsWhenItIsInPlace) {
         EXPECT_EQ(in_place, n == 4) << n;
         EXPECT_EQ(d.read("CORRECT.DAT"), n == 4 ? "new" : "old") << n;
     }
+}
+
+// Text in many pieces (more than one writev takes, some empty) goes out
+// whole and in order, and the seam sees one write.
+TEST(FileReplacement, PiecesGoOutInOrderAsOneWrite) {
+    TempDir dir;
+    std::vector<std::string> texts;
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) {
+        texts.push_back(i % 5 == 0 ? "" : std::to_string(i) + ",");
+        expected += texts.back();
+    }
+    const std::vector<std::string_view> pieces(texts.begin(), texts.end());
+    const std::vector<SeenOp> ops = file_operations_of([&] {
+        FileReplacement r(dir / "OUT.TXT");
+        r.write_pieces(pieces);
+        r.commit();
+    });
+    EXPECT_EQ(dir.read("OUT.TXT"), expected);
+    EXPECT_EQ(std::count_if(ops.begin(), ops.end(),
+                            [](const SeenOp& op) { return op.op == FileOp::write; }),
+              1);
 }
 
 // A destination the kernel will not copy into (opened to append) takes the
