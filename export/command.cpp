@@ -5,12 +5,14 @@
 #include <cctype>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "export/batch.h"
 #include "export/export.h"
+#include "export/pieces.h"
 #include "store/data_names.h"
 #include "store/files.h"
 #include "store/folder_lock.h"
@@ -31,9 +33,10 @@ public:
         if (file) file_.emplace(*file);
     }
 
-    void write(std::string_view bytes) {
-        if (file_) return file_->write(bytes);
-        if (int err = fileop::write_all(STDOUT_FILENO, bytes, "standard output"))
+    void write(std::string_view bytes) { write(std::span<const std::string_view>(&bytes, 1)); }
+    void write(std::span<const std::string_view> pieces) {
+        if (file_) return file_->write_pieces(pieces);
+        if (int err = fileop::write_pieces(STDOUT_FILENO, pieces, "standard output"))
             throw Failure("Cannot write standard output: " + reason_of(err));
     }
 
@@ -89,25 +92,19 @@ void export_file(const Options& options, std::string_view data_file, std::size_t
         RecordFile::open_existing(find_data_file(options.data_dir, data_file), record_size);
     const std::string name = input.path().filename().string();
     ExportOutput output(options.output);
-    std::string buffer;
-    buffer.reserve(2 << 20);
-    Writer writer(buffer);
-    writer.header();
+    std::string header;
+    Writer(header).header();
+    Marked marked;
     std::size_t partial = 0;
     if (input.is_open()) {
         partial = input.trailing_bytes();
-        input.scan([&](std::int64_t number, std::string_view record) {
-            writer.add(number, record);
-            if (buffer.size() >= (1 << 20)) {
-                output.write(buffer);
-                buffer.clear();
-            }
-        });
+        marked = format_in_pieces<Writer>(
+            input, header, [&](std::span<const std::string_view> text) { output.write(text); });
+    } else {
+        output.write(header);
     }
-    output.write(buffer);
     output.commit();
 
-    const Marked& marked = writer.marked();
     if (!marked.empty()) {
         std::string list;
         for (std::size_t i = 0; i < marked.size() && i < 20; ++i)

@@ -72,7 +72,7 @@ private:
 }  // namespace
 
 void AccountsCsvWriter::header() {
-    out_ +=
+    *out_ +=
         "record,last_name,first_name,street,city_state,zip,phone,flag,balance,deleted,"
         "unreadable\r\n";
 }
@@ -90,12 +90,12 @@ void AccountsCsvWriter::add(std::int64_t number, std::string_view record) {
     row.amount(A::balance_field.of(record), "balance");
     row.plain(is_deleted_account(record) ? "yes" : "no");
     const bool marked = row.any_unreadable();
-    row.end(out_);
+    row.end(*out_);
     if (marked) marked_.push_back(number);
 }
 
 void TransactionsCsvWriter::header() {
-    out_ +=
+    *out_ +=
         "record,first_name,last_name,charge,tax,delivery,payment,quantity,description,status,"
         "date,balance,kind,unreadable\r\n";
 }
@@ -119,7 +119,7 @@ void TransactionsCsvWriter::add(std::int64_t number, std::string_view record) {
     row.amount(T::balance_field.of(record), "balance");
     row.plain(kind_name(kind_of(record)));
     const bool marked = row.any_unreadable();
-    row.end(out_);
+    row.end(*out_);
     if (marked) marked_.push_back(number);
 }
 

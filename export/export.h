@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace px {
@@ -137,10 +138,24 @@ using Marked = std::vector<std::int64_t>;
 // The journal: one entry per transaction record, appended to `out`.
 class JournalWriter {
 public:
-    explicit JournalWriter(std::string& out) : out_(out) {}
+    explicit JournalWriter(std::string& out) : out_(&out) {}
     void header();
     void add(std::int64_t number, std::string_view record);
     const Marked& marked() const { return marked_; }
+
+    // For a file formatted in pieces (export/pieces.h): a record whose date
+    // cannot be read is dated as the last one before it that can, so that
+    // date, as stored, goes on to the next piece.
+    struct Carry {
+        std::array<char, 10> date{};
+        bool has = false;
+    };
+    static Carry carry_after(std::string_view records, std::size_t record_size, Carry before);
+    void begin_piece(std::string& out, const Carry& carry) {
+        out_ = &out;
+        last_good_date_ = carry;
+    }
+    Marked take_marked() { return std::exchange(marked_, {}); }
 
     // A posting's start: four blanks, the account and the blanks to the
     // amount column; a short one also in a block that is copied whole.
@@ -161,11 +176,10 @@ private:
         Names names{};
         std::uint32_t account = 0;  // index into accounts_, from 1; 0 is free
     };
-    std::string& out_;
+    std::string* out_;
     Marked marked_;
-    std::string notes_;             // the notes of the record at hand, kept for the next
-    char last_good_date_[10] = {};  // the last date that could be read, as stored
-    bool has_good_date_ = false;
+    std::string notes_;     // the notes of the record at hand, kept for the next
+    Carry last_good_date_;  // the last date that could be read, as stored
     std::vector<Slot> slots_ = std::vector<Slot>(1024);
     std::vector<PostingHead> accounts_;
 };
@@ -173,26 +187,38 @@ private:
 // CSV of NAMES.DAT: a header row, then one row per record in file order.
 class AccountsCsvWriter {
 public:
-    explicit AccountsCsvWriter(std::string& out) : out_(out) {}
+    explicit AccountsCsvWriter(std::string& out) : out_(&out) {}
     void header();
     void add(std::int64_t number, std::string_view record);
     const Marked& marked() const { return marked_; }
 
+    // Nothing goes on from one record to the next.
+    struct Carry {};
+    static Carry carry_after(std::string_view, std::size_t, Carry before) { return before; }
+    void begin_piece(std::string& out, const Carry&) { out_ = &out; }
+    Marked take_marked() { return std::exchange(marked_, {}); }
+
 private:
-    std::string& out_;
+    std::string* out_;
     Marked marked_;
 };
 
 // CSV of MASTER.DAT: a header row, then one row per record in file order.
 class TransactionsCsvWriter {
 public:
-    explicit TransactionsCsvWriter(std::string& out) : out_(out) {}
+    explicit TransactionsCsvWriter(std::string& out) : out_(&out) {}
     void header();
     void add(std::int64_t number, std::string_view record);
     const Marked& marked() const { return marked_; }
 
+    // Nothing goes on from one record to the next.
+    struct Carry {};
+    static Carry carry_after(std::string_view, std::size_t, Carry before) { return before; }
+    void begin_piece(std::string& out, const Carry&) { out_ = &out; }
+    Marked take_marked() { return std::exchange(marked_, {}); }
+
 private:
-    std::string& out_;
+    std::string* out_;
     Marked marked_;
 };
 

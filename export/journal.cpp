@@ -24,9 +24,9 @@ struct FieldNote {
 }  // namespace
 
 void JournalWriter::header() {
-    out_ += "; The shop's charge accounts, exported by PETALYX from ";
-    out_ += transactions_file;
-    out_ +=
+    *out_ += "; The shop's charge accounts, exported by PETALYX from ";
+    *out_ += transactions_file;
+    *out_ +=
         ": one entry per\n"
         "; transaction record, its record number in parentheses. Amounts in dollars.\n\n";
 }
@@ -85,6 +85,21 @@ const JournalWriter::PostingHead& JournalWriter::account_of(std::string_view las
     return accounts_.back();
 }
 
+JournalWriter::Carry JournalWriter::carry_after(std::string_view records, std::size_t record_size,
+                                                Carry before) {
+    char iso[10];
+    for (std::size_t end = records.size() / record_size * record_size; end > 0;
+         end -= record_size) {
+        const std::string_view date = T::date_field.of(records.substr(end - record_size));
+        if (!put_journal_date(date, iso)) continue;
+        Carry after;
+        std::copy(date.begin(), date.end(), after.date.begin());
+        after.has = true;
+        return after;
+    }
+    return before;
+}
+
 namespace {
 
 char* put(char* p, std::string_view text) {
@@ -128,16 +143,16 @@ void JournalWriter::add(std::int64_t number, std::string_view record) {
     char entry[entry_room];
     const std::string_view stored_date = T::date_field.of(record);
     if (put_journal_date(stored_date, entry)) {
-        std::memcpy(last_good_date_, stored_date.data(), sizeof last_good_date_);
-        has_good_date_ = true;
+        std::memcpy(last_good_date_.date.data(), stored_date.data(), last_good_date_.date.size());
+        last_good_date_.has = true;
     } else {
         note_start();
         notes_ += "date \"";
         append_journal_text(notes_, stored_date);
         notes_ += "\" cannot be read; ";
-        if (has_good_date_) {
+        if (last_good_date_.has) {
             notes_ += "dated as the record before it";
-            put_journal_date({last_good_date_, sizeof last_good_date_}, entry);
+            put_journal_date({last_good_date_.date.data(), last_good_date_.date.size()}, entry);
         } else {
             notes_ += "no good date before it, dated 1900-01-01";
             std::memcpy(entry, "1900-01-01", 10);
@@ -181,8 +196,8 @@ void JournalWriter::add(std::int64_t number, std::string_view record) {
     if (p == before_description + 1) p = before_description;  // no description: no blank
     *p++ = '\n';
     if (!notes_.empty()) {
-        out_.append(entry, p);
-        out_ += notes_;
+        out_->append(entry, p);
+        *out_ += notes_;
         p = entry;
     }
     char* const postings = p;
@@ -204,7 +219,7 @@ void JournalWriter::add(std::int64_t number, std::string_view record) {
     // A cleared record: an entry of nothing.
     if (p == postings) p = put_posting(p, receivable, 0);
     *p++ = '\n';
-    out_.append(entry, p);
+    out_->append(entry, p);
 }
 
 }  // namespace px::exporting

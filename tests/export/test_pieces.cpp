@@ -1,0 +1,229 @@
+// The export formatted in pieces on several threads writes what one pass
+// writes, in order, in writes of at least the least size.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "export/export.h"
+#include "export/pieces.h"
+#include "store/records.h"
+#include "support/fake_platform.h"
+#include "support/records_builder.h"
+
+namespace px {
+namespace {
+
+using namespace exporting;
+
+// A MASTER.DAT whose dates and amounts cannot always be read: runs of
+// unreadable dates at the start, across piece bounds and to the end, so
+// the date a record is given comes from pieces before its own.
+std::vector<TransactionFields> damaged_master() {
+    const char* names[][2] = {{"JOHN", "SMITH"}, {"MARY", "JONES"}, {"ANN", "LEE"}};
+    std::vector<TransactionFields> records;
+    for (int i = 0; i < 60; ++i) {
+        TransactionFields t{.first = names[i % 3][0], .last = names[i % 3][1], .charge = " 10"};
+        const bool unreadable_date = i < 4 || (i >= 9 && i < 31) || i == 40 || i >= 55;
+        t.date = unreadable_date ? "13-45-1994" : "03-" + std::to_string(10 + i % 18) + "-1994";
+        if (i % 7 == 3) t.payment = "1D+300";
+        if (i % 11 == 5) t.charge = "12X4";
+        if (i % 13 == 0) t.description = "PAY";
+        records.push_back(t);
+    }
+    return records;
+}
+
+template <class Writer>
+std::string one_pass(const std::string& file, std::size_t record_size, Marked& marked) {
+    std::string out;
+    Writer writer(out);
+    writer.header();
+    for (std::size_t at = 0, n = 1; at + record_size <= file.size(); at += record_size, ++n)
+        writer.add(static_cast<std::int64_t>(n), std::string_view(file).substr(at, record_size));
+    marked = writer.marked();
+    return out;
+}
+
+struct Writes {
+    std::vector<std::string> each;
+    std::string all() const {
+        std::string bytes;
+        for (const std::string& w : each) bytes += w;
+        return bytes;
+    }
+};
+
+template <class Writer>
+Marked in_pieces(const RecordFile& input, const PieceSizes& sizes, Writes& writes) {
+    std::string header;
+    Writer(header).header();
+    return format_in_pieces<Writer>(
+        input, header,
+        [&](std::span<const std::string_view> text) {
+            std::string bytes;
+            for (std::string_view piece : text) bytes += piece;
+            writes.each.push_back(bytes);
+        },
+        sizes);
+}
+
+template <class Writer>
+void expect_the_one_pass_text(const std::string& file, std::size_t record_size) {
+    TempDir dir;
+    dir.write("DATA.DAT", file);
+    const RecordFile input = RecordFile::open_existing(dir / "DATA.DAT", record_size);
+    Marked expected_marked;
+    const std::string expected = one_pass<Writer>(file, record_size, expected_marked);
+    for (unsigned workers : {0u, 1u, 3u}) {
+        for (std::size_t per_piece : {1, 2, 3, 7, 1000}) {
+            const std::string what = std::to_string(workers) + " workers, " +
+                                     std::to_string(per_piece) + " records a piece";
+            Writes writes;
+            const Marked marked =
+                in_pieces<Writer>(input, {workers, per_piece * record_size, 1 << 20}, writes);
+            EXPECT_EQ(writes.all(), expected) << what;
+            EXPECT_EQ(marked, expected_marked) << what;
+        }
+    }
+}
+
+TEST(Pieces, TheTextIsTheTextOfOnePassWhateverThePiecesAndWorkers) {
+    const std::string master = record_file(damaged_master());
+    expect_the_one_pass_text<JournalWriter>(master, TransactionRecord::size);
+    expect_the_one_pass_text<TransactionsCsvWriter>(master, TransactionRecord::size);
+    std::vector<AccountFields> accounts;
+    for (int i = 0; i < 20; ++i)
+        accounts.push_back({.last = "SMITH" + std::to_string(i),
+                            .first = "JOHN",
+                            .balance = i % 4 == 1 ? "1D+300" : " 10"});
+    expect_the_one_pass_text<AccountsCsvWriter>(record_file(accounts), AccountRecord::size);
+}
+
+TEST(Pieces, TheDateCarriedIntoAPieceIsTheLastReadableOneBeforeIt) {
+    // Records 1-4 and 10-31 cannot be read; record 9 is of 03-18-1994.
+    const std::string file = record_file(damaged_master());
+    Marked marked;
+    const std::string journal = one_pass<JournalWriter>(file, TransactionRecord::size, marked);
+    EXPECT_NE(journal.find("1900-01-01 (4)"), std::string::npos);
+    EXPECT_NE(journal.find("1994-03-18 (31)"), std::string::npos);
+
+    const auto carry = [&](std::size_t from, std::size_t to, JournalWriter::Carry before) {
+        return JournalWriter::carry_after(
+            std::string_view(file).substr(from * TransactionRecord::size,
+                                          (to - from) * TransactionRecord::size),
+            TransactionRecord::size, before);
+    };
+    const auto date_of = [](const JournalWriter::Carry& c) {
+        return c.has ? std::string(c.date.data(), c.date.size()) : "none";
+    };
+    const JournalWriter::Carry after_9 = carry(0, 9, {});
+    struct Case {
+        std::size_t from, to;
+        JournalWriter::Carry before;
+        const char* after;
+    } cases[] = {
+        {0, 4, {}, "none"},               // nothing readable yet
+        {0, 9, {}, "03-18-1994"},         // the last of the piece
+        {12, 28, after_9, "03-18-1994"},  // nothing readable: what came before
+        {28, 33, after_9, "03-24-1994"},  // records 32 and 33 readable: 33's
+        {30, 30, after_9, "03-18-1994"},  // no record
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(date_of(carry(c.from, c.to, c.before)), c.after) << c.from << "-" << c.to;
+}
+
+TEST(Pieces, WritesAreOfAtLeastTheLeastSizeButTheLastAndComeInOrder) {
+    const std::string master = record_file(damaged_master());
+    TempDir dir;
+    dir.write("MASTER.DAT", master);
+    const RecordFile input = RecordFile::open_existing(dir / "MASTER.DAT", TransactionRecord::size);
+    Marked marked;
+    const std::string expected = one_pass<JournalWriter>(master, TransactionRecord::size, marked);
+    for (std::size_t least : {std::size_t{1}, std::size_t{600}, std::size_t{5000}}) {
+        for (std::size_t per_piece : {1, 5}) {
+            const std::string what =
+                std::to_string(least) + " bytes, " + std::to_string(per_piece) + " a piece";
+            Writes writes;
+            in_pieces<JournalWriter>(input, {3, per_piece * TransactionRecord::size, least},
+                                     writes);
+            EXPECT_EQ(writes.all(), expected) << what;
+            ASSERT_GE(writes.each.size(), 2u) << what;
+            for (std::size_t i = 0; i + 1 < writes.each.size(); ++i) {
+                // Short only when as many pieces as may wait went together.
+                const bool enough = writes.each[i].size() >= least;
+                const std::size_t entries =
+                    std::count(writes.each[i].begin(), writes.each[i].end(), '(');
+                EXPECT_TRUE(enough || entries >= most_gathered_pieces * per_piece)
+                    << what << ": write " << i << " of " << writes.each[i].size() << " bytes";
+            }
+        }
+    }
+    // No record: the lead is the one write.
+    dir.write("EMPTY.DAT", "");
+    Writes writes;
+    in_pieces<JournalWriter>(RecordFile::open_existing(dir / "EMPTY.DAT", TransactionRecord::size),
+                             {3}, writes);
+    std::string header;
+    JournalWriter(header).header();
+    EXPECT_EQ(writes.each, std::vector<std::string>{header});
+}
+
+// A writer that fails at one record, as a worker out of memory would.
+struct FailingWriter {
+    static inline std::int64_t fail_at = 0;
+    explicit FailingWriter(std::string& out) : out_(&out) {}
+    struct Carry {};
+    static Carry carry_after(std::string_view, std::size_t, Carry before) { return before; }
+    void begin_piece(std::string& out, const Carry&) { out_ = &out; }
+    void add(std::int64_t number, std::string_view) {
+        if (number == fail_at) throw std::runtime_error("record " + std::to_string(number));
+        *out_ += std::to_string(number) + "\n";
+    }
+    Marked take_marked() { return {}; }
+    std::string* out_;
+};
+
+TEST(Pieces, AFailureInAPieceOrInAWriteEndsTheRunThere) {
+    TempDir dir;
+    dir.write("MASTER.DAT", record_file(damaged_master()));
+    const RecordFile input = RecordFile::open_existing(dir / "MASTER.DAT", TransactionRecord::size);
+    for (unsigned workers : {0u, 1u, 3u}) {
+        // Record 23 fails: pieces of 4 from record 21 on are never written.
+        FailingWriter::fail_at = 23;
+        std::string written;
+        try {
+            format_in_pieces<FailingWriter>(input, "",
+                                            [&](std::span<const std::string_view> text) {
+                                                for (std::string_view piece : text)
+                                                    written += piece;
+                                            },
+                                            {workers, 4 * TransactionRecord::size, 1});
+            ADD_FAILURE() << workers << " workers: the failure was not thrown";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "record 23") << workers;
+        }
+        std::string first_20;
+        for (int n = 1; n <= 20; ++n) first_20 += std::to_string(n) + "\n";
+        EXPECT_EQ(written, first_20) << workers;
+
+        // The third write fails: none after it, and the workers stop.
+        FailingWriter::fail_at = 0;
+        int writes = 0;
+        EXPECT_THROW(format_in_pieces<FailingWriter>(input, "",
+                                                     [&](std::span<const std::string_view>) {
+                                                         if (++writes == 3)
+                                                             throw std::runtime_error("disk full");
+                                                     },
+                                                     {workers, TransactionRecord::size, 1}),
+                     std::runtime_error)
+            << workers;
+        EXPECT_EQ(writes, 3) << workers;
+    }
+}
+
+}  // namespace
+}  // namespace px
