@@ -79,11 +79,16 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 // as the export's own input is), and against cp and sync of it: the export
 // replaces its output as a whole and flushes it to disk before the rename,
 // which cp does not do. Each iteration starts with nothing left to flush.
+// From the second iteration on the export replaces the output of the one
+// before, as a shop's next export does, and cp writes over its copy of the
+// one before: both let the old file go. x_cp_new is the export beside cp
+// to a new file, which has no old file to let go.
 void export_beside_cp(benchmark::State& state, const char* format,
                       const std::filesystem::path& output) {
     const Shop& s = shop();
-    const std::filesystem::path copy = output.string() + ".cp";
-    double exporting = 0, copying = 0, copying_and_syncing = 0;
+    const std::filesystem::path copy = output.string() + ".cp",
+                                fresh_copy = output.string() + ".new";
+    double exporting = 0, copying = 0, copying_anew = 0, copying_and_syncing = 0;
     for (auto _ : state) {
         ::sync();
         auto start = std::chrono::steady_clock::now();
@@ -94,10 +99,17 @@ void export_beside_cp(benchmark::State& state, const char* format,
         if (run_reader({"cp", output.string(), copy.string()}) != 0)
             state.SkipWithError("cp failed");
         copying += seconds_since(start);
-        std::filesystem::remove(copy);
-        copying_and_syncing += bench::cp_and_sync(output, {copy});
+        ::sync();
+        start = std::chrono::steady_clock::now();
+        if (run_reader({"cp", output.string(), fresh_copy.string()}) != 0)
+            state.SkipWithError("cp failed");
+        copying_anew += seconds_since(start);
+        std::filesystem::remove(fresh_copy);
+        copying_and_syncing += bench::cp_and_sync(output, {output.string() + ".synced"});
     }
+    std::filesystem::remove(copy);
     state.counters["x_cp"] = exporting / std::max(copying, 1e-6);
+    state.counters["x_cp_new"] = exporting / std::max(copying_anew, 1e-6);
     state.counters["x_cp_sync"] = exporting / std::max(copying_and_syncing, 1e-6);
     state.counters["output_MB"] =
         static_cast<double>(std::filesystem::file_size(output)) / (1 << 20);
