@@ -109,6 +109,9 @@ void export_beside_cp(benchmark::State& state, const char* format,
     }
     std::filesystem::remove(copy);
     state.counters["x_cp"] = exporting / std::max(copying, 1e-6);
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["export_s"] = exporting / runs;
+    state.counters["cp_s"] = copying / runs;
     state.counters["x_cp_new"] = exporting / std::max(copying_anew, 1e-6);
     state.counters["x_cp_sync"] = exporting / std::max(copying_and_syncing, 1e-6);
     state.counters["output_MB"] =
