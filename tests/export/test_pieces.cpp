@@ -1,8 +1,12 @@
 // The export formatted in pieces on several threads writes what one pass
 // writes, in order, in writes of at least the least size.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -223,6 +227,44 @@ TEST(Pieces, AFailureInAPieceOrInAWriteEndsTheRunThere) {
             << workers;
         EXPECT_EQ(writes, 3) << workers;
     }
+}
+
+// A machine that will not start as many threads as asked: the pieces are
+// formatted on those that started, and the text is the same. The child may
+// map only a little more than it has: each thread's stack takes 8 MiB.
+TEST(Pieces, ThreadsThatCannotStartLeaveTheWorkToThoseThatDid) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer maps far more than the limit leaves";
+#else
+    const std::string master = record_file(damaged_master());
+    TempDir dir;
+    dir.write("MASTER.DAT", master);
+    const RecordFile input = RecordFile::open_existing(dir / "MASTER.DAT", TransactionRecord::size);
+    Marked marked;
+    const std::string expected = one_pass<JournalWriter>(master, TransactionRecord::size, marked);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t room = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (20 << 20);
+        const rlimit limit{room, room};
+        if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
+        try {
+            Writes writes;
+            in_pieces<JournalWriter>(input, {64, 2 * TransactionRecord::size, 1}, writes);
+            ::_exit(writes.all() == expected ? 0 : 1);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 }  // namespace
