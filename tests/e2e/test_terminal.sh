@@ -18,7 +18,10 @@ fi
 
 export LANG=C.UTF-8
 unset LC_ALL
-SOCKET="petalyx-terminal-$$-$RANDOM"
+# A server of its own for each scenario: a killed server may still hold
+# its socket a moment, and a busy machine then lost the next one's start.
+SOCKET_BASE="petalyx-terminal-$$-$RANDOM"
+SOCKET=$SOCKET_BASE
 WORK=$(mktemp -d)
 cleanup() {
     tmux -L "$SOCKET" kill-server >/dev/null 2>&1
@@ -82,6 +85,7 @@ expect_shell_restored() {
 
 run_scenario() {
     TERM_UNDER_TEST=$1
+    SOCKET="$SOCKET_BASE-$1"
     local shop="$WORK/shop-$1"
     mkdir -p "$shop"
     T -f /dev/null new-session -d -x 80 -y 25 -s main -c "$shop" \
