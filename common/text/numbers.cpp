@@ -24,64 +24,28 @@ namespace {
 // Fixed notation holds at most 7 digits before the point and 7 places after
 // it (single), or 16 before and 17 after (double): the one extra place keeps
 // a 16-digit fraction below a tenth, such as the tax rate 7 / 100, in fixed
-// form as CONFIG.DAT stores it.
-std::string number_to_text(double v, bool single) {
+// form as CONFIG.DAT stores it. The digits are the value's 16, rounded half
+// away from zero to 7 for single, trailing zeros dropped.
+ShortText number_to_text(double v, bool single) {
     if (!std::isfinite(v)) number_overflow();
-    if (v == 0) return " 0";
-    const char sign = v < 0 ? '-' : ' ';
-    const Decimal d = significant_digits(std::fabs(v), single);
-    const int max_before = single ? 7 : 16;
-    const int max_after = single ? 7 : 17;
-    const int count = static_cast<int>(d.digits.size());
-    const int before = d.exponent >= 0 ? d.exponent + 1 : 0;
-    const int after = d.exponent >= 0 ? std::max(0, count - before) : count - d.exponent - 1;
-    if (before > max_before || after > max_after)
-        return std::string(1, sign).append(exponent_form(d, single ? 'E' : 'D'));
-    std::string out(1, sign);
-    if (d.exponent >= 0) {
-        out += d.digits.substr(0, std::min(count, before));
-        if (count < before) out.append(static_cast<std::size_t>(before - count), '0');
-        if (count > before) out.append(1, '.').append(d.digits, static_cast<std::size_t>(before));
-    } else {
-        out += '.';
-        out.append(static_cast<std::size_t>(-d.exponent - 1), '0');
-        out += d.digits;
-    }
-    return out;
-}
-
-}  // namespace
-
-std::string number_text(float v) {
-    return number_to_text(static_cast<double>(v), true);
-}
-std::string number_text(double v) {
-    return number_to_text(v, false);
-}
-
-ShortText number_chars(float f) {
     ShortText out;
     char* p = out.bytes;
-    const double v = static_cast<double>(f);
-    if (!std::isfinite(v)) number_overflow();
+    char* const room = out.bytes + sizeof out.bytes;
     *p++ = v < 0 ? '-' : ' ';
     const double magnitude = std::fabs(v);
-    // A whole number of up to 7 digits is its digits (the common quantity).
-    if (magnitude < 1e7 && magnitude == std::floor(magnitude)) {
-        p = std::to_chars(p, out.bytes + sizeof out.bytes, static_cast<std::int32_t>(magnitude))
-                .ptr;
+    // A whole number that fits the fixed form is its digits (a quantity, 0).
+    if (magnitude < (single ? 1e7 : 1e15) && magnitude == std::floor(magnitude)) {
+        p = std::to_chars(p, room, static_cast<std::int64_t>(magnitude)).ptr;
         out.size = static_cast<std::uint8_t>(p - out.bytes);
         return out;
     }
-    // Otherwise the steps of number_to_text on digits held here: 16 digits,
-    // rounded half away from zero to 7, trailing zeros dropped.
     const SixteenDigits sixteen = sixteen_digit_chars(magnitude);
-    char digits[17];
+    char digits[16];
     std::copy(sixteen.digits, sixteen.digits + 16, digits);
     int exponent = sixteen.exponent;
-    int count = 7;
-    if (digits[7] >= '5') {
-        int i = 7;
+    int count = single ? 7 : 16;
+    if (count < 16 && digits[count] >= '5') {
+        int i = count;
         while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
         if (i > 0) {
             ++digits[i - 1];
@@ -91,33 +55,48 @@ ShortText number_chars(float f) {
         }
     }
     while (count > 1 && digits[count - 1] == '0') --count;
+    const int max_before = single ? 7 : 16;
+    const int max_after = single ? 7 : 17;
     const int before = exponent >= 0 ? exponent + 1 : 0;
     const int after = exponent >= 0 ? std::max(0, count - before) : count - exponent - 1;
-    if (before > 7 || after > 7) {
+    if (before > max_before || after > max_after) {
         *p++ = digits[0];
         if (count > 1) {
             *p++ = '.';
-            for (int i = 1; i < count; ++i) *p++ = digits[i];
+            p = std::copy(digits + 1, digits + count, p);
         }
-        *p++ = 'E';
+        *p++ = single ? 'E' : 'D';
         *p++ = exponent < 0 ? '-' : '+';
         const int e = std::abs(exponent);
         if (e < 10) *p++ = '0';
-        p = std::to_chars(p, out.bytes + sizeof out.bytes, e).ptr;
+        p = std::to_chars(p, room, e).ptr;
     } else if (exponent >= 0) {
-        for (int i = 0; i < std::min(count, before); ++i) *p++ = digits[i];
-        for (int i = count; i < before; ++i) *p++ = '0';
+        p = std::copy(digits, digits + std::min(count, before), p);
+        p = std::fill_n(p, std::max(0, before - count), '0');
         if (count > before) {
             *p++ = '.';
-            for (int i = before; i < count; ++i) *p++ = digits[i];
+            p = std::copy(digits + before, digits + count, p);
         }
     } else {
         *p++ = '.';
-        for (int i = 0; i < -exponent - 1; ++i) *p++ = '0';
-        for (int i = 0; i < count; ++i) *p++ = digits[i];
+        p = std::fill_n(p, -exponent - 1, '0');
+        p = std::copy(digits, digits + count, p);
     }
     out.size = static_cast<std::uint8_t>(p - out.bytes);
     return out;
+}
+
+}  // namespace
+
+std::string number_text(float v) {
+    return std::string(number_chars(v).view());
+}
+std::string number_text(double v) {
+    return std::string(number_to_text(v, false).view());
+}
+
+ShortText number_chars(float v) {
+    return number_to_text(static_cast<double>(v), true);
 }
 
 namespace {
