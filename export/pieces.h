@@ -57,8 +57,7 @@ template <class Writer>
 class PieceWorkers {
 public:
     struct Piece {
-        std::string records;  // whole records, in order
-        std::size_t record_size = 0;
+        std::string records;     // whole records, in order
         std::int64_t first = 0;  // the number of the first
         typename Writer::Carry carry{};
         std::string text;
@@ -69,7 +68,7 @@ public:
 
     // A machine that will not start as many threads formats on those it
     // started, or on this one.
-    explicit PieceWorkers(unsigned workers) {
+    PieceWorkers(unsigned workers, std::size_t record_size) : record_size_(record_size) {
         try {
             for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
         } catch (const std::system_error&) {
@@ -103,15 +102,14 @@ public:
     }
 
 private:
-    static void format(Writer& writer, Piece& piece) {
+    void format(Writer& writer, Piece& piece) const {
         try {
             piece.text.clear();
             writer.begin_piece(piece.text, piece.carry);
             const std::string_view records = piece.records;
-            const std::size_t size = piece.record_size;
             std::int64_t number = piece.first;
-            for (std::size_t at = 0; at + size <= records.size(); at += size)
-                writer.add(number++, records.substr(at, size));
+            for (std::size_t at = 0; at + record_size_ <= records.size(); at += record_size_)
+                writer.add(number++, records.substr(at, record_size_));
             piece.marked = writer.take_marked();
             piece.error = nullptr;
         } catch (...) {
@@ -140,6 +138,7 @@ private:
         }
     }
 
+    const std::size_t record_size_;
     std::string unused_;
     Writer own_{unused_};
     std::mutex mutex_;
@@ -167,7 +166,7 @@ Marked format_in_pieces(const RecordFile& input, std::string_view lead, Write&& 
     // workers are not idle while this thread writes; their buffers go
     // round, so memory stays flat.
     std::vector<Piece> ring(sizes.workers + 2 + most_gathered_pieces);
-    Pieces pieces(sizes.workers);  // after the ring: stopped before it goes
+    Pieces pieces(sizes.workers, size);  // after the ring: stopped before it goes
 
     Marked marked;
     std::vector<std::string_view> gathered{lead};
@@ -189,7 +188,6 @@ Marked format_in_pieces(const RecordFile& input, std::string_view lead, Write&& 
             return;
         }
         piece.records.resize(got * size);
-        piece.record_size = size;
         piece.first = next;
         piece.carry = carry;
         carry = Writer::carry_after(piece.records, size, carry);
