@@ -75,6 +75,21 @@ Marked in_pieces(const RecordFile& input, const PieceSizes& sizes, Writes& write
         sizes);
 }
 
+// The damaged MASTER.DAT in a folder of its own, open to be read, and the
+// journal one pass writes of it.
+struct DamagedMaster {
+    std::string bytes = record_file(damaged_master());
+    TempDir dir;
+    RecordFile input;
+    std::string journal;
+    DamagedMaster() {
+        dir.write("MASTER.DAT", bytes);
+        input = RecordFile::open_existing(dir / "MASTER.DAT", TransactionRecord::size);
+        Marked marked;
+        journal = one_pass<JournalWriter>(bytes, TransactionRecord::size, marked);
+    }
+};
+
 template <class Writer>
 void expect_the_one_pass_text(const std::string& file, std::size_t record_size) {
     TempDir dir;
@@ -141,12 +156,9 @@ TEST(Pieces, TheDateCarriedIntoAPieceIsTheLastReadableOneBeforeIt) {
 }
 
 TEST(Pieces, WritesAreOfAtLeastTheLeastSizeButTheLastAndComeInOrder) {
-    const std::string master = record_file(damaged_master());
-    TempDir dir;
-    dir.write("MASTER.DAT", master);
-    const RecordFile input = RecordFile::open_existing(dir / "MASTER.DAT", TransactionRecord::size);
-    Marked marked;
-    const std::string expected = one_pass<JournalWriter>(master, TransactionRecord::size, marked);
+    const DamagedMaster master;
+    const RecordFile& input = master.input;
+    const std::string& expected = master.journal;
     for (std::size_t least : {std::size_t{1}, std::size_t{600}, std::size_t{5000}}) {
         for (std::size_t per_piece : {1, 5}) {
             const std::string what =
@@ -167,10 +179,10 @@ TEST(Pieces, WritesAreOfAtLeastTheLeastSizeButTheLastAndComeInOrder) {
         }
     }
     // No record: the lead is the one write.
-    dir.write("EMPTY.DAT", "");
+    master.dir.write("EMPTY.DAT", "");
     Writes writes;
-    in_pieces<JournalWriter>(RecordFile::open_existing(dir / "EMPTY.DAT", TransactionRecord::size),
-                             {3}, writes);
+    in_pieces<JournalWriter>(
+        RecordFile::open_existing(master.dir / "EMPTY.DAT", TransactionRecord::size), {3}, writes);
     std::string header;
     JournalWriter(header).header();
     EXPECT_EQ(writes.each, std::vector<std::string>{header});
@@ -192,9 +204,8 @@ struct FailingWriter {
 };
 
 TEST(Pieces, AFailureInAPieceOrInAWriteEndsTheRunThere) {
-    TempDir dir;
-    dir.write("MASTER.DAT", record_file(damaged_master()));
-    const RecordFile input = RecordFile::open_existing(dir / "MASTER.DAT", TransactionRecord::size);
+    const DamagedMaster master;
+    const RecordFile& input = master.input;
     for (unsigned workers : {0u, 1u, 3u}) {
         // Record 23 fails: pieces of 4 from record 21 on are never written.
         FailingWriter::fail_at = 23;
@@ -236,12 +247,9 @@ TEST(Pieces, ThreadsThatCannotStartLeaveTheWorkToThoseThatDid) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer maps far more than the limit leaves";
 #else
-    const std::string master = record_file(damaged_master());
-    TempDir dir;
-    dir.write("MASTER.DAT", master);
-    const RecordFile input = RecordFile::open_existing(dir / "MASTER.DAT", TransactionRecord::size);
-    Marked marked;
-    const std::string expected = one_pass<JournalWriter>(master, TransactionRecord::size, marked);
+    const DamagedMaster master;
+    const RecordFile& input = master.input;
+    const std::string& expected = master.journal;
     const pid_t child = ::fork();
     if (child == 0) {
         long pages = 0;
