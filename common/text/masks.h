@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "text/money.h"
 #include "text/numbers.h"
 
 namespace px {
@@ -17,6 +18,8 @@ struct MaskValue {
     MaskValue(float v) : value(v) {}
     MaskValue(double v) : value(v) {}
     MaskValue(int v) : value(static_cast<float>(v)) {}
+    // Exact cents as a double: the mask shows them as they are.
+    MaskValue(Money m) : value(m.dollars()) {}
     MaskValue(std::string_view v) : value(std::string(v)) {}
     MaskValue(const char* v) : value(std::string(v)) {}
     MaskValue(const std::string& v) : value(v) {}
