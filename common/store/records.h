@@ -15,6 +15,7 @@
 
 #include "store/data_names.h"
 #include "store/files.h"
+#include "text/money.h"
 
 namespace px {
 
@@ -200,6 +201,12 @@ inline bool is_deleted_account(const AccountRecord& account) {
 // 9E+999999 out of range").
 double number_in_field(std::string_view text, std::string_view file, std::int64_t record,
                        std::string_view field);
+
+// The amount a record field holds, in cents as the statement prints it (the
+// field read in its precision, text/money.h). An amount with no cents (out of
+// range, 10^14 dollars or more) is the same FileFailure as above.
+Money money_in_field(std::string_view text, Precision precision, std::string_view file,
+                     std::int64_t record, std::string_view field);
 
 class RecordFile;
 // The record number of the first account in NAMES.DAT order whose names
