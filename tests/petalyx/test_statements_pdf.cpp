@@ -63,7 +63,8 @@ protected:
 };
 
 // Each statement and the run totals are a PDF of their own whose text is
-// the lines the printer gets from the month-end printing.
+// the lines the printer gets from the month-end printing; a statement's
+// pages are marked at the top and its balance is followed by its aging.
 TEST_F(StatementsPdf, OneFilePerStatementWithThePrintersLines) {
     const std::vector<AccountFields> accounts{{"ADAMS", "MARY"}, {"SMITH", "JOHN"}};
     dir.write("NAMES.DAT", record_file(accounts));
@@ -86,7 +87,21 @@ TEST_F(StatementsPdf, OneFilePerStatementWithThePrintersLines) {
         const std::string printed =
             fake.printed.substr(fake.documents[i].at, end - fake.documents[i].at);
         const auto pdf = out() / (fake.documents[i].name + ".pdf");
-        EXPECT_EQ(text_lines(pdf_text(pdf)), text_lines(printed)) << fake.documents[i].name;
+        std::string expected = text_lines(printed);
+        if (fake.documents[i].name.starts_with("RUN_TOTALS")) {
+            EXPECT_EQ(text_lines(pdf_text(pdf)), expected);
+        } else {
+            // Both orders are older than 90 days today.
+            const std::string customer = i == 0 ? "MARY ADAMS" : "JOHN SMITH";
+            const std::string owed = i == 0 ? "40.00" : "21.50";
+            ASSERT_TRUE(expected.ends_with("=======\n\f"));
+            expected.insert(expected.size() - 1,
+                            "AGE OF BALANCE DUE CURRENT 31-60 DAYS 61-90 DAYS OVER 90 DAYS\n"
+                            "0.00 0.00 0.00 " + owed + "\n");
+            EXPECT_EQ(text_lines(pdf_text(pdf)),
+                      "PETAL SHOP " + customer + " PAGE 1 OF 1\n" + expected)
+                << fake.documents[i].name;
+        }
         EXPECT_EQ(pdf_info(pdf, "Pages"), "1") << fake.documents[i].name;
     }
     EXPECT_NE(pdf_text(out() / ("SMITH_JOHN_" + d + ".pdf")).find("STATEMENT OF:"),
