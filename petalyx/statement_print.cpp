@@ -129,8 +129,7 @@ RunTotals print_account_statements(PrinterOut& out, const RecordFile& accounts,
             const auto found =
                 aging_of.find(std::string(AccountRecord::last_name_field.of(account.record)) +
                               std::string(AccountRecord::first_name_field.of(account.record)));
-            if (found != aging_of.end())
-                reminder.aging = std::to_array(found->second->buckets);
+            if (found != aging_of.end()) reminder.aging = std::to_array(found->second->buckets);
             print_statement_foot(out, sums, &reminder);
         } else {
             print_statement_foot(out, sums);
@@ -156,10 +155,9 @@ Next print_statements(Petalyx& ctx) {
 
     ctx.install_handler(printing_failed);
     const std::string today = ctx.platform.date_text();
-    const StatementHead head{
-        ctx.shop.business_name, ctx.shop.business_street, ctx.shop.business_city_state_zip,
-        ctx.shop.business_phone,
-        load_install_settings(ctx.platform.data_dir()).payment_terms_days};
+    const StatementHead head{ctx.shop.business_name, ctx.shop.business_street,
+                             ctx.shop.business_city_state_zip, ctx.shop.business_phone,
+                             load_install_settings(ctx.platform.data_dir()).payment_terms_days};
     auto job = ctx.platform.open_print_job("PETALYX statements " + today);
     PrinterOut out(*job);
     int statements = 0;
@@ -179,8 +177,9 @@ Next print_statements(Petalyx& ctx) {
         return report_file_failure(ctx, "CANNOT WRITE ", statement_date_file,
                                    failure_reason(failure));
     }
-    ctx.menu_notice = std::to_string(statements) + (statements == 1 ? " STATEMENT" : " STATEMENTS") +
-                      " AND THE RUN TOTALS " + job_destination(*job);
+    ctx.menu_notice = std::to_string(statements) +
+                      (statements == 1 ? " STATEMENT" : " STATEMENTS") + " AND THE RUN TOTALS " +
+                      job_destination(*job);
     return Next::to(enter_main_menu);
 }
 

@@ -130,8 +130,7 @@ cairo_surface_t* png_image(std::string_view png) {
 }
 
 // The logo in the box, as large as fits with its proportions.
-void draw_logo(cairo_t* cr, std::string_view png, double x, double y, double width,
-               double height) {
+void draw_logo(cairo_t* cr, std::string_view png, double x, double y, double width, double height) {
     cairo_surface_t* image = png_image(png);
     const int w = cairo_image_surface_get_width(image);
     const int h = cairo_image_surface_get_height(image);
@@ -201,8 +200,7 @@ std::string pdf_of_printer_text(std::string_view text, Paper paper, std::string_
     for (std::size_t p = 0; p < pages.size(); ++p) {
         if (marks) {
             if (p == 0 && !marks->logo_png.empty())
-                draw_logo(cr, marks->logo_png, margin, margin, 20 * column_width,
-                          9 * line_height);
+                draw_logo(cr, marks->logo_png, margin, margin, 20 * column_width, 9 * line_height);
             cairo_set_font_size(cr, mark_size);
             show_mark(cp437_to_utf8(marks->left), margin, 0);
             show_mark(cp437_to_utf8(marks->centre), sheet.width / 2, 0.5);

@@ -80,11 +80,16 @@ TEST_F(Configuration, TaxRatesAreStoredInDoublePrecision) {
         float read_back;
     };
     const std::vector<Case> cases = {
-        {"5", " .05 ", 0.05f},   {"6.5", " .065 ", 0.065f}, {"7", " .07000000000000001 ", 0.07f},
+        {"5", " .05 ", 0.05f},
+        {"6.5", " .065 ", 0.065f},
+        {"7", " .07000000000000001 ", 0.07f},
         {"150", " 1.5 ", 1.5f},  // the range shown is not enforced
-        {"-5", "-.05 ", -0.05f}, {"0.5", " .005 ", 0.005f},
+        {"-5", "-.05 ", -0.05f},
+        {"0.5", " .005 ", 0.005f},
         // A shop in a state without sales tax: a typed 0 is taken.
-        {"0", " 0 ", 0.0f},      {"0.00", " 0 ", 0.0f},     {" 00 ", " 0 ", 0.0f},
+        {"0", " 0 ", 0.0f},
+        {"0.00", " 0 ", 0.0f},
+        {" 00 ", " 0 ", 0.0f},
     };
     for (const auto& c : cases) {
         NewShop shop;

@@ -84,8 +84,8 @@ protected:
 
 TEST_F(MailedStatement, EveryPageIsHeadedAndTheBalanceIsAgedWithADayToPayBy) {
     print("printer = pdf:PDF\npayment_terms = 30\nlogo = LOGO.PNG\n");
-    EXPECT_EQ(files_in(dir / "PDF"), (std::set<std::string>{"SMITH_JOHN_03-15-1994.pdf",
-                                                            "RUN_TOTALS_03-15-1994.pdf"}));
+    EXPECT_EQ(files_in(dir / "PDF"),
+              (std::set<std::string>{"SMITH_JOHN_03-15-1994.pdf", "RUN_TOTALS_03-15-1994.pdf"}));
     EXPECT_EQ(pdf_info(statement(), "Pages"), "3");
     EXPECT_EQ(pdf_info(statement(), "Title"), "SMITH_JOHN_03-15-1994");
 
@@ -102,8 +102,8 @@ TEST_F(MailedStatement, EveryPageIsHeadedAndTheBalanceIsAgedWithADayToPayBy) {
     // Below the balance: the aging that makes it up, then the day to pay by.
     const std::vector<std::string> foot(pages[2].end() - 5, pages[2].end());
     EXPECT_EQ(foot, (std::vector<std::string>{
-                        "BALANCE ** DUE ** TO DATE IS *** $ 149.00 ***", "=======",
-                        "AGE OF BALANCE DUE CURRENT 31-60 DAYS 61-90 DAYS OVER 90 DAYS",
+                        "BALANCE ** DUE ** TO DATE IS *** $ 149.00 ***",
+                        "=======", "AGE OF BALANCE DUE CURRENT 31-60 DAYS 61-90 DAYS OVER 90 DAYS",
                         "19.00 30.00 60.00 40.00", "PLEASE PAY BY 04-14-1994"}));
 
     // The run totals are a document of the printer's lines alone.
@@ -170,10 +170,14 @@ TEST(PayBy, DaysAfterADate) {
         const char* after;
     };
     const Case cases[] = {
-        {"03-15-1994", 30, "04-14-1994"}, {"12-20-1993", 30, "01-19-1994"},
-        {"02-15-1996", 14, "02-29-1996"}, {"02-15-1900", 14, "03-01-1900"},
-        {"01-31-1994", 1, "02-01-1994"},  {"02-30-1994", 1, ""},
-        {"3-15-1994", 1, ""},             {"03-15-19X4", 1, ""},
+        {"03-15-1994", 30, "04-14-1994"},
+        {"12-20-1993", 30, "01-19-1994"},
+        {"02-15-1996", 14, "02-29-1996"},
+        {"02-15-1900", 14, "03-01-1900"},
+        {"01-31-1994", 1, "02-01-1994"},
+        {"02-30-1994", 1, ""},
+        {"3-15-1994", 1, ""},
+        {"03-15-19X4", 1, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(date_after(c.date, c.days), c.after) << c.date;
 }

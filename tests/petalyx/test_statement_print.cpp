@@ -332,8 +332,7 @@ TEST(PrintedNotice, TheMainMenuSaysWhereThePaperWentUntilTheNextKey) {
          "2 STATEMENTS AND THE RUN TOTALS WRITTEN AS 3 PDF FILES IN PDF/"},
         {"pdf, nothing billed", 0, "printer = pdf:out/\n", "",
          "0 STATEMENTS AND THE RUN TOTALS WRITTEN AS 1 PDF FILE IN out/"},
-        {"a destination that cannot say", 1, nullptr, "",
-         "1 STATEMENT AND THE RUN TOTALS PRINTED"},
+        {"a destination that cannot say", 1, nullptr, "", "1 STATEMENT AND THE RUN TOTALS PRINTED"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -375,7 +374,7 @@ TEST_F(StatementPrint, AFailedPrintingLeavesNoNotice) {
     fake.print_destination = "WRITTEN TO PRINTER.TXT";
     fake.printer_fails_after = 100;
     fake.type("k");
-    run(); // the failure's key, then the main menu
+    run();  // the failure's key, then the main menu
     EXPECT_TRUE(ctx.menu_notice.empty());
     EXPECT_EQ(Shop::run(enter_main_menu).end, RunResult::End::script_used_up);
     EXPECT_EQ(at(23, 2, 77), std::string(77, ' '));

@@ -97,7 +97,8 @@ TEST_F(StatementsPdf, OneFilePerStatementWithThePrintersLines) {
             ASSERT_TRUE(expected.ends_with("=======\n\f"));
             expected.insert(expected.size() - 1,
                             "AGE OF BALANCE DUE CURRENT 31-60 DAYS 61-90 DAYS OVER 90 DAYS\n"
-                            "0.00 0.00 0.00 " + owed + "\n");
+                            "0.00 0.00 0.00 " +
+                                owed + "\n");
             EXPECT_EQ(text_lines(pdf_text(pdf)),
                       "PETAL SHOP " + customer + " PAGE 1 OF 1\n" + expected)
                 << fake.documents[i].name;

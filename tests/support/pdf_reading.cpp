@@ -1,11 +1,11 @@
 #include "support/pdf_reading.h"
 
 #include <array>
-#include <optional>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace px {
@@ -123,8 +123,8 @@ long dots_apart(std::string_view a, std::string_view b) {
     if (!x || !y || x->width != y->width || x->height != y->height) return -1;
     long apart = 0;
     for (std::size_t i = 0; i < x->bits.size(); ++i)
-        apart += std::popcount(static_cast<unsigned>(
-            static_cast<unsigned char>(x->bits[i] ^ y->bits[i])));
+        apart += std::popcount(
+            static_cast<unsigned>(static_cast<unsigned char>(x->bits[i] ^ y->bits[i])));
     return apart;
 }
 
@@ -147,8 +147,8 @@ long dots_apart(std::string_view a, std::string_view b) {
         return ::testing::AssertionFailure()
                << "the drawn page is no image of the approved one's size (" << path << ")";
     if (apart > most_apart)
-        return ::testing::AssertionFailure() << apart << " dots differ from " << path
-                                             << " (at most " << most_apart << " may)";
+        return ::testing::AssertionFailure()
+               << apart << " dots differ from " << path << " (at most " << most_apart << " may)";
     return ::testing::AssertionSuccess();
 }
 
