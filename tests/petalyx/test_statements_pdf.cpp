@@ -6,6 +6,7 @@
 
 #include "petalyx/command_line.h"
 #include "petalyx/petalyx.h"
+#include "petalyx/statement_layout.h"
 #include "store/folder_lock.h"
 #include "support/pdf_reading.h"
 #include "support/petalyx_harness.h"
@@ -120,6 +121,7 @@ TEST_F(StatementsPdf, PrintOrderAndNoFileOfTheShopChanges) {
                                 order("ZOE", "ZIMMER", " 5"), order("GUS", "GONE", " 7"),
                                 order("BEN", "BAKER", " 9")}));
     dir.write("INVDATE.DAT", "02-10-1994\r\n");
+    dir.write("PETALYX.INI", "payment_terms = 10\n");
     const auto before = files_in(dir.path());
     const std::string names = dir.read("NAMES.DAT");
 
@@ -133,6 +135,10 @@ TEST_F(StatementsPdf, PrintOrderAndNoFileOfTheShopChanges) {
     EXPECT_EQ(after, before);
     EXPECT_EQ(dir.read("NAMES.DAT"), names);
     EXPECT_EQ(dir.read("INVDATE.DAT"), "02-10-1994\r\n");
+    // The folder's terms give the day to pay by.
+    EXPECT_NE(
+        pdf_text(out() / ("BAKER_BEN_" + d + ".pdf")).find("PLEASE PAY BY " + date_after(d, 10)),
+        std::string::npos);
     // The totals are those of the two statements: 9 + 5 due.
     EXPECT_NE(pdf_text(out() / ("RUN_TOTALS_" + d + ".pdf")).find("TOTAL BALANCES DUE 14.00"),
               std::string::npos)
