@@ -36,6 +36,10 @@ void blank_rows(Console& screen, int first, int last, int col, std::size_t width
     for (int r = first; r <= last; ++r) screen.print_at(r, col, blanks);
 }
 
+// The answers beside the cost, from column 46 to the frame: the amount
+// paid, the delivery charge, then the total, each over the one before.
+constexpr std::size_t answer_field_width = 33;
+
 std::string left10(std::string_view text) {
     return fit_left(text, 10);
 }
@@ -293,12 +297,15 @@ Next enter_order(Petalyx& ctx) {
 
     if (!order.ftd) {
         screen.colour(ink::normal, 0);
+        blank_rows(screen, 20, 20, 46, answer_field_width);
         screen.print_at(20, 46, "ENTER DELIVERY CHARGE ");
         order.delivery = static_cast<float>(text_to_number(line_input(ctx.platform, "")));
     }
     const CardOrderAmounts priced = price_card_order(order, rates);
-    if (!order.ftd)
+    if (!order.ftd) {
+        blank_rows(screen, 20, 20, 46, answer_field_width);
         labelled(screen, 20, 46, "  TOTAL W/TAX ", format_mask("######.##", priced.charge));
+    }
 
     float balance = priced.balance;
     const double order_charge = priced.charge;

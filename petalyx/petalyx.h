@@ -76,6 +76,9 @@ struct Petalyx : ProgramContext<Petalyx> {
     AccountFile names;       // file slot 3
     float shown_tax = 0;     // the tax shown on the order screens
     std::string answer;      // the shared Y/N answer
+    // What the last job did, for the main menu to say until the next key
+    // ("12 STATEMENTS AND THE RUN TOTALS WRITTEN TO PRINTER.TXT").
+    std::string menu_notice;
 
     // The kind of the last failure, noted on its way to the handler.
     FailureKind last_failure_kind = FailureKind::none;

@@ -2,11 +2,13 @@
 // verification over the transactions.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "petalyx/petalyx.h"
+#include "screen/line_input.h"
 #include "support/petalyx_harness.h"
 #include "support/records_builder.h"
 
@@ -63,6 +65,44 @@ TEST_F(LookupTest, ShortNamesBeepAndThreeCharactersAreEnough) {
     // SMITHERS JOAN or SMITHSON JOHNNY.
     expect_card(*this, "SMITH             JOHN              ", "    28.25", "    10.00",
                 "    18.25", "01-06-1994", text_field("LILIES", 30));
+}
+
+// Esc at either name question is the way back to the main menu: nothing is
+// searched, no file is opened or made, whatever was typed before it.
+TEST(LookupLeaving, EscAtEitherNameQuestionReturnsToTheMainMenu) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;  // whole answers before the Esc
+        std::string typed;               // typed into the question Esc leaves
+        int beeps;
+    };
+    const Case cases[] = {
+        {"last name, nothing typed", {}, "", 0},
+        {"last name, half typed", {}, "SMI", 0},
+        {"after a short last name", {"SM"}, "", 1},
+        {"first name", {"SMITH"}, "JO", 0},
+        {"after a short first name", {"SMITH", "J"}, "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LookupShop shop;
+        for (const std::string& l : c.lines) shop.fake.line(l);
+        shop.fake.type(c.typed).press(key::escape);
+        EXPECT_EQ(shop.run(lookup_account, enter_main_menu).end, stopped);
+        EXPECT_EQ(shop.fake.keys_left(), 0u);
+        EXPECT_EQ(shop.fake.beeps, c.beeps);
+        EXPECT_FALSE(std::filesystem::exists(shop.dir / "NAMES.DAT"));
+        EXPECT_FALSE(std::filesystem::exists(shop.dir / "MASTER.DAT"));
+        EXPECT_FALSE(shop.ctx.master.file.is_open());
+    }
+}
+
+// Esc inside other answers still clears the line typed so far.
+TEST(LookupLeaving, EscElsewhereStillClearsTheLine) {
+    TempDir dir;
+    FakePlatform fake(dir.path());
+    fake.type("ROSES").press(key::escape).line("LILIES");
+    EXPECT_EQ(line_input(fake, ""), "LILIES");
 }
 
 TEST_F(LookupTest, NameQuestionsAndRatesOnTheOpeningScreen) {
