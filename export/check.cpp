@@ -14,6 +14,7 @@
 #include "store/data_names.h"
 #include "store/folder_lock.h"
 #include "store/journal.h"
+#include "store/record_check.h"
 #include "store/records.h"
 #include "text/failure.h"
 #include "text/masks.h"
@@ -242,11 +243,11 @@ private:
                         (shift > 0 ? "after" : "before") + " its place");
                 return;
             }
-            const unsigned char initial = static_cast<unsigned char>(record[0]);
-            if (initial < 'A')
+            if (!passes_record_test(record))
                 add(master_file, n,
                     where(*file, n) + ": the first name begins with character " +
-                        std::to_string(initial) + ", so the repair drops the record");
+                        std::to_string(static_cast<unsigned char>(record[0])) +
+                        ", so the repair drops the record");
             text_fields(*file, master_file, n, record, transaction_text_fields,
                         std::size(transaction_text_fields));
             // The card adds the charge and the payment only.
