@@ -23,6 +23,7 @@ std::span<const char* const> shop_file_names() {
                                             statement_date_file,
                                             print_order_file,
                                             sorted_accounts_file,
+                                            deleted_accounts_file,
                                             repaired_transactions_file,
                                             old_transactions_file,
                                             install_settings_file,
