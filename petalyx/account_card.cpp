@@ -13,7 +13,9 @@
 #include "screen/textio.h"
 #include "store/folder_lock.h"
 #include "store/journal.h"
+#include "store/record_check.h"
 #include "store/records.h"
+#include "text/text_case.h"
 
 namespace px {
 
@@ -62,6 +64,13 @@ void draw_card(Petalyx& ctx) {
     if (account.flag == "X") {
         screen.colour(ink::warning, 0);
         screen.print_at(2, 60, "Acct is flagged");
+    }
+    // The balance below leaves out what the damaged records held.
+    if (s.damaged_records > 0) {
+        screen.colour(ink::warning, 0);
+        screen.print_at(2, 5,
+                        damaged_records_notice(upper(ctx.master.file.path().filename().string()),
+                                               s.damaged_records));
     }
     labelled(screen, 3, 5, "NAME --------------   ", account.last_name + account.first_name);
     labelled(screen, 5, 5, "STREET / RFD ------   ", account.street);

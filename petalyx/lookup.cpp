@@ -11,6 +11,7 @@
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
 #include "screen/textio.h"
+#include "store/record_check.h"
 #include "store/records.h"
 #include "text/text_case.h"
 
@@ -126,6 +127,7 @@ void add_account_transactions(Petalyx& ctx, std::int64_t first, std::int64_t las
     const AccountNames own = AccountNames::of(ctx.names.image);
     ctx.master.file.scan(
         [&](std::int64_t n, std::string_view record) {
+            s.damaged_records += is_damaged_record(record);
             if (!own.owns(record)) return;
             // Each amount in cents as the statement prints it; a record whose
             // amount is out of range is named, not added.
@@ -165,6 +167,7 @@ Next lookup_account(Petalyx& ctx) {
 
     // What the totals cover: a write adds what came after it (reread.cpp).
     s.verified_records = 0;
+    s.damaged_records = ctx.master.file.trailing_bytes() > 0;
     add_account_transactions(ctx, 1, ctx.master.file.whole_count());
     return Next::to(show_account_card);
 }

@@ -38,6 +38,9 @@ struct AccountSession {
     // The whole MASTER.DAT records the totals cover: what another terminal
     // appends later is added under the write lock of the next write.
     std::int64_t verified_records = 0;
+    // MASTER.DAT records the repair would drop (a partial last one
+    // included), counted by the same pass: the card says so.
+    std::int64_t damaged_records = 0;
 };
 
 // The account card's working values that outlive one step: the card

@@ -269,6 +269,39 @@ TEST_F(LookupTest, ARecordThatCannotBeReadIsNamed) {
     }
 }
 
+// One record of MASTER.DAT overwritten and the file cut 70 bytes short:
+// the card adds what is left (50.50 of 92.57) and says, in the warning's
+// colour, how many records the repair would drop; the count is the
+// repair's own (a place a repair left is no damage, a partial last record
+// is one).
+TEST_F(LookupTest, CardNamesTheDamagedRecordsOfTheTransactionFile) {
+    const DamagedShop damaged = damaged_oneil_shop();
+    const std::string notice = "MASTER.DAT HAS 2 DAMAGED RECORDS: RUN UTILITIES 7";
+    struct Case {
+        const char* what;
+        std::string master, notice;
+    };
+    const std::string whole = damaged.master.substr(0, 21 * 132);
+    const Case cases[] = {
+        {"the damaged shop", damaged.master, notice},
+        {"a partial last record only", whole + damaged.master.substr(22 * 132),
+         "MASTER.DAT HAS 1 DAMAGED RECORD: RUN UTILITIES 7"},
+        {"the place a repair left", whole + std::string(132, '\0'), ""},
+        {"whole records", whole, ""},
+    };
+    for (const Case& c : cases) {
+        LookupShop shop;
+        shop.dir.write("NAMES.DAT", damaged.names);
+        shop.dir.write("MASTER.DAT", c.master);
+        ASSERT_EQ(shop.lookup("O'NEIL", "PATRICK", enter_main_menu).end, used_up) << c.what;
+        EXPECT_EQ(shop.at(22, 35, 40), "TO DATE BALANCE OF ACCT. --   $    50.50") << c.what;
+        EXPECT_EQ(shop.at(2, 5, 54), text_field(c.notice, 54)) << c.what;
+        if (!c.notice.empty()) {
+            EXPECT_EQ(shop.fg(2, 5), 26) << c.what;
+        }
+    }
+}
+
 // SMITH JOHN and SMITHSON JOHNNY, whose names begin with his: the card, the
 // balance an order stores and his statement hold his own transactions only,
 // all three the same figure.
