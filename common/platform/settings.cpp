@@ -34,6 +34,13 @@ Paper paper_of(std::string text, Paper delivered) {
     return delivered;
 }
 
+Letters letters_of(std::string text, Letters delivered) {
+    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (text == "capitals") return Letters::capitals;
+    if (text == "pc") return Letters::pc;
+    return delivered;
+}
+
 }  // namespace
 
 std::filesystem::path printer_file_of(const InstallSettings& settings,
@@ -84,6 +91,7 @@ InstallSettings parse_install_settings(std::string_view text) {
     s.umask = octal_mask(get("umask", ""));
     s.drive_a = get("drive_a", s.drive_a);
     s.drive_b = get("drive_b", s.drive_b);
+    s.letters = letters_of(get("letters", ""), s.letters);
     return s;
 }
 

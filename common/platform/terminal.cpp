@@ -59,6 +59,9 @@ constexpr int watch_ms = 200;
 // before the terminal counts as gone.
 constexpr int unreadable_polls_for_hang_up = 3;
 constexpr int escape_delay_ms = 25;
+// How long the rest of an escape sequence may take to arrive, once it has
+// begun: a slow line splits it.
+constexpr int sequence_gap_ms = 100;
 constexpr double clock_ticks_per_second = 18.2;
 
 // Set while the terminal is in program mode, so a signal knows to restore it.
@@ -141,6 +144,7 @@ struct TerminalPlatform::Impl {
     TerminalPlatform& owner;
     SCREEN* term = nullptr;
     bool utf8 = true;
+    Letters letters = Letters::capitals;
     ColourDepth depth = ColourDepth::none;
     std::array<struct sigaction, ending_signals.size()> old_actions{};
 
@@ -161,6 +165,7 @@ struct TerminalPlatform::Impl {
         std::setlocale(LC_CTYPE, "");
         utf8 = locale_is_utf8();
         learn_character_set();
+        letters = load_install_settings(owner.data_dir()).letters;
 
         if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
             throw std::runtime_error("must be started in a terminal");
@@ -406,8 +411,8 @@ struct TerminalPlatform::Impl {
             others_in = other_terminals_in();
             others_looked_at = now;
         }
-        const std::string text =
-            status_row_text(owner.caps_lock(), owner.data_dir().string(), others_in, Console::cols);
+        const std::string text = status_row_text(
+            letters, owner.caps_lock(), owner.data_dir().string(), others_in, Console::cols);
         if (!repainted && text == shown_status) return false;
         shown_status = text;
         attrset(A_NORMAL);
@@ -474,7 +479,57 @@ struct TerminalPlatform::Impl {
     TerminalKey decode(const RawKey& raw) const {
         return raw.got == KEY_CODE_YES
                    ? decode_keypad_code(static_cast<int>(raw.code))
-                   : decode_typed_char(static_cast<char32_t>(raw.code), owner.caps_lock());
+                   : decode_typed_char(static_cast<char32_t>(raw.code), letters, owner.caps_lock());
+    }
+
+    // The next key: one held back first, else one from the terminal within
+    // `wait_ms`.
+    RawKey next_raw(int wait_ms) {
+        RawKey raw;
+        if (!held.empty()) {
+            raw = held.front();
+            held.pop_front();
+            return raw;
+        }
+        timeout(wait_ms);
+        raw.got = get_wch(&raw.code);
+        return raw;
+    }
+
+    // Escape as a typed character begins a sequence curses did not know
+    // (or is the Escape key): the rest is read, so the sequence is decoded
+    // or dropped whole. A character that starts no sequence is kept for
+    // the next read.
+    TerminalKey read_escape_sequence(const RawKey& first) {
+        std::string seq(1, '\x1b');
+        // The 8-bit forms of CSI and SS3.
+        if (first.code == 0x9b) seq += '[';
+        if (first.code == 0x8f) seq += 'O';
+        for (;;) {
+            const EscapeSequence state = escape_sequence_state(seq);
+            if (state == EscapeSequence::whole) return decode_escape_sequence(seq);
+            if (state == EscapeSequence::none) {
+                held.push_front(
+                    RawKey{OK, static_cast<wint_t>(static_cast<unsigned char>(seq.back()))});
+                return TerminalKey{TerminalKey::Kind::deliver, key::escape};
+            }
+            RawKey next = next_raw(seq.size() == 1 ? escape_delay_ms : sequence_gap_ms);
+            if (next.got == ERR) break;
+            if (next.got == KEY_CODE_YES || next.code >= 0x80) {
+                held.push_front(next);
+                break;
+            }
+            seq += static_cast<char>(next.code);
+        }
+        // Escape alone is the Escape key; a sequence cut short is no key.
+        if (seq.size() == 1) return TerminalKey{TerminalKey::Kind::deliver, key::escape};
+        return TerminalKey{TerminalKey::Kind::refuse, {}};
+    }
+
+    TerminalKey decode_key(const RawKey& raw) {
+        if (raw.got != KEY_CODE_YES && (raw.code == 0x1b || raw.code == 0x9b || raw.code == 0x8f))
+            return read_escape_sequence(raw);
+        return decode(raw);
     }
 
     // Asked while a print job waits: true when Ctrl+C was typed. Other keys
@@ -493,20 +548,13 @@ struct TerminalPlatform::Impl {
     // One key from the terminal within `wait_ms`: nothing when none came,
     // an empty text for a key this layer kept for itself.
     std::optional<std::string> take_key(int wait_ms) {
-        RawKey raw;
-        if (!held.empty()) {
-            raw = held.front();
-            held.pop_front();
-        } else {
-            timeout(wait_ms);
-            raw.got = get_wch(&raw.code);
-            if (raw.got == ERR) {
-                check_terminal_still_there();
-                return std::nullopt;
-            }
+        const RawKey raw = next_raw(wait_ms);
+        if (raw.got == ERR) {
+            check_terminal_still_there();
+            return std::nullopt;
         }
         unreadable_polls = 0;
-        TerminalKey k = decode(raw);
+        TerminalKey k = decode_key(raw);
         switch (k.kind) {
             case TerminalKey::Kind::deliver:
                 // Keys typed while the screen cannot be seen are not taken.
