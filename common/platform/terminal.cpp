@@ -31,6 +31,7 @@
 #include "platform/key_decoder.h"
 #include "platform/printer.h"
 #include "platform/settings.h"
+#include "platform/terminal_caps.h"
 #include "platform/terminal_glyphs.h"
 #include "screen/colour_map.h"
 #include "store/failure_log.h"
@@ -44,9 +45,6 @@
 #include <curses.h>
 
 namespace px {
-
-// terminal_caps.cpp: term.h's capability macros stay out of this file.
-void drop_repeat_capability();
 
 namespace {
 
@@ -169,7 +167,13 @@ struct TerminalPlatform::Impl {
 
         if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
             throw std::runtime_error("must be started in a terminal");
+        // On an 8-bit terminal the frames come from the line-drawing set,
+        // and a converter in between (luit) may not repeat such a character
+        // for the terminal: curses reads a description without "repeat".
+        std::optional<DescriptionWithoutRepeat> without_repeat;
+        if (const char* type = std::getenv("TERM"); !utf8 && type) without_repeat.emplace(type);
         term = newterm(nullptr, stdout, stdin);
+        without_repeat.reset();
         if (!term) {
             const char* type = std::getenv("TERM");
             throw std::runtime_error(std::string("cannot use this terminal (TERM=") +
@@ -182,10 +186,6 @@ struct TerminalPlatform::Impl {
             throw std::runtime_error(std::string("this terminal (TERM=") + (type ? type : "") +
                                      ") cannot place the cursor");
         }
-        // On an 8-bit terminal the frames come from the line-drawing set,
-        // and a converter in between (luit) may not repeat such a character
-        // for the terminal: each one is sent.
-        if (!utf8) drop_repeat_capability();
         set_escdelay(escape_delay_ms);
         raw();
         noecho();
