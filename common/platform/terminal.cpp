@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <climits>
@@ -33,6 +34,7 @@
 #include "platform/settings.h"
 #include "platform/terminal_caps.h"
 #include "platform/terminal_glyphs.h"
+#include "platform/terminal_window.h"
 #include "screen/colour_map.h"
 #include "store/failure_log.h"
 #include "store/files.h"
@@ -342,15 +344,19 @@ struct TerminalPlatform::Impl {
         cursor_mode = mode;
     }
 
-    bool too_small() const { return LINES < Console::rows || COLS < Console::cols; }
+    // An 80x24 terminal shows the screen through a window of 24 rows.
+    bool too_small() const { return LINES < fewest_terminal_rows || COLS < Console::cols; }
+    // The first screen row on the terminal's first row.
+    int shown_top = 1;
 
     void show_enlarge_request() {
         if (showing_request && request_lines == LINES && request_cols == COLS) return;
         showing_request = true;
         request_lines = LINES;
         request_cols = COLS;
-        std::string text = "Please enlarge this terminal to at least 80 x 25 (now " +
-                           std::to_string(COLS) + "x" + std::to_string(LINES) + ")";
+        std::string text = "Please enlarge this terminal to at least 80 x " +
+                           std::to_string(fewest_terminal_rows) + " (now " + std::to_string(COLS) +
+                           "x" + std::to_string(LINES) + ")";
         attrset(A_NORMAL);
         erase();
         int col =
@@ -371,22 +377,29 @@ struct TerminalPlatform::Impl {
             repaint_all = true;
         }
         const Console& screen = owner.screen();
-        bool changed = repaint_all || screen.version() != shown_version;
+        // `shown` holds what each terminal row shows, so a window that
+        // moves by one redraws only the cells that differ.
+        const int top = first_row_shown(screen, LINES);
+        const int rows_shown = std::min(LINES, Console::rows);
+        bool changed = repaint_all || screen.version() != shown_version || top != shown_top;
         if (changed) {
             if (repaint_all) erase();
-            for (int r = 1; r <= Console::rows; ++r)
+            for (int t = 0; t < rows_shown; ++t)
                 for (int c = 1; c <= Console::cols; ++c) {
-                    const Cell& cell = screen.at(r, c);
-                    Cell& was = shown[(r - 1) * Console::cols + (c - 1)];
+                    const Cell& cell = screen.at(top + t, c);
+                    Cell& was = shown[t * Console::cols + (c - 1)];
                     if (!repaint_all && cell == was) continue;
-                    draw_cell(r - 1, c - 1, cell);
+                    draw_cell(t, c - 1, cell);
                     was = cell;
                 }
             repaint_all = false;
             shown_version = screen.version();
+            shown_top = top;
         }
         if (draw_status_row(changed)) changed = true;
-        int row = screen.row() - 1;
+        // A cursor above the window (hidden: a waiting one keeps row 1 in
+        // view) stays on the first row.
+        int row = std::max(screen.row() - top, 0);
         int col = std::min(screen.col(), Console::cols) - 1;
         int mode = screen.cursor_visible() ? 1 : 0;
         if (changed || row != shown_cursor_row || col != shown_cursor_col || mode != cursor_mode) {
