@@ -118,16 +118,47 @@ work() {
     wait_exit
 }
 
+# The first-run dialogue asks the FTD rate again on the next row after an
+# empty answer: the questions walk down to row 25 and the screen scrolls.
+first_run() {
+    rm -f "$E2E_DIR"/*
+    cp "$E2E_ROOT/start"/NAMES.DAT "$E2E_ROOT/start"/MASTER.DAT "$E2E_DIR/"
+    start petalyx xterm-256color "$ROWS"
+    stop tax "Input State sales tax rate"
+    send_text 6
+    send Enter
+    for answer in "PETAL SHOP" "1 MAIN ST" "SPRINGFIELD IL 60000" "800 999 9999"; do
+        sleep 0.2
+        send_text "$answer"
+        send Enter
+    done
+    local n
+    for ((n = 1; n <= 20; n++)); do
+        stop "ftd-$n" "ENTER DISCOUNT RATE FOR FTD"
+        send Enter
+        sleep 0.2
+    done
+    send C-c
+    wait_exit
+}
+
 STOPS=0
 WINDOW_MOVED=0
 ROWS=25
 work
+first_run
 ROWS=24
 work
-expect_eq "$STOPS" 18 "stops checked on 80x24"
-echo "window on rows 2-25 at $WINDOW_MOVED of $STOPS stops"
+moved_in_work=$WINDOW_MOVED
+first_run
+expect_eq "$STOPS" 39 "stops checked on 80x24"
+echo "window on rows 2-25 at $WINDOW_MOVED of $STOPS stops ($moved_in_work in the day's work)"
+# The questions reached row 25: the window followed them there.
+[ "$WINDOW_MOVED" -gt 0 ] || fail "the window never showed row 25"
 
 # Smaller than 80x24: asked to grow, and the screen comes back whole.
+rm -f "$E2E_DIR"/*
+cp "$E2E_ROOT/start"/* "$E2E_DIR/"
 start petalyx xterm-256color 24
 wait_for "PRESS ANY KEY TO CONTINUE >"
 screen | grep -qF "Please enlarge" && fail "an 80x24 terminal is asked to grow"
