@@ -38,6 +38,19 @@ expect_eq "$(text_at 3 5 58)" "NAME --------------   SMITH             JOHN     
 # Shift+T, as a clerk types a capital, is the transaction key.
 send T
 wait_for "ENTER -- PAYMENT=(P) / ORDER=(O)"
+send Escape
+main_menu
+# The editor's letters typed with Shift: E edits the flag (a small e would
+# be an unexpected answer, which ends the program), X leaves it.
+send 6
+answer "ENTER LASTNAME  : " "Smith"
+answer "FIRSTNAME       : " "John"
+answer "ENTER LETTER OF ITEM TO EDIT" "E"
+answer "ENTER NEW ACCOUNT FLAG" "X"
+wait_gone "ENTER NEW ACCOUNT FLAG"
+answer "ENTER LETTER OF ITEM TO EDIT" "X"
+main_menu
+expect_eq "$(head -c 119 "$E2E_DIR/NAMES.DAT" | tail -c 1)" "X" "the flag set in the editor"
 send C-c
 wait_exit
 
