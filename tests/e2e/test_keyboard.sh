@@ -91,8 +91,9 @@ rm "$E2E_DIR/PETALYX.INI"
 
 # 4. Function keys the terminal description lacks: F5 and F12 from a PC
 #    keyboard on a VT100 and a VT220 leave the answer as it was (F12 still
-#    copies the screen to the printer).
-for term in vt100 vt220; do
+#    copies the screen to the printer), and so do Ctrl+Right and Shift+F3
+#    there and on xterm.
+for term in vt100 vt220 xterm-256color; do
     rm -f "$E2E_DIR/PRINTER.TXT"
     start petalyx "$term"
     wait_for "PRESS ANY KEY TO CONTINUE >"
@@ -105,8 +106,17 @@ for term in vt100 vt220; do
     send_text "c"
     send F12
     send_text "d"
-    wait_for "ENTER (ENTIRE) LASTNAME NOW - ABCD"
-    expect_eq "$(text_at 11 20 40)" "ENTER (ENTIRE) LASTNAME NOW - ABCD      " "the answer after F5 and F12 ($term)"
+    # Keys a PC keyboard sends that no terminal description here names.
+    send C-Right S-F3
+    send_text "e"
+    wait_for "ENTER (ENTIRE) LASTNAME NOW - ABCDE"
+    expect_eq "$(text_at 11 20 40)" "ENTER (ENTIRE) LASTNAME NOW - ABCDE     " "the answer after F5 and F12 ($term)"
+    # Escape alone is still the Escape key: it clears the answer.
+    send Escape
+    sleep 0.2
+    send_text "ok"
+    wait_for "ENTER (ENTIRE) LASTNAME NOW - OK "
+    expect_eq "$(text_at 11 20 40)" "ENTER (ENTIRE) LASTNAME NOW - OK        " "the answer after Escape ($term)"
     for ((i = 0; i < 50; i++)); do
         [ "$(grep -c $'\r$' "$E2E_DIR/PRINTER.TXT" 2>/dev/null)" = 25 ] && break
         sleep 0.1
