@@ -127,16 +127,22 @@ first_run() {
     stop tax "Input State sales tax rate"
     send_text 6
     send Enter
-    for answer in "PETAL SHOP" "1 MAIN ST" "SPRINGFIELD IL 60000" "800 999 9999"; do
-        sleep 0.2
-        send_text "$answer"
-        send Enter
-    done
-    local n
+    answer "ENTER NAME OF BUSINESS" "PETAL SHOP"
+    answer "ENTER STREET / RFD OF BUSINESS" "1 MAIN ST"
+    answer "ENTER CITY, STATE AND ZIP OF BUSINESS" "SPRINGFIELD IL 60000"
+    answer "ENTER PHONE NUMBER OF YOUR BUSINESS" "800 999 9999"
+    local n before i
+    wait_for "ENTER DISCOUNT RATE FOR FTD"
     for ((n = 1; n <= 20; n++)); do
         stop "ftd-$n" "ENTER DISCOUNT RATE FOR FTD"
+        # Each empty answer shows the question again a row lower (or
+        # scrolls): the stop is taken once the screen has changed.
+        before=$(screen)
         send Enter
-        sleep 0.2
+        for ((i = 0; i < 100; i++)); do
+            [ "$(screen)" != "$before" ] && break
+            sleep 0.1
+        done
     done
     send C-c
     wait_exit
