@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 #include "export/batch.h"
@@ -93,13 +94,21 @@ void export_file(const Options& options, std::string_view data_file, std::size_t
     const std::string name = input.path().filename().string();
     ExportOutput output(options.output);
     std::string header;
-    Writer(header).header();
+    Moves<typename Writer::Carry> moves;
+    if constexpr (std::is_same_v<Writer, JournalWriter>) {
+        JournalWriter::Plan plan = JournalWriter::plan(input);
+        JournalWriter(header).header(plan.receivables);
+        moves = std::move(plan.moves);
+    } else {
+        Writer(header).header();
+    }
     Marked marked;
     std::size_t partial = 0;
     if (input.is_open()) {
         partial = input.trailing_bytes();
         marked = format_in_pieces<Writer>(
-            input, header, [&](std::span<const std::string_view> text) { output.write(text); });
+            input, header, [&](std::span<const std::string_view> text) { output.write(text); },
+            {}, moves);
     } else {
         output.write(header);
     }

@@ -19,6 +19,8 @@
 
 namespace px {
 
+class RecordFile;
+
 namespace exporting {
 
 enum class Format { ledger, csv_accounts, csv_transactions };
@@ -135,11 +137,35 @@ bool put_journal_date(std::string_view field, char* iso);
 // read), in file order.
 using Marked = std::vector<std::int64_t>;
 
+// A record written away from its place in the file: its number, the record
+// it is written before (0: after the last), its order among the others
+// written there (lowest first) and what the records before it in the file
+// carry on to it.
+template <class Carry>
+struct Moved {
+    std::int64_t number = 0;
+    std::int64_t before = 0;
+    std::uint32_t order = 0;
+    Carry carry{};
+};
+// The records out of their place: `taken_out` their numbers in file order,
+// `put_in` the same records as they are written (by the record they go
+// before, the last place last, then by their order).
+template <class Carry>
+struct Moves {
+    std::vector<std::int64_t> taken_out;
+    std::vector<Moved<Carry>> put_in;
+    bool empty() const { return taken_out.empty(); }
+};
+
 // The journal: one entry per transaction record, appended to `out`.
 class JournalWriter {
 public:
     explicit JournalWriter(std::string& out) : out_(&out) {}
-    void header();
+    // The journal's head: what it is, its commodity and its accounts, the
+    // customers' given (strict readers refuse an account or a commodity
+    // used before it is declared).
+    void header(const std::vector<std::string>& receivables = {});
     void add(std::int64_t number, std::string_view record);
     const Marked& marked() const { return marked_; }
 
@@ -156,6 +182,24 @@ public:
         last_good_date_ = carry;
     }
     Marked take_marked() { return std::exchange(marked_, {}); }
+    Carry carry() const { return last_good_date_; }
+
+    // What the journal needs of the whole file before its first entry, read
+    // in one pass: the customers' accounts, sorted, and the records to
+    // write away from their place so that the entries go in date order,
+    // the records of one date in file order. A record is moved when its
+    // date is later than one of the next records' (a record cleared in
+    // place, dated the day of the clearing) or earlier than the records
+    // kept before it; a file in date order moves none. What is held is the
+    // accounts and the moved records' numbers, not the file.
+    struct Plan {
+        std::vector<std::string> receivables;
+        Moves<Carry> moves;
+    };
+    static Plan plan(const RecordFile& master);
+
+    // A customer's stored names, last then first: what keys the account.
+    using Names = std::array<char, 36>;
 
     // A posting's start: four blanks, the account and the blanks to the
     // amount column; a short one also in a block that is copied whole.
@@ -171,7 +215,6 @@ private:
     // Stored names (last then first, 36 bytes) to their account: an open
     // table, a power of two in size and at most half full, looked up once
     // per record without building a key.
-    using Names = std::array<char, 36>;
     struct Slot {
         Names names{};
         std::uint32_t account = 0;  // index into accounts_, from 1; 0 is free

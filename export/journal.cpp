@@ -1,7 +1,11 @@
 // The journal: one balanced entry per transaction record of MASTER.DAT.
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <limits>
 #include <optional>
+#include <queue>
 #include <string>
 #include <vector>
 
@@ -23,12 +27,30 @@ struct FieldNote {
 
 }  // namespace
 
-void JournalWriter::header() {
+// The accounts of the shop's own, beside the customers'.
+constexpr const char* shop_accounts[] = {"Assets:Cash", "Equity:Opening Balances",
+                                         "Income:Delivery", "Income:Sales",
+                                         "Liabilities:Sales Tax"};
+
+void JournalWriter::header(const std::vector<std::string>& receivables) {
     *out_ += "; The shop's charge accounts, exported by PETALYX from ";
     *out_ += transactions_file;
     *out_ +=
         ": one entry per\n"
-        "; transaction record, its record number in parentheses. Amounts in dollars.\n\n";
+        "; transaction record in date order (the records of one date in file order),\n"
+        "; its record number in parentheses. Amounts in dollars.\n\n"
+        "commodity $\n\n";
+    for (const char* account : shop_accounts) {
+        *out_ += "account ";
+        *out_ += account;
+        *out_ += '\n';
+    }
+    for (const std::string& account : receivables) {
+        *out_ += "account ";
+        *out_ += account;
+        *out_ += '\n';
+    }
+    *out_ += '\n';
 }
 
 namespace {
@@ -83,6 +105,160 @@ const JournalWriter::PostingHead& JournalWriter::account_of(std::string_view las
     while (slots_[at].account != 0) at = (at + 1) & mask;
     slots_[at] = {names, static_cast<std::uint32_t>(accounts_.size())};
     return accounts_.back();
+}
+
+namespace {
+
+// The stored names of a record (last then first) as they key the accounts.
+JournalWriter::Names names_of(std::string_view record) {
+    JournalWriter::Names names;
+    std::memcpy(names.data(), T::last_name_field.of(record).data(), 18);
+    std::memcpy(names.data() + 18, T::first_name_field.of(record).data(), 18);
+    return names;
+}
+
+// A set of stored names: an open table as the writer's own.
+class NameSet {
+public:
+    void add(const JournalWriter::Names& names) {
+        std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = hash_of(names) & mask;; at = (at + 1) & mask) {
+            if (!used_[at]) break;
+            if (slots_[at] == names) return;
+        }
+        if ((count_ + 1) * 2 > slots_.size()) {
+            std::vector<JournalWriter::Names> old(slots_.size() * 2);
+            std::vector<bool> old_used(old.size());
+            old.swap(slots_);
+            old_used.swap(used_);
+            mask = slots_.size() - 1;
+            for (std::size_t i = 0; i < old.size(); ++i)
+                if (old_used[i]) put(old[i], mask);
+        }
+        put(names, mask);
+        ++count_;
+    }
+    std::vector<std::string> accounts() const {
+        std::vector<std::string> out;
+        out.reserve(count_);
+        for (std::size_t i = 0; i < slots_.size(); ++i)
+            if (used_[i])
+                out.push_back(receivable_account({slots_[i].data(), 18},
+                                                 {slots_[i].data() + 18, 18}));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+private:
+    void put(const JournalWriter::Names& names, std::size_t mask) {
+        std::size_t at = hash_of(names) & mask;
+        while (used_[at]) at = (at + 1) & mask;
+        slots_[at] = names;
+        used_[at] = true;
+    }
+    std::vector<JournalWriter::Names> slots_ = std::vector<JournalWriter::Names>(1024);
+    std::vector<bool> used_ = std::vector<bool>(1024);
+    std::size_t count_ = 0;
+};
+
+// A date as a number that sorts as the date: YYYYMMDD.
+std::uint32_t date_key(const char* iso) {
+    std::uint32_t key = 0;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) key = key * 10 + static_cast<std::uint32_t>(iso[i] - '0');
+    return key;
+}
+
+// How far ahead a record's date is compared, to tell a record dated later
+// than the records after it (moved) from the first of a new date (kept).
+constexpr std::size_t look_ahead = 64;
+
+}  // namespace
+
+JournalWriter::Plan JournalWriter::plan(const RecordFile& master) {
+    Plan plan;
+    if (!master.is_open()) return plan;
+    NameSet names;
+    // Each record's date, as its entry is dated, and what it carries in;
+    // a record is decided when the next records it is compared with are
+    // read (or the file ends).
+    struct Pending {
+        std::int64_t number;
+        std::uint32_t key;
+        Carry carry;
+    };
+    std::vector<Pending> window(look_ahead + 1);
+    std::deque<std::int64_t> lowest;  // numbers in the window, ascending keys: the least first
+    auto key_of = [&](std::int64_t n) -> std::uint32_t {
+        return window[static_cast<std::size_t>(n) % window.size()].key;
+    };
+
+    // The records kept in place, whose dates never go down: the first of
+    // each date, to find where an earlier record goes in among them.
+    std::vector<std::pair<std::uint32_t, std::int64_t>> first_of_date;
+    std::uint32_t kept_key = 0;
+    // Moved records that go before a kept record not read yet: the least
+    // date, then the lowest number, on top.
+    using Waiting = std::pair<std::uint32_t, std::int64_t>;
+    std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>> waiting;
+    std::vector<Moved<Carry>> moved;  // in file order
+
+    auto decide = [&](std::int64_t n) {
+        while (!lowest.empty() && lowest.front() <= n) lowest.pop_front();
+        const Pending& p = window[static_cast<std::size_t>(n) % window.size()];
+        const bool later_than_next = !lowest.empty() && p.key > key_of(lowest.front());
+        if (!later_than_next && p.key >= kept_key) {
+            kept_key = p.key;
+            if (first_of_date.empty() || first_of_date.back().first < p.key)
+                first_of_date.emplace_back(p.key, n);
+            for (; !waiting.empty() && waiting.top().first <= p.key; waiting.pop())
+                moved[static_cast<std::size_t>(waiting.top().second)].before = n;
+            return;
+        }
+        const auto after = std::upper_bound(
+            first_of_date.begin(), first_of_date.end(), p.key,
+            [](std::uint32_t key, const auto& first) { return key < first.first; });
+        moved.push_back({n, after == first_of_date.end() ? 0 : after->second, p.key, p.carry});
+        if (after == first_of_date.end())
+            waiting.emplace(p.key, static_cast<std::int64_t>(moved.size() - 1));
+    };
+
+    Carry carry;
+    char iso[10];
+    master.scan([&](std::int64_t n, std::string_view record) {
+        names.add(names_of(record));
+        Pending& p = window[static_cast<std::size_t>(n) % window.size()];
+        p.number = n;
+        p.carry = carry;
+        const std::string_view date = T::date_field.of(record);
+        if (put_journal_date(date, iso)) {
+            std::copy(date.begin(), date.end(), carry.date.begin());
+            carry.has = true;
+        } else if (carry.has) {
+            put_journal_date({carry.date.data(), carry.date.size()}, iso);
+        } else {
+            std::memcpy(iso, "1900-01-01", 10);
+        }
+        p.key = date_key(iso);
+        while (!lowest.empty() && key_of(lowest.back()) >= p.key) lowest.pop_back();
+        lowest.push_back(n);
+        if (n > static_cast<std::int64_t>(look_ahead)) decide(n - static_cast<std::int64_t>(look_ahead));
+    });
+    const std::int64_t total = master.whole_count();
+    for (std::int64_t n = std::max<std::int64_t>(1, total - static_cast<std::int64_t>(look_ahead) + 1);
+         n <= total; ++n)
+        decide(n);
+
+    plan.receivables = names.accounts();
+    plan.moves.taken_out.reserve(moved.size());
+    for (const Moved<Carry>& m : moved) plan.moves.taken_out.push_back(m.number);
+    std::stable_sort(moved.begin(), moved.end(), [](const Moved<Carry>& a, const Moved<Carry>& b) {
+        const auto place = [](const Moved<Carry>& m) {
+            return m.before == 0 ? std::numeric_limits<std::int64_t>::max() : m.before;
+        };
+        return std::pair(place(a), a.order) < std::pair(place(b), b.order);
+    });
+    plan.moves.put_in = std::move(moved);
+    return plan;
 }
 
 JournalWriter::Carry JournalWriter::carry_after(std::string_view records, std::size_t record_size,

@@ -763,9 +763,24 @@ Streams run_export_caught(std::vector<std::string> args) {
     return run_petalyx_caught(args);
 }
 
-const std::string header =
-    "; The shop's charge accounts, exported by PETALYX from MASTER.DAT: one entry per\n"
-    "; transaction record, its record number in parentheses. Amounts in dollars.\n\n";
+// The journal's head: its commodity and every account declared, the
+// shop's and then the customers' in order.
+std::string journal_head(const std::vector<std::string>& receivables) {
+    std::string head =
+        "; The shop's charge accounts, exported by PETALYX from MASTER.DAT: one entry per\n"
+        "; transaction record in date order (the records of one date in file order),\n"
+        "; its record number in parentheses. Amounts in dollars.\n\n"
+        "commodity $\n\n"
+        "account Assets:Cash\n"
+        "account Equity:Opening Balances\n"
+        "account Income:Delivery\n"
+        "account Income:Sales\n"
+        "account Liabilities:Sales Tax\n";
+    for (const std::string& account : receivables) head += "account " + account + "\n";
+    return head + "\n";
+}
+
+const std::string header = journal_head({smith});
 
 const TransactionFields roses{.first = "JOHN",
                               .last = "SMITH",
