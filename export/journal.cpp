@@ -201,11 +201,17 @@ JournalWriter::Plan JournalWriter::plan(const RecordFile& master) {
     using Waiting = std::pair<std::uint32_t, std::int64_t>;
     std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>> waiting;
     std::vector<Moved<Carry>> moved;  // in file order
+    std::int64_t last_read = 0;
 
     auto decide = [&](std::int64_t n) {
         while (!lowest.empty() && lowest.front() <= n) lowest.pop_front();
         const Pending& p = window[static_cast<std::size_t>(n) % window.size()];
-        const bool later_than_next = !lowest.empty() && p.key > key_of(lowest.front());
+        // Later than a record ahead that will be kept: one earlier than the
+        // records kept so far is moved itself.
+        bool later_than_next = false;
+        if (!lowest.empty() && p.key > key_of(lowest.front()) && p.key >= kept_key)
+            for (std::int64_t ahead = n + 1; ahead <= last_read && !later_than_next; ++ahead)
+                later_than_next = key_of(ahead) >= kept_key && key_of(ahead) < p.key;
         if (!later_than_next && p.key >= kept_key) {
             kept_key = p.key;
             if (first_of_date.empty() || first_of_date.back().first < p.key)
@@ -229,6 +235,7 @@ JournalWriter::Plan JournalWriter::plan(const RecordFile& master) {
         Pending& p = window[static_cast<std::size_t>(n) % window.size()];
         p.number = n;
         p.carry = carry;
+        last_read = n;
         const std::string_view date = T::date_field.of(record);
         if (put_journal_date(date, iso)) {
             std::copy(date.begin(), date.end(), carry.date.begin());

@@ -1,8 +1,10 @@
 """The export against the real readers: a generated shop is exported as a
-journal, which hledger and ledger must load without an error or a warning
-and whose receivables must be each customer's charges less payments (each
-amount rounded to the cent as the statements print it); the CSV files must parse into exactly the
-records of the data files; the data folder must be left as it was.
+journal, which hledger and ledger must load without an error or a warning,
+in their strict modes too, whose entries must be in date order and whose
+receivables must be each customer's charges less payments (each amount
+rounded to the cent as the statements print it); the CSV files must parse
+into exactly the records of the data files; the data folder must be left as
+it was.
 
     python3 check_export.py PATH/TO/petalyx
 """
@@ -153,12 +155,26 @@ def check_journal(petalyx, shop, work, master):
     body = journal.read_text(encoding="utf-8")
     check("; record %d: date" % damaged[0] in body, "the damaged record carries its comment")
 
+    # The strict readers: every account and the commodity declared, the
+    # entries in date order.
     for command in (["hledger", "-f", str(journal), "check"],
-                    ["ledger", "-f", str(journal), "stats"]):
+                    ["hledger", "-f", str(journal), "check", "--strict", "ordereddates"],
+                    ["ledger", "-f", str(journal), "stats"],
+                    ["ledger", "-f", str(journal), "--pedantic", "--explicit", "bal"]):
         result = run(command)
         check(result.returncode == 0 and result.stderr == b"",
               "%s: exit %d %r" % (" ".join(command[:1] + command[3:]), result.returncode,
                                   result.stderr[:500]))
+
+    # One entry per record, by date, the records of one date in file order;
+    # the shop's cleared records (dated the day of the clearing, in the
+    # middle of the file) are among those written away from their place.
+    entries = [(m.group(1), int(m.group(2)))
+               for m in re.finditer(r"^(\d{4}-\d\d-\d\d) \((\d+)\)", body, re.M)]
+    check(sorted(n for _, n in entries) == list(range(1, len(master) + 1)),
+          "one entry per record")
+    check(entries == sorted(entries), "the entries are in date order, then file order")
+    check(entries != sorted(entries, key=lambda e: e[1]), "the shop's records are out of order")
 
     expected = defaultdict(int)
     tax = 0
