@@ -132,6 +132,14 @@ void export_file(const Options& options, std::string_view data_file, std::size_t
                      name.c_str(), partial);
 }
 
+template <class Record>
+void export_csv(const Options& options, std::string_view data_file, const char* what) {
+    if (options.csv_dialect == CsvDialect::excel)
+        export_file<CsvWriter<Record, CsvDialect::excel>>(options, data_file, Record::size, what);
+    else
+        export_file<CsvWriter<Record>>(options, data_file, Record::size, what);
+}
+
 }  // namespace
 
 }  // namespace px::exporting
@@ -157,12 +165,10 @@ int run_export(const exporting::Options& options) {
                                            "a date or an amount");
                 break;
             case Format::csv_accounts:
-                export_file<AccountsCsvWriter>(options, accounts_file, AccountRecord::size,
-                                               "a balance");
+                export_csv<AccountRecord>(options, accounts_file, "a balance");
                 break;
             case Format::csv_transactions:
-                export_file<TransactionsCsvWriter>(options, transactions_file,
-                                                   TransactionRecord::size, "a number or a date");
+                export_csv<TransactionRecord>(options, transactions_file, "a number or a date");
                 break;
         }
     } catch (const std::exception& e) {

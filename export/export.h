@@ -20,10 +20,26 @@
 namespace px {
 
 class RecordFile;
+struct AccountRecord;
+struct TransactionRecord;
 
 namespace exporting {
 
 enum class Format { ledger, csv_accounts, csv_transactions };
+
+// How the CSV files are written. Both guard every text field that a
+// spreadsheet would run as a formula (it begins with "=", "+", "-", "@", a
+// tab or a carriage return) with a leading apostrophe; a number column
+// holds a number only (digits, a point, a leading minus) and is never
+// guarded. `rfc4180`: UTF-8 without a mark, dates as stored. `excel`, for
+// a spreadsheet's own import: a UTF-8 byte-order mark first, dates that
+// can be read as YYYY-MM-DD, and a text of digits that a spreadsheet would
+// turn into another number (a leading zero, as ZIP 02134, or more than 15
+// digits) written as the text formula ="02134", the one formula the export
+// ever writes, never from anything but digits.
+enum class CsvDialect { rfc4180, excel };
+// "rfc4180", "excel".
+std::optional<CsvDialect> csv_dialect_named(std::string_view name);
 
 // What `petalyx --export` is asked (export/batch.h runs it): exit status 0
 // done, 1 the data could not be read or the output not written, 2 a usage
@@ -32,6 +48,7 @@ struct Options {
     Format format = Format::ledger;
     std::filesystem::path data_dir = ".";
     std::optional<std::filesystem::path> output;  // standard output when empty
+    CsvDialect csv_dialect = CsvDialect::rfc4180;
     // The file the shop's printer setting appends its jobs to (file:PATH),
     // which an export must not write over either; empty for any other.
     std::filesystem::path printer_file;
@@ -96,6 +113,10 @@ void append_display_text(std::string& out, std::string_view cp437);
 // carriage return or a line feed.
 std::string csv_field(std::string_view utf8);
 void append_csv_field(std::string& out, std::string_view utf8);
+// A stored text as a CSV field in the dialect: its display text, guarded
+// against a spreadsheet's formulas, then quoted when it must be.
+//   "=HYPERLINK(...)" gives '=HYPERLINK(...)   "-5 OFF" gives '-5 OFF
+std::string csv_text(std::string_view cp437, CsvDialect dialect = CsvDialect::rfc4180);
 // A decimal number for CSV: the shortest digits that give the value back,
 // no exponent ("22.05", "-3", "0.1665"); empty for a value that is not finite.
 std::string decimal_text(double value);
@@ -227,10 +248,16 @@ private:
     std::vector<PostingHead> accounts_;
 };
 
-// CSV of NAMES.DAT: a header row, then one row per record in file order.
-class AccountsCsvWriter {
+// CSV of a data file: a header row, then one row per record in file order.
+// Its columns come from the record's layout, each field by its kind (a
+// text, an amount or a date), between the record number and the columns of
+// the program's own: the account's `deleted` (yes or no) or the
+// transaction's `kind`, then `unreadable`, the fields that could not be
+// read as numbers or dates.
+template <class Record, CsvDialect dialect = CsvDialect::rfc4180>
+class CsvWriter {
 public:
-    explicit AccountsCsvWriter(std::string& out) : out_(&out) {}
+    explicit CsvWriter(std::string& out) : out_(&out) {}
     void header();
     void add(std::int64_t number, std::string_view record);
     const Marked& marked() const { return marked_; }
@@ -245,25 +272,13 @@ private:
     std::string* out_;
     Marked marked_;
 };
+using AccountsCsvWriter = CsvWriter<AccountRecord>;
+using TransactionsCsvWriter = CsvWriter<TransactionRecord>;
 
-// CSV of MASTER.DAT: a header row, then one row per record in file order.
-class TransactionsCsvWriter {
-public:
-    explicit TransactionsCsvWriter(std::string& out) : out_(&out) {}
-    void header();
-    void add(std::int64_t number, std::string_view record);
-    const Marked& marked() const { return marked_; }
-
-    // Nothing goes on from one record to the next.
-    struct Carry {};
-    static Carry carry_after(std::string_view, std::size_t, Carry before) { return before; }
-    void begin_piece(std::string& out, const Carry&) { out_ = &out; }
-    Marked take_marked() { return std::exchange(marked_, {}); }
-
-private:
-    std::string* out_;
-    Marked marked_;
-};
+extern template class CsvWriter<AccountRecord, CsvDialect::rfc4180>;
+extern template class CsvWriter<AccountRecord, CsvDialect::excel>;
+extern template class CsvWriter<TransactionRecord, CsvDialect::rfc4180>;
+extern template class CsvWriter<TransactionRecord, CsvDialect::excel>;
 
 }  // namespace exporting
 }  // namespace px
