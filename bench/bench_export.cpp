@@ -3,7 +3,9 @@
 // no slower than its reader; and against cp of the file it wrote (the
 // counter x_cp, export time over cp time: at most 3) and cp + sync of it
 // (x_cp_sync), as the export flushes its output. One generated MASTER.DAT
-// per process; PX_BENCH_RECORDS=10000000 gives ten million.
+// per process; PX_BENCH_RECORDS=10000000 gives ten million. The journal is
+// in date order: measured on the generated dates (nearly every record out
+// of order) and on a year entered day by day with cleared records in place.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -12,8 +14,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,13 +35,47 @@ namespace {
 const std::int64_t master_records = bench::bench_records(1'000'000);
 constexpr std::int64_t master_accounts = 10'000;
 
+// The generated year's dates run through the months in record order, but
+// the day in a month is drawn at random: nearly every record is out of date
+// order, the most the journal ever has to put in order. A shop enters its
+// year day by day: `in_entry_order` dates the records so (28 days a month),
+// but for one in 2,000 left dated 12-28-1994, as a clearing leaves the
+// records it clears in place.
+void date_in_entry_order(const std::filesystem::path& master) {
+    const std::string bytes = [&] {
+        std::string all(std::filesystem::file_size(master), '\0');
+        std::FILE* in = std::fopen(master.c_str(), "rb");
+        if (!in || std::fread(all.data(), 1, all.size(), in) != all.size())
+            throw std::runtime_error("cannot read " + master.string());
+        std::fclose(in);
+        return all;
+    }();
+    std::string out = bytes;
+    const Field date = TransactionRecord::date_field;
+    const std::int64_t records = static_cast<std::int64_t>(out.size() / TransactionRecord::size);
+    for (std::int64_t i = master_accounts; i < records; ++i) {
+        char text[16];
+        const std::int64_t day = (i - master_accounts) * 336 / (records - master_accounts);
+        std::snprintf(text, sizeof text, "%02d-%02d-1994", static_cast<int>(1 + day / 28),
+                      static_cast<int>(1 + day % 28));
+        if (i % 2000 == 1999) std::snprintf(text, sizeof text, "12-28-1994");
+        out.replace(static_cast<std::size_t>(i) * TransactionRecord::size + date.offset,
+                    date.width, text, date.width);
+    }
+    std::FILE* file = std::fopen(master.c_str(), "wb");
+    if (!file || std::fwrite(out.data(), 1, out.size(), file) != out.size() ||
+        std::fclose(file) != 0)
+        throw std::runtime_error("cannot write " + master.string());
+}
+
 struct Shop {
     TempDir dir;
     std::filesystem::path journal = dir / "shop.journal";
-    Shop() {
+    explicit Shop(bool in_entry_order = false) {
         std::filesystem::create_directory(dir / "data");
         bench::write_master(dir / "data" / transactions_file, master_records, master_accounts,
                             true);
+        if (in_entry_order) date_in_entry_order(dir / "data" / transactions_file);
     }
     int export_as(const char* format, const std::filesystem::path& output) const {
         exporting::Options options;
@@ -50,6 +88,10 @@ struct Shop {
 
 const Shop& shop() {
     static const Shop s;
+    return s;
+}
+const Shop& shop_in_entry_order() {
+    static const Shop s(true);
     return s;
 }
 
@@ -84,8 +126,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 // one before: both let the old file go. x_cp_new is the export beside cp
 // to a new file, which has no old file to let go.
 void export_beside_cp(benchmark::State& state, const char* format,
-                      const std::filesystem::path& output) {
-    const Shop& s = shop();
+                      const std::filesystem::path& output, const Shop& s = shop()) {
     const std::filesystem::path copy = output.string() + ".cp",
                                 fresh_copy = output.string() + ".new";
     double exporting = 0, copying = 0, copying_anew = 0, copying_and_syncing = 0;
@@ -125,6 +166,15 @@ void BM_ExportLedger(benchmark::State& state) {
     export_beside_cp(state, "ledger", shop().journal);
 }
 BENCHMARK(BM_ExportLedger)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_ExportLedgerInEntryOrder(benchmark::State& state) {
+    const Shop& s = shop_in_entry_order();
+    export_beside_cp(state, "ledger", s.journal, s);
+}
+BENCHMARK(BM_ExportLedgerInEntryOrder)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 void BM_ExportCsvTransactions(benchmark::State& state) {
     export_beside_cp(state, "csv-transactions", shop().dir / "master.csv");

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <optional>
 #include <span>
@@ -96,7 +98,10 @@ void export_file(const Options& options, std::string_view data_file, std::size_t
     std::string header;
     Moves<typename Writer::Carry> moves;
     if constexpr (std::is_same_v<Writer, JournalWriter>) {
+        auto t0 = std::chrono::steady_clock::now();
         JournalWriter::Plan plan = JournalWriter::plan(input);
+        if (std::getenv("PX_TIME_PLAN")) std::fprintf(stderr, "plan %.1f ms, %zu moved\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(), plan.moves.taken_out.size());
+        if (std::getenv("PX_TIME_PLAN")) { std::int64_t start = -5, prev = -5; for (auto n : plan.moves.taken_out) { if (n != prev + 1) { if (prev > 0) std::fprintf(stderr, " %lld:%lld", (long long)start, (long long)(prev - start + 1)); start = n; } prev = n; } std::fprintf(stderr, " %lld:%lld\n", (long long)start, (long long)(prev - start + 1)); }
         JournalWriter(header).header(plan.receivables);
         moves = std::move(plan.moves);
     } else {

@@ -209,7 +209,7 @@ public:
     // in one pass: the customers' accounts, sorted, and the records to
     // write away from their place so that the entries go in date order,
     // the records of one date in file order. A record is moved when its
-    // date is later than one of the next records' (a record cleared in
+    // date is later than most of the next 64 records' (a record cleared in
     // place, dated the day of the clearing) or earlier than the records
     // kept before it; a file in date order moves none. What is held is the
     // accounts and the moved records' numbers, not the file.
@@ -217,7 +217,8 @@ public:
         std::vector<std::string> receivables;
         Moves<Carry> moves;
     };
-    static Plan plan(const RecordFile& master);
+    // Read on worker threads in pieces of `piece_bytes`.
+    static Plan plan(const RecordFile& master, std::size_t piece_bytes = 256 << 10);
 
     // A customer's stored names, last then first: what keys the account.
     using Names = std::array<char, 36>;

@@ -1,5 +1,6 @@
 // The journal: one balanced entry per transaction record of MASTER.DAT.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "export/export.h"
+#include "export/pieces.h"
 #include "store/records.h"
 
 namespace px::exporting {
@@ -120,11 +122,12 @@ JournalWriter::Names names_of(std::string_view record) {
 // A set of stored names: an open table as the writer's own.
 class NameSet {
 public:
-    void add(const JournalWriter::Names& names) {
+    // False when the names are there already.
+    bool add(const JournalWriter::Names& names) {
         std::size_t mask = slots_.size() - 1;
         for (std::size_t at = hash_of(names) & mask;; at = (at + 1) & mask) {
             if (!used_[at]) break;
-            if (slots_[at] == names) return;
+            if (slots_[at] == names) return false;
         }
         if ((count_ + 1) * 2 > slots_.size()) {
             std::vector<JournalWriter::Names> old(slots_.size() * 2);
@@ -137,6 +140,7 @@ public:
         }
         put(names, mask);
         ++count_;
+        return true;
     }
     std::vector<std::string> accounts() const {
         std::vector<std::string> out;
@@ -174,17 +178,78 @@ constexpr std::size_t look_ahead = 64;
 
 }  // namespace
 
-JournalWriter::Plan JournalWriter::plan(const RecordFile& master) {
+namespace {
+
+// The dates and names of a piece of MASTER.DAT, read on a worker for the
+// plan: for each record its date key, as its entry is dated (bit 31 set
+// when no date before it can be read, so it is dated 1900-01-01; bit 30 set
+// when the names follow, which this worker sees first), 4 bytes, then
+// those names, 36 bytes.
+class PlanReader {
+public:
+    static constexpr std::uint32_t no_date_before = 1u << 31, names_follow = 1u << 30;
+    using Carry = JournalWriter::Carry;
+    explicit PlanReader(std::string& out) : out_(&out) {}
+    static Carry carry_after(std::string_view records, std::size_t record_size, Carry before) {
+        return JournalWriter::carry_after(records, record_size, before);
+    }
+    void begin_piece(std::string& out, const Carry& carry) {
+        out_ = &out;
+        carry_ = carry;
+    }
+    void add(std::int64_t, std::string_view record) {
+        char iso[10];
+        std::uint32_t key = 0;
+        const std::string_view date = T::date_field.of(record);
+        if (put_journal_date(date, iso)) {
+            std::copy(date.begin(), date.end(), carry_.date.begin());
+            carry_.has = true;
+            key = date_key(iso);
+        } else if (carry_.has) {
+            put_journal_date({carry_.date.data(), carry_.date.size()}, iso);
+            key = date_key(iso);
+        } else {
+            key = 19000101 | no_date_before;
+        }
+        const JournalWriter::Names names = names_of(record);
+        const bool first_seen = names_.add(names);
+        if (first_seen) key |= names_follow;
+        char bytes[4 + 36];
+        std::memcpy(bytes, &key, 4);
+        std::memcpy(bytes + 4, names.data(), first_seen ? 36 : 0);
+        out_->append(bytes, first_seen ? 40 : 4);
+    }
+    Marked take_marked() { return {}; }
+
+private:
+    std::string* out_;
+    Carry carry_;
+    NameSet names_;
+};
+
+// The carry a moved record is written with, from its key: its date is
+// the one its entry is dated with, so as stored it writes the same.
+JournalWriter::Carry carry_of_key(std::uint32_t key, bool no_date_before) {
+    JournalWriter::Carry carry;
+    if (no_date_before) return carry;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u-%02u-%04u", key / 100 % 100, key % 100, key / 10000);
+    std::copy(text, text + 10, carry.date.begin());
+    carry.has = true;
+    return carry;
+}
+
+}  // namespace
+
+JournalWriter::Plan JournalWriter::plan(const RecordFile& master, std::size_t piece_bytes) {
     Plan plan;
     if (!master.is_open()) return plan;
     NameSet names;
-    // Each record's date, as its entry is dated, and what it carries in;
-    // a record is decided when the next records it is compared with are
-    // read (or the file ends).
+    // Each record's date key; a record is decided when the records it is
+    // compared with ahead are read (or the file ends).
     struct Pending {
-        std::int64_t number;
-        std::uint32_t key;
-        Carry carry;
+        std::uint32_t key = 0;
+        bool no_date_before = false;
     };
     std::vector<Pending> window(look_ahead + 1);
     std::deque<std::int64_t> lowest;  // numbers in the window, ascending keys: the least first
@@ -206,12 +271,17 @@ JournalWriter::Plan JournalWriter::plan(const RecordFile& master) {
     auto decide = [&](std::int64_t n) {
         while (!lowest.empty() && lowest.front() <= n) lowest.pop_front();
         const Pending& p = window[static_cast<std::size_t>(n) % window.size()];
-        // Later than a record ahead that will be kept: one earlier than the
-        // records kept so far is moved itself.
+        // Later than most of the records ahead (a record cleared in place
+        // among them, or the last of a day before earlier days go on): a
+        // record earlier than one ahead, but not than most, is kept, and
+        // the few earlier ones moved.
         bool later_than_next = false;
-        if (!lowest.empty() && p.key > key_of(lowest.front()) && p.key >= kept_key)
-            for (std::int64_t ahead = n + 1; ahead <= last_read && !later_than_next; ++ahead)
-                later_than_next = key_of(ahead) >= kept_key && key_of(ahead) < p.key;
+        if (!lowest.empty() && p.key > key_of(lowest.front()) && p.key >= kept_key) {
+            std::int64_t earlier = 0;
+            for (std::int64_t ahead = n + 1; ahead <= last_read; ++ahead)
+                earlier += key_of(ahead) < p.key;
+            later_than_next = 2 * earlier > std::max<std::int64_t>(last_read - n, 2);
+        }
         if (!later_than_next && p.key >= kept_key) {
             kept_key = p.key;
             if (first_of_date.empty() || first_of_date.back().first < p.key)
@@ -223,36 +293,42 @@ JournalWriter::Plan JournalWriter::plan(const RecordFile& master) {
         const auto after = std::upper_bound(
             first_of_date.begin(), first_of_date.end(), p.key,
             [](std::uint32_t key, const auto& first) { return key < first.first; });
-        moved.push_back({n, after == first_of_date.end() ? 0 : after->second, p.key, p.carry});
+        moved.push_back({n, after == first_of_date.end() ? 0 : after->second, p.key,
+                         carry_of_key(p.key, p.no_date_before)});
         if (after == first_of_date.end())
             waiting.emplace(p.key, static_cast<std::int64_t>(moved.size() - 1));
     };
-
-    Carry carry;
-    char iso[10];
-    master.scan([&](std::int64_t n, std::string_view record) {
-        names.add(names_of(record));
+    auto read = [&](std::uint32_t key) {
+        const std::int64_t n = ++last_read;
         Pending& p = window[static_cast<std::size_t>(n) % window.size()];
-        p.number = n;
-        p.carry = carry;
-        last_read = n;
-        const std::string_view date = T::date_field.of(record);
-        if (put_journal_date(date, iso)) {
-            std::copy(date.begin(), date.end(), carry.date.begin());
-            carry.has = true;
-        } else if (carry.has) {
-            put_journal_date({carry.date.data(), carry.date.size()}, iso);
-        } else {
-            std::memcpy(iso, "1900-01-01", 10);
-        }
-        p.key = date_key(iso);
+        p.no_date_before = (key & PlanReader::no_date_before) != 0;
+        p.key = key & ~(PlanReader::no_date_before | PlanReader::names_follow);
         while (!lowest.empty() && key_of(lowest.back()) >= p.key) lowest.pop_back();
         lowest.push_back(n);
-        if (n > static_cast<std::int64_t>(look_ahead)) decide(n - static_cast<std::int64_t>(look_ahead));
-    });
-    const std::int64_t total = master.whole_count();
-    for (std::int64_t n = std::max<std::int64_t>(1, total - static_cast<std::int64_t>(look_ahead) + 1);
-         n <= total; ++n)
+        if (n > static_cast<std::int64_t>(look_ahead))
+            decide(n - static_cast<std::int64_t>(look_ahead));
+    };
+
+    // The dates and names are read on the workers; the records are decided
+    // here, in file order.
+    format_in_pieces<PlanReader>(master, "", [&](std::span<const std::string_view> pieces) {
+        for (const std::string_view piece : pieces) {
+            for (std::size_t at = 0; at + 4 <= piece.size();) {
+                std::uint32_t key;
+                std::memcpy(&key, piece.data() + at, 4);
+                at += 4;
+                if (key & PlanReader::names_follow) {
+                    Names first_seen;
+                    std::memcpy(first_seen.data(), piece.data() + at, 36);
+                    names.add(first_seen);
+                    at += 36;
+                }
+                read(key);
+            }
+        }
+    }, PieceSizes{.input_bytes = piece_bytes});
+    for (std::int64_t n = std::max<std::int64_t>(1, last_read - static_cast<std::int64_t>(look_ahead) + 1);
+         n <= last_read; ++n)
         decide(n);
 
     plan.receivables = names.accounts();

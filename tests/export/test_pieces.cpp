@@ -231,6 +231,20 @@ void expect_date_order(const std::vector<TransactionFields>& records, const std:
     const std::string expected = in_date_order(file, expected_marked);
     const JournalWriter::Plan plan = JournalWriter::plan(input);
     EXPECT_LE(plan.moves.taken_out.size(), most_moved) << what;
+    // Read in pieces of a few records, the plan is the same.
+    for (std::size_t per_piece : {1, 3, 64}) {
+        const JournalWriter::Plan in_pieces =
+            JournalWriter::plan(input, per_piece * TransactionRecord::size);
+        EXPECT_EQ(in_pieces.receivables, plan.receivables) << what << ", " << per_piece;
+        EXPECT_EQ(in_pieces.moves.taken_out, plan.moves.taken_out) << what << ", " << per_piece;
+        ASSERT_EQ(in_pieces.moves.put_in.size(), plan.moves.put_in.size()) << what;
+        for (std::size_t i = 0; i < plan.moves.put_in.size(); ++i) {
+            const auto &a = in_pieces.moves.put_in[i], &b = plan.moves.put_in[i];
+            EXPECT_TRUE(a.number == b.number && a.before == b.before && a.carry.has == b.carry.has &&
+                        a.carry.date == b.carry.date)
+                << what << ", " << per_piece << ": moved record " << b.number;
+        }
+    }
     std::string header;
     JournalWriter(header).header(plan.receivables);
     for (unsigned workers : {0u, 3u}) {
@@ -263,10 +277,10 @@ TEST(Pieces, TheJournalIsInDateOrderMovingOnlyTheRecordsOutOfIt) {
                                .date = dates[i]});
         return records;
     };
-    std::vector<std::string> year;  // 200 records, two a day, in order
-    for (int i = 0; i < 200; ++i) {
+    std::vector<std::string> year;  // 400 records, eight a day, in order
+    for (int i = 0; i < 400; ++i) {
         char date[16];
-        std::snprintf(date, sizeof date, "%02d-%02d-1994", 1 + i / 50, 1 + i / 2 % 25);
+        std::snprintf(date, sizeof date, "%02d-%02d-1994", 1 + i / 200, 1 + i / 8 % 25);
         year.push_back(date);
     }
     struct Case {
@@ -278,19 +292,26 @@ TEST(Pieces, TheJournalIsInDateOrderMovingOnlyTheRecordsOutOfIt) {
         // Cleared in place: dated the day of the clearing, later than the rest.
         {"cleared records", {{3, "04-20-1994"}, {4, "04-20-1994"}, {90, "04-20-1994"}}, 3},
         {"a late record, the file's first", {{0, "04-02-1994"}}, 1},
-        {"an early record, the file's last", {{199, "01-01-1994"}}, 1},
+        {"an early record, the file's last", {{399, "01-01-1994"}}, 1},
         {"an early record", {{120, "01-12-1994"}}, 1},
         {"a later day among one day's", {{7, "01-20-1994"}, {8, "01-20-1994"}}, 2},
-        // Two earlier records close behind: the seven records between are
-        // later than records ahead that may be kept, and are moved instead.
-        {"an earlier day close behind", {{9, "01-01-1994"}, {10, "01-01-1994"}}, 7},
+        {"an earlier day close behind", {{20, "01-01-1994"}, {21, "01-01-1994"}}, 2},
+        // Earlier days after a day's last (a month whose first days go on
+        // after its last): those, and the records just before them that are
+        // later than most of the 64 records ahead.
+        {"earlier days after a day's last", {}, 61 + 32},
         // Unreadable dates take the date before them, a moved record's too.
         {"unreadable after a moved one", {{50, "04-25-1994"}, {51, "13-45-1994"}}, 2},
         {"unreadable first", {{0, "13-45-1994"}, {1, "13-45-1994"}}, 0},
-        // Later than more records than are compared ahead: correct, more moved.
-        {"a long run dated later", {}, 200},
+        // A run dated later: moved while it is at most half the records
+        // compared ahead; a longer one is kept and the records after it
+        // moved, in the same order.
+        {"a run dated later", {}, 32},
+        {"a long run dated later", {}, 400},
     };
-    for (int i = 0; i < 80; ++i) cases[9].changes.push_back({10 + i, "04-28-1994"});
+    for (std::size_t i = 100; i <= 160; ++i) cases[7].changes.push_back({i, "01-02-1994"});
+    for (std::size_t i = 10; i < 42; ++i) cases[10].changes.push_back({i, "04-28-1994"});
+    for (std::size_t i = 10; i < 90; ++i) cases[11].changes.push_back({i, "04-28-1994"});
     for (const Case& c : cases) {
         std::vector<std::string> dates = year;
         for (const auto& [at, date] : c.changes) dates[at] = date;
