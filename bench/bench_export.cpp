@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,30 +41,28 @@ constexpr std::int64_t master_accounts = 10'000;
 // but for one in 2,000 left dated 12-28-1994, as a clearing leaves the
 // records it clears in place.
 void date_in_entry_order(const std::filesystem::path& master) {
-    const std::string bytes = [&] {
-        std::string all(std::filesystem::file_size(master), '\0');
-        std::FILE* in = std::fopen(master.c_str(), "rb");
-        if (!in || std::fread(all.data(), 1, all.size(), in) != all.size())
-            throw std::runtime_error("cannot read " + master.string());
-        std::fclose(in);
-        return all;
-    }();
-    std::string out = bytes;
+    RecordFile file(master, TransactionRecord::size);
+    const std::int64_t records = file.whole_count();
     const Field date = TransactionRecord::date_field;
-    const std::int64_t records = static_cast<std::int64_t>(out.size() / TransactionRecord::size);
-    for (std::int64_t i = master_accounts; i < records; ++i) {
-        char text[16];
-        const std::int64_t day = (i - master_accounts) * 336 / (records - master_accounts);
-        std::snprintf(text, sizeof text, "%02d-%02d-1994", static_cast<int>(1 + day / 28),
-                      static_cast<int>(1 + day % 28));
-        if (i % 2000 == 1999) std::snprintf(text, sizeof text, "12-28-1994");
-        out.replace(static_cast<std::size_t>(i) * TransactionRecord::size + date.offset,
-                    date.width, text, date.width);
+    std::string block;
+    for (std::int64_t first = master_accounts + 1; first <= records; first += 8192) {
+        const std::int64_t last = std::min(records, first + 8191);
+        const std::int64_t at = file.offset_of(static_cast<double>(first));
+        block = file.read_bytes(at, static_cast<std::size_t>(last - first + 1) *
+                                        TransactionRecord::size);
+        for (std::int64_t n = first; n <= last; ++n) {
+            char text[16];
+            const std::int64_t day = (n - 1 - master_accounts) * 336 / (records - master_accounts);
+            std::snprintf(text, sizeof text, "%02d-%02d-1994", static_cast<int>(1 + day / 28),
+                          static_cast<int>(1 + day % 28));
+            if (n % 2000 == 0) std::snprintf(text, sizeof text, "12-28-1994");
+            block.replace(static_cast<std::size_t>(n - first) * TransactionRecord::size +
+                              date.offset,
+                          date.width, text, date.width);
+        }
+        file.write_bytes(at, block);
     }
-    std::FILE* file = std::fopen(master.c_str(), "wb");
-    if (!file || std::fwrite(out.data(), 1, out.size(), file) != out.size() ||
-        std::fclose(file) != 0)
-        throw std::runtime_error("cannot write " + master.string());
+    file.close();
 }
 
 struct Shop {

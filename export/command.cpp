@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <chrono>
-#include <cstdlib>
 #include <cstdio>
 #include <optional>
 #include <span>
@@ -97,13 +95,12 @@ void export_file(const Options& options, std::string_view data_file, std::size_t
     ExportOutput output(options.output);
     std::string header;
     Moves<typename Writer::Carry> moves;
+    std::optional<JournalWriter::Plan> by_dates;
     if constexpr (std::is_same_v<Writer, JournalWriter>) {
-        auto t0 = std::chrono::steady_clock::now();
         JournalWriter::Plan plan = JournalWriter::plan(input);
-        if (std::getenv("PX_TIME_PLAN")) std::fprintf(stderr, "plan %.1f ms, %zu moved\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(), plan.moves.taken_out.size());
-        if (std::getenv("PX_TIME_PLAN")) { std::int64_t start = -5, prev = -5; for (auto n : plan.moves.taken_out) { if (n != prev + 1) { if (prev > 0) std::fprintf(stderr, " %lld:%lld", (long long)start, (long long)(prev - start + 1)); start = n; } prev = n; } std::fprintf(stderr, " %lld:%lld\n", (long long)start, (long long)(prev - start + 1)); }
         JournalWriter(header).header(plan.receivables);
         moves = std::move(plan.moves);
+        if (plan.by_dates) by_dates = std::move(plan);
     } else {
         Writer(header).header();
     }
@@ -111,7 +108,12 @@ void export_file(const Options& options, std::string_view data_file, std::size_t
     std::size_t partial = 0;
     if (input.is_open()) {
         partial = input.trailing_bytes();
-        marked = format_in_pieces<Writer>(
+        if (by_dates)
+            marked = JournalWriter::write_by_dates(
+                input, *by_dates, header,
+                [&](std::span<const std::string_view> text) { output.write(text); });
+        else
+            marked = format_in_pieces<Writer>(
             input, header, [&](std::span<const std::string_view> text) { output.write(text); },
             {}, moves);
     } else {

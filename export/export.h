@@ -11,7 +11,9 @@
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -179,6 +181,12 @@ struct Moves {
     bool empty() const { return taken_out.empty(); }
 };
 
+// How the journal's plan reads the file (JournalWriter::plan).
+struct JournalPlanSizes {
+    std::size_t piece_bytes = 256 << 10;  // read on worker threads in pieces of these
+    std::size_t most_moved = 1 << 16;     // more out of order: written by dates
+};
+
 // The journal: one entry per transaction record, appended to `out`.
 class JournalWriter {
 public:
@@ -213,12 +221,33 @@ public:
     // place, dated the day of the clearing) or earlier than the records
     // kept before it; a file in date order moves none. What is held is the
     // accounts and the moved records' numbers, not the file.
+    //
+    // A file with more records out of order than `most_moved` (its days
+    // entered in no order) is written by dates instead: the records of a
+    // group of dates, `group_bytes` of them at most, gathered by one read of
+    // the part of the file that holds them, then the next group.
     struct Plan {
         std::vector<std::string> receivables;
         Moves<Carry> moves;
+        // By dates: each date (YYYYMMDD) with its count of records and the
+        // first and last of them; the records whose own date cannot be
+        // read, each with the date key its entry is dated with (bit 31 set
+        // when no date before it could be read either).
+        bool by_dates = false;
+        struct DateRecords {
+            std::uint32_t key = 0;
+            std::int64_t count = 0, first = 0, last = 0;
+        };
+        std::vector<DateRecords> dates;
+        std::vector<std::pair<std::int64_t, std::uint32_t>> undated;
     };
-    // Read on worker threads in pieces of `piece_bytes`.
-    static Plan plan(const RecordFile& master, std::size_t piece_bytes = 256 << 10);
+    static Plan plan(const RecordFile& master, const JournalPlanSizes& sizes = {});
+    // Writes `lead`, then the entries of a plan by dates, through write():
+    // the numbers marked, in file order.
+    using WriteText = std::function<void(std::span<const std::string_view>)>;
+    static Marked write_by_dates(const RecordFile& master, const Plan& plan, std::string_view lead,
+                                 const WriteText& write, std::size_t group_bytes = 64 << 20,
+                                 std::size_t piece_bytes = 256 << 10);
 
     // A customer's stored names, last then first: what keys the account.
     using Names = std::array<char, 36>;

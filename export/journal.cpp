@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <queue>
 #include <string>
@@ -187,7 +188,8 @@ namespace {
 // those names, 36 bytes.
 class PlanReader {
 public:
-    static constexpr std::uint32_t no_date_before = 1u << 31, names_follow = 1u << 30;
+    static constexpr std::uint32_t no_date_before = 1u << 31, names_follow = 1u << 30,
+                                   undated = 1u << 29;  // its own date cannot be read
     using Carry = JournalWriter::Carry;
     explicit PlanReader(std::string& out) : out_(&out) {}
     static Carry carry_after(std::string_view records, std::size_t record_size, Carry before) {
@@ -207,9 +209,9 @@ public:
             key = date_key(iso);
         } else if (carry_.has) {
             put_journal_date({carry_.date.data(), carry_.date.size()}, iso);
-            key = date_key(iso);
+            key = date_key(iso) | undated;
         } else {
-            key = 19000101 | no_date_before;
+            key = 19000101 | no_date_before | undated;
         }
         const JournalWriter::Names names = names_of(record);
         const bool first_seen = names_.add(names);
@@ -241,7 +243,7 @@ JournalWriter::Carry carry_of_key(std::uint32_t key, bool no_date_before) {
 
 }  // namespace
 
-JournalWriter::Plan JournalWriter::plan(const RecordFile& master, std::size_t piece_bytes) {
+JournalWriter::Plan JournalWriter::plan(const RecordFile& master, const JournalPlanSizes& sizes) {
     Plan plan;
     if (!master.is_open()) return plan;
     NameSet names;
@@ -293,16 +295,36 @@ JournalWriter::Plan JournalWriter::plan(const RecordFile& master, std::size_t pi
         const auto after = std::upper_bound(
             first_of_date.begin(), first_of_date.end(), p.key,
             [](std::uint32_t key, const auto& first) { return key < first.first; });
+        if (plan.by_dates) return;
         moved.push_back({n, after == first_of_date.end() ? 0 : after->second, p.key,
                          carry_of_key(p.key, p.no_date_before)});
         if (after == first_of_date.end())
             waiting.emplace(p.key, static_cast<std::int64_t>(moved.size() - 1));
+        if (moved.size() > sizes.most_moved) {  // too many to hold: by dates
+            plan.by_dates = true;
+            moved = {};
+            waiting = {};
+        }
+    };
+    // Each date's records, looked up once for a run of one date.
+    std::map<std::uint32_t, Plan::DateRecords> dates;
+    Plan::DateRecords* date_at = nullptr;
+    auto count_date = [&](std::int64_t n, std::uint32_t key) {
+        if (!date_at || date_at->key != key) {
+            date_at = &dates[key];
+            if (date_at->count == 0) *date_at = {key, 0, n, n};
+        }
+        ++date_at->count;
+        date_at->last = n;
     };
     auto read = [&](std::uint32_t key) {
         const std::int64_t n = ++last_read;
         Pending& p = window[static_cast<std::size_t>(n) % window.size()];
         p.no_date_before = (key & PlanReader::no_date_before) != 0;
-        p.key = key & ~(PlanReader::no_date_before | PlanReader::names_follow);
+        p.key = key & ~(PlanReader::no_date_before | PlanReader::names_follow | PlanReader::undated);
+        count_date(n, p.key);
+        if (key & PlanReader::undated)
+            plan.undated.emplace_back(n, p.key | (p.no_date_before ? PlanReader::no_date_before : 0));
         while (!lowest.empty() && key_of(lowest.back()) >= p.key) lowest.pop_back();
         lowest.push_back(n);
         if (n > static_cast<std::int64_t>(look_ahead))
@@ -326,12 +348,17 @@ JournalWriter::Plan JournalWriter::plan(const RecordFile& master, std::size_t pi
                 read(key);
             }
         }
-    }, PieceSizes{.input_bytes = piece_bytes});
+    }, PieceSizes{.input_bytes = sizes.piece_bytes});
     for (std::int64_t n = std::max<std::int64_t>(1, last_read - static_cast<std::int64_t>(look_ahead) + 1);
          n <= last_read; ++n)
         decide(n);
 
     plan.receivables = names.accounts();
+    if (plan.by_dates) {
+        for (const auto& [key, records] : dates) plan.dates.push_back(records);
+        return plan;
+    }
+    plan.undated = {};
     plan.moves.taken_out.reserve(moved.size());
     for (const Moved<Carry>& m : moved) plan.moves.taken_out.push_back(m.number);
     std::stable_sort(moved.begin(), moved.end(), [](const Moved<Carry>& a, const Moved<Carry>& b) {
@@ -342,6 +369,107 @@ JournalWriter::Plan JournalWriter::plan(const RecordFile& master, std::size_t pi
     });
     plan.moves.put_in = std::move(moved);
     return plan;
+}
+
+Marked JournalWriter::write_by_dates(const RecordFile& master, const Plan& plan,
+                                     std::string_view lead, const WriteText& write,
+                                     std::size_t group_bytes, std::size_t piece_bytes) {
+    using Workers = PieceWorkers<JournalWriter>;
+    using Piece = Workers::Piece;
+    const unsigned threads = export_workers();
+    std::vector<Piece> ring(threads + 2);
+    Workers workers(threads, T::size);  // after the ring: stopped before it goes
+    const std::size_t per_piece = std::max<std::size_t>(1, piece_bytes / T::size);
+    Marked marked;
+    write(std::span<const std::string_view>(&lead, 1));
+
+    // A group's records, each at its place by date then number.
+    std::string records;
+    std::vector<std::int64_t> numbers;
+    std::vector<std::uint32_t> keys;
+    for (std::size_t from = 0; from < plan.dates.size();) {
+        std::size_t to = from;
+        std::int64_t count = 0, first = plan.dates[from].first, last = plan.dates[from].last;
+        std::vector<std::int64_t> next_place, place_end;
+        do {
+            next_place.push_back(count);
+            count += plan.dates[to].count;
+            place_end.push_back(count);
+            first = std::min(first, plan.dates[to].first);
+            last = std::max(last, plan.dates[to].last);
+            ++to;
+        } while (to < plan.dates.size() &&
+                 static_cast<std::size_t>(count + plan.dates[to].count) * T::size <= group_bytes);
+        records.assign(static_cast<std::size_t>(count) * T::size, '\0');
+        numbers.assign(static_cast<std::size_t>(count), 0);
+        keys.assign(static_cast<std::size_t>(count), 0);
+        const auto group_begin = plan.dates.begin() + static_cast<std::ptrdiff_t>(from);
+        const auto group_end = plan.dates.begin() + static_cast<std::ptrdiff_t>(to);
+        char iso[10];
+        master.scan(
+            [&](std::int64_t n, std::string_view record) {
+                std::uint32_t key = 0;
+                if (put_journal_date(T::date_field.of(record), iso)) {
+                    key = date_key(iso);
+                } else {
+                    const auto undated = std::lower_bound(
+                        plan.undated.begin(), plan.undated.end(), std::pair(n, std::uint32_t{0}));
+                    if (undated == plan.undated.end() || undated->first != n) return;
+                    key = undated->second;
+                }
+                const std::uint32_t date = key & ~PlanReader::no_date_before;
+                if (date < group_begin->key || date > (group_end - 1)->key) return;
+                const auto at = std::lower_bound(group_begin, group_end, date,
+                                                 [](const Plan::DateRecords& d, std::uint32_t k) {
+                                                     return d.key < k;
+                                                 });
+                if (at == group_end || at->key != date) return;
+                const auto date_index = static_cast<std::size_t>(at - group_begin);
+                if (next_place[date_index] == place_end[date_index]) return;  // not counted
+                const auto place = static_cast<std::size_t>(next_place[date_index]++);
+                std::memcpy(records.data() + place * T::size, record.data(), T::size);
+                numbers[place] = n;
+                keys[place] = key;
+            },
+            first, last);
+
+        // The group in pieces, each record written with the date it carries.
+        const auto pieces = (numbers.size() + per_piece - 1) / per_piece;
+        std::size_t started = 0, finished = 0;
+        auto start_one = [&] {
+            Piece& piece = ring[started % ring.size()];
+            const std::size_t begin = started * per_piece;
+            const std::size_t end = std::min(begin + per_piece, numbers.size());
+            piece.records.clear();
+            piece.first = 0;
+            piece.carry = {};
+            piece.taken_out.clear();
+            piece.put_in.clear();
+            piece.moved_records.clear();
+            for (std::size_t i = begin; i < end; ++i) {
+                if (numbers[i] == 0) continue;  // counted, but gone since
+                piece.moved_records.append(records, i * T::size, T::size);
+                const bool none_before = (keys[i] & PlanReader::no_date_before) != 0;
+                const std::uint32_t date = keys[i] & ~PlanReader::no_date_before;
+                piece.put_in.push_back({numbers[i], 0, date, carry_of_key(date, none_before)});
+            }
+            workers.start(piece);
+            ++started;
+        };
+        while (finished < pieces) {
+            while (started < pieces && started - finished < ring.size()) start_one();
+            Piece& piece = ring[finished % ring.size()];
+            workers.wait(piece);
+            if (piece.error) std::rethrow_exception(piece.error);
+            ++finished;
+            marked.insert(marked.end(), piece.marked.begin(), piece.marked.end());
+            const std::string_view text = piece.text;
+            write(std::span<const std::string_view>(&text, 1));
+        }
+        from = to;
+    }
+    std::sort(marked.begin(), marked.end());
+    return marked;
 }
 
 JournalWriter::Carry JournalWriter::carry_after(std::string_view records, std::size_t record_size,

@@ -234,7 +234,7 @@ void expect_date_order(const std::vector<TransactionFields>& records, const std:
     // Read in pieces of a few records, the plan is the same.
     for (std::size_t per_piece : {1, 3, 64}) {
         const JournalWriter::Plan in_pieces =
-            JournalWriter::plan(input, per_piece * TransactionRecord::size);
+            JournalWriter::plan(input, {.piece_bytes = per_piece * TransactionRecord::size});
         EXPECT_EQ(in_pieces.receivables, plan.receivables) << what << ", " << per_piece;
         EXPECT_EQ(in_pieces.moves.taken_out, plan.moves.taken_out) << what << ", " << per_piece;
         ASSERT_EQ(in_pieces.moves.put_in.size(), plan.moves.put_in.size()) << what;
@@ -247,6 +247,29 @@ void expect_date_order(const std::vector<TransactionFields>& records, const std:
     }
     std::string header;
     JournalWriter(header).header(plan.receivables);
+    // Too many out of order to hold: written by dates, in groups of a few
+    // dates' records, whatever the groups and the pieces.
+    const JournalWriter::Plan by_dates = JournalWriter::plan(input, {.most_moved = 0});
+    EXPECT_EQ(by_dates.by_dates, !plan.moves.empty()) << what;
+    EXPECT_EQ(by_dates.receivables, plan.receivables) << what;
+    if (by_dates.by_dates) {
+        for (std::size_t group : {1, 5, 1000})
+            for (std::size_t per_piece : {1, 3, 1000}) {
+                const std::string how = what + ", by dates, groups of " + std::to_string(group) +
+                                        ", " + std::to_string(per_piece) + " a piece";
+                Writes writes;
+                const Marked marked = JournalWriter::write_by_dates(
+                    input, by_dates, header,
+                    [&](std::span<const std::string_view> text) {
+                        std::string bytes;
+                        for (std::string_view piece : text) bytes += piece;
+                        writes.each.push_back(bytes);
+                    },
+                    group * TransactionRecord::size, per_piece * TransactionRecord::size);
+                EXPECT_EQ(writes.all(), expected) << how;
+                EXPECT_EQ(marked, expected_marked) << how;
+            }
+    }
     for (unsigned workers : {0u, 3u}) {
         for (std::size_t per_piece : {1, 2, 7, 1000}) {
             const std::string how = what + ", " + std::to_string(workers) + " workers, " +
