@@ -1,6 +1,5 @@
 // The journal: one balanced entry per transaction record of MASTER.DAT.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -234,9 +233,11 @@ private:
 JournalWriter::Carry carry_of_key(std::uint32_t key, bool no_date_before) {
     JournalWriter::Carry carry;
     if (no_date_before) return carry;
-    char text[16];
-    std::snprintf(text, sizeof text, "%02u-%02u-%04u", key / 100 % 100, key % 100, key / 10000);
-    std::copy(text, text + 10, carry.date.begin());
+    // MM-DD-YYYY from YYYYMMDD.
+    static constexpr int from[] = {4, 5, -1, 6, 7, -1, 0, 1, 2, 3};
+    char digits[8];
+    for (int i = 7; i >= 0; --i, key /= 10) digits[i] = static_cast<char>('0' + key % 10);
+    for (int i = 0; i < 10; ++i) carry.date[i] = from[i] < 0 ? '-' : digits[from[i]];
     carry.has = true;
     return carry;
 }
