@@ -48,17 +48,17 @@ void date_in_entry_order(const std::filesystem::path& master) {
     for (std::int64_t first = master_accounts + 1; first <= records; first += 8192) {
         const std::int64_t last = std::min(records, first + 8191);
         const std::int64_t at = file.offset_of(static_cast<double>(first));
-        block = file.read_bytes(at, static_cast<std::size_t>(last - first + 1) *
-                                        TransactionRecord::size);
+        block = file.read_bytes(
+            at, static_cast<std::size_t>(last - first + 1) * TransactionRecord::size);
         for (std::int64_t n = first; n <= last; ++n) {
             char text[16];
             const std::int64_t day = (n - 1 - master_accounts) * 336 / (records - master_accounts);
             std::snprintf(text, sizeof text, "%02d-%02d-1994", static_cast<int>(1 + day / 28),
                           static_cast<int>(1 + day % 28));
             if (n % 2000 == 0) std::snprintf(text, sizeof text, "12-28-1994");
-            block.replace(static_cast<std::size_t>(n - first) * TransactionRecord::size +
-                              date.offset,
-                          date.width, text, date.width);
+            block.replace(
+                static_cast<std::size_t>(n - first) * TransactionRecord::size + date.offset,
+                date.width, text, date.width);
         }
         file.write_bytes(at, block);
     }
@@ -168,10 +168,7 @@ void BM_ExportLedgerInEntryOrder(benchmark::State& state) {
     const Shop& s = shop_in_entry_order();
     export_beside_cp(state, "ledger", s.journal, s);
 }
-BENCHMARK(BM_ExportLedgerInEntryOrder)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->UseRealTime();
+BENCHMARK(BM_ExportLedgerInEntryOrder)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_ExportCsvTransactions(benchmark::State& state) {
     export_beside_cp(state, "csv-transactions", shop().dir / "master.csv");

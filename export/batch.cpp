@@ -84,11 +84,10 @@ BatchCommand batch_command_of(const std::vector<std::pair<std::string, std::stri
     if (output && command.kind != Kind::export_books) return usage("--output goes with --export");
     if (report_only && command.kind != Kind::aging_report)
         return usage(*report_only + " goes with --report aging");
-    const bool writes_csv =
-        (command.kind == Kind::export_books &&
-         command.export_options.format != exporting::Format::ledger) ||
-        (command.kind == Kind::aging_report &&
-         command.report_format == BatchCommand::ReportFormat::csv);
+    const bool writes_csv = (command.kind == Kind::export_books &&
+                             command.export_options.format != exporting::Format::ledger) ||
+                            (command.kind == Kind::aging_report &&
+                             command.report_format == BatchCommand::ReportFormat::csv);
     if (dialect_given && !writes_csv)
         return usage("--csv-dialect goes with a CSV export or --report aging --format csv");
     command.export_options.data_dir = command.data_dir;

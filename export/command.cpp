@@ -114,8 +114,8 @@ void export_file(const Options& options, std::string_view data_file, std::size_t
                 [&](std::span<const std::string_view> text) { output.write(text); });
         else
             marked = format_in_pieces<Writer>(
-            input, header, [&](std::span<const std::string_view> text) { output.write(text); },
-            {}, moves);
+                input, header, [&](std::span<const std::string_view> text) { output.write(text); },
+                {}, moves);
     } else {
         output.write(header);
     }

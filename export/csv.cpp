@@ -118,8 +118,8 @@ public:
         char* const start = p_ + 1;
         char* const end = put_display_text(start, cp437);
         const std::string_view utf8(start, static_cast<std::size_t>(end - start));
-        bool plain = !runs_as_formula(utf8) &&
-                     !(dialect == CsvDialect::excel && loses_as_number(utf8));
+        bool plain =
+            !runs_as_formula(utf8) && !(dialect == CsvDialect::excel && loses_as_number(utf8));
         for (const char* c = start; plain && c < end; ++c) plain = *c != ',' && *c != '"';
         if (!plain) {
             char copy[3 * 128];

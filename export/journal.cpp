@@ -147,8 +147,8 @@ public:
         out.reserve(count_);
         for (std::size_t i = 0; i < slots_.size(); ++i)
             if (used_[i])
-                out.push_back(receivable_account({slots_[i].data(), 18},
-                                                 {slots_[i].data() + 18, 18}));
+                out.push_back(
+                    receivable_account({slots_[i].data(), 18}, {slots_[i].data() + 18, 18}));
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -168,7 +168,8 @@ private:
 // A date as a number that sorts as the date: YYYYMMDD.
 std::uint32_t date_key(const char* iso) {
     std::uint32_t key = 0;
-    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) key = key * 10 + static_cast<std::uint32_t>(iso[i] - '0');
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        key = key * 10 + static_cast<std::uint32_t>(iso[i] - '0');
     return key;
 }
 
@@ -322,10 +323,12 @@ JournalWriter::Plan JournalWriter::plan(const RecordFile& master, const JournalP
         const std::int64_t n = ++last_read;
         Pending& p = window[static_cast<std::size_t>(n) % window.size()];
         p.no_date_before = (key & PlanReader::no_date_before) != 0;
-        p.key = key & ~(PlanReader::no_date_before | PlanReader::names_follow | PlanReader::undated);
+        p.key =
+            key & ~(PlanReader::no_date_before | PlanReader::names_follow | PlanReader::undated);
         count_date(n, p.key);
         if (key & PlanReader::undated)
-            plan.undated.emplace_back(n, p.key | (p.no_date_before ? PlanReader::no_date_before : 0));
+            plan.undated.emplace_back(n,
+                                      p.key | (p.no_date_before ? PlanReader::no_date_before : 0));
         while (!lowest.empty() && key_of(lowest.back()) >= p.key) lowest.pop_back();
         lowest.push_back(n);
         if (n > static_cast<std::int64_t>(look_ahead))
@@ -334,23 +337,27 @@ JournalWriter::Plan JournalWriter::plan(const RecordFile& master, const JournalP
 
     // The dates and names are read on the workers; the records are decided
     // here, in file order.
-    format_in_pieces<PlanReader>(master, "", [&](std::span<const std::string_view> pieces) {
-        for (const std::string_view piece : pieces) {
-            for (std::size_t at = 0; at + 4 <= piece.size();) {
-                std::uint32_t key;
-                std::memcpy(&key, piece.data() + at, 4);
-                at += 4;
-                if (key & PlanReader::names_follow) {
-                    Names first_seen;
-                    std::memcpy(first_seen.data(), piece.data() + at, 36);
-                    names.add(first_seen);
-                    at += 36;
+    format_in_pieces<PlanReader>(
+        master, "",
+        [&](std::span<const std::string_view> pieces) {
+            for (const std::string_view piece : pieces) {
+                for (std::size_t at = 0; at + 4 <= piece.size();) {
+                    std::uint32_t key;
+                    std::memcpy(&key, piece.data() + at, 4);
+                    at += 4;
+                    if (key & PlanReader::names_follow) {
+                        Names first_seen;
+                        std::memcpy(first_seen.data(), piece.data() + at, 36);
+                        names.add(first_seen);
+                        at += 36;
+                    }
+                    read(key);
                 }
-                read(key);
             }
-        }
-    }, PieceSizes{.input_bytes = sizes.piece_bytes});
-    for (std::int64_t n = std::max<std::int64_t>(1, last_read - static_cast<std::int64_t>(look_ahead) + 1);
+        },
+        PieceSizes{.input_bytes = sizes.piece_bytes});
+    for (std::int64_t n =
+             std::max<std::int64_t>(1, last_read - static_cast<std::int64_t>(look_ahead) + 1);
          n <= last_read; ++n)
         decide(n);
 
@@ -413,17 +420,16 @@ Marked JournalWriter::write_by_dates(const RecordFile& master, const Plan& plan,
                 if (put_journal_date(T::date_field.of(record), iso)) {
                     key = date_key(iso);
                 } else {
-                    const auto undated = std::lower_bound(
-                        plan.undated.begin(), plan.undated.end(), std::pair(n, std::uint32_t{0}));
+                    const auto undated = std::lower_bound(plan.undated.begin(), plan.undated.end(),
+                                                          std::pair(n, std::uint32_t{0}));
                     if (undated == plan.undated.end() || undated->first != n) return;
                     key = undated->second;
                 }
                 const std::uint32_t date = key & ~PlanReader::no_date_before;
                 if (date < group_begin->key || date > (group_end - 1)->key) return;
-                const auto at = std::lower_bound(group_begin, group_end, date,
-                                                 [](const Plan::DateRecords& d, std::uint32_t k) {
-                                                     return d.key < k;
-                                                 });
+                const auto at = std::lower_bound(
+                    group_begin, group_end, date,
+                    [](const Plan::DateRecords& d, std::uint32_t k) { return d.key < k; });
                 if (at == group_end || at->key != date) return;
                 const auto date_index = static_cast<std::size_t>(at - group_begin);
                 if (next_place[date_index] == place_end[date_index]) return;  // not counted

@@ -262,11 +262,11 @@ Marked format_in_pieces(const RecordFile& input, std::string_view lead, Write&& 
         const auto want = static_cast<std::size_t>(
             std::clamp<std::int64_t>(total - next + 1, 0, static_cast<std::int64_t>(per_piece)));
         piece.records.resize(want * size);
-        const std::size_t got =
-            want == 0 ? 0
-                      : input.read_into((next - 1) * static_cast<std::int64_t>(size),
-                                        piece.records.data(), piece.records.size()) /
-                            size;
+        const std::size_t got = want == 0
+                                    ? 0
+                                    : input.read_into((next - 1) * static_cast<std::int64_t>(size),
+                                                      piece.records.data(), piece.records.size()) /
+                                          size;
         if (got == 0) next = total + 1;  // the end, or the file shrank under us
         piece.records.resize(got * size);
         piece.first = next;

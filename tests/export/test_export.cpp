@@ -746,13 +746,14 @@ TEST(Csv, TheExcelDialectHasAByteOrderMarkIsoDatesAndWholeZipCodes) {
     names.header();
     names.add(1, account_record({"M\x9aLLER", "REN\x82", "12 ELM ST", "BOSTON, MA", "02134",
                                  "0617 555 01", " ", "-3.5"}));
-    names.add(2, account_record({"=CMD", "JOHN", "DELETE", "SALEM, OR", "97301", "503 555 0199",
-                                 "P", " 26"}));
+    names.add(2, account_record(
+                     {"=CMD", "JOHN", "DELETE", "SALEM, OR", "97301", "503 555 0199", "P", " 26"}));
     EXPECT_EQ(accounts,
               "\xEF\xBB\xBF"
               "record,last_name,first_name,street,city_state,zip,phone,flag,balance,deleted,"
               "unreadable\r\n"
-              "1,M\u00dcLLER,REN\u00e9,12 ELM ST,\"BOSTON, MA\",\"=\"\"02134\"\"\",0617 555 01,,-3.5,no,\r\n"
+              "1,M\u00dcLLER,REN\u00e9,12 ELM ST,\"BOSTON, MA\",\"=\"\"02134\"\"\",0617 555 "
+              "01,,-3.5,no,\r\n"
               "2,'=CMD,JOHN,DELETE,\"SALEM, OR\",97301,503 555 0199,P,26,yes,\r\n");
 
     std::string transactions;

@@ -240,8 +240,8 @@ void expect_date_order(const std::vector<TransactionFields>& records, const std:
         ASSERT_EQ(in_pieces.moves.put_in.size(), plan.moves.put_in.size()) << what;
         for (std::size_t i = 0; i < plan.moves.put_in.size(); ++i) {
             const auto &a = in_pieces.moves.put_in[i], &b = plan.moves.put_in[i];
-            EXPECT_TRUE(a.number == b.number && a.before == b.before && a.carry.has == b.carry.has &&
-                        a.carry.date == b.carry.date)
+            EXPECT_TRUE(a.number == b.number && a.before == b.before &&
+                        a.carry.has == b.carry.has && a.carry.date == b.carry.date)
                 << what << ", " << per_piece << ": moved record " << b.number;
         }
     }
