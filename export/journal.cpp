@@ -408,7 +408,8 @@ Marked JournalWriter::write_by_dates(const RecordFile& master, const Plan& plan,
             ++to;
         } while (to < plan.dates.size() &&
                  static_cast<std::size_t>(count + plan.dates[to].count) * T::size <= group_bytes);
-        records.assign(static_cast<std::size_t>(count) * T::size, '\0');
+        // Every place gathered is written whole; one left empty has no number.
+        records.resize(static_cast<std::size_t>(count) * T::size);
         numbers.assign(static_cast<std::size_t>(count), 0);
         keys.assign(static_cast<std::size_t>(count), 0);
         const auto group_begin = plan.dates.begin() + static_cast<std::ptrdiff_t>(from);
