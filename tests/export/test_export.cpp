@@ -955,6 +955,61 @@ TEST(ExportCommand, ReadsTheDataFilesAndWritesNothingThere) {
 // The export reads beside the terminals at work (a clerk at the menu), never
 // while a job has the shop alone, and never where a transaction was cut
 // off; it writes nothing there either way.
+// The export writes the entries of a MASTER.DAT out of date order by date,
+// the records of one date in file order, whether it moves a few records or
+// has so many out of order that it writes them by dates: the entries are
+// those of the records one by one, sorted.
+TEST(ExportCommand, TheJournalIsInDateOrderHoweverFewRecordsAreInOrder) {
+    struct Shop {
+        const char* what;
+        int records;
+        int in_order_every;  // every n-th record dated at random, the rest day by day
+    } shops[] = {{"a few out of order", 20000, 500}, {"most out of order", 80000, 1}};
+    for (const Shop& shop : shops) {
+        std::mt19937 random(1994);
+        std::string master;
+        for (int i = 0; i < shop.records; ++i) {
+            const int day = i % shop.in_order_every == 0 ? static_cast<int>(random() % 336)
+                                                         : i * 336 / shop.records;
+            char date[32];
+            std::snprintf(date, sizeof date, "%02d-%02d-1994", 1 + day / 28, 1 + day % 28);
+            TransactionFields t = roses;
+            t.last = "SMITH" + std::to_string(i % 7);
+            t.date = i % 997 == 5 ? "13-45-1994" : date;
+            master += transaction_record(t);
+        }
+        std::string entries;
+        JournalWriter one_by_one(entries);
+        std::set<std::string> accounts;
+        for (std::size_t at = 0; at < master.size(); at += TransactionRecord::size) {
+            const std::string_view record(master.data() + at, TransactionRecord::size);
+            one_by_one.add(static_cast<std::int64_t>(at / TransactionRecord::size + 1), record);
+            accounts.insert(receivable_account(TransactionRecord::last_name_field.of(record),
+                                               TransactionRecord::first_name_field.of(record)));
+        }
+        std::vector<std::string> each;
+        for (std::size_t at = 0; at < entries.size();) {
+            const std::size_t end = entries.find("\n\n", at) + 2;
+            each.push_back(entries.substr(at, end - at));
+            at = end;
+        }
+        std::stable_sort(each.begin(), each.end(), [](const std::string& a, const std::string& b) {
+            return a.compare(0, 10, b, 0, 10) < 0;
+        });
+        std::string expected = journal_head({accounts.begin(), accounts.end()});
+        for (const std::string& entry : each) expected += entry;
+
+        TempDir data, out;
+        data.write("MASTER.DAT", master);
+        const Streams run = run_export_caught(
+            {"ledger", "--data", data.path().string(), "--output", (out / "j").string()});
+        EXPECT_EQ(run.status, 0) << shop.what << ": " << run.err;
+        EXPECT_TRUE(out.read("j") == expected) << shop.what;
+        EXPECT_NE(run.err.find("marked: 6, 1003, 2000"), std::string::npos)
+            << shop.what << ": " << run.err;
+    }
+}
+
 TEST(ExportCommand, ReadsBesideTheTerminalsButWaitsForAJobAloneAndACutOffTransaction) {
     TempDir data;
     data.write("MASTER.DAT", transaction_record(roses));
