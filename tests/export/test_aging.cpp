@@ -186,16 +186,22 @@ TEST(Aging, TotalsAreTheStatementRunsBalances) {
         for (std::int64_t b : line.buckets) buckets_total += b;
     }
     EXPECT_EQ(buckets_total, report.total_balance);
-    // The run summary adds the same balances in single precision: here a
-    // cent more than the printed balances make, and the report says so.
+    // The run summary adds the same cents: its total is the printed
+    // balances' sum (in single precision it was a cent more here), and the
+    // report has no note of a difference.
     std::string summary = format_mask("######.##", totals.balances_due);
     summary.erase(0, summary.find_first_not_of(' '));
     EXPECT_EQ(exporting::money_text(report.run_total_due).substr(1), summary);
-    EXPECT_EQ(report.run_total_due, report.total_balance + 1);
-    EXPECT_TRUE(aging_text(report, "12-31-1994")
-                    .ends_with("The statement run's TOTAL BALANCES DUE, added in single "
-                               "precision, is " +
-                               summary + ".\n"));
+    EXPECT_EQ(report.run_total_due, report.total_balance);
+    std::int64_t printed_total = 0;
+    for (const std::string& balance : statements) {
+        std::string digits;
+        for (char c : balance)
+            if (c != '.') digits += c;
+        printed_total += std::stoll(digits);
+    }
+    EXPECT_EQ(report.total_balance, printed_total);
+    EXPECT_EQ(aging_text(report, "12-31-1994").find("TOTAL BALANCES DUE"), std::string::npos);
 }
 
 TEST(Aging, TheCommandReadsUnderTheSharedHoldAndWritesNothing) {
