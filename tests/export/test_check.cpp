@@ -227,7 +227,7 @@ TEST(DataCheck, EveryDamageIsFoundWithItsRecord) {
         {"a byte added inside record 2 moves every later record",
          [](TempDir& d, Shop& s) {
              std::string master = record_file(s.transactions);
-             master.insert(132 + 90, "X");
+             master.insert(132 + 90, 1, 'X');
              d.write("MASTER.DAT", master);
          },
          {"NAMES.DAT record 1, SMITH JOHN: the stored balance is 30.00, its transactions give "
