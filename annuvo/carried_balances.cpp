@@ -146,7 +146,13 @@ std::string_view CarriedBalances::field_for(std::int64_t index, std::string_view
     if (of == stored_text) return stored;
     const Money cents =
         of & 0x80000000u ? Money{} : Money::cents(sums_[static_cast<std::size_t>(of)]);
-    // A stored text that reads as the cents is kept as it stands.
+    // A stored text that reads as the cents is kept as it stands; most are
+    // the number text of those cents already.
+    const ShortText text = money_chars(cents);
+    const std::string_view exact = text.view();
+    if (stored.starts_with(exact) &&
+        stored.find_first_not_of(' ', exact.size()) == std::string_view::npos)
+        return stored;
     const double value = text_to_number(stored);
     if (std::fabs(value) < 1e14 && round_money(value) == cents) return stored;
     field_ = fit_left(money_text(cents), A::balance_field.width);
