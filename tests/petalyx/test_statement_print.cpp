@@ -228,6 +228,8 @@ TEST_F(StatementPrint, EveryMonthEndAddsUpToTheCent) {
         expect_statements_add_up(statements);
         EXPECT_EQ(statements[0].balance, balances[m]);
     }
+    // The third month's printing, line by line.
+    EXPECT_TRUE(same_print(fake.printed, golden("oneil_three_months.txt")));
 }
 
 // The run totals add each statement's cents: 3,000 accounts of one 19.99
