@@ -19,6 +19,14 @@ int whole_seconds(const std::string& text, int delivered) {
     return value >= 1 && value <= 3600 ? value : delivered;
 }
 
+// A whole number from `least` to `most`, or the delivered value.
+int whole_number(const std::string& text, int least, int most, int delivered) {
+    int value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size()) return delivered;
+    return value >= least && value <= most ? value : delivered;
+}
+
 // An octal mask 0 to 0777 ("0002", "022"), or -1 for none.
 int octal_mask(const std::string& text) {
     int value = 0;
@@ -31,6 +39,13 @@ Paper paper_of(std::string text, Paper delivered) {
     for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     if (text == "letter") return Paper::letter;
     if (text == "a4") return Paper::a4;
+    return delivered;
+}
+
+Letters letters_of(std::string text, Letters delivered) {
+    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (text == "capitals") return Letters::capitals;
+    if (text == "pc") return Letters::pc;
     return delivered;
 }
 
@@ -84,6 +99,9 @@ InstallSettings parse_install_settings(std::string_view text) {
     s.umask = octal_mask(get("umask", ""));
     s.drive_a = get("drive_a", s.drive_a);
     s.drive_b = get("drive_b", s.drive_b);
+    s.payment_terms_days = whole_number(get("payment_terms", ""), 1, 999, 0);
+    s.logo = get("logo", s.logo);
+    s.letters = letters_of(get("letters", ""), s.letters);
     return s;
 }
 

@@ -20,6 +20,12 @@ namespace px {
 // The sheet a PDF page is laid out for.
 enum class Paper { letter, a4 };
 
+// How typed letters arrive. `capitals`: every letter in capitals, whatever
+// Shift or the keyboard's own Caps Lock (a terminal cannot tell which made
+// a capital). `pc`: as on the PC, the program's Caps Lock turning the case
+// of what is typed, so Shift gives small letters while it is on.
+enum class Letters { capitals, pc };
+
 struct InstallSettings {
     std::string new_year_code = "CLOSE LEDGER";
     std::string repair_access_code = "3816";
@@ -39,6 +45,13 @@ struct InstallSettings {
     int umask = -1;
     std::string drive_a = "A";
     std::string drive_b = "B";
+    // The days a customer has to pay (1 to 999): a PDF statement says
+    // "PLEASE PAY BY" that day below its balance; 0, delivered: no such line.
+    int payment_terms_days = 0;
+    // A PNG file (relative to the data folder) drawn at the top of the first
+    // page of every PDF statement; none when empty.
+    std::string logo;
+    Letters letters = Letters::capitals;
     // Why a "command:" printer may not run, when PETALYX.INI can be written
     // by others than its owner; empty when it may.
     std::string printer_command_refused;
