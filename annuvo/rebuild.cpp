@@ -1,8 +1,9 @@
 // The rebuild itself. The new MASTER.DAT is made whole beside the old one and
 // put in its place in one replacement, so a failure or a kill at any point
 // leaves the old year's file or the new one, never a part of either. The
-// accounts are read and the records written in blocks as they go, so an
-// account file of any size takes the same memory.
+// accounts are read and the records written in blocks as they go; what
+// grows with the account file is the table of names that adds up the old
+// year (carried_balances.cpp, some 60 bytes an account).
 #include <sys/stat.h>
 
 #include <algorithm>
