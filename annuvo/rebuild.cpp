@@ -1,8 +1,9 @@
 // The rebuild itself. The new MASTER.DAT is made whole beside the old one and
 // put in its place in one replacement, so a failure or a kill at any point
 // leaves the old year's file or the new one, never a part of either. The
-// accounts are read and the records written in blocks as they go, so an
-// account file of any size takes the same memory.
+// accounts are read and the records written in blocks as they go; what
+// grows with the account file is the table of names that adds up the old
+// year (carried_balances.cpp, some 60 bytes an account).
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -46,10 +47,11 @@ CommandReport erase_notice(const std::filesystem::path& master) {
 }
 
 // One brought-forward record per whole account record of NAMES.DAT, in
-// order, written block by block; a partial last account is left out. An
+// order, carrying its balance, written block by block; a partial last
+// account is left out. An
 // empty account file gives an empty file (one write of nothing).
 void write_brought_forward(int names, const std::filesystem::path& names_path, FileReplacement& out,
-                           std::string_view date) {
+                           std::string_view date, CarriedBalances& carried) {
     struct stat st {};
     if (::fstat(names, &st) != 0)
         throw FileFailure("Cannot read", names_path.filename().string(), errno);
@@ -70,10 +72,12 @@ void write_brought_forward(int names, const std::filesystem::path& names_path, F
             throw FileFailure("Cannot read", names_path.filename().string(), err);
         const std::size_t whole = got / AccountRecord::size;
         if (whole == 0) break;  // the file shrank under us
-        for (std::size_t i = 0; i < whole; ++i)
-            record.write_for(
-                std::string_view(in).substr(i * AccountRecord::size, AccountRecord::size),
-                records.data() + i * TransactionRecord::size);
+        for (std::size_t i = 0; i < whole; ++i) {
+            const std::string_view account =
+                std::string_view(in).substr(i * AccountRecord::size, AccountRecord::size);
+            record.write_for(account, carried.field_for(n + static_cast<std::int64_t>(i), account),
+                             records.data() + i * TransactionRecord::size);
+        }
         out.write(std::string_view(records).substr(0, whole * TransactionRecord::size));
         written = true;
         n += static_cast<std::int64_t>(whole);
@@ -97,7 +101,10 @@ Next rebuild_master(Annuvo& ctx) {
     const std::filesystem::path names = ctx.file(accounts_file);
     const UniqueFd accounts = open_to_read(names);
     FileReplacement replacement(master);
-    write_brought_forward(accounts.get(), names, replacement, ctx.typed_date);
+    // The old year is read whole (once its file is known to be one) before
+    // anything of the new one is written.
+    CarriedBalances carried = add_up_carried_balances(accounts.get(), names, master);
+    write_brought_forward(accounts.get(), names, replacement, ctx.typed_date, carried);
     try {
         replacement.commit();
     } catch (const Failure&) {

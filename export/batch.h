@@ -126,8 +126,8 @@ struct AgingReport {
     std::vector<AgingLine> lines;
     std::int64_t totals[4] = {0, 0, 0, 0};
     std::int64_t total_balance = 0;  // the lines' balances added up
-    // The run summary's TOTAL BALANCES DUE: the same balances added in
-    // single precision, which over many accounts can be a few cents off.
+    // The run summary's TOTAL BALANCES DUE: the same balances' cents added
+    // as the statement run adds them.
     std::int64_t run_total_due = 0;
 };
 

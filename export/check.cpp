@@ -139,7 +139,7 @@ private:
     struct Account {
         std::int64_t record;
         std::string_view last, first;  // into accounts_bytes_
-        float stored = 0;
+        Money stored;
         bool stored_readable = true;
         CardSums sums;
         std::int64_t out_of_range = 0;  // a transaction the card cannot add
@@ -194,9 +194,9 @@ private:
     bool amount(const RecordFile& file, int which, std::int64_t n, std::string_view stored,
                 const char* name) {
         const Amount a = exporting::read_amount(stored);
-        if (a.ok() && std::isfinite(static_cast<float>(a.value))) return true;
-        const bool range =
-            a.status == Amount::Status::out_of_range || !std::isfinite(static_cast<float>(a.value));
+        if (a.ok()) return true;
+        // 10^14 dollars or more has no cents.
+        const bool range = a.status == Amount::Status::out_of_range;
         add(which, n,
             where(file, n) + ": the " + name + " \"" + exporting::display_text(stored) + "\" " +
                 (range ? "is out of range" : "is not a number"));
@@ -228,10 +228,11 @@ private:
                 deleted_accounts_[at->second].marked = n;
                 continue;
             }
-            Account account{n, last, first, 0, true, {}, 0};
+            Account account{n, last, first, {}, true, {}, 0};
             const std::string_view balance = A::balance_field.of(record);
             account.stored_readable = amount(*file, names_file, n, balance, "balance");
-            account.stored = static_cast<float>(text_to_number(balance));
+            // The stored balance is the number text of its cents: read whole.
+            if (account.stored_readable) account.stored = read_money(balance, Precision::double_);
             auto [found, fresh] = index_.try_emplace(names_of(last, first), accounts_.size());
             if (!fresh) {
                 add(names_file, n,
@@ -315,14 +316,13 @@ private:
             auto found = index_.find(names_of(last, first));
             if (found != index_.end()) {
                 Account& account = accounts_[found->second];
-                const double charge = text_to_number(T::charge_field.of(record));
-                const double payment = text_to_number(T::payment_field.of(record));
-                // An amount that has no cents (10^14 dollars or more) cannot be added.
-                if (!addable || std::fabs(charge) >= 1e14 || std::fabs(payment) >= 1e14) {
+                // An amount that has no cents (10^14 dollars or more) is not
+                // addable; the others are the cents their statement lines print.
+                if (!addable) {
                     if (account.out_of_range == 0) account.out_of_range = n;
                 } else {
-                    account.sums.add(round_money(charge, Precision::double_),
-                                     round_money(payment, Precision::single));
+                    account.sums.add(read_money(T::charge_field.of(record), Precision::double_),
+                                     read_money(T::payment_field.of(record), Precision::single));
                 }
                 return;
             }

@@ -72,9 +72,10 @@ struct Amount {
 };
 Amount read_amount(std::string_view field);
 
-// The amount in cents: the value taken to 16 significant digits, then
-// rounded half away from zero to the cent (the rounding of the print masks,
-// so a statement's figure and the journal's agree). 0 when out of range.
+// The amount in cents as the shop rounds it (round_money, text/money.h): the
+// value taken to 16 significant digits, then rounded half away from zero to
+// the cent, so a statement's figure and the journal's agree. 0 when out of
+// range.
 std::int64_t cents_of(const Amount& amount);
 // The same for an amount the shop holds in single precision: the value
 // taken to single first, so 38.245 is 38.24 as a statement prints it.

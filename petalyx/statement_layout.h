@@ -60,18 +60,21 @@ int centring_column(std::size_t length);
 struct StatementEntry {
     enum class Kind : std::uint8_t { order, payment, cleared };
     Kind kind = Kind::order;
-    double charge = 0;  // read in double precision, the others in single
-    float tax = 0, delivery = 0, payment = 0, quantity = 0;
+    // Each amount as its line prints it: the charge read in double
+    // precision, the others in single, rounded to the cent.
+    Money charge, tax, delivery, payment;
+    float quantity = 0;
     std::array<char, TransactionRecord::description_field.width> description{};
     std::array<char, TransactionRecord::date_field.width> date{};
 };
+// An amount of 10^14 dollars or more is an overflow (the printing names
+// such a record before it reads one).
 StatementEntry read_statement_entry(std::string_view transaction_record);
 
-// The sums of one statement, in the order and precision the foot needs.
+// The sums of one statement: the cents its lines print, added exactly.
 struct StatementSums : StatementAmounts {
     void add(const StatementEntry& entry) {
-        StatementAmounts::add(round_money(entry.charge), round_money(entry.tax),
-                              round_money(entry.delivery), round_money(entry.payment));
+        StatementAmounts::add(entry.charge, entry.tax, entry.delivery, entry.payment);
     }
 };
 

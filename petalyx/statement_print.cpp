@@ -1,6 +1,5 @@
 // The month-end printing: a statement for every account with a balance,
 // the page of run totals, and the date of the completed printing.
-#include <cmath>
 #include <unordered_map>
 #include <vector>
 
@@ -19,8 +18,9 @@ namespace px {
 
 namespace {
 
-// A listed record whose amounts single precision cannot hold: named with
-// its file and record number. Only a number with an exponent can be out of
+// A listed record whose amounts cannot be held (an amount of 10^14 dollars
+// or more, a quantity beyond single precision): named with its file and
+// record number. Only a number with an exponent can be out of
 // that range in ten characters, so only such a field is read here.
 void check_amounts(std::string_view record, std::string_view file, std::int64_t number) {
     using T = TransactionRecord;
@@ -45,15 +45,12 @@ void check_amounts(std::string_view record, std::string_view file, std::int64_t 
                   has_exponent(T::payment_field.within(record)) ||
                   has_exponent(T::quantity_field.within(record));
     if (!may_be_out_of_range) return;
-    const StatementEntry entry = read_statement_entry(record);
-    auto check = [&](bool usable, const Field& field, std::string_view name) {
-        if (!usable) number_in_field(field.within(record), file, number, name);
-    };
-    check(std::isfinite(static_cast<float>(entry.charge)), T::charge_field, "charge");
-    check(std::isfinite(entry.tax), T::tax_field, "tax");
-    check(std::isfinite(entry.delivery), T::delivery_field, "delivery");
-    check(std::isfinite(entry.payment), T::payment_field, "payment");
-    check(std::isfinite(entry.quantity), T::quantity_field, "quantity");
+    // An amount is kept in cents: one of 10^14 dollars or more has none.
+    money_in_field(T::charge_field.within(record), Precision::double_, file, number, "charge");
+    money_in_field(T::tax_field.within(record), Precision::single, file, number, "tax");
+    money_in_field(T::delivery_field.within(record), Precision::single, file, number, "delivery");
+    money_in_field(T::payment_field.within(record), Precision::single, file, number, "payment");
+    number_in_field(T::quantity_field.within(record), file, number, "quantity");
 }
 
 // Where the job went, or "PRINTED" when the destination cannot say.

@@ -122,7 +122,15 @@ TEST(NewYearRebuildCrash, EveryBlockWrittenIsAPointToBeKilledOrFailedAt) {
         accounts.push_back(a);
     }
     const std::string names = record_file(accounts);
-    const std::string old_master = year_of_transactions();
+    // Each account's year gives its stored balance, so each carries it.
+    std::vector<TransactionFields> year;
+    for (const AccountFields& a : accounts) {
+        if (a.balance.empty()) continue;  // deleted: carried as stored
+        TransactionFields t{a.first, a.last};
+        (a.balance.starts_with("-") ? t.payment : t.charge) = " " + a.balance.substr(1);
+        year.push_back(t);
+    }
+    const std::string old_master = record_file(year);
     const std::string new_master = brought_forward_file_of(accounts, date);
     auto prepare = [&](const TempDir& dir) {
         dir.write("NAMES.DAT", names);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ANNUVO started by hand in a data folder: a 9-character date is refused,
 # the confirmation takes a plain "y" (Caps Lock is on), MASTER.DAT becomes one
-# brought-forward record per account, and PETALYX starts.
+# brought-forward record per account carrying what its transactions give,
+# and PETALYX starts.
 set -u
 source "$(dirname "$0")/lib.sh"
 e2e_setup "${1:-}"
@@ -18,11 +19,21 @@ brought_forward() {
     printf '\0'
     printf '%-10s%-10s' "$4" "$3"
 }
+# transaction FIRST LAST CHARGE PAYMENT DESCRIPTION DATE BALANCE
+transaction() {
+    transaction_record "$1" "$2" "$3" "0" "0" "$4" " 1" "$5" " " "$6" "$7"
+}
+# MARY ADAMS paid 53.22 on 46.22: her stored 0 lost the credit, which the
+# rebuild carries all the same, as her transactions give it.
 {
     account SMITH JOHN " 42.5"
-    account ADAMS MARY "-7"
+    account ADAMS MARY "0"
 } >"$E2E_DIR/NAMES.DAT"
-printf '%-132s' "JOHN              SMITH              ROSES" >"$E2E_DIR/MASTER.DAT"
+{
+    transaction JOHN SMITH " 42.5" "0" ROSES 11-02-1994 " 42.5"
+    transaction MARY ADAMS " 46.22" "0" LILIES 11-03-1994 " 46.22"
+    transaction MARY ADAMS "0" " 53.22" "PAY ON ACCT." 12-01-1994 "0"
+} >"$E2E_DIR/MASTER.DAT"
 {
     brought_forward JOHN SMITH " 42.5" 01-05-1995
     brought_forward MARY ADAMS "-7" 01-05-1995

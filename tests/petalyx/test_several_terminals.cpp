@@ -31,6 +31,7 @@
 #include "store/records.h"
 #include "support/petalyx_harness.h"
 #include "support/records_builder.h"
+#include "text/money.h"
 #include "text/numbers.h"
 
 namespace px {
@@ -304,13 +305,15 @@ StressFigures reconcile(const TempDir& dir, int processes, int kills) {
     // Orders and new accounts by their description; payments by account
     // and amount.
     std::map<std::string, int> seen;
-    std::map<std::string, double> owed;  // by the account's names
+    std::map<std::string, Money> owed;  // by the account's names, in cents
     const std::string master = dir.read("MASTER.DAT");
     EXPECT_EQ(master.size() % T::size, 0u) << "a partial record in MASTER.DAT";
     for (std::size_t at = 0; at + T::size <= master.size(); at += T::size) {
         const T t = T::decode(std::string_view(master).substr(at, T::size));
         ++f.records;
-        owed[t.last_name + t.first_name] += text_to_number(t.charge) - text_to_number(t.payment);
+        // Each amount the cents its statement line prints.
+        owed[t.last_name + t.first_name] +=
+            read_money(t.charge, Precision::double_) - read_money(t.payment, Precision::single);
         std::string key = t.description.substr(0, t.description.find(' '));
         if (t.description.starts_with("PAY ON ACCT."))
             key = t.last_name.substr(0, t.last_name.find(' ')) + " " +
@@ -340,12 +343,13 @@ StressFigures reconcile(const TempDir& dir, int processes, int kills) {
     EXPECT_EQ(names.size() % A::size, 0u) << "a partial record in NAMES.DAT";
     for (std::size_t at = 0; at + A::size <= names.size(); at += A::size) {
         const A a = A::decode(std::string_view(names).substr(at, A::size));
-        const double stored = text_to_number(a.balance);
-        const double given = owed[a.last_name + a.first_name];
-        if (std::fabs(stored - given) > 0.005) {
+        // The stored balance is the number text of its cents, to the cent.
+        const Money stored = read_money(a.balance, Precision::double_);
+        const Money given = owed[a.last_name + a.first_name];
+        if (stored != given) {
             ++f.wrong_balances;
-            ADD_FAILURE() << a.last_name << a.first_name << ": stored " << stored
-                          << ", its transactions give " << given;
+            ADD_FAILURE() << a.last_name << a.first_name << ": stored \"" << a.balance
+                          << "\", its transactions give " << money_text(given);
         }
     }
     return f;
