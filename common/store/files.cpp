@@ -147,10 +147,9 @@ int pwrite_all(int fd, std::string_view bytes, off_t offset, const std::filesyst
 
 int flush(int fd, const std::filesystem::path& path) {
     if (int err = ask_hook(FileOp::flush, path)) return err;
-    if (::fsync(fd) == 0) return 0;
-    // Some file systems (a pipe-backed one, a read-only mount) cannot flush;
-    // nothing was left unwritten there.
-    return (errno == EINVAL || errno == EROFS) ? 0 : errno;
+    // Every failure counts, whatever its errno: a file system remounted
+    // read-only after an I/O error answers EROFS for bytes it never kept.
+    return ::fsync(fd) == 0 ? 0 : errno;
 }
 
 int rename(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -244,7 +243,9 @@ int flush_folder(const std::filesystem::path& dir) {
     if (fd < 0) return errno;
     int err = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
-    return (err == EINVAL || err == EROFS) ? 0 : err;
+    // A file system that cannot flush a folder at all says EINVAL; a
+    // read-only one (EROFS) may have lost the rename, so that is a failure.
+    return err == EINVAL ? 0 : err;
 }
 
 }  // namespace fileop

@@ -70,7 +70,7 @@ int write_pieces(int fd, std::span<const std::string_view> pieces,
 // Writes all bytes at `offset`; `written` tells how many went out before a failure.
 int pwrite_all(int fd, std::string_view bytes, off_t offset, const std::filesystem::path& path,
                std::size_t& written);
-// Flushes the file to disk. A file system that cannot flush is not a failure.
+// Flushes the file to disk. Every failure of the flush is one (EROFS too).
 int flush(int fd, const std::filesystem::path& path);
 int rename(const std::filesystem::path& from, const std::filesystem::path& to);
 int remove(const std::filesystem::path& path);
