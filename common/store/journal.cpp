@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "store/data_names.h"
+#include "store/failure_log.h"
 #include "store/files.h"
 #include "store/folder_lock.h"
 #include "text/failure.h"
@@ -286,6 +287,15 @@ void write_records_together(const std::filesystem::path& data_dir,
     // A journal that stays behind no longer fits the files once they change
     // again, and completing it now writes nothing new.
     (void)fileop::remove(journal);
+    // A partial last record (a torn write from elsewhere) that a new record
+    // now covers: said once, as its bytes are gone from the file.
+    for (const JournalEntry& e : entries)
+        if (!e.before.empty() && e.before.size() < e.record_size &&
+            e.offset + static_cast<std::int64_t>(e.before.size()) == e.old_size)
+            log_failure(data_dir, logging_program(),
+                        e.file + " ended in " + std::to_string(e.before.size()) +
+                            " bytes that were not a whole record; the new record took their "
+                            "place");
 }
 
 namespace {
