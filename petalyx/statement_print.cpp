@@ -57,7 +57,7 @@ void check_amounts(std::string_view record, std::string_view file, std::int64_t 
 // CONFIG.DAT read in its file order; the tax rate is read as a text here
 // and not used. Failure when the file is missing or short.
 void read_shop_settings(Petalyx& ctx) {
-    FileRead config = read_file(ctx.file(shop_settings_file));
+    FileRead config = read_settings_file(ctx.file(shop_settings_file));
     if (config.state == FileRead::State::missing)
         throw Failure(std::string("File not found: ") + shop_settings_file);
     if (!config.ok()) throw FileFailure("Cannot read", shop_settings_file, config.reason);
@@ -120,7 +120,7 @@ Next print_statements(Petalyx& ctx) {
     ctx.install_handler(quiet_return);
     read_shop_settings(ctx);
     // The last-run date is read and not needed here.
-    (void)read_file(ctx.file(statement_date_file));
+    (void)read_settings_file(ctx.file(statement_date_file));
 
     ctx.install_handler(printing_failed);
     const std::string today = ctx.platform.date_text();

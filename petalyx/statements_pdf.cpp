@@ -99,7 +99,7 @@ int run_statements_pdf(const std::filesystem::path& folder_arg,
                       " is there); start PETALYX once to complete it, then try again");
 
     try {
-        const FileRead config = read_file(find_data_file(data_dir, shop_settings_file));
+        const FileRead config = read_settings_file(find_data_file(data_dir, shop_settings_file));
         if (!config.ok())
             return refuse(std::string("cannot read ") + shop_settings_file + ": " +
                           (config.state == FileRead::State::missing ? "No such file or directory"

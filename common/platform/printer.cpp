@@ -394,9 +394,6 @@ std::unique_ptr<PrintJob> open_printer_destination(const InstallSettings& settin
         return open_cups_job(queue, title, wait);
     }
     if (s.starts_with(command_form)) {
-        if (!settings.printer_command_refused.empty())
-            throw Failure("Device unavailable: printer command refused: " +
-                          settings.printer_command_refused);
         auto argv = split_at_blanks(s.substr(command_form.size()));
         if (argv.empty()) throw Failure("Device unavailable: printer setting names no command");
         return std::make_unique<CommandJob>(std::move(argv), wait);

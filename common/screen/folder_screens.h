@@ -34,6 +34,11 @@ void show_transaction_left(ScreenIo& io, std::string_view message);
 // when the clerk chose to quit (X), true to try again.
 bool show_transaction_not_completed(ScreenIo& io, std::string_view reason);
 
+// PETALYX.INI is not used (another clerk may have put it there, or it is
+// damaged): that every setting takes its delivered value, and why, until a
+// key.
+void show_settings_not_used(ScreenIo& io, std::string_view reason);
+
 // A folder that holds no shop: where it is, and "START A NEW SHOP IN THIS
 // FOLDER? (Y/N)". True for Y; nothing is made here before it.
 bool ask_to_start_a_shop(ScreenIo& io, const std::filesystem::path& dir);

@@ -288,8 +288,10 @@ UniqueFd open_regular_file_if_there(const std::filesystem::path& path, int flags
 
 namespace {
 
-// The whole file, and its status from the descriptor read.
-FileRead read_whole(const std::filesystem::path& path, struct stat& st) {
+// The whole file, and its status from the descriptor read; one larger
+// than `largest` bytes is not read.
+FileRead read_whole(const std::filesystem::path& path, struct stat& st,
+                    std::size_t largest = SIZE_MAX) {
     FileRead result;
     auto unreadable = [&](std::string reason) {
         result.state = FileRead::State::unreadable;
@@ -302,6 +304,11 @@ FileRead read_whole(const std::filesystem::path& path, struct stat& st) {
     if (::fstat(fd.get(), &st) != 0) return unreadable(reason_of(errno));
     if (S_ISDIR(st.st_mode)) return unreadable(reason_of(EISDIR));
     if (!S_ISREG(st.st_mode)) return unreadable("not a regular file");
+    if (static_cast<std::uintmax_t>(st.st_size) > largest) {
+        result.too_large = true;
+        return unreadable("damaged: " + std::to_string(st.st_size) +
+                          " bytes, more than a settings file holds");
+    }
     if (int err = ask_hook(FileOp::read, path)) return unreadable(reason_of(err));
     char buffer[1 << 16];
     for (;;) {
@@ -311,6 +318,11 @@ FileRead read_whole(const std::filesystem::path& path, struct stat& st) {
             return unreadable(reason_of(errno));
         }
         if (n == 0) break;
+        if (result.bytes.size() + static_cast<std::size_t>(n) > largest) {
+            result.too_large = true;
+            return unreadable("damaged: more than " + std::to_string(largest) +
+                              " bytes, more than a settings file holds");
+        }
         result.bytes.append(buffer, static_cast<std::size_t>(n));
     }
     result.state = FileRead::State::read;
@@ -330,6 +342,15 @@ FileRead read_file(const std::filesystem::path& path) {
 
 FileRead read_file(const std::filesystem::path& path, struct stat& st) {
     return read_whole(path, st);
+}
+
+FileRead read_settings_file(const std::filesystem::path& path) {
+    struct stat st {};
+    return read_whole(path, st, settings_file_largest);
+}
+
+FileRead read_settings_file(const std::filesystem::path& path, struct stat& st) {
+    return read_whole(path, st, settings_file_largest);
 }
 
 std::optional<FileRights> rights_of(const std::filesystem::path& path) {

@@ -115,13 +115,23 @@ UniqueFd open_regular_file_if_there(const std::filesystem::path& path, int flags
 struct FileRead {
     enum class State { read, missing, unreadable } state = State::missing;
     std::string bytes;
-    std::string reason;  // when unreadable
+    std::string reason;      // when unreadable
+    bool too_large = false;  // unreadable as larger than the reader takes
     bool ok() const { return state == State::read; }
 };
 FileRead read_file(const std::filesystem::path& path);
 // The same with the status of the file that was read (its mode and owner
 // belong to these bytes, not to a file put in its place since).
 FileRead read_file(const std::filesystem::path& path, struct stat& st);
+
+// The largest settings file (CONFIG.DAT, INVDATE.DAT, PETALYX.INI) read:
+// a few hundred bytes are written, so one larger than this is damaged.
+constexpr std::size_t settings_file_largest = 64 * 1024;
+// A settings file read whole, as read_file; one larger than
+// settings_file_largest is unreadable (`too_large`) before a byte is read,
+// with the reason "damaged: N bytes, more than a settings file holds".
+FileRead read_settings_file(const std::filesystem::path& path);
+FileRead read_settings_file(const std::filesystem::path& path, struct stat& st);
 
 // Opens a file to read it through in blocks, as read_file opens it (a link
 // followed, nothing created, never blocking on a FIFO), once the seam has

@@ -284,8 +284,8 @@ TEST(PrinterSetting, UnknownFormIsAFailure) {
 }
 
 // A printer command is honoured only from a settings file that nobody but
-// its owner can write; the other destinations run nothing and need no such
-// care.
+// its owner can write: one that others can change is not used at all, so
+// the printer is the delivered file and the command never runs.
 TEST(PrinterSetting, CommandOnlyFromASettingsFileOnlyItsOwnerCanWrite) {
     struct Case {
         const char* setting;
@@ -294,7 +294,7 @@ TEST(PrinterSetting, CommandOnlyFromASettingsFileOnlyItsOwnerCanWrite) {
     } cases[] = {
         {"command:SPOOLER", 0644, false}, {"command:SPOOLER", 0600, false},
         {"command:SPOOLER", 0664, true},  {"command:SPOOLER", 0646, true},
-        {"command:SPOOLER", 0666, true},  {"file:OUT.TXT", 0666, false},
+        {"command:SPOOLER", 0666, true},  {"file:OUT.TXT", 0666, true},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -305,20 +305,18 @@ TEST(PrinterSetting, CommandOnlyFromASettingsFileOnlyItsOwnerCanWrite) {
         ASSERT_EQ(::chmod((dir / "PETALYX.INI").c_str(), c.mode), 0);
         const InstallSettings settings = load_install_settings(dir.path());
         SCOPED_TRACE(std::string(c.setting) + " " + std::to_string(c.mode));
+        auto job = open_printer_destination(settings, dir.path());
+        job->write("X\r\n");
+        job->finish();
         if (c.refused) {
-            try {
-                open_printer_destination(settings, dir.path());
-                ADD_FAILURE() << "not refused";
-            } catch (const Failure& failure) {
-                EXPECT_NE(std::string(failure.what()).find("PETALYX.INI can be changed by others"),
-                          std::string::npos)
-                    << failure.what();
-            }
+            EXPECT_NE(settings.refused.find("PETALYX.INI can be changed by others"),
+                      std::string::npos)
+                << settings.refused;
+            EXPECT_EQ(settings.printer, "file:PRINTER.TXT");
             EXPECT_FALSE(std::filesystem::exists(dir / "OUT.TXT")) << "the command ran";
+            EXPECT_EQ(dir.read("PRINTER.TXT"), "X\r\n");
         } else {
-            auto job = open_printer_destination(settings, dir.path());
-            job->write("X\r\n");
-            job->finish();
+            EXPECT_EQ(settings.refused, "");
             EXPECT_EQ(dir.read("OUT.TXT"), "X\r\n");
         }
     }
