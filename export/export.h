@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -131,9 +132,37 @@ char* put_csv_field(char* p, std::string_view utf8);  // room: twice the text an
 char* put_decimal_text(char* p, double value);
 bool put_journal_date(std::string_view field, char* iso);
 
-// Record numbers the export had to mark (a date or an amount that cannot be
-// read), in file order.
-using Marked = std::vector<std::int64_t>;
+// The records the export had to mark (a date or an amount that cannot be
+// read): how many, and the numbers of the first ones in file order, as the
+// warning names them. The memory stays the same however many are marked (a
+// file of bytes of value 0 marks every record).
+class Marked {
+public:
+    static constexpr std::size_t kept = 20;
+    Marked() = default;
+    Marked(std::initializer_list<std::int64_t> numbers) {
+        for (std::int64_t n : numbers) push_back(n);
+    }
+    void push_back(std::int64_t number) {
+        if (first_.size() < kept) first_.push_back(number);
+        ++count_;
+    }
+    // Those marked after these (the next piece of the file).
+    void append(const Marked& later) {
+        for (std::int64_t n : later.first_)
+            if (first_.size() < kept) first_.push_back(n);
+        count_ += later.count_;
+    }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    // The first numbers marked, at most `kept`.
+    const std::vector<std::int64_t>& first() const { return first_; }
+    bool operator==(const Marked&) const = default;
+
+private:
+    std::vector<std::int64_t> first_;
+    std::size_t count_ = 0;
+};
 
 // The journal: one entry per transaction record, appended to `out`.
 class JournalWriter {

@@ -306,8 +306,7 @@ FileRead read_whole(const std::filesystem::path& path, struct stat& st,
     if (!S_ISREG(st.st_mode)) return unreadable("not a regular file");
     if (static_cast<std::uintmax_t>(st.st_size) > largest) {
         result.too_large = true;
-        return unreadable("damaged: " + std::to_string(st.st_size) +
-                          " bytes, more than a settings file holds");
+        return unreadable("damaged: " + std::to_string(st.st_size) + " bytes, not a settings file");
     }
     if (int err = ask_hook(FileOp::read, path)) return unreadable(reason_of(err));
     char buffer[1 << 16];
@@ -320,8 +319,8 @@ FileRead read_whole(const std::filesystem::path& path, struct stat& st,
         if (n == 0) break;
         if (result.bytes.size() + static_cast<std::size_t>(n) > largest) {
             result.too_large = true;
-            return unreadable("damaged: more than " + std::to_string(largest) +
-                              " bytes, more than a settings file holds");
+            return unreadable("damaged: over " + std::to_string(largest) +
+                              " bytes, not a settings file");
         }
         result.bytes.append(buffer, static_cast<std::size_t>(n));
     }

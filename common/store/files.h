@@ -129,7 +129,7 @@ FileRead read_file(const std::filesystem::path& path, struct stat& st);
 constexpr std::size_t settings_file_largest = 64 * 1024;
 // A settings file read whole, as read_file; one larger than
 // settings_file_largest is unreadable (`too_large`) before a byte is read,
-// with the reason "damaged: N bytes, more than a settings file holds".
+// with the reason "damaged: N bytes, not a settings file".
 FileRead read_settings_file(const std::filesystem::path& path);
 FileRead read_settings_file(const std::filesystem::path& path, struct stat& st);
 

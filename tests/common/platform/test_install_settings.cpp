@@ -58,7 +58,7 @@ TEST(InstallSettings, AFileLargerThanASettingsFileIsRefusedAsDamaged) {
     ASSERT_EQ(::truncate((dir / "PETALYX.INI").c_str(), 5LL << 30), 0);
     const InstallSettings s = load_install_settings(dir.path());
     EXPECT_EQ(s.printer, "file:PRINTER.TXT");
-    EXPECT_EQ(s.refused, "PETALYX.INI: damaged: 5368709120 bytes, more than a settings file holds");
+    EXPECT_EQ(s.refused, "PETALYX.INI: damaged: 5368709120 bytes, not a settings file");
 
     dir.write("CONFIG.DAT", std::string(settings_file_largest, 'x'));
     EXPECT_TRUE(read_settings_file(dir / "CONFIG.DAT").ok());
