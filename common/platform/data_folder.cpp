@@ -29,6 +29,7 @@ bool finish_last_transaction(Platform& platform) {
                 log_failure(platform, note + (completed.empty() ? "" : ": " + completed));
             // A clerk told that it failed must not enter it again.
             if (replay == Replay::completed) show_transaction_completed(platform, completed);
+            if (replay == Replay::in_place) show_transaction_stored(platform, completed);
             return true;
         } catch (const Failure& failure) {
             log_failure(platform, failure.what());

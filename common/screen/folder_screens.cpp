@@ -136,6 +136,19 @@ void show_settings_not_used(ScreenIo& io, std::string_view reason) {
     screen.cls();
 }
 
+void show_transaction_stored(ScreenIo& io, std::string_view what) {
+    Console& screen = io.screen();
+    screen.colour(ink::normal, 0);
+    screen.cls();
+    screen.colour(ink::warning, 0);
+    print_centred(screen, 9, "THE LAST TRANSACTION IS STORED");
+    screen.colour(ink::normal, 0);
+    print_centred(screen, 11, upper(what).substr(0, 78));
+    print_centred(screen, 13, "IT IS IN THE FILES: DO NOT ENTER IT AGAIN");
+    io.wait_key([&] { print_centred(screen, 16, "PRESS ANY KEY TO CONTINUE"); });
+    screen.cls();
+}
+
 void show_transaction_left(ScreenIo& io, std::string_view message) {
     Console& screen = io.screen();
     screen.colour(ink::normal, 0);

@@ -26,6 +26,10 @@ bool wait_while_folder_busy(ScreenIo& io, const std::filesystem::path& dir,
 // it was, until a key, so nobody enters it again.
 void show_transaction_completed(ScreenIo& io, std::string_view what);
 
+// The last transaction's records were all written, only its journal was
+// left: what it was, until a key, so nobody enters it again.
+void show_transaction_stored(ScreenIo& io, std::string_view what);
+
 // A write failed and could not be taken back: the failure, and that the
 // transaction is completed when PETALYX starts again, until a key.
 void show_transaction_left(ScreenIo& io, std::string_view message);
