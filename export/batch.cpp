@@ -88,13 +88,11 @@ BatchCommand batch_command_of(const std::vector<std::pair<std::string, std::stri
 
 std::optional<int> begin_batch_read(const std::filesystem::path& data_dir, const BatchRead& job) {
     std::error_code ec;
-    // A folder that is not there is a wrong --data, not a problem found in
-    // the data (--check's 1).
     if (!std::filesystem::is_directory(data_dir, ec)) {
         std::fprintf(stderr, "petalyx --%s: the data folder %s %s\n", job.command,
                      shown_argument(data_dir.string()).c_str(),
                      std::filesystem::exists(data_dir, ec) ? "is not a folder" : "does not exist");
-        return batch_usage;
+        return job.no_folder_status;
     }
     const LockAttempt lock = share_data_folder(data_dir);
     if (lock.state == LockAttempt::State::in_use) {

@@ -380,8 +380,8 @@ CheckResult check_data_folder(const std::filesystem::path& data_dir) {
 
 int run_check(const std::filesystem::path& data_dir) {
     // A cut-off transaction is one of the check's findings.
-    if (auto refused = begin_batch_read(
-            data_dir, {"check", "check it when that program has ended", batch_in_use, nullptr}))
+    if (auto refused = begin_batch_read(data_dir, {"check", "check it when that program has ended",
+                                                   batch_in_use, nullptr, batch_usage}))
         return *refused;
     const CheckResult result = check_data_folder(data_dir);
     std::string out;

@@ -132,6 +132,11 @@ std::string pdf_of_printer_text(std::string_view text, Paper paper, std::string_
 std::filesystem::path save_new_pdf(const std::filesystem::path& folder, std::string_view stem,
                                    std::string_view pdf, std::optional<mode_t> group_mode) {
     struct stat st {};
+    // A link another user put where the folder should be is not followed.
+    if (::lstat(folder.c_str(), &st) == 0) {
+        if (const std::string why = link_refusal(folder, st); !why.empty())
+            throw Failure("The PDF folder " + folder.string() + ": " + why);
+    }
     if (::stat(folder.c_str(), &st) != 0)
         throw Failure("The PDF folder " + folder.string() + ": " + reason_of(errno));
     if (!S_ISDIR(st.st_mode))

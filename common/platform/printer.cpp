@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/printer_jobs.h"
+#include "store/files.h"
 #include "text/cp437.h"
 
 extern char** environ;
@@ -104,9 +105,14 @@ namespace {
 
 class FileJob : public CollectingJob {
 public:
+    // Never blocks on a FIFO and never writes through another user's link
+    // (a PRINTER.TXT planted by another clerk): refused before a byte.
     explicit FileJob(const std::filesystem::path& path) : name_(path.string()) {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-        if (fd_ < 0) throw Failure("Device unavailable: printer file " + name_ + ": " + reason());
+        try {
+            fd_ = open_to_append(path).release();
+        } catch (const FileFailure& failure) {
+            throw Failure("Device unavailable: printer file " + name_ + ": " + failure.reason());
+        }
     }
     ~FileJob() override {
         hand_over_rest();

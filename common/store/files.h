@@ -99,12 +99,30 @@ void keep_inherited_open_across_exec(bool keep);
 // The system's words for an errno.
 std::string reason_of(int err);
 
+// Why a symbolic link may not be written through, empty when it may. In a
+// folder others can write (a shop shared by a group, a sticky folder) a
+// link may be planted to make the program write elsewhere, so, as the
+// kernel's protected_symlinks rule has it, a link is followed only when it
+// belongs to the user running or to the owner of the folder it sits in.
+// `link` is the status of the link itself (lstat).
+// Example: "a link made by another user (bob)".
+std::string link_refusal(const std::filesystem::path& path, const struct stat& link);
+
+// Opens a file to append to it (a printer file): created when missing (as
+// a file of its own, never through a link), a link followed only as
+// link_refusal allows and only to a regular file, never blocking on a
+// FIFO. A character device is taken only under its own name (a printer
+// port, file:/dev/usb/lp0), never behind a link. FileFailure "Cannot open
+// NAME: reason" otherwise, before anything is written.
+UniqueFd open_to_append(const std::filesystem::path& path, mode_t mode = 0666);
+
 // Opens a file of the data folder without blocking on a FIFO or a device
 // and refuses anything that is not a regular file. `flags` as for open(2);
 // close-on-exec always. A file that O_CREAT has to create is created
 // exclusively and never through a symlink (a dangling link planted under a
 // data file's name does not make a file elsewhere); an existing link to a
-// data file is followed, as an installation may keep the file elsewhere.
+// data file is followed, as an installation may keep the file elsewhere
+// (to be written, only a link link_refusal allows).
 // FileFailure names the file and the reason.
 UniqueFd open_regular_file(const std::filesystem::path& path, int flags, mode_t mode = 0666);
 // The same for a file that may not be there: no descriptor when it is
