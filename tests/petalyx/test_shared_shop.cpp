@@ -15,6 +15,7 @@
 #include "export/batch_run.h"
 #include "platform/pdf_pages.h"
 #include "platform/printer.h"
+#include "store/file_set.h"
 #include "store/files.h"
 #include "support/petalyx_harness.h"
 #include "support/petalyx_jobs.h"
@@ -205,6 +206,34 @@ TEST_F(PlantedLinks, NoPdfGoesThroughAnotherClerksFolderLink) {
     });
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(std::filesystem::exists(home / "SMITH_JOHN.pdf"));
+}
+
+// A backup into a sticky folder shared by all (as /tmp is) where another
+// clerk put a link under one of the backup's names: the kernel lets no one
+// else replace it, so the backup refuses before it writes anything, names
+// the file, and leaves no copy of the shop's data behind.
+TEST_F(PlantedLinks, ABackupIntoAStickyFolderWithAnotherClerksNameStopsBeforeWriting) {
+    TempDir drive;
+    ASSERT_EQ(::chmod(drive.path().c_str(), 01777), 0);
+    ASSERT_EQ(::symlink((home / ".bashrc").c_str(), (drive / "MASTER.DAT").c_str()), 0);
+    ASSERT_EQ(::lchown((drive / "MASTER.DAT").c_str(), users.bob, users.group), 0);
+    const int status = users.as(users.alice, [&] {
+        const SetCopy done = copy_files_together({{shop / "NAMES.DAT", drive / "NAMES.DAT"},
+                                                  {shop / "MASTER.DAT", drive / "MASTER.DAT"}});
+        if (done.ok) return 1;
+        return done.failed == "MASTER.DAT" &&
+                       done.failure ==
+                           "Cannot replace MASTER.DAT: it belongs to another user in a "
+                           "folder where only its owner may replace it"
+                   ? 0
+                   : 2;
+    });
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(drive.path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"MASTER.DAT"});
+    EXPECT_TRUE(std::filesystem::is_symlink(drive / "MASTER.DAT"));
 }
 
 // A FIFO under PRINTER.TXT: refused at once, never a terminal that hangs
