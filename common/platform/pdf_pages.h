@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "platform/settings.h"
+#include "text/failure.h"
 
 namespace px {
 
@@ -50,6 +51,11 @@ std::string pdf_file_stem(std::string_view name);
 // group and that mode. Returns the file's path; Failure with the reason
 // when the folder is missing, is not a folder or cannot take the file,
 // and nothing is left behind then.
+// The failure when every name STEM.pdf to STEM_N.pdf is taken: a fault of
+// that document alone (its title), not of the folder.
+struct NoFreePdfName : Failure {
+    using Failure::Failure;
+};
 std::filesystem::path save_new_pdf(const std::filesystem::path& folder, std::string_view stem,
                                    std::string_view pdf,
                                    std::optional<mode_t> group_mode = std::nullopt);
