@@ -194,8 +194,8 @@ std::filesystem::path save_new_pdf(const std::filesystem::path& folder, std::str
         }
         return target;
     }
-    throw NoFreePdfName("The PDF folder " + folder.string() + " has " +
-                        std::to_string(most_names) + " files named " + stem_text);
+    throw NoFreePdfName("The PDF folder " + folder.string() + " has " + std::to_string(most_names) +
+                        " files named " + stem_text);
 }
 
 }  // namespace px
