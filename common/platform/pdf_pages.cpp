@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "store/files.h"
@@ -127,6 +129,23 @@ std::string pdf_of_printer_text(std::string_view text, Paper paper, std::string_
         throw Failure(std::string("Device fault: PDF not made: ") +
                       cairo_status_to_string(status != CAIRO_STATUS_SUCCESS ? status : finished));
     return pdf;
+}
+
+std::string document_file_stem(std::string_view name) {
+    std::string stem = pdf_file_stem(name);
+    if (stem == name) return stem;
+    // FNV-1a of the bytes the stem does not keep as they are, in order:
+    // the letters, digits and "-" are in the stem already.
+    std::uint32_t key = 2166136261u;
+    for (char c : name) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')
+            continue;
+        key = (key ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%06x", static_cast<unsigned>(key & 0xffffff));
+    if (stem.size() > 113) stem.resize(113);
+    return stem + "_" + hex;
 }
 
 std::filesystem::path save_new_pdf(const std::filesystem::path& folder, std::string_view stem,
