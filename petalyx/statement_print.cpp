@@ -76,7 +76,7 @@ RunTotals print_account_statements(PrinterOut& out, const RecordFile& accounts,
                                    const RecordFile& transactions, const StatementHead& head,
                                    std::string_view today,
                                    const std::function<void()>& each_statement,
-                                   std::size_t waiting_memory) {
+                                   std::size_t waiting_memory, std::string_view time) {
     const std::string file = upper(transactions.path().filename().string());
     StatementRecords records = gather_statements(
         accounts, transactions,
@@ -87,7 +87,7 @@ RunTotals print_account_statements(PrinterOut& out, const RecordFile& accounts,
     if (records.billed.empty() || transactions.whole_count() <= 0) return totals;
 
     for (const StatementRecords::Billed& account : records.billed) {
-        out.begin_document(statement_document_name(account.record, today));
+        out.begin_document(statement_document_name(account.record, today, time));
         print_statement_head(out, head, today, account.record);
         if (each_statement) each_statement();
         int line_count = head_line_count;
@@ -124,16 +124,19 @@ Next print_statements(Petalyx& ctx) {
 
     ctx.install_handler(printing_failed);
     const std::string today = ctx.platform.date_text();
+    const std::string now = ctx.platform.time_text();
     const StatementHead head{ctx.shop.business_name, ctx.shop.business_street,
                              ctx.shop.business_city_state_zip, ctx.shop.business_phone};
     auto job = ctx.platform.open_print_job("PETALYX statements " + today);
     PrinterOut out(*job);
-    RunTotals totals =
-        print_account_statements(out, ctx.names.file, ctx.master.file, head, today, [&] {
+    RunTotals totals = print_account_statements(
+        out, ctx.names.file, ctx.master.file, head, today,
+        [&] {
             screen.print_at(2, 2, "Printing invoices now ..... ");
             ctx.platform.show_now();
-        });
-    out.begin_document(run_totals_document_name(today));
+        },
+        statement_waiting_memory, now);
+    out.begin_document(run_totals_document_name(today, now));
     print_run_summary(out, totals, today);
     job->finish();
     // Only a completed printing counts as the last run.

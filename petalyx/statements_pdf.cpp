@@ -133,15 +133,17 @@ int run_statements_pdf(const std::filesystem::path& folder_arg,
         if (!transactions.is_open()) ordered.clear();
 
         const std::string today = local_clock_text("%m-%d-%Y");
+        const std::string now = local_clock_text("%H:%M:%S");
         InstallSettings settings = load_install_settings(data_dir);
         settings.printer = "pdf:" + folder.string();
         auto job = open_printer_destination(settings, data_dir, {}, "PETALYX statements " + today);
         PrinterOut out(*job);
         int statements = 0;
         const OrderedAccounts in_order(ordered);
-        const RunTotals totals = print_account_statements(out, in_order.file(), transactions, head,
-                                                          today, [&] { ++statements; });
-        out.begin_document(run_totals_document_name(today));
+        const RunTotals totals = print_account_statements(
+            out, in_order.file(), transactions, head, today, [&] { ++statements; },
+            statement_waiting_memory, now);
+        out.begin_document(run_totals_document_name(today, now));
         print_run_summary(out, totals, today);
         job->finish();
         std::printf("%d statement%s and the run totals written to %s\n", statements,

@@ -46,7 +46,7 @@ std::string pdf_file_stem(std::string_view name);
 // changed, so customers whose names make the same stem are told apart the
 // same way in every run, whichever prints first.
 //   document_file_stem("SMITH_JOHN_03-15-1994")   // "SMITH_JOHN_03-15-1994"
-//   document_file_stem("O'NEIL_MARY_03-15-1994")  // "O_NEIL_MARY_03-15-1994_" + 6 hex digits
+//   document_file_stem("O'NEIL_MARY_03-15-1994")  // "O_NEIL_MARY_03-15-1994_6339cc"
 //   document_file_stem("O NEIL_MARY_03-15-1994")  // the same stem, another key
 std::string document_file_stem(std::string_view name);
 
