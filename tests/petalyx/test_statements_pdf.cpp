@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <string>
@@ -137,6 +139,35 @@ TEST_F(StatementsPdf, PrintOrderAndNoFileOfTheShopChanges) {
     const auto totals = out() / ("RUN_TOTALS_" + d + "_" + t + ".pdf");
     EXPECT_NE(pdf_text(totals).find("TOTAL BALANCES DUE 14.00"), std::string::npos)
         << pdf_text(totals);
+}
+
+// A clerk at the menu of another terminal holds the shop shared: the PDFs
+// are written beside her (they read under the shared hold, as --check).
+TEST_F(StatementsPdf, WrittenBesideATerminalAtWork) {
+    dir.write("NAMES.DAT", record_file(std::vector<AccountFields>{{"SMITH", "JOHN"}}));
+    dir.write("MASTER.DAT",
+              record_file(std::vector<TransactionFields>{order("JOHN", "SMITH", " 21.5")}));
+    dir.write("INVDATE.DAT", "02-10-1994\r\n");
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t terminal = ::fork();
+    if (terminal == 0) {
+        const bool held = try_lock_data_folder(dir.path(), "PETALYX at the menu").state ==
+                          LockAttempt::State::held;
+        (void)!::write(ready[1], held ? "y" : "n", 1);
+        char c;
+        (void)!::read(done[0], &c, 1);
+        ::_exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    EXPECT_EQ(held, 'y');
+    EXPECT_EQ(run_command({"--statements-pdf", out().string(), "--data", dir.path().string()}), 0);
+    (void)!::write(done[1], "x", 1);
+    ::waitpid(terminal, nullptr, 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+    EXPECT_EQ(files_in(out()).size(), 2u);
 }
 
 TEST_F(StatementsPdf, UsageAndRefusals) {
