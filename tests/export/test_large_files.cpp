@@ -18,6 +18,27 @@
 namespace px {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool address_sanitizer = true;
+#else
+constexpr bool address_sanitizer = false;
+#endif
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
+// The sanitizer's shadow memory alone is more address space than any limit
+// that shows a reader's memory flat.
+class LargeFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (address_sanitizer) GTEST_SKIP() << "an address-space limit and AddressSanitizer";
+    }
+};
+
 constexpr long long five_gb = 5LL << 30;
 // Far below the 3x the file's size a reader that holds the file would take.
 constexpr rlim_t memory_limit = 2ULL << 30;
@@ -69,7 +90,7 @@ void make_sparse(const TempDir& dir, const char* name) {
     ASSERT_EQ(::truncate((dir / name).c_str(), five_gb), 0);
 }
 
-TEST(LargeFiles, ASparseFiveGbMasterIsReadThroughInFlatMemory) {
+TEST_F(LargeFiles, ASparseFiveGbMasterIsReadThroughInFlatMemory) {
     TempDir dir;
     write_small_shop(dir);
     make_sparse(dir, "MASTER.DAT");
@@ -110,7 +131,7 @@ TEST(LargeFiles, ASparseFiveGbMasterIsReadThroughInFlatMemory) {
         << csv.err;
 }
 
-TEST(LargeFiles, ASparseFiveGbNamesIsOneFindingInFlatMemory) {
+TEST_F(LargeFiles, ASparseFiveGbNamesIsOneFindingInFlatMemory) {
     TempDir dir;
     make_sparse(dir, "NAMES.DAT");
     const LimitedRun check = run_limited(dir, {"--check", "--data", dir.path().string()});
@@ -126,7 +147,7 @@ TEST(LargeFiles, ASparseFiveGbNamesIsOneFindingInFlatMemory) {
 
 // A 5 GB PETALYX.INI is damaged, not read: every batch command runs with
 // the delivered settings and ends as it would without it.
-TEST(LargeFiles, AFiveGbSettingsFileStopsNoBatchCommand) {
+TEST_F(LargeFiles, AFiveGbSettingsFileStopsNoBatchCommand) {
     TempDir dir;
     write_small_shop(dir);
     make_sparse(dir, "PETALYX.INI");
@@ -150,7 +171,7 @@ TEST(LargeFiles, AFiveGbSettingsFileStopsNoBatchCommand) {
 }
 
 // A 5 GB CONFIG.DAT or INVDATE.DAT is named as damaged where it is read.
-TEST(LargeFiles, AFiveGbShopSettingsFileIsNamedAsDamaged) {
+TEST_F(LargeFiles, AFiveGbShopSettingsFileIsNamedAsDamaged) {
     TempDir dir;
     write_small_shop(dir);
     make_sparse(dir, "CONFIG.DAT");
