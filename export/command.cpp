@@ -123,9 +123,9 @@ void export_file(const Options& options, std::string_view data_file, std::size_t
 
     if (!marked.empty()) {
         std::string list;
-        for (std::size_t i = 0; i < marked.size() && i < 20; ++i)
-            list += (i ? ", " : "") + std::to_string(marked[i]);
-        if (marked.size() > 20) list += ", ...";
+        for (std::size_t i = 0; i < marked.first().size(); ++i)
+            list += (i ? ", " : "") + std::to_string(marked.first()[i]);
+        if (marked.size() > marked.first().size()) list += ", ...";
         std::fprintf(stderr,
                      "petalyx --export: warning: %zu record%s of %s with %s that cannot be read, "
                      "exported and marked: %s\n",

@@ -125,10 +125,10 @@ void prepare_transaction(Petalyx& ctx) {
 // Under the folder's write lock already (read_account_again came first).
 void write_transaction(Petalyx& ctx) {
     AccountSession& s = ctx.session;
-    write_records_together(
-        ctx.platform.data_dir(),
-        {{&ctx.master.file, ctx.master.file.count() + 1, ctx.master.image.encode()},
-         {&ctx.names.file, s.account_record_number, ctx.names.image.encode()}});
+    write_records_together(ctx.platform.data_dir(),
+                           {{&ctx.master.file, static_cast<double>(ctx.master.file.append_place()),
+                             ctx.master.image.encode()},
+                            {&ctx.names.file, s.account_record_number, ctx.names.image.encode()}});
     count_own_transaction(ctx);
 }
 

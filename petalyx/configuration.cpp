@@ -145,7 +145,7 @@ ShopSettings parse_settings(std::string_view bytes) {
 }
 
 void load_settings(Petalyx& ctx) {
-    const FileRead config = read_file(ctx.file(shop_settings_file));
+    const FileRead config = read_settings_file(ctx.file(shop_settings_file));
     if (config.state == FileRead::State::missing)
         throw SettingsMissing(std::string("File not found: ") + shop_settings_file);
     if (!config.ok()) throw SettingsUnreadable("Cannot read", shop_settings_file, config.reason);

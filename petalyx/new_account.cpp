@@ -348,8 +348,10 @@ Stage NewAccountForm::confirm() {
         }
         write_records_together(
             ctx_.platform.data_dir(),
-            {{&ctx_.master.file, ctx_.master.file.count() + 1, ctx_.master.image.encode()},
-             {&ctx_.names.file, ctx_.names.file.count() + 1, ctx_.names.image.encode()}});
+            {{&ctx_.master.file, static_cast<double>(ctx_.master.file.append_place()),
+              ctx_.master.image.encode()},
+             {&ctx_.names.file, static_cast<double>(ctx_.names.file.append_place()),
+              ctx_.names.image.encode()}});
         session.transaction_count = ctx_.master.file.count();
         session.account_count = ctx_.names.file.count();
     }

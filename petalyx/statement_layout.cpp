@@ -140,17 +140,28 @@ std::string_view trimmed(std::string_view text) {
 }
 }  // namespace
 
-std::string statement_document_name(std::string_view account_record, std::string_view today) {
+namespace {
+// "_140509" for "14:05:09"; nothing without a time.
+std::string time_part(std::string_view time) {
+    std::string part;
+    for (char c : time)
+        if (c >= '0' && c <= '9') part += c;
+    return part.empty() ? part : "_" + part;
+}
+}  // namespace
+
+std::string statement_document_name(std::string_view account_record, std::string_view today,
+                                    std::string_view time) {
     std::string name(trimmed(AccountRecord::last_name_field.within(account_record)));
     name += '_';
     name += trimmed(AccountRecord::first_name_field.within(account_record));
     name += '_';
     name += today;
-    return name;
+    return name + time_part(time);
 }
 
-std::string run_totals_document_name(std::string_view today) {
-    return "RUN_TOTALS_" + std::string(today);
+std::string run_totals_document_name(std::string_view today, std::string_view time) {
+    return "RUN_TOTALS_" + std::string(today) + time_part(time);
 }
 
 NamePair transaction_names(std::string_view record) {

@@ -199,7 +199,7 @@ Next statement_run(Petalyx& ctx) {
     screen.cls();
     const auto invdate = ctx.file(statement_date_file);
     const std::string today = ctx.platform.date_text();
-    const FileRead stored = read_file(invdate);
+    const FileRead stored = read_settings_file(invdate);
     // A date file that is there but cannot be read is not a missing one:
     // overwriting it would lose the date of the last printing.
     if (stored.state == FileRead::State::unreadable)

@@ -242,6 +242,10 @@ public:
     std::int64_t whole_count() const;
     // The bytes after the last whole record (a damaged file's partial one).
     std::size_t trailing_bytes() const;
+    // Where a new record goes: after the last whole record, so a partial
+    // one at the end (a torn write) is covered whole and never becomes a
+    // record of its own, nor leaves bytes of value 0 before the new one.
+    std::int64_t append_place() const { return whole_count() + 1; }
 
     // Record n (n rounded half to even), as bytes. Failure past the end.
     std::string read(double n) const;

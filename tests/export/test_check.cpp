@@ -428,11 +428,52 @@ TEST(DataCheck, AFolderInUseIsSaidAndExitsThree) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "No problems: 3 account records, 4 transaction records\n");
 
+    // A folder that is not there is a wrong --data (2), not a problem in
+    // the data (1).
     TempDir missing;
     const Streams none =
         run_petalyx_caught({"--check", "--data", (missing / "NOT-THERE").string()});
-    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err, "petalyx --check: the data folder " + (missing / "NOT-THERE").string() +
+                            " does not exist\n");
     EXPECT_FALSE(std::filesystem::exists(missing / "NOT-THERE"));
+}
+
+// What a command line names goes into the message as one short line: a
+// line end or an escape in an argument is shown as "?", a long argument is
+// cut, and the status says whose mistake it was.
+TEST(BatchWords, ArgumentsInMessagesAreOneShortLine) {
+    TempDir dir;
+    dir.write("NAMES.DAT", "");
+    const std::string long_date(55 * 1024, '9');
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"--check", "--data", dir.path().string() + "/shop\n\x1b[31m"},
+         2,
+         "petalyx --check: the data folder " + dir.path().string() +
+             "/shop??[31m does not exist\n"},
+        {{"--check", "--data", (dir / "NAMES.DAT").string()},
+         2,
+         "petalyx --check: the data folder " + (dir / "NAMES.DAT").string() + " is not a folder\n"},
+        {{"--report", "aging", "--as-of", long_date},
+         2,
+         "petalyx: --as-of " + std::string(64, '9') +
+             "... is not a date MM-DD-YYYY\nTry 'petalyx --help' for more information.\n"},
+        {{"--statements-pdf", (dir / "NAMES.DAT").string(), "--data", dir.path().string()},
+         2,
+         "petalyx --statements-pdf: " + (dir / "NAMES.DAT").string() +
+             " is a file, not a folder for the PDF files\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1].substr(0, 40));
+        const Streams run = run_petalyx_caught(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+    }
 }
 
 }  // namespace

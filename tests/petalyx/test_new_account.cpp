@@ -136,6 +136,38 @@ TEST_F(NewAccountForm, AppendsAfterExistingRecords) {
     EXPECT_EQ(dir.read("NAMES.DAT"), old_accounts + account_bytes(" 16"));
 }
 
+// A torn write from elsewhere left part of a record at a file's end: the
+// new record covers it whole (never past it, with bytes of value 0 between,
+// which would leave the fragment as a junk account), and the log says so.
+TEST_F(NewAccountForm, APartialLastRecordIsCoveredNotKeptAsARecord) {
+    const std::string zero = "         0";
+    const std::string order =
+        order_bytes({"        16", zero, zero, zero, "2    ", "ROSES", " 16"});
+    const std::string old_order(132, 'o');
+    const std::string old_accounts(2 * 129, 'a');
+    for (const char* file : {"NAMES.DAT", "MASTER.DAT"}) {
+        for (std::size_t fragment : {1, 64, 65, 66, 100, 128}) {
+            const bool names = std::string_view(file) == "NAMES.DAT";
+            if (!names && fragment > 131) continue;
+            SCOPED_TRACE(std::string(file) + " ending in " + std::to_string(fragment) + " bytes");
+            FormShop shop;
+            shop.dir.write("MASTER.DAT", old_order + (names ? "" : std::string(fragment, 'Q')));
+            shop.dir.write("NAMES.DAT", old_accounts + (names ? std::string(fragment, 'Q') : ""));
+            shop.accept_and_type_address();
+            shop.type_all({"2", "ROSES", "Y", "10", "Y"});
+            EXPECT_EQ(shop.run().end, RunResult::End::stopped);
+            EXPECT_EQ(shop.dir.read("MASTER.DAT"), old_order + order);
+            EXPECT_EQ(shop.dir.read("NAMES.DAT"), old_accounts + account_bytes(" 16"));
+            const std::string log = shop.dir.read("PETALYX.LOG");
+            EXPECT_NE(log.find(std::string(file) + " ended in " + std::to_string(fragment) +
+                               " bytes that were not a whole record; the new record took their "
+                               "place"),
+                      std::string::npos)
+                << log;
+        }
+    }
+}
+
 TEST_F(NewAccountForm, ChargePlusTaxBlinksAfterThePrice) {
     accept_and_type_address();
     type_all({"2", "ROSES", "N", "10"});

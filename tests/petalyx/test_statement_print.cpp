@@ -410,9 +410,10 @@ TEST_F(StatementPrint, EachStatementAndTheRunTotalsAreNamedDocuments) {
           {rose("JOHN", "SMITH"), rose("MARY ANN", "O'NEIL"), rose("NED", "NOBAL")});
     run();
     ASSERT_EQ(fake.documents.size(), 3u);
-    EXPECT_EQ(fake.documents[0], (FakePlatform::Document{0, "SMITH_JOHN_03-15-1994"}));
-    EXPECT_EQ(fake.documents[1].name, "O'NEIL_MARY ANN_03-15-1994");
-    EXPECT_EQ(fake.documents[2].name, "RUN_TOTALS_03-15-1994");
+    // The date and the time of the run (the platform's 14:05:09).
+    EXPECT_EQ(fake.documents[0], (FakePlatform::Document{0, "SMITH_JOHN_03-15-1994_140509"}));
+    EXPECT_EQ(fake.documents[1].name, "O'NEIL_MARY ANN_03-15-1994_140509");
+    EXPECT_EQ(fake.documents[2].name, "RUN_TOTALS_03-15-1994_140509");
     // Each begins right after the form feed that ends the one before.
     for (std::size_t i = 1; i < fake.documents.size(); ++i)
         EXPECT_EQ(fake.printed.substr(fake.documents[i].at - 3, 3), "\f\r\n") << i;
