@@ -47,7 +47,7 @@ Next enter_main_menu(Petalyx& ctx) {
         run_menu(ctx.platform, ink::main_menu_ink, ink::menu_item, ink::main_menu_border, items);
 
     ctx.screen.cls();
-    ctx.shown_tax = 0;
+    ctx.shown_tax = Money{};
     switch (chosen) {
         case 1:
             return Next::to(lookup_account);
