@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "petalyx/petalyx.h"
+#include "store/journal.h"
 #include "support/crash.h"
 #include "support/petalyx_harness.h"
 #include "support/records_builder.h"
@@ -262,6 +264,50 @@ TEST(Payment, WritesThePaymentAndTheNewBalance) {
         EXPECT_FALSE(shop.ctx.master.is_open());
         EXPECT_FALSE(shop.ctx.names.is_open());
     }
+}
+
+// The clerk sees a new balance only when it is stored: killed at each file
+// change of the payment (the window closed), whenever the screen had shown
+// "New Balance" the payment is in MASTER.DAT and the account holds its
+// balance, once the next start has completed a journal.
+TEST(Payment, KilledAtAnyFileChangeANewBalanceShownIsStored) {
+    const auto job_of = [](CardShop& shop, const std::filesystem::path& seen) {
+        return [&shop, seen] {
+            shop.keys("TP").lines({"40"});
+            shop.run();
+            std::ofstream(seen) << shop.fake.dump();
+        };
+    };
+    int changes = 0;
+    {
+        CardShop probe("100");
+        changes = count_file_operations(job_of(probe, probe.dir / "seen.txt"));
+    }
+    ASSERT_GT(changes, 0);
+    const std::string payment = smith_today("0         ", "0         ", "0         ", " 40", "0",
+                                            "PAY ON ACCT.", "P", " 60");
+    int shown_points = 0, stored_points = 0;
+    for (int n = 1; n <= changes + 1; ++n) {
+        SCOPED_TRACE("killed at change " + std::to_string(n));
+        CardShop shop("100");
+        const std::filesystem::path seen = shop.dir / "seen.txt";
+        const CrashRun run = run_killed_at(n, job_of(shop, seen),
+                                           [&] { std::ofstream(seen) << shop.fake.dump(); });
+        EXPECT_EQ(run.killed, n <= changes);
+        replay_journal(shop.dir.path());
+        const bool shown = shop.dir.read("seen.txt").find("New Balance =") != std::string::npos;
+        const std::string master = shop.dir.read("MASTER.DAT");
+        const bool stored = master == shop.master + payment;
+        EXPECT_TRUE(stored || master == shop.master) << "a torn MASTER.DAT";
+        EXPECT_EQ(shop.dir.read("NAMES.DAT"),
+                  stored ? jones_account + smith_rewritten("P", " 60       ") : shop.names);
+        if (shown) EXPECT_TRUE(stored) << "the new balance was shown, the payment is lost";
+        shown_points += shown;
+        stored_points += stored;
+    }
+    // Run to its end, the payment is stored and shown.
+    EXPECT_GE(shown_points, 1);
+    EXPECT_GE(stored_points, shown_points);
 }
 
 TEST(Payment, Screen) {
