@@ -71,9 +71,7 @@ private:
     // As ask, but an answer longer than `limit` beeps and is asked again.
     std::string ask_within(int row, int col, std::string_view prompt, std::size_t limit);
     void blank(int row, int col, int count);
-    FirstOrderAmounts priced() const {
-        return price_first_order(order_, ctx_.shop.rates);
-    }
+    FirstOrderAmounts priced() const { return price_first_order(order_, ctx_.shop.rates); }
 
     Petalyx& ctx_;
     Console& screen_;

@@ -64,11 +64,11 @@ struct OrderFields {
 
 // An order on the account card.
 struct CardOrder {
-    float quantity = 0;     // the quantity typed, read in single precision
-    double unit_cost = 0;   // the cost typed, read in double
-    bool ftd = false;       // the FTD answer was exactly "Y"
-    Money paid;             // amount paid with the order
-    Money delivery;         // not charged on an FTD order
+    float quantity = 0;    // the quantity typed, read in single precision
+    double unit_cost = 0;  // the cost typed, read in double
+    bool ftd = false;      // the FTD answer was exactly "Y"
+    Money paid;            // amount paid with the order
+    Money delivery;        // not charged on an FTD order
     Money balance_before;
 };
 

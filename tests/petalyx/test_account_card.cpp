@@ -291,8 +291,8 @@ TEST(Payment, KilledAtAnyFileChangeANewBalanceShownIsStored) {
         SCOPED_TRACE("killed at change " + std::to_string(n));
         CardShop shop("100");
         const std::filesystem::path seen = shop.dir / "seen.txt";
-        const CrashRun run = run_killed_at(n, job_of(shop, seen),
-                                           [&] { std::ofstream(seen) << shop.fake.dump(); });
+        const CrashRun run =
+            run_killed_at(n, job_of(shop, seen), [&] { std::ofstream(seen) << shop.fake.dump(); });
         EXPECT_EQ(run.killed, n <= changes);
         replay_journal(shop.dir.path());
         const bool shown = shop.dir.read("seen.txt").find("New Balance =") != std::string::npos;
@@ -308,6 +308,19 @@ TEST(Payment, KilledAtAnyFileChangeANewBalanceShownIsStored) {
     // Run to its end, the payment is stored and shown.
     EXPECT_GE(shown_points, 1);
     EXPECT_GE(stored_points, shown_points);
+}
+
+// 100 paid on 46.22: the 53.78 over is the customer's, on the card too.
+TEST(Payment, ACreditIsKeptAndTheCardShowsIt) {
+    CardShop shop("46.22");
+    shop.keys("TP").lines({"100"});
+    ASSERT_EQ(shop.run().end, stopped);
+    shop.fake.line("SMITH").line("JOHN");
+    ASSERT_EQ(shop.run().end, used_up);  // the card again
+    EXPECT_EQ(shop.at(18, 35, 40), "TO DATE ACCT. CHARGES -----   $    46.22");
+    EXPECT_EQ(shop.at(20, 35, 40), "TO DATE PAYMENTS ----------   $   100.00");
+    EXPECT_EQ(shop.at(22, 35, 40), "TO DATE BALANCE OF ACCT. --   $   -53.78");
+    EXPECT_EQ(shop.at(12, 44, 15), "[ PAY ON ACCT. ");
 }
 
 TEST(Payment, Screen) {

@@ -62,11 +62,11 @@ TEST(Rate, OfAnAmountIsRoundedHalfAwayFromZeroToTheCent) {
         std::int64_t amount, cents;
     };
     const Case cases[] = {
-        {".05", 1999, 100},   // .9995
+        {".05", 1999, 100},  // .9995
         {".05", -1999, -100},
-        {".05", 10, 1},       // half a cent up
-        {".05", 9, 0},        // .45 of a cent
-        {".07", 10, 1},       // .7 of a cent
+        {".05", 10, 1},  // half a cent up
+        {".05", 9, 0},   // .45 of a cent
+        {".07", 10, 1},  // .7 of a cent
         {".07000000000000001", 10000, 700},
         {".0625", 1000, 63},  // 62.5 cents
         {".2", 3000, 600},

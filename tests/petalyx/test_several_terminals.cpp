@@ -319,8 +319,8 @@ StressFigures reconcile(const TempDir& dir, int processes, int kills) {
         const T t = T::decode(std::string_view(master).substr(at, T::size));
         ++f.records;
         // The stored texts are exact cents: read whole.
-        owed[t.last_name + t.first_name] += read_money(t.charge, Precision::double_) -
-                                            read_money(t.payment, Precision::double_);
+        owed[t.last_name + t.first_name] +=
+            read_money(t.charge, Precision::double_) - read_money(t.payment, Precision::double_);
         std::string key = t.description.substr(0, t.description.find(' '));
         if (t.description.starts_with("PAY ON ACCT."))
             key = t.last_name.substr(0, t.last_name.find(' ')) + " " +
