@@ -301,7 +301,9 @@ TEST(Payment, KilledAtAnyFileChangeANewBalanceShownIsStored) {
         EXPECT_TRUE(stored || master == shop.master) << "a torn MASTER.DAT";
         EXPECT_EQ(shop.dir.read("NAMES.DAT"),
                   stored ? jones_account + smith_rewritten("P", " 60       ") : shop.names);
-        if (shown) EXPECT_TRUE(stored) << "the new balance was shown, the payment is lost";
+        if (shown) {
+            EXPECT_TRUE(stored) << "the new balance was shown, the payment is lost";
+        }
         shown_points += shown;
         stored_points += stored;
     }
