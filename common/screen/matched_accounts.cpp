@@ -11,7 +11,7 @@ namespace px {
 namespace {
 
 constexpr int bright_white = 15;
-constexpr int last_col = 2, first_col = 22, balance_col = 42;
+constexpr int last_col = 2, first_col = 22, balance_col = 42, note_col = 53;
 
 void draw_page(Console& screen, std::size_t from, std::size_t count,
                const std::function<ListedAccount(std::size_t)>& account) {
@@ -22,6 +22,10 @@ void draw_page(Console& screen, std::size_t from, std::size_t count,
         screen.print_at(row, last_col, fit_left(a.last_name, 18));
         screen.print_at(row, first_col, fit_left(a.first_name, 18));
         screen.print_at(row, balance_col, listed_balance(a.balance));
+        if (a.note.empty()) continue;
+        screen.colour(ink::warning, 0);
+        screen.print_at(row, note_col, a.note.substr(0, 80 - note_col + 1));
+        screen.colour(ink::answer, 0);
     }
 }
 

@@ -20,9 +20,11 @@
 namespace px {
 
 // One account as the list shows it: the names and the stored balance
-// field, as they are in the record.
+// field, as they are in the record, and what the job asks about it (a
+// balance due), shown after the balance as a warning.
 struct ListedAccount {
     std::string last_name, first_name, balance;
+    std::string note = {};
 };
 
 inline constexpr int listed_first_row = 5;
