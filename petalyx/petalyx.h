@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "petalyx/pricing.h"
 #include "platform/platform.h"
 #include "platform/steps.h"
 #include "store/records.h"
@@ -20,6 +21,9 @@ struct ShopSettings {
     std::string business_city_state_zip;
     std::string business_phone;
     float ftd_discount_rate = 0;  // a fraction: 0.2 for 20 %
+    // The two rates exactly as CONFIG.DAT's text gives them: what orders
+    // are priced with (the single-precision values are what screens show).
+    ShopRates rates;
 };
 
 // The working values of one lookup, handed to the new-account form and the
@@ -77,7 +81,7 @@ struct Petalyx : ProgramContext<Petalyx> {
     CardValues card;
     TransactionFile master;  // file slot 2
     AccountFile names;       // file slot 3
-    float shown_tax = 0;     // the tax shown on the order screens
+    Money shown_tax;         // the tax shown on the order screens
     std::string answer;      // the shared Y/N answer
     // What the last job did, for the main menu to say until the next key
     // ("12 STATEMENTS AND THE RUN TOTALS WRITTEN TO PRINTER.TXT").

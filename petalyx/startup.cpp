@@ -43,7 +43,7 @@ Next start_petalyx(Petalyx& ctx) {
     // An unusable CONFIG.DAT fails here into the dialogue, before any
     // notice is shown.
     load_settings(ctx);
-    ctx.shown_tax = 0;
+    ctx.shown_tax = Money{};
     show_startup_notice(ctx);
     return Next::to(enter_main_menu);
 }

@@ -173,7 +173,7 @@ Next sort_accounts(Petalyx& ctx) {
     ctx.close_files();
     ctx.shop = {};
     ctx.session = {};
-    ctx.shown_tax = 0;
+    ctx.shown_tax = Money{};
     ctx.answer.clear();
     return Next::to(ask_print_now);
 }
