@@ -340,7 +340,7 @@ Stage NewAccountForm::confirm() {
         FolderWriteLock write_lock(ctx_.platform.data_dir());
         // Opened at another terminal since the lookup: it is that account.
         if (!session.account_found &&
-            find_first_account(ctx_.names.file, session.typed_last, session.typed_first) != 0) {
+            account_with_names(ctx_.names.file, session.typed_last, session.typed_first) != 0) {
             opened_elsewhere_ = true;
             return Stage::done;
         }
