@@ -220,8 +220,8 @@ Next edit_account(Petalyx& ctx) {
         if (renamed) {
             show_moved(screen, change);
             screen.show_cursor(true);
-            ctx.platform.wait_key(
-                [&] { screen.print_at(22, 5, "PRESS ANY KEY FOR THE MAIN MENU "); });
+            screen.print_at(22, 5, "PRESS ANY KEY FOR THE MAIN MENU ");
+            ctx.platform.wait_key();
             screen.show_cursor(false);
         }
         screen.cls();
