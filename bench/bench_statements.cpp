@@ -225,15 +225,16 @@ RunTotals plain_statements(PlainWriter& out, const RecordFile& accounts,
             }
         });
         out.line("");
-        out.line("TOTAL PURCHASES         = $%s", Amount(sums.purchases(), 8).text);
-        out.line("TOTAL TAXES             = $%s", Amount(sums.taxes, 8).text);
-        out.line("TOTAL DELIVERY CHARGES  = $%s", Amount(sums.deliveries, 8).text);
-        out.line("TOTAL PAYMENTS ON ACCT  = $%s", Amount(sums.payments, 8).text);
+        out.line("TOTAL PURCHASES         = $%s", Amount((sums.purchases()).dollars(), 8).text);
+        out.line("TOTAL TAXES             = $%s", Amount((sums.taxes).dollars(), 8).text);
+        out.line("TOTAL DELIVERY CHARGES  = $%s", Amount((sums.deliveries).dollars(), 8).text);
+        out.line("TOTAL PAYMENTS ON ACCT  = $%s", Amount((sums.payments).dollars(), 8).text);
         out.line("");
         out.line("%s", equals.c_str());
         out.line("");
         out.line("");
-        out.line("BALANCE ** DUE ** TO DATE IS    *** $%s ***", Amount(sums.balance(), 8).text);
+        out.line("BALANCE ** DUE ** TO DATE IS    *** $%s ***",
+                 Amount((sums.balance()).dollars(), 8).text);
         out.line("%38s=======", "");
         out.line("\f");
         totals.add(sums);
@@ -242,8 +243,8 @@ RunTotals plain_statements(PlainWriter& out, const RecordFile& accounts,
     out.line("          TOTAL INVOICE INFORMATION PRINTED %s", today);
     out.line("%.78s", equals.c_str());
     out.line("");
-    auto summary = [&](const char* label, float amount) {
-        out.line("%14s%-28s%s", "", label, Amount(amount, 9).text);
+    auto summary = [&](const char* label, Money amount) {
+        out.line("%14s%-28s%s", "", label, Amount(amount.dollars(), 9).text);
     };
     summary("TOTAL BALANCES DUE ", totals.balances_due);
     out.line("");

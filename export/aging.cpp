@@ -132,7 +132,8 @@ AgingReport aging_report(const RecordFile& accounts, const RecordFile& transacti
             const float payment = static_cast<float>(
                 number_in_field(T::payment_field.of(record), file, n, "payment"));
             Owing& o = owing[found->second];
-            o.sums.add(charge, static_cast<float>(tax), static_cast<float>(delivery), payment);
+            o.sums.add(round_money(charge), round_money(tax, Precision::single),
+                       round_money(delivery, Precision::single), round_money(payment));
             // A negative charge (a credit brought forward) pays; a negative
             // payment (one taken back) charges, on its own day.
             if (charge > 0) o.charges.push_back({last_good_day, charge});
@@ -142,7 +143,7 @@ AgingReport aging_report(const RecordFile& accounts, const RecordFile& transacti
         });
     }
 
-    float due = 0;
+    Money due;
     for (std::size_t i = 0; i < report.lines.size(); ++i) {
         AgingLine& line = report.lines[i];
         Owing& o = owing[owing_of_line[i]];
@@ -155,7 +156,7 @@ AgingReport aging_report(const RecordFile& accounts, const RecordFile& transacti
             paid -= applied;
             left[bucket_of(*today - charge.day)] += charge.amount - applied;
         }
-        line.balance = cents_shown(o.sums.balance());
+        line.balance = o.sums.balance().in_cents;
         due += o.sums.balance();
         std::int64_t sum = 0;
         for (int b = 0; b < 4; ++b) sum += line.buckets[b] = cents_of_double(left[b]);
@@ -170,7 +171,7 @@ AgingReport aging_report(const RecordFile& accounts, const RecordFile& transacti
         for (int b = 0; b < 4; ++b) report.totals[b] += line.buckets[b];
         report.total_balance += line.balance;
     }
-    report.run_total_due = cents_shown(due);
+    report.run_total_due = due.in_cents;
     return report;
 }
 

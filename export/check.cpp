@@ -64,7 +64,7 @@ bool all_zero(std::string_view bytes) {
 
 // The amount as the card shows it: the single-precision value through the
 // mask, blanks trimmed.
-std::string shown_amount(float value) {
+std::string shown_amount(const MaskValue& value) {
     const std::string text = format_mask("######.##", value);
     return text.substr(std::min(text.find_first_not_of(' '), text.size()));
 }
@@ -273,10 +273,12 @@ private:
                 Account& account = accounts_[found->second];
                 const double charge = text_to_number(T::charge_field.of(record));
                 const double payment = text_to_number(T::payment_field.of(record));
-                if (!addable) {
+                // An amount that has no cents (10^14 dollars or more) cannot be added.
+                if (!addable || std::fabs(charge) >= 1e14 || std::fabs(payment) >= 1e14) {
                     if (account.out_of_range == 0) account.out_of_range = n;
                 } else {
-                    account.sums.add(charge, payment);
+                    account.sums.add(round_money(charge, Precision::double_),
+                                     round_money(payment, Precision::single));
                 }
                 return;
             }

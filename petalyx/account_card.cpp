@@ -82,8 +82,8 @@ void draw_card(Petalyx& ctx) {
 
     // A deleted account owes nothing, whatever its transactions say.
     if (is_deleted_account(account)) {
-        s.charges_total = 0;
-        s.payments_total = 0;
+        s.charges_total = Money{};
+        s.payments_total = Money{};
     }
     ctx.card.card_balance = s.charges_total - s.payments_total;
     labelled(screen, 22, 35, "TO DATE BALANCE OF ACCT. --   $",
@@ -104,7 +104,7 @@ void prepare_transaction(Petalyx& ctx) {
     t.date.clear();
     t.quantity = std::string("0");
     t.status = account.flag;
-    t.balance = left10(number_text(ctx.card.card_balance));
+    t.balance = left10(money_text(ctx.card.card_balance));
 }
 
 // Appends the transaction image at MASTER.DAT's true end and rewrites the
@@ -153,7 +153,7 @@ bool confirm_changed_balance(Petalyx& ctx, float now, float after) {
 
 Next show_account_card(Petalyx& ctx) {
     ctx.card.continuing = false;
-    ctx.card.carried_balance = 0;
+    ctx.card.carried_balance = Money{};
     ctx.screen.cls();
     draw_card(ctx);
 
@@ -202,7 +202,7 @@ Next enter_payment(Petalyx& ctx) {
     if (payment == 0) return Next::to(enter_main_menu);
 
     for (;;) {
-        float changed = 0;
+        Money changed;
         {
             FolderWriteLock write_lock(ctx.platform.data_dir());
             const AccountNow now = read_account_again(ctx);
@@ -217,10 +217,11 @@ Next enter_payment(Petalyx& ctx) {
             changed = verified_balance(ctx);
         }
         // Asked without the lock: the other terminals go on meanwhile.
-        t.balance = left10(number_text(changed));
+        t.balance = left10(money_text(changed));
         balance = paid_down(t, payment);
         t.balance = balance > 0 ? left10(number_text(balance)) : "0";
-        if (!confirm_changed_balance(ctx, changed, balance)) return Next::to(enter_main_menu);
+        if (!confirm_changed_balance(ctx, static_cast<float>(changed.dollars()), balance))
+            return Next::to(enter_main_menu);
     }
     ctx.close_files();
     return Next::to(enter_main_menu);
@@ -232,8 +233,8 @@ Next enter_order(Petalyx& ctx) {
     TransactionRecord& t = ctx.master.image;
     AccountRecord& account = ctx.names.image;
 
-    const float balance_before =
-        ctx.card.continuing ? ctx.card.carried_balance : ctx.card.card_balance;
+    const float balance_before = static_cast<float>(
+        (ctx.card.continuing ? ctx.card.carried_balance : ctx.card.card_balance).dollars());
 
     const ShopRates rates{shop.sales_tax_rate, shop.ftd_discount_rate};
     CardOrder order;
@@ -330,7 +331,7 @@ Next enter_order(Petalyx& ctx) {
             balance = balance_before;  // "O" to "X": this order is dropped
             break;
         }
-        float changed = 0;
+        Money changed;
         {
             FolderWriteLock write_lock(ctx.platform.data_dir());
             const AccountNow now = read_account_again(ctx);
@@ -343,15 +344,16 @@ Next enter_order(Petalyx& ctx) {
             changed = verified_balance(ctx);
         }
         // The order on the balance as it is now, asked again without the lock.
-        balance = static_cast<float>(changed + order_charge - paid);
+        balance = static_cast<float>(changed.dollars() + order_charge - paid);
         t.balance = left10(number_text(balance));
-        if (!confirm_changed_balance(ctx, changed, balance)) return Next::to(enter_main_menu);
+        if (!confirm_changed_balance(ctx, static_cast<float>(changed.dollars()), balance))
+            return Next::to(enter_main_menu);
         confirmed = true;
     }
 
     if (wait_at(ctx, 23, 18, "        DO YOU WANT TO ENTER ANOTHER Y/N  ") != "Y")
         return Next::to(enter_main_menu);
-    ctx.card.carried_balance = balance;
+    ctx.card.carried_balance = round_money(balance, Precision::single);
     ctx.card.continuing = true;
     blank_rows(screen, 15, 23, 4, 75);
     return Next::to(enter_order).on_failure(abandon_order);

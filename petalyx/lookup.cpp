@@ -35,8 +35,8 @@ void draw_opening_screen(Petalyx& ctx) {
     screen.colour(ink::normal, 0, 0);
 
     AccountSession& s = ctx.session;
-    s.charges_total = 0;
-    s.payments_total = 0;
+    s.charges_total = Money{};
+    s.payments_total = Money{};
     s.account_found = false;
     s.transactions_found = false;
     // The card shows the last transaction of this account only.
@@ -169,13 +169,12 @@ void add_account_transactions(Petalyx& ctx, std::int64_t first, std::int64_t las
     ctx.master.file.scan(
         [&](std::int64_t n, std::string_view record) {
             if (!own.owns(record)) return;
-            // The charge is read in double and added into the single total; a
-            // record whose amount is out of range is named, not added.
-            s.charges_total = static_cast<float>(
-                s.charges_total +
-                number_in_field(TransactionRecord::charge_field.of(record), file, n, "charge"));
-            s.payments_total += static_cast<float>(
-                number_in_field(TransactionRecord::payment_field.of(record), file, n, "payment"));
+            // Each amount in cents as the statement prints it; a record whose
+            // amount is out of range is named, not added.
+            s.charges_total += money_in_field(TransactionRecord::charge_field.of(record),
+                                              Precision::double_, file, n, "charge");
+            s.payments_total += money_in_field(TransactionRecord::payment_field.of(record),
+                                               Precision::single, file, n, "payment");
             s.transactions_found = true;
             s.last_description.assign(TransactionRecord::description_field.of(record));
             s.last_date.assign(TransactionRecord::date_field.of(record));

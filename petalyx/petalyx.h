@@ -32,8 +32,8 @@ struct AccountSession {
     double account_record_number = 0;
     bool account_found = false;
     bool transactions_found = false;
-    float charges_total = 0;
-    float payments_total = 0;
+    Money charges_total;
+    Money payments_total;
     std::string last_description, last_date;
     // The whole MASTER.DAT records the totals cover: what another terminal
     // appends later is added under the write lock of the next write.
@@ -44,8 +44,8 @@ struct AccountSession {
 // balance for the first transaction, and the balance carried from one order
 // to the next.
 struct CardValues {
-    float card_balance = 0;
-    float carried_balance = 0;
+    Money card_balance;
+    Money carried_balance;
     bool continuing = false;
 };
 
@@ -141,7 +141,7 @@ enum class AccountNow {
 // the next record goes.
 AccountNow read_account_again(Petalyx& ctx);
 // The balance the account's transactions give, as the card shows it.
-float verified_balance(const Petalyx& ctx);
+Money verified_balance(const Petalyx& ctx);
 // After a transaction written: its record added into the totals.
 void count_own_transaction(Petalyx& ctx);
 // The notice that nothing was written because the account changed at

@@ -22,16 +22,16 @@ AccountNow read_account_again(Petalyx& ctx) {
     if (now.last_name != known.last_name || now.first_name != known.first_name)
         return AccountNow::gone;
     ctx.names.image = now;
-    const float before = verified_balance(ctx);
+    const Money before = verified_balance(ctx);
     const std::int64_t end = ctx.master.file.whole_count();
     if (end <= s.verified_records) return AccountNow::same;
     add_account_transactions(ctx, s.verified_records + 1, end);
     return verified_balance(ctx) == before ? AccountNow::same : AccountNow::balance_changed;
 }
 
-float verified_balance(const Petalyx& ctx) {
+Money verified_balance(const Petalyx& ctx) {
     // A deleted account owes nothing, whatever its transactions say.
-    if (is_deleted_account(ctx.names.image)) return 0;
+    if (is_deleted_account(ctx.names.image)) return Money{};
     return ctx.session.charges_total - ctx.session.payments_total;
 }
 

@@ -78,7 +78,7 @@ void empty_lines(PrinterOut& out, int count) {
 
 // The summary lines: an empty first item, the label in the next zone and
 // the amount in the zone after it (column 43).
-void summary_line(PrinterOut& out, std::string_view label, float amount) {
+void summary_line(PrinterOut& out, std::string_view label, Money amount) {
     out.text("").zone().text(label).zone().masked("######.##", amount).end_line();
 }
 
@@ -330,7 +330,7 @@ bool print_statement_line(PrinterOut& out, const StatementEntry& entry) {
 }
 
 void print_statement_foot(PrinterOut& out, const StatementSums& sums) {
-    auto amount = [](float v) { return money_mask(5, v, true); };
+    auto amount = [](Money v) { return money_mask(5, v.dollars(), false); };
     out.end_line();
     print_items(out, {"TOTAL PURCHASES         = $", amount(sums.purchases()).view()});
     print_items(out, {"TOTAL TAXES             = $", amount(sums.taxes).view()});

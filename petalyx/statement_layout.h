@@ -49,12 +49,13 @@ StatementEntry read_statement_entry(std::string_view transaction_record);
 // The sums of one statement, in the order and precision the foot needs.
 struct StatementSums : StatementAmounts {
     void add(const StatementEntry& entry) {
-        StatementAmounts::add(entry.charge, entry.tax, entry.delivery, entry.payment);
+        StatementAmounts::add(round_money(entry.charge), round_money(entry.tax),
+                              round_money(entry.delivery), round_money(entry.payment));
     }
 };
 
 struct RunTotals {
-    float balances_due = 0, paid_in = 0, taxes_collected = 0, service_charges = 0;
+    Money balances_due, paid_in, taxes_collected, service_charges;
     void add(const StatementSums& sums);
     bool operator==(const RunTotals&) const = default;
 };

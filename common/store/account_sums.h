@@ -1,47 +1,41 @@
-// How the shop adds up an account's transactions. Two jobs add them, each
-// in its own precision and order, and every later figure (the card, the
-// statement, the data check, the aging report) must agree with them to the
-// last digit, so they are written once here.
-//
-// The card (the lookup's verification): each charge read in double and
-// added into a single-precision total, each payment read in single and
-// added in single; the balance is charges less payments in single.
+// How the shop adds up an account's transactions: in whole cents, each
+// amount read as the statement prints it (text/money.h), so the card, the
+// statement, the data check and the aging report agree to the cent and a
+// statement adds up line by line.
 //
 //   CardSums card;
-//   card.add(text_to_number(" 23.999999"), text_to_number(" 0"));
-//   card.balance();  // 23.999999f
+//   card.add(read_money(" 23.999999", Precision::double_), Money{});
+//   card.balance();  // 24.00
 //
-// The statement: the charge added as the card adds it, tax, delivery and
-// payment in single; the balance worked out as the statement's foot does,
-// ((charges - deliveries) - taxes - payments + taxes) + deliveries.
+// The statement adds the charge, tax, delivery and payment of each line;
+// its purchases are the charges less their taxes and deliveries.
 #pragma once
 
 #include <string_view>
 
+#include "text/money.h"
+
 namespace px {
 
 struct CardSums {
-    float charges = 0, payments = 0;
-    void add(double charge, double payment) {
-        charges = static_cast<float>(static_cast<double>(charges) + charge);
-        payments += static_cast<float>(payment);
+    Money charges, payments;
+    void add(Money charge, Money payment) {
+        charges += charge;
+        payments += payment;
     }
-    float balance() const { return charges - payments; }
+    Money balance() const { return charges - payments; }
 };
 
 struct StatementAmounts {
-    float charges = 0, taxes = 0, deliveries = 0, payments = 0;
-    void add(double charge, float tax, float delivery, float payment) {
-        charges = static_cast<float>(static_cast<double>(charges) + charge);
+    Money charges, taxes, deliveries, payments;
+    void add(Money charge, Money tax, Money delivery, Money payment) {
+        charges += charge;
         taxes += tax;
         deliveries += delivery;
         payments += payment;
     }
-    float purchases() const { return (charges - deliveries) - taxes; }
-    float balance() const {
-        const float balance = purchases() - payments;
-        return (balance + taxes) + deliveries;
-    }
+    Money purchases() const { return charges - deliveries - taxes; }
+    Money balance() const { return charges - payments; }
 };
 
 // An account gets a statement when its stored balance text neither reads

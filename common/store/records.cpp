@@ -100,10 +100,10 @@ AccountNames AccountNames::of(const AccountRecord& account) {
     return AccountNames(std::string_view(account.last_name), std::string_view(account.first_name));
 }
 
-double number_in_field(std::string_view text, std::string_view file, std::int64_t record,
-                       std::string_view field) {
-    const double v = text_to_number(text);
-    if (std::isfinite(static_cast<float>(v))) return v;
+namespace {
+
+[[noreturn]] void out_of_range(std::string_view text, std::string_view file, std::int64_t record,
+                               std::string_view field) {
     std::string shown(text.substr(0, text.find_last_not_of(' ') + 1));
     shown.erase(0, std::min(shown.find_first_not_of(' '), shown.size()));
     for (char& c : shown)
@@ -111,6 +111,23 @@ double number_in_field(std::string_view text, std::string_view file, std::int64_
     throw FileFailure("Cannot read", std::string(file),
                       std::string(field) + " " + shown + " out of range",
                       "record " + std::to_string(record));
+}
+
+}  // namespace
+
+double number_in_field(std::string_view text, std::string_view file, std::int64_t record,
+                       std::string_view field) {
+    const double v = text_to_number(text);
+    if (std::isfinite(static_cast<float>(v))) return v;
+    out_of_range(text, file, record, field);
+}
+
+Money money_in_field(std::string_view text, Precision precision, std::string_view file,
+                     std::int64_t record, std::string_view field) {
+    double v = text_to_number(text);
+    if (precision == Precision::single) v = static_cast<double>(static_cast<float>(v));
+    if (!std::isfinite(v) || std::fabs(v) >= 1e14) out_of_range(text, file, record, field);
+    return round_money(v);
 }
 
 bool is_deleted_account(std::string_view account_record) {

@@ -16,6 +16,7 @@
 
 #include "store/data_names.h"
 #include "store/files.h"
+#include "text/money.h"
 
 namespace px {
 
@@ -201,6 +202,12 @@ inline bool is_deleted_account(const AccountRecord& account) {
 // 9E+999999 out of range").
 double number_in_field(std::string_view text, std::string_view file, std::int64_t record,
                        std::string_view field);
+
+// The amount a record field holds, in cents as the statement prints it (the
+// field read in its precision, text/money.h). An amount with no cents (out of
+// range, 10^14 dollars or more) is the same FileFailure as above.
+Money money_in_field(std::string_view text, Precision precision, std::string_view file,
+                     std::int64_t record, std::string_view field);
 
 class RecordFile;
 // The one search of every screen that finds an account by typed names. An
