@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "petalyx/petalyx.h"
+#include "platform/data_folder.h"
 #include "screen/matched_accounts.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
 #include "screen/textio.h"
-#include "platform/data_folder.h"
 
 namespace px {
 

@@ -119,7 +119,8 @@ enum class Choice { account, new_account, back };
 Choice choose_account(Petalyx& ctx, const std::vector<std::int64_t>& choices,
                       std::int64_t& chosen) {
     const AccountSession& s = ctx.session;
-    std::string heading = "ACCOUNTS WHOSE NAMES BEGIN WITH  " + s.typed_last + " / " + s.typed_first;
+    std::string heading =
+        "ACCOUNTS WHOSE NAMES BEGIN WITH  " + s.typed_last + " / " + s.typed_first;
     const Pick pick = pick_matched_account(
         ctx.platform, heading, choices.size(),
         [&](std::size_t i) {

@@ -85,7 +85,8 @@ NameChange write_account_edits(Petalyx& ctx, std::int64_t record_number,
     NameChange change;
     FolderWriteLock write_lock(ctx.platform.data_dir());
     const AccountRecord edited = ctx.names.image;
-    AccountRecord now = AccountRecord::decode(ctx.names.file.read(static_cast<double>(record_number)));
+    AccountRecord now =
+        AccountRecord::decode(ctx.names.file.read(static_cast<double>(record_number)));
     if (now.last_name != found.last_name || now.first_name != found.first_name) {
         change.outcome = NameChange::Outcome::changed_elsewhere;
         return change;
@@ -114,9 +115,8 @@ NameChange write_account_edits(Petalyx& ctx, std::int64_t record_number,
         const AccountNames own = AccountNames::of(found);
         // Two accounts of the old names: their transactions cannot be told
         // apart, so they stay with the other one.
-        change.names_shared =
-            account_with_names(ctx.names.file, found.last_name, found.first_name, record_number) !=
-            0;
+        change.names_shared = account_with_names(ctx.names.file, found.last_name, found.first_name,
+                                                 record_number) != 0;
         open_transaction_file(ctx.master, ctx.platform.data_dir());
         if (!change.names_shared) change.moved = own_transactions(ctx.master.file, own);
         if (change.moved > 0) {

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "screen/line_input.h"
-
 #include "screen/palette.h"
 #include "text/masks.h"
 #include "text/numbers.h"
@@ -85,8 +84,8 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(from, text.find_last_not_of(' ') - from + 1);
 }
 
-void draw_pick_page(Console& screen, std::string_view heading, std::size_t from,
-                    std::size_t count, const std::function<PickedLine(std::size_t)>& line) {
+void draw_pick_page(Console& screen, std::string_view heading, std::size_t from, std::size_t count,
+                    const std::function<PickedLine(std::size_t)>& line) {
     screen.colour(ink::normal, 0);
     screen.cls();
     screen.colour(bright_white, 0);

@@ -351,8 +351,7 @@ std::int64_t account_with_names(const RecordFile& accounts, std::string_view las
     const std::string stored_first = fit_left(first, AccountRecord::first_name_field.width);
     std::int64_t found = 0;
     accounts.scan([&](std::int64_t n, std::string_view record) {
-        if (found == 0 && n != except &&
-            AccountRecord::last_name_field.of(record) == stored_last &&
+        if (found == 0 && n != except && AccountRecord::last_name_field.of(record) == stored_last &&
             AccountRecord::first_name_field.of(record) == stored_first)
             found = n;
     });

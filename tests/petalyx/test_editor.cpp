@@ -80,8 +80,10 @@ TEST_F(AccountEditor, FindsTheAccountTheNamesStandFor) {
 TEST_F(AccountEditor, ListOfSeveralAccountsOffersNoNewAccount) {
     type_all({"SMI", "JO"});
     EXPECT_EQ(run().end, RunResult::End::script_used_up);
-    EXPECT_EQ(fake.row(5), "   1) SMITH             JOHN               1 MAIN ST                    26.00");
-    EXPECT_EQ(fake.row(6), "   2) SMITHERS          JOAN               77 RIVER RD                  -3.00");
+    EXPECT_EQ(fake.row(5),
+              "   1) SMITH             JOHN               1 MAIN ST                    26.00");
+    EXPECT_EQ(fake.row(6),
+              "   2) SMITHERS          JOAN               77 RIVER RD                  -3.00");
     EXPECT_EQ(fake.row(22), " WHICH LINE? (X = BACK) >");
     // Back: the main menu, nothing written.
     type_all({"SMI", "JO", "X"});
@@ -190,10 +192,10 @@ TEST_F(AccountEditor, CommaInANameIsRedoneFromStart) {
 // each Maria for both.
 TEST(EditorNames, AnotherAccountsNamesAreRefused) {
     Shop shop;
-    const AccountFields maria{"GARCIA", "MARIA", "4 PINE ST", "SALEM OR", "97301",
-                              "503 555 0110", " ", " 21.84"};
-    const AccountFields mariax{"GARCIA", "MARIAX", "8 ELM ST", "SALEM OR", "97301",
-                               "503 555 0111", " ", " 48.5"};
+    const AccountFields maria{"GARCIA", "MARIA",        "4 PINE ST", "SALEM OR",
+                              "97301",  "503 555 0110", " ",         " 21.84"};
+    const AccountFields mariax{"GARCIA", "MARIAX",       "8 ELM ST", "SALEM OR",
+                               "97301",  "503 555 0111", " ",        " 48.5"};
     AccountFields renamed = mariax;
     renamed.first = "MARIA L";
     const TransactionFields maria_order{"MARIA", "GARCIA", " 21.84"};
@@ -211,7 +213,9 @@ TEST(EditorNames, AnotherAccountsNamesAreRefused) {
     };
     EXPECT_EQ(shop.run(edit_account).end, RunResult::End::script_used_up);
     // The line under the prompt, and the names asked again.
-    EXPECT_EQ(refused, "\xBA   AN ACCOUNT OF THIS NAME EXISTS: ADD AN INITIAL  |\xBA   ENTER NEW LASTNAME ? ");
+    EXPECT_EQ(
+        refused,
+        "\xBA   AN ACCOUNT OF THIS NAME EXISTS: ADD AN INITIAL  |\xBA   ENTER NEW LASTNAME ? ");
     EXPECT_EQ(shop.fake.screen().at(19, 5).fg, 26);
     EXPECT_EQ(shop.fake.beeps, 1);
     EXPECT_EQ(shop.dir.read("NAMES.DAT"), record_file({maria, mariax}));
@@ -229,8 +233,8 @@ TEST(EditorNames, AnotherAccountsNamesAreRefused) {
 // begin with SMITH JOHN's, keeps his.
 TEST(EditorNames, ANameChangeCarriesTheAccountsOwnTransactions) {
     Shop shop;
-    const AccountFields smithson{"SMITHSON", "JOHNNY", "77 BIRCH RD", "DOVER DE", "19901",
-                                 "302 555 0142", " ", " 12.5"};
+    const AccountFields smithson{"SMITHSON", "JOHNNY",       "77 BIRCH RD", "DOVER DE",
+                                 "19901",    "302 555 0142", " ",           " 12.5"};
     AccountFields smith_now = smith, renamed = smith;
     smith_now.balance = " 45.5";
     renamed.last = "SMYTHE";
@@ -256,8 +260,8 @@ TEST(EditorNames, ANameChangeCarriesTheAccountsOwnTransactions) {
     EXPECT_EQ(shop.run(edit_account, enter_main_menu).end, RunResult::End::stopped);
     // The count where the item question was, the question blanked.
     const std::string blank_row = "\xBA" + std::string(77, ' ') + "\xBA";
-    EXPECT_EQ(shown, "\xBA   3 TRANSACTIONS MOVED TO THE NEW NAME" + std::string(38, ' ') + "\xBA|" +
-                         blank_row + "|\xBA   PRESS ANY KEY FOR THE MAIN MENU " +
+    EXPECT_EQ(shown, "\xBA   3 TRANSACTIONS MOVED TO THE NEW NAME" + std::string(38, ' ') +
+                         "\xBA|" + blank_row + "|\xBA   PRESS ANY KEY FOR THE MAIN MENU " +
                          std::string(42, ' ') + "\xBA");
     EXPECT_EQ(shop.dir.read("NAMES.DAT"), record_file({brown, renamed, smithson}));
     // The cut-off tail stays as it was.

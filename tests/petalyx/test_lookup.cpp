@@ -280,8 +280,8 @@ TEST(FindingAnAccount, WholeNamesFindTheirAccountWhereverItStands) {
         EXPECT_EQ(shop.at(10, 29, 36), first + last);
         EXPECT_EQ(shop.at(15, 27, 31), std::string("Unverified Balance = $") + c.unverified);
         EXPECT_EQ(shop.run(show_account_card).end, used_up);
-        expect_card(shop, last + first, c.balance, "     0.00", c.balance,
-                    shop.at(16, 65, 10), text_field(c.description, 30));
+        expect_card(shop, last + first, c.balance, "     0.00", c.balance, shop.at(16, 65, 10),
+                    text_field(c.description, 30));
     }
 }
 
@@ -342,15 +342,18 @@ TEST(FindingAnAccount, SmithJohnCanBeOpenedBesideSmithson) {
     shop.fake.type("N\rY\r12 MAIN ST\rSPRINGFIELD IL\r62701\r217 555 0100\r");
     shop.fake.type("3\rROSES\rN\r15\r2.38\r0\rY\r");
     EXPECT_EQ(shop.run(enter_main_menu).end, used_up);
-    EXPECT_EQ(list, "   1) SMITHSON          JOHNNY             77 BIRCH RD                  12.50");
+    EXPECT_EQ(list,
+              "   1) SMITHSON          JOHNNY             77 BIRCH RD                  12.50");
 
     const std::string names = shop.dir.read("NAMES.DAT");
     ASSERT_EQ(names.size(), 2 * AccountRecord::size);
     EXPECT_EQ(names.substr(0, AccountRecord::size), account_record(sorted_accounts[2]));
-    EXPECT_EQ(names.substr(AccountRecord::size, 36), text_field("SMITH", 18) + text_field("JOHN", 18));
+    EXPECT_EQ(names.substr(AccountRecord::size, 36),
+              text_field("SMITH", 18) + text_field("JOHN", 18));
     const std::string master = shop.dir.read("MASTER.DAT");
     ASSERT_EQ(master.size(), 2 * TransactionRecord::size);
-    EXPECT_EQ(master.substr(0, TransactionRecord::size), transaction_record(sorted_transactions[2]));
+    EXPECT_EQ(master.substr(0, TransactionRecord::size),
+              transaction_record(sorted_transactions[2]));
     EXPECT_EQ(master.substr(TransactionRecord::size, 36),
               text_field("JOHN", 18) + text_field("SMITH", 18));
 }

@@ -125,8 +125,8 @@ Job backup_job() {
 // The small shop with SMITH JOHN's order and two more transactions of his
 // among the others': a name change carries three.
 Job name_change_job() {
-    Job job = shop_job("name change carrying 3 transactions",
-                       "k6SMITH\rJOHN\rA\rSMYTHE\rJOHN\rX\r|k");
+    Job job =
+        shop_job("name change carrying 3 transactions", "k6SMITH\rJOHN\rA\rSMYTHE\rJOHN\rX\r|k");
     job.setup = [](const TempDir& dir) {
         write_small_shop(dir);
         dir.write("MASTER.DAT", dir.read("MASTER.DAT") + order("JOHN", "SMITH", " 4") +

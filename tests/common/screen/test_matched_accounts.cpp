@@ -95,14 +95,14 @@ TEST(PickList, WhatAnAnswerMeans) {
     };
     const PickOffer with_new = PickOffer::line_new_or_back, without = PickOffer::line_or_back;
     const Case cases[] = {
-        {"1", with_new, {K::line, 1}},       {" 3 ", with_new, {K::line, 3}},
-        {"03", with_new, {K::line, 3}},      {"0", with_new, {K::again}},
-        {"4", with_new, {K::again}},         {"-1", with_new, {K::again}},
-        {"1.5", with_new, {K::again}},       {"99999999999", with_new, {K::again}},
-        {"N", with_new, {K::new_account}},   {"n", with_new, {K::new_account}},
-        {"N", without, {K::again}},          {"X", without, {K::back}},
-        {"x", with_new, {K::back}},          {"", with_new, {K::next_page}},
-        {"   ", without, {K::next_page}},    {"NEW", with_new, {K::again}},
+        {"1", with_new, {K::line, 1}},     {" 3 ", with_new, {K::line, 3}},
+        {"03", with_new, {K::line, 3}},    {"0", with_new, {K::again}},
+        {"4", with_new, {K::again}},       {"-1", with_new, {K::again}},
+        {"1.5", with_new, {K::again}},     {"99999999999", with_new, {K::again}},
+        {"N", with_new, {K::new_account}}, {"n", with_new, {K::new_account}},
+        {"N", without, {K::again}},        {"X", without, {K::back}},
+        {"x", with_new, {K::back}},        {"", with_new, {K::next_page}},
+        {"   ", without, {K::next_page}},  {"NEW", with_new, {K::again}},
     };
     for (const Case& c : cases) EXPECT_EQ(read_pick(c.answer, 3, c.offer), c.pick) << c.answer;
 }
@@ -126,9 +126,9 @@ TEST(PickList, NumberedLinesWithStreetAndTheQuestion) {
             for (int row = 1; row <= 25; ++row) rows.push_back(fake.row(row));
     };
     fake.line("2");
-    const Pick pick = pick_matched_account(fake, "ACCOUNTS WHOSE NAMES BEGIN WITH  SMI / JOH",
-                                           list.size(), [&](std::size_t i) { return list[i]; },
-                                           PickOffer::line_new_or_back);
+    const Pick pick = pick_matched_account(
+        fake, "ACCOUNTS WHOSE NAMES BEGIN WITH  SMI / JOH", list.size(),
+        [&](std::size_t i) { return list[i]; }, PickOffer::line_new_or_back);
     EXPECT_EQ(pick, (Pick{Pick::Kind::line, 2}));
     ASSERT_EQ(rows.size(), 25u);
     const std::vector<std::string> expected = {
@@ -154,18 +154,20 @@ TEST(PickList, PagesAndWrongAnswers) {
     FakePlatform fake(dir.path());
     const std::vector<PickedLine> list = pick_lines(20);
     std::vector<std::string> first_rows, page_rows;
-    fake.on_wait = [&](int) {
-        page_rows.push_back(fake.row(5) + "|" + fake.row(21));
-    };
+    fake.on_wait = [&](int) { page_rows.push_back(fake.row(5) + "|" + fake.row(21)); };
     fake.line("N").line("21").line("").line("").line("17");
-    const Pick pick = pick_matched_account(fake, "MATCHES", list.size(),
-                                           [&](std::size_t i) { return list[i]; },
-                                           PickOffer::line_or_back);
+    const Pick pick = pick_matched_account(
+        fake, "MATCHES", list.size(), [&](std::size_t i) { return list[i]; },
+        PickOffer::line_or_back);
     EXPECT_EQ(pick, (Pick{Pick::Kind::line, 17}));
     EXPECT_EQ(fake.beeps, 2);  // N is not offered here; there is no line 21
     ASSERT_FALSE(page_rows.empty());
-    const std::string page1 = "   1) SMITH1            JOHN               1 MAIN ST                    26.00| PAGE 1 OF 2 .... ENTER ALONE SHOWS THE NEXT PAGE";
-    const std::string page2 = "  16) SMITH16           JOHN               1 MAIN ST                    26.00| PAGE 2 OF 2 .... ENTER ALONE SHOWS THE NEXT PAGE";
+    const std::string page1 =
+        "   1) SMITH1            JOHN               1 MAIN ST                    26.00| PAGE 1 OF "
+        "2 .... ENTER ALONE SHOWS THE NEXT PAGE";
+    const std::string page2 =
+        "  16) SMITH16           JOHN               1 MAIN ST                    26.00| PAGE 2 OF "
+        "2 .... ENTER ALONE SHOWS THE NEXT PAGE";
     EXPECT_EQ(page_rows.front(), page1);
     EXPECT_NE(std::find(page_rows.begin(), page_rows.end(), page2), page_rows.end());
     // The second Enter comes back to the first page.
