@@ -11,7 +11,6 @@
 
 #include "petalyx/petalyx.h"
 #include "platform/data_folder.h"
-#include "screen/matched_accounts.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
 #include "screen/textio.h"
@@ -154,16 +153,7 @@ std::int64_t find_account(Petalyx& ctx, std::string_view typed_last, std::string
     if (const std::int64_t exact = found.exact()) return exact;
     const std::vector<std::int64_t>& choices = found.choices();
     if (choices.size() <= 1) return choices.empty() ? 0 : choices.front();
-    const std::string heading = "ACCOUNTS WHOSE NAMES BEGIN WITH  " + std::string(typed_last) +
-                                " / " + std::string(typed_first);
-    const Pick pick = pick_matched_account(
-        ctx.platform, heading, choices.size(),
-        [&](std::size_t i) {
-            const AccountRecord a =
-                AccountRecord::decode(ctx.names.file.read(static_cast<double>(choices[i])));
-            return PickedLine{a.last_name, a.first_name, a.street, a.balance};
-        },
-        PickOffer::line_or_back);
+    const Pick pick = pick_account(ctx, typed_last, typed_first, choices, PickOffer::line_or_back);
     return pick.kind == Pick::Kind::line ? choices[pick.line - 1] : 0;
 }
 

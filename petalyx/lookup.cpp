@@ -119,16 +119,8 @@ enum class Choice { account, new_account, back };
 Choice choose_account(Petalyx& ctx, const std::vector<std::int64_t>& choices,
                       std::int64_t& chosen) {
     const AccountSession& s = ctx.session;
-    std::string heading =
-        "ACCOUNTS WHOSE NAMES BEGIN WITH  " + s.typed_last + " / " + s.typed_first;
-    const Pick pick = pick_matched_account(
-        ctx.platform, heading, choices.size(),
-        [&](std::size_t i) {
-            const AccountRecord a =
-                AccountRecord::decode(ctx.names.file.read(static_cast<double>(choices[i])));
-            return PickedLine{a.last_name, a.first_name, a.street, a.balance};
-        },
-        PickOffer::line_new_or_back);
+    const Pick pick =
+        pick_account(ctx, s.typed_last, s.typed_first, choices, PickOffer::line_new_or_back);
     ctx.screen.colour(ink::normal, 0);
     ctx.screen.cls();
     if (pick.kind == Pick::Kind::back) return Choice::back;
@@ -157,6 +149,20 @@ Next names_taken(Petalyx& ctx) {
 }
 
 }  // namespace
+
+Pick pick_account(Petalyx& ctx, std::string_view typed_last, std::string_view typed_first,
+                  const std::vector<std::int64_t>& choices, PickOffer offer) {
+    const std::string heading = "ACCOUNTS WHOSE NAMES BEGIN WITH  " + std::string(typed_last) +
+                                " / " + std::string(typed_first);
+    return pick_matched_account(
+        ctx.platform, heading, choices.size(),
+        [&](std::size_t i) {
+            const AccountRecord a =
+                AccountRecord::decode(ctx.names.file.read(static_cast<double>(choices[i])));
+            return PickedLine{a.last_name, a.first_name, a.street, a.balance};
+        },
+        offer);
+}
 
 // Adds up the found account's own transactions among MASTER.DAT records
 // `first` to `last`: those that carry its names, whole fields. Typed names

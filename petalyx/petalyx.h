@@ -4,9 +4,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/steps.h"
+#include "screen/matched_accounts.h"
 #include "store/records.h"
 #include "text/item_reader.h"
 
@@ -124,6 +126,10 @@ float settings_rate(ItemReader& reader, int line, const char* setting);
 
 // Account lookup, new account, account card, editor.
 Next lookup_account(Petalyx& ctx);
+// The accounts of NAMES.DAT records `choices`, which the typed names begin,
+// listed for the clerk to pick one (screen/matched_accounts.h).
+Pick pick_account(Petalyx& ctx, std::string_view typed_last, std::string_view typed_first,
+                  const std::vector<std::int64_t>& choices, PickOffer offer);
 // Adds the account's transactions among MASTER.DAT records `first` to
 // `last` into the session's totals; the totals then cover up to `last`.
 void add_account_transactions(Petalyx& ctx, std::int64_t first, std::int64_t last);
