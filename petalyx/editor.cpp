@@ -208,6 +208,8 @@ Next edit_account(Petalyx& ctx) {
     if (change.outcome == NameChange::Outcome::names_taken) return Next::to(names_taken_elsewhere);
     if (answer == "X") {
         if (renamed) {
+            // The wait for the shop alone may have cleared the screen.
+            draw_account_screen(screen, record_number, copy);
             show_moved(screen, change);
             screen.show_cursor(true);
             screen.print_at(22, 5, "PRESS ANY KEY FOR THE MAIN MENU ");

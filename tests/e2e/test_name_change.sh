@@ -90,6 +90,7 @@ second_send 8
 second_wait_for "Do you want to Quit? (Y/N)"
 second_send y
 wait_for "3 TRANSACTIONS MOVED TO THE NEW NAME"
+screen | grep -qF "NAME --------------   A) SMYTHE JOHN" || fail "the account screen is not shown again"
 expect_file NAMES.DAT < <(printf '%s' "$smithson"; smith SMYTHE)
 expect_file MASTER.DAT < <(order SMYTHE; printf '%s' "$ferns"; lilies SMYTHE; pay SMYTHE)
 send Space
