@@ -51,13 +51,6 @@ int bucket_of(std::int64_t age) {
     return 3;
 }
 
-// The cents of a single-precision figure as a print mask shows it.
-std::int64_t cents_shown(float value) {
-    exporting::Amount amount;
-    amount.value = static_cast<double>(value);
-    return exporting::cents_of(amount);
-}
-
 std::int64_t cents_of_double(double value) {
     exporting::Amount amount;
     amount.value = value;

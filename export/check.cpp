@@ -14,9 +14,12 @@
 #include "store/data_names.h"
 #include "store/folder_lock.h"
 #include "store/journal.h"
+#include "store/record_check.h"
 #include "store/records.h"
+#include "store/removed_accounts.h"
 #include "text/failure.h"
 #include "text/masks.h"
+#include "text/money.h"
 #include "text/numbers.h"
 
 namespace px {
@@ -68,6 +71,10 @@ std::string shown_amount(const MaskValue& value) {
     const std::string text = format_mask("######.##", value);
     return text.substr(std::min(text.find_first_not_of(' '), text.size()));
 }
+std::string shown_money(Money value) {
+    const std::string text = format_mask("######.##", value);
+    return text.substr(std::min(text.find_first_not_of(' '), text.size()));
+}
 
 // A text field that a writer fills with text: a byte of value 0 there is
 // damage (the unfilled fields of a brought-forward record are amounts).
@@ -114,8 +121,12 @@ public:
 
     CheckResult run() {
         read_accounts();
+        read_removed_accounts();
         // Without the transactions no balance can be verified.
-        if (read_transactions()) compare_balances();
+        if (read_transactions()) {
+            compare_balances();
+            note_deleted_accounts();
+        }
         look_at_folder();
         std::stable_sort(result_.findings.begin(), result_.findings.end(),
                          [](const Finding& a, const Finding& b) {
@@ -132,6 +143,18 @@ private:
         bool stored_readable = true;
         CardSums sums;
         std::int64_t out_of_range = 0;  // a transaction the card cannot add
+    };
+
+    // An account deleted this period (marked in NAMES.DAT) or removed by a
+    // statement run (DELETED.DAT): its transactions are its own, not names
+    // that match no account. Those of a removed one are told as a note.
+    struct DeletedAccount {
+        std::int64_t marked = 0;   // its record in NAMES.DAT, or 0
+        std::int64_t removed = 0;  // its record in DELETED.DAT, or 0
+        std::string removed_on;
+        std::int64_t first = 0, transactions = 0;  // in MASTER.DAT
+        std::string names;
+        Money balance;
     };
 
     void add(int file, std::int64_t record, std::string text, bool problem = true) {
@@ -199,7 +222,10 @@ private:
             const std::string_view last = A::last_name_field.of(record);
             const std::string_view first = A::first_name_field.of(record);
             if (is_deleted_account(record)) {
-                deleted_.insert(names_of(last, first));
+                auto [at, fresh] =
+                    deleted_.try_emplace(names_of(last, first), deleted_accounts_.size());
+                if (fresh) deleted_accounts_.push_back({});
+                deleted_accounts_[at->second].marked = n;
                 continue;
             }
             Account account{n, last, first, 0, true, {}, 0};
@@ -219,6 +245,26 @@ private:
             accounts_.push_back(account);
         }
         names_path_ = file->path();
+    }
+
+    // The accounts earlier statement runs removed; the latest removal of a
+    // name is the one told, and a mark in NAMES.DAT before it.
+    void read_removed_accounts() {
+        using R = RemovedAccountRecord;
+        auto file = open(deleted_accounts_file, R::size, folder);
+        if (!file) return;
+        file->scan([&](std::int64_t n, std::string_view record) {
+            const std::string_view account = R::account_field.of(record);
+            const Names names =
+                names_of(A::last_name_field.of(account), A::first_name_field.of(account));
+            auto [at, fresh] = deleted_.try_emplace(names, deleted_accounts_.size());
+            if (fresh) deleted_accounts_.push_back({});
+            DeletedAccount& deleted = deleted_accounts_[at->second];
+            if (deleted.marked != 0) return;
+            deleted.removed = n;
+            deleted.removed_on = exporting::display_text(R::removed_on_field.of(record));
+        });
+        removed_name_ = file->path().filename().string();
     }
 
     // False when MASTER.DAT is there but cannot be read.
@@ -244,11 +290,11 @@ private:
                         (shift > 0 ? "after" : "before") + " its place");
                 return;
             }
-            const unsigned char initial = static_cast<unsigned char>(record[0]);
-            if (initial < 'A')
+            if (!passes_record_test(record))
                 add(master_file, n,
                     where(*file, n) + ": the first name begins with character " +
-                        std::to_string(initial) + ", so the repair drops the record");
+                        std::to_string(static_cast<unsigned char>(record[0])) +
+                        ", so the repair drops the record");
             text_fields(*file, master_file, n, record, transaction_text_fields,
                         std::size(transaction_text_fields));
             // The card adds the charge and the payment only.
@@ -282,7 +328,18 @@ private:
                 }
                 return;
             }
-            if (damaged || deleted_.contains(deleted_names_of(last, first))) return;
+            if (damaged) return;
+            if (auto deleted = deleted_.find(deleted_names_of(last, first));
+                deleted != deleted_.end()) {
+                DeletedAccount& account = deleted_accounts_[deleted->second];
+                if (account.transactions++ == 0) {
+                    account.first = n;
+                    account.names = shown_names(last, first);
+                }
+                account.balance += read_money(T::charge_field.of(record), Precision::double_) -
+                                   read_money(T::payment_field.of(record), Precision::single);
+                return;
+            }
             add(master_file, n,
                 where(*file, n) + ", " + shown_names(last, first) + ": its names match no account");
         });
@@ -311,6 +368,21 @@ private:
         }
     }
 
+    void note_deleted_accounts() {
+        for (const DeletedAccount& account : deleted_accounts_) {
+            // A marked account is still in NAMES.DAT, its transactions its own.
+            if (account.transactions == 0 || account.marked != 0) continue;
+            add(master_file, account.first,
+                "note: " + master_name_ + " record " + std::to_string(account.first) + ", " +
+                    account.names + ": " + std::to_string(account.transactions) +
+                    (account.transactions == 1 ? " transaction" : " transactions") +
+                    " of an account deleted and removed by the statement run of " +
+                    account.removed_on + " (" + removed_name_ + " record " +
+                    std::to_string(account.removed) + "), balance " + shown_money(account.balance),
+                false);
+        }
+    }
+
     void look_at_folder() {
         std::error_code ec;
         const auto journal = find_data_file(data_dir_, journal_file);
@@ -330,7 +402,10 @@ private:
     std::string accounts_bytes_;
     std::vector<Account> accounts_;
     std::unordered_map<Names, std::size_t, NamesHash> index_;
-    std::unordered_set<Names, NamesHash> deleted_;
+    // Marked names (first name "*" and cut) to the deleted account.
+    std::unordered_map<Names, std::size_t, NamesHash> deleted_;
+    std::vector<DeletedAccount> deleted_accounts_;
+    std::string removed_name_ = deleted_accounts_file;
     std::filesystem::path names_path_ = accounts_file;
     std::string master_name_ = transactions_file;
 };

@@ -13,7 +13,9 @@
 #include "screen/textio.h"
 #include "store/folder_lock.h"
 #include "store/journal.h"
+#include "store/record_check.h"
 #include "store/records.h"
+#include "text/text_case.h"
 
 namespace px {
 
@@ -35,6 +37,10 @@ void blank_rows(Console& screen, int first, int last, int col, std::size_t width
     const std::string blanks(width, ' ');
     for (int r = first; r <= last; ++r) screen.print_at(r, col, blanks);
 }
+
+// The answers beside the cost, from column 46 to the frame: the amount
+// paid, the delivery charge, then the total, each over the one before.
+constexpr std::size_t answer_field_width = 33;
 
 std::string left10(std::string_view text) {
     return fit_left(text, 10);
@@ -58,6 +64,13 @@ void draw_card(Petalyx& ctx) {
     if (account.flag == "X") {
         screen.colour(ink::warning, 0);
         screen.print_at(2, 60, "Acct is flagged");
+    }
+    // The balance below leaves out what the damaged records held.
+    if (s.damaged_records > 0) {
+        screen.colour(ink::warning, 0);
+        screen.print_at(2, 5,
+                        damaged_records_notice(upper(ctx.master.file.path().filename().string()),
+                                               s.damaged_records));
     }
     labelled(screen, 3, 5, "NAME --------------   ", account.last_name + account.first_name);
     labelled(screen, 5, 5, "STREET / RFD ------   ", account.street);
@@ -293,12 +306,15 @@ Next enter_order(Petalyx& ctx) {
 
     if (!order.ftd) {
         screen.colour(ink::normal, 0);
+        blank_rows(screen, 20, 20, 46, answer_field_width);
         screen.print_at(20, 46, "ENTER DELIVERY CHARGE ");
         order.delivery = static_cast<float>(text_to_number(line_input(ctx.platform, "")));
     }
     const CardOrderAmounts priced = price_card_order(order, rates);
-    if (!order.ftd)
+    if (!order.ftd) {
+        blank_rows(screen, 20, 20, 46, answer_field_width);
         labelled(screen, 20, 46, "  TOTAL W/TAX ", format_mask("######.##", priced.charge));
+    }
 
     float balance = priced.balance;
     const double order_charge = priced.charge;

@@ -10,6 +10,7 @@
 #include "screen/textio.h"
 #include "store/failure_log.h"
 #include "store/files.h"
+#include "text/numbers.h"
 #include "text/text_case.h"
 
 namespace px {
@@ -34,14 +35,16 @@ struct Answers {
 // Asks until the answer is 1 to `longest` characters long and holds no
 // comma: the file's reader ends an item at a comma, so one typed here would
 // shift every later setting (the FTD rate would be read from the phone line).
+// A comma is named on the screen, as the city prompt names it.
 std::string ask_text(Platform& platform, std::string_view prompt, std::size_t longest,
                      bool blank_line_first) {
     for (;;) {
         if (blank_line_first) ScreenOut(platform.screen()).end_line();
         std::string answer = line_input(platform, prompt);
-        if (!answer.empty() && answer.size() <= longest && answer.find(',') == std::string::npos)
-            return answer;
+        const bool comma = answer.find(',') != std::string::npos;
+        if (!answer.empty() && answer.size() <= longest && !comma) return answer;
         platform.beep();
+        if (comma) ScreenOut(platform.screen()).text("NO COMMAS").end_line();
     }
 }
 
@@ -154,7 +157,8 @@ Next configuration_dialogue(Petalyx& ctx) {
     Console& screen = ctx.screen;
     Answers answers;
 
-    // A tax rate of 0 starts the whole dialogue again, title included.
+    // An answer that is no number (empty, or no digits) starts the whole
+    // dialogue again, title included; a typed 0 is a shop without sales tax.
     for (;;) {
         screen.colour(ink::normal, 0);
         screen.cls();
@@ -163,10 +167,9 @@ Next configuration_dialogue(Petalyx& ctx) {
         out.end_line();
         out.end_line();
         out.text("").zone();
-        const double typed =
-            text_to_number(line_input(platform, "Input State sales tax rate (1.1 - 99.9) "));
-        if (typed != 0) {
-            answers.tax_rate = typed / 100;
+        const std::string answer = line_input(platform, "Input State sales tax rate (1.1 - 99.9) ");
+        if (number_text_length(answer) > 0) {
+            answers.tax_rate = text_to_number(answer) / 100;
             break;
         }
         platform.beep();

@@ -4,6 +4,7 @@
 // that account's own transactions in MASTER.DAT.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
 #include "screen/textio.h"
+#include "store/record_check.h"
 #include "store/records.h"
 #include "text/text_case.h"
 
@@ -53,26 +55,26 @@ void draw_opening_screen(Petalyx& ctx) {
 
 // A name question: the prompt, then the answer read in light green. Too
 // short an answer beeps and asks again; the prompt keeps the colour left
-// by the answer.
-std::string ask_last_name(Petalyx& ctx) {
+// by the answer. Esc leaves the lookup: nothing is returned.
+std::optional<std::string> ask_last_name(Petalyx& ctx) {
     for (;;) {
         ctx.screen.print_at(11, 20, "ENTER (ENTIRE) LASTNAME NOW - ");
         ctx.screen.colour(ink::answer, 0);
-        std::string answer = line_input(ctx.platform, "");
-        if (answer.size() >= shortest_name) return answer;
+        std::optional<std::string> answer = line_input_or_leave(ctx.platform, "");
+        if (!answer || answer->size() >= shortest_name) return answer;
         ctx.platform.beep();
     }
 }
 
-std::string ask_first_name(Petalyx& ctx) {
+std::optional<std::string> ask_first_name(Petalyx& ctx) {
     for (;;) {
         ctx.screen.colour(ink::normal, 0);
         ctx.screen.print_at(13, 20, "NOW FIRST NAME  ------------- ");
         ctx.screen.colour(ink::answer, 0);
-        std::string answer = line_input(ctx.platform, "");
+        std::optional<std::string> answer = line_input_or_leave(ctx.platform, "");
         ctx.screen.cls();
         ctx.screen.colour(ink::normal, 0, 0);
-        if (answer.size() >= shortest_name) return answer;
+        if (!answer || answer->size() >= shortest_name) return answer;
         ctx.platform.beep();
     }
 }
@@ -175,6 +177,7 @@ void add_account_transactions(Petalyx& ctx, std::int64_t first, std::int64_t las
     const AccountNames own = AccountNames::of(ctx.names.image);
     ctx.master.file.scan(
         [&](std::int64_t n, std::string_view record) {
+            s.damaged_records += is_damaged_record(record);
             if (!own.owns(record)) return;
             // Each amount in cents as the statement prints it; a record whose
             // amount is out of range is named, not added.
@@ -193,8 +196,11 @@ void add_account_transactions(Petalyx& ctx, std::int64_t first, std::int64_t las
 Next lookup_account(Petalyx& ctx) {
     draw_opening_screen(ctx);
     AccountSession& s = ctx.session;
-    s.typed_last = ask_last_name(ctx);
-    s.typed_first = ask_first_name(ctx);
+    std::optional<std::string> last = ask_last_name(ctx);
+    std::optional<std::string> first = last ? ask_first_name(ctx) : std::nullopt;
+    if (!first) return Next::to(enter_main_menu);
+    s.typed_last = std::move(*last);
+    s.typed_first = std::move(*first);
 
     show_working(ctx);
 
@@ -231,6 +237,7 @@ Next lookup_account(Petalyx& ctx) {
 
     // What the totals cover: a write adds what came after it (reread.cpp).
     s.verified_records = 0;
+    s.damaged_records = ctx.master.file.trailing_bytes() > 0;
     add_account_transactions(ctx, 1, ctx.master.file.whole_count());
     return Next::to(show_account_card);
 }

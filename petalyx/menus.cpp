@@ -1,6 +1,7 @@
 // The main menu (the return point of every function), the utilities menu
 // and the quit question.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "petalyx/petalyx.h"
@@ -43,8 +44,9 @@ Next enter_main_menu(Petalyx& ctx) {
         " Utilities Menu functions",     " Close all files and EXIT",
     };
     draw_menu_frame(ctx.screen, ctx.shop.business_name, ctx.shop.business_city_state_zip);
-    const int chosen =
-        run_menu(ctx.platform, ink::main_menu_ink, ink::menu_item, ink::main_menu_border, items);
+    const std::string notice = std::exchange(ctx.menu_notice, {});
+    const int chosen = run_menu(ctx.platform, ink::main_menu_ink, ink::menu_item,
+                                ink::main_menu_border, items, notice);
 
     ctx.screen.cls();
     ctx.shown_tax = 0;

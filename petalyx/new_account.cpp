@@ -296,6 +296,8 @@ Stage NewAccountForm::ask_received() {
 
 Stage NewAccountForm::show_total() {
     screen_.colour(ink::normal, 0);
+    // Over the amount received: a longer answer's end must not stay.
+    blank(20, 15, 65);
     screen_.print_at(20, 15, "TOTAL WITH TAXES |");
     screen_.colour(ink::answer, 0);
     const FirstOrderAmounts amounts = priced();

@@ -40,6 +40,9 @@ struct AccountSession {
     // The whole MASTER.DAT records the totals cover: what another terminal
     // appends later is added under the write lock of the next write.
     std::int64_t verified_records = 0;
+    // MASTER.DAT records the repair would drop (a partial last one
+    // included), counted by the same pass: the card says so.
+    std::int64_t damaged_records = 0;
 };
 
 // The account card's working values that outlive one step: the card
@@ -78,6 +81,9 @@ struct Petalyx : ProgramContext<Petalyx> {
     AccountFile names;       // file slot 3
     float shown_tax = 0;     // the tax shown on the order screens
     std::string answer;      // the shared Y/N answer
+    // What the last job did, for the main menu to say until the next key
+    // ("12 STATEMENTS AND THE RUN TOTALS WRITTEN TO PRINTER.TXT").
+    std::string menu_notice;
 
     // The kind of the last failure, noted on its way to the handler.
     FailureKind last_failure_kind = FailureKind::none;

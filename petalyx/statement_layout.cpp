@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <unordered_map>
@@ -329,7 +331,75 @@ bool print_statement_line(PrinterOut& out, const StatementEntry& entry) {
     return false;
 }
 
-void print_statement_foot(PrinterOut& out, const StatementSums& sums) {
+namespace {
+
+// "1234.56", "-0.05": cents as a statement shows them.
+std::string cents_shown(std::int64_t cents) {
+    const std::int64_t whole = cents < 0 ? -cents : cents;
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%lld.%02lld", cents < 0 ? "-" : "",
+                  static_cast<long long>(whole / 100), static_cast<long long>(whole % 100));
+    return text;
+}
+
+std::string right_in(std::string_view text, std::size_t width) {
+    if (text.size() >= width) return std::string(text);
+    return std::string(width - text.size(), ' ') + std::string(text);
+}
+
+void print_reminder(PrinterOut& out, const StatementReminder& reminder) {
+    constexpr std::size_t label_width = 22, column_width = 14;
+    out.end_line();
+    if (reminder.aging) {
+        std::string heading = "AGE OF BALANCE DUE";
+        heading.resize(label_width, ' ');
+        std::string amounts(label_width, ' ');
+        const char* ages[4] = {"CURRENT", "31-60 DAYS", "61-90 DAYS", "OVER 90 DAYS"};
+        for (std::size_t b = 0; b < 4; ++b) {
+            heading += right_in(ages[b], column_width);
+            amounts += right_in(cents_shown((*reminder.aging)[b]), column_width);
+        }
+        out.line(heading);
+        out.line(amounts);
+    }
+    if (!reminder.pay_by.empty()) out.line("PLEASE PAY BY " + reminder.pay_by);
+}
+
+}  // namespace
+
+std::string date_after(std::string_view date, int days) {
+    using namespace std::chrono;
+    auto digits = [&](std::size_t at, std::size_t width) -> int {
+        int v = 0;
+        for (std::size_t i = at; i < at + width; ++i) {
+            if (i >= date.size() || date[i] < '0' || date[i] > '9') return -1;
+            v = v * 10 + (date[i] - '0');
+        }
+        return v;
+    };
+    if (date.size() != 10 || date[2] != '-' || date[5] != '-') return {};
+    const int m = digits(0, 2), d = digits(3, 2), y = digits(6, 4);
+    if (m < 0 || d < 0 || y < 0) return {};
+    const year_month_day day{year{y}, month{static_cast<unsigned>(m)},
+                             std::chrono::day{static_cast<unsigned>(d)}};
+    if (!day.ok()) return {};
+    const year_month_day later{sys_days{day} + std::chrono::days{days}};
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u-%02u-%04d", static_cast<unsigned>(later.month()),
+                  static_cast<unsigned>(later.day()), static_cast<int>(later.year()));
+    return text;
+}
+
+std::string statement_customer(std::string_view account_record) {
+    std::string name(trimmed(AccountRecord::first_name_field.within(account_record)));
+    const std::string_view last = trimmed(AccountRecord::last_name_field.within(account_record));
+    if (!name.empty() && !last.empty()) name += ' ';
+    name += last;
+    return name;
+}
+
+void print_statement_foot(PrinterOut& out, const StatementSums& sums,
+                          const StatementReminder* reminder) {
     auto amount = [](Money v) { return money_mask(5, v.dollars(), false); };
     out.end_line();
     print_items(out, {"TOTAL PURCHASES         = $", amount(sums.purchases()).view()});
@@ -342,6 +412,7 @@ void print_statement_foot(PrinterOut& out, const StatementSums& sums) {
     print_items(out,
                 {"BALANCE ** DUE ** TO DATE IS    *** $", amount(sums.balance()).view(), " ***"});
     print_items(out, {blanks.substr(0, 38), "======="});
+    if (reminder) print_reminder(out, *reminder);
     out.form_feed();
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,27 @@ struct StatementHead {
     std::string business_street;
     std::string business_city_state_zip;
     std::string business_phone;
+    // The days the shop gives to pay a mailed (PDF) statement; 0: none said.
+    int payment_terms_days = 0;
 };
+
+// What a statement to be mailed (a destination that makes documents)
+// shows below its balance, and nothing else does: the balance by the age
+// of its charges as the aging report splits it (current, 31-60, 61-90 and
+// over 90 days, in cents), and the day to pay by. Either may be missing.
+struct StatementReminder {
+    std::optional<std::array<std::int64_t, 4>> aging;
+    std::string pay_by;  // MM-DD-YYYY, or empty
+};
+
+// The day `days` after a MM-DD-YYYY date, in that form; empty when the
+// date is not a calendar date.
+//   date_after("03-15-1994", 30) == "04-14-1994"
+std::string date_after(std::string_view date, int days);
+
+// The customer as a statement names it at the top of its pages: the first
+// and last name as stored, their blanks trimmed ("JOHN SMITH").
+std::string statement_customer(std::string_view account_record);
 
 // The line count of a page: the head leaves it at 18, and a page is full
 // once it reaches 42.
@@ -130,8 +151,10 @@ void print_statement_head(PrinterOut& out, const StatementHead& head, std::strin
 // One line for an order or a payment; a cleared record prints nothing.
 // True when a line was printed.
 bool print_statement_line(PrinterOut& out, const StatementEntry& entry);
-// The foot and the form feed that ends the statement.
-void print_statement_foot(PrinterOut& out, const StatementSums& sums);
+// The foot and the form feed that ends the statement; the reminder's lines
+// before the form feed when there is one.
+void print_statement_foot(PrinterOut& out, const StatementSums& sums,
+                          const StatementReminder* reminder = nullptr);
 // The page of run totals, ended by a form feed.
 void print_run_summary(PrinterOut& out, const RunTotals& totals, std::string_view today);
 
@@ -140,6 +163,10 @@ void print_run_summary(PrinterOut& out, const RunTotals& totals, std::string_vie
 // whole records of a damaged transaction file are listed and the foot
 // follows the last whole one. `each_statement` runs after every head.
 // Reads each file once. Returns the run totals (the summary is not printed).
+// On a destination that makes documents (PDF) every statement's pages are
+// marked with the shop's and the customer's names and it ends with its
+// reminder (the aging report's split of its balance, read in one more pass
+// over the transactions, and the pay-by day of the head's terms).
 RunTotals print_account_statements(PrinterOut& out, const RecordFile& accounts,
                                    const RecordFile& transactions, const StatementHead& head,
                                    std::string_view today,

@@ -4,9 +4,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "export/batch.h"
 #include "petalyx/petalyx.h"
 #include "petalyx/statement_layout.h"
 #include "platform/data_folder.h"
+#include "platform/settings.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
 #include "screen/textio.h"
@@ -54,6 +56,12 @@ void check_amounts(std::string_view record, std::string_view file, std::int64_t 
     check(std::isfinite(entry.quantity), T::quantity_field, "quantity");
 }
 
+// Where the job went, or "PRINTED" when the destination cannot say.
+std::string job_destination(const PrintJob& job) {
+    std::string where = job.destination();
+    return where.empty() ? "PRINTED" : where;
+}
+
 // CONFIG.DAT read in its file order; the tax rate is read as a text here
 // and not used. Failure when the file is missing or short.
 void read_shop_settings(Petalyx& ctx) {
@@ -86,8 +94,22 @@ RunTotals print_account_statements(PrinterOut& out, const RecordFile& accounts,
     RunTotals totals;
     if (records.billed.empty() || transactions.whole_count() <= 0) return totals;
 
+    // A statement to be mailed says what of its balance is how old, by the
+    // aging report's own rules, and by when to pay.
+    const bool mailed = out.makes_documents();
+    AgingReport aging;
+    std::unordered_map<std::string, const AgingLine*> aging_of;
+    if (mailed) {
+        aging = aging_report(accounts, transactions, today);
+        for (const AgingLine& line : aging.lines)
+            aging_of.emplace(line.last_name + line.first_name, &line);
+    }
+    const std::string pay_by =
+        head.payment_terms_days > 0 ? date_after(today, head.payment_terms_days) : "";
+
     for (const StatementRecords::Billed& account : records.billed) {
         out.begin_document(statement_document_name(account.record, today));
+        if (mailed) out.mark_pages(head.business_name, statement_customer(account.record));
         print_statement_head(out, head, today, account.record);
         if (each_statement) each_statement();
         int line_count = head_line_count;
@@ -102,7 +124,16 @@ RunTotals print_account_statements(PrinterOut& out, const RecordFile& accounts,
                 line_count = 0;
             }
         });
-        print_statement_foot(out, sums);
+        if (mailed) {
+            StatementReminder reminder{std::nullopt, pay_by};
+            const auto found =
+                aging_of.find(std::string(AccountRecord::last_name_field.of(account.record)) +
+                              std::string(AccountRecord::first_name_field.of(account.record)));
+            if (found != aging_of.end()) reminder.aging = std::to_array(found->second->buckets);
+            print_statement_foot(out, sums, &reminder);
+        } else {
+            print_statement_foot(out, sums);
+        }
         totals.add(sums);
     }
     return totals;
@@ -125,11 +156,14 @@ Next print_statements(Petalyx& ctx) {
     ctx.install_handler(printing_failed);
     const std::string today = ctx.platform.date_text();
     const StatementHead head{ctx.shop.business_name, ctx.shop.business_street,
-                             ctx.shop.business_city_state_zip, ctx.shop.business_phone};
+                             ctx.shop.business_city_state_zip, ctx.shop.business_phone,
+                             load_install_settings(ctx.platform.data_dir()).payment_terms_days};
     auto job = ctx.platform.open_print_job("PETALYX statements " + today);
     PrinterOut out(*job);
+    int statements = 0;
     RunTotals totals =
         print_account_statements(out, ctx.names.file, ctx.master.file, head, today, [&] {
+            ++statements;
             screen.print_at(2, 2, "Printing invoices now ..... ");
             ctx.platform.show_now();
         });
@@ -143,6 +177,9 @@ Next print_statements(Petalyx& ctx) {
         return report_file_failure(ctx, "CANNOT WRITE ", statement_date_file,
                                    failure_reason(failure));
     }
+    ctx.menu_notice = std::to_string(statements) +
+                      (statements == 1 ? " STATEMENT" : " STATEMENTS") + " AND THE RUN TOTALS " +
+                      job_destination(*job);
     return Next::to(enter_main_menu);
 }
 

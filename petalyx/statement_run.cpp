@@ -21,6 +21,8 @@
 #include "screen/textio.h"
 #include "store/failure_log.h"
 #include "store/files.h"
+#include "store/journal.h"
+#include "store/removed_accounts.h"
 
 namespace px {
 
@@ -126,16 +128,23 @@ Next sort_accounts(Petalyx& ctx) {
 
     // The sorted copy is written as it is made, and takes the account
     // file's name only once it is whole on disk, so the account file is
-    // whole at every moment.
+    // whole at every moment. The accounts it leaves out are added to
+    // DELETED.DAT in the same unit of work: the transactions of a deleted
+    // account stay known as hers.
+    Together reached = Together::none;
     try {
         FileReplacement sorted(ctx.file(accounts_file));
+        std::string removed;
         std::string block;
         block.reserve(write_block);
         bool written = false;
         for (std::int64_t number : order) {
             std::string_view record = std::string_view(records).substr(
                 static_cast<std::size_t>(number - 1) * AccountRecord::size, AccountRecord::size);
-            if (is_deleted_account(record)) continue;
+            if (is_deleted_account(record)) {
+                removed += removed_account_record(record, ctx.platform.date_text());
+                continue;
+            }
             block.append(record);
             if (block.size() + AccountRecord::size > write_block) {
                 sorted.write(block);
@@ -144,9 +153,20 @@ Next sort_accounts(Petalyx& ctx) {
             }
         }
         if (!block.empty() || !written) sorted.write(block);
-        sorted.commit();
+        std::optional<FileReplacement> history;
+        if (!removed.empty()) {
+            history.emplace(ctx.file(deleted_accounts_file));
+            history->write(removed_accounts_so_far(ctx.platform.data_dir()) + removed);
+        }
+        std::vector<FileReplacement*> files{&sorted};
+        if (history) files.push_back(&*history);
+        replace_files_together(ctx.platform.data_dir(), files, reached);
     } catch (const Failure& failure) {
-        return report_file_failure(ctx, "CANNOT WRITE ", accounts_file, failure_reason(failure));
+        const auto* file = dynamic_cast<const FileFailure*>(&failure);
+        // Both new files go in place at the next start: the screen says so.
+        if (reached == Together::at_next_start && file) throw TransactionPending(*file);
+        const std::string failed = file && !file->file().empty() ? file->file() : accounts_file;
+        return report_file_failure(ctx, "CANNOT WRITE ", failed, failure_reason(failure));
     }
 
     // The printing works from the data files alone.

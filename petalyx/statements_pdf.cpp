@@ -105,8 +105,10 @@ int run_statements_pdf(const std::filesystem::path& folder_arg,
                           (config.state == FileRead::State::missing ? "No such file or directory"
                                                                     : config.reason));
         const ShopSettings shop = parse_settings(config.bytes);
+        InstallSettings settings = load_install_settings(data_dir);
         const StatementHead head{shop.business_name, shop.business_street,
-                                 shop.business_city_state_zip, shop.business_phone};
+                                 shop.business_city_state_zip, shop.business_phone,
+                                 settings.payment_terms_days};
         const RecordFile accounts =
             RecordFile::open_existing(find_data_file(data_dir, accounts_file), AccountRecord::size);
         const RecordFile transactions = RecordFile::open_existing(
@@ -116,7 +118,6 @@ int run_statements_pdf(const std::filesystem::path& folder_arg,
         if (!transactions.is_open()) ordered.clear();
 
         const std::string today = local_clock_text("%m-%d-%Y");
-        InstallSettings settings = load_install_settings(data_dir);
         settings.printer = "pdf:" + folder.string();
         auto job = open_printer_destination(settings, data_dir, {}, "PETALYX statements " + today);
         PrinterOut out(*job);

@@ -19,6 +19,8 @@
 #include "store/folder_lock.h"
 #include "store/journal.h"
 #include "store/records.h"
+#include "text/masks.h"
+#include "text/money.h"
 #include "text/text_case.h"
 
 namespace px {
@@ -94,25 +96,78 @@ std::string mark_deleted(std::string_view record) {
     return marked;
 }
 
-// Marks account n deleted as it is now, under the folder's write lock and
-// through the journal (a refused write is taken back whole). An account
-// renamed or marked at another terminal since the scan is left alone.
-// True when it was marked.
-bool mark_account_deleted(Petalyx& ctx, std::int64_t n, std::string_view last,
-                          std::string_view first) {
-    FolderWriteLock write_lock(ctx.platform.data_dir());
-    const std::string now = ctx.names.file.read(static_cast<double>(n));
-    if (!names_match(A::last_name_field.of(now), A::first_name_field.of(now), last, first))
-        return false;
-    write_records_together(ctx.platform.data_dir(),
-                           {{&ctx.names.file, static_cast<double>(n), mark_deleted(now)}});
-    return true;
-}
-
 // A text on one row of the screen.
 std::string within_row(std::string text) {
     if (text.size() > 78) text.resize(78);
     return text;
+}
+
+// An account the typed names matched, as the list showed it: its stored
+// balance field, and what the list said of that balance.
+struct MatchedAccount {
+    std::int64_t record;
+    std::string balance_field;
+    std::string owed;  // "BALANCE DUE 15.94", "CREDIT 22.94", "" when none
+};
+
+std::string shown_money(Money amount) {
+    const std::string text = format_mask("######.##", amount);
+    return text.substr(std::min(text.find_first_not_of(' '), text.size()));
+}
+
+// What a deletion leaves unpaid: the stored balance, as the list shows it.
+// A balance too large to read is named by its text.
+std::string owed_text(std::string_view balance_field) {
+    try {
+        const Money balance = read_money(balance_field, Precision::single);
+        if (balance.is_zero()) return {};
+        if (balance > Money{}) return "BALANCE DUE " + shown_money(balance);
+        return "CREDIT " + shown_money(-balance);
+    } catch (const Failure&) {
+        const auto from = balance_field.find_first_not_of(' ');
+        const auto to = balance_field.find_last_not_of(' ');
+        return "BALANCE " + std::string(from == std::string_view::npos
+                                            ? ""
+                                            : balance_field.substr(from, to - from + 1));
+    }
+}
+
+enum class Marked { marked, gone, balance_changed };
+
+// Marks account n deleted as it is now, under the folder's write lock and
+// through the journal (a refused write is taken back whole). An account
+// renamed or marked at another terminal since the scan is left alone, and
+// so is one whose balance changed there: the question named the balance.
+Marked mark_account_deleted(Petalyx& ctx, const MatchedAccount& account, std::string_view last,
+                            std::string_view first) {
+    FolderWriteLock write_lock(ctx.platform.data_dir());
+    const auto n = static_cast<double>(account.record);
+    const std::string now = ctx.names.file.read(n);
+    if (!names_match(A::last_name_field.of(now), A::first_name_field.of(now), last, first))
+        return Marked::gone;
+    if (A::balance_field.of(now) != account.balance_field) return Marked::balance_changed;
+    write_records_together(ctx.platform.data_dir(), {{&ctx.names.file, n, mark_deleted(now)}});
+    return Marked::marked;
+}
+
+// The second question for an account that leaves a balance: its names and
+// the amount. True for "Y".
+bool delete_with_balance(Petalyx& ctx, const MatchedAccount& account) {
+    Console& screen = ctx.screen;
+    const std::string record = ctx.names.file.read(static_cast<double>(account.record));
+    auto trimmed = [](std::string_view field) {
+        return std::string(field.substr(0, field.find_last_not_of(' ') + 1));
+    };
+    const std::string who =
+        trimmed(A::last_name_field.of(record)) + " " + trimmed(A::first_name_field.of(record));
+    screen.colour(ink::normal, 0);
+    screen.cls();
+    screen.print_at(10, 2, within_row(who));
+    screen.colour(ink::warning, 0);
+    screen.print_at(12, 2, within_row("HAS A " + account.owed));
+    screen.colour(ink::normal, 0);
+    screen.print_at(14, 2, within_row("DELETE IT WITH ITS " + account.owed + " (Y/N) ? "));
+    return wait_yes_no(ctx.platform) == "Y";
 }
 
 std::string accounts_text(std::size_t count) {
@@ -222,11 +277,15 @@ Next delete_account(Petalyx& ctx) {
         failed = "CANNOT READ ";
         // Every account the typed names match, shown before anything
         // changes, then one question for them all.
-        std::vector<std::int64_t> matched;
+        std::vector<MatchedAccount> matched;
+        std::size_t owing = 0;
         ctx.names.file.scan([&](std::int64_t n, std::string_view record) {
-            if (names_match(A::last_name_field.of(record), A::first_name_field.of(record), last,
-                            first))
-                matched.push_back(n);
+            if (!names_match(A::last_name_field.of(record), A::first_name_field.of(record), last,
+                             first))
+                return;
+            const std::string_view balance = A::balance_field.of(record);
+            matched.push_back({n, std::string(balance), owed_text(balance)});
+            owing += !matched.back().owed.empty();
         });
         const std::string typed = "  " + last + " / " + first;
         if (matched.empty()) {
@@ -241,26 +300,51 @@ Next delete_account(Petalyx& ctx) {
         show_matched_accounts(platform, within_row("ACCOUNTS WHOSE NAMES BEGIN WITH" + typed),
                               matched.size(), [&](std::size_t i) {
                                   const std::string record =
-                                      ctx.names.file.read(static_cast<double>(matched[i]));
+                                      ctx.names.file.read(static_cast<double>(matched[i].record));
                                   return ListedAccount{std::string(A::last_name_field.of(record)),
                                                        std::string(A::first_name_field.of(record)),
-                                                       std::string(A::balance_field.of(record))};
+                                                       matched[i].balance_field, matched[i].owed};
                               });
         screen.colour(ink::normal, 0);
         screen.print_at(listed_free_row, 2, accounts_text(matched.size()) + " WILL BE DELETED");
+        if (owing > 0)
+            screen.print_at(listed_free_row + 1, 2,
+                            "AN ACCOUNT WITH A BALANCE IS ASKED FOR AGAIN, ON ITS OWN");
         screen.print_at(listed_free_row + 2, 2, "DELETE THEM (Y/N) ? ");
         if (wait_yes_no(platform) != "Y") {
             close_file(ctx.names);
             screen.cls();
             return Next::to(enter_main_menu);
         }
-        failed = "CANNOT WRITE ";
-        std::size_t changed = 0;
-        for (std::int64_t n : matched) changed += mark_account_deleted(ctx, n, last, first);
+        // A balance is written off only when it was named and confirmed.
+        std::size_t changed = 0, kept = 0, moved = 0;
+        for (const MatchedAccount& account : matched) {
+            failed = "CANNOT READ ";
+            if (!account.owed.empty() && !delete_with_balance(ctx, account)) {
+                ++kept;
+                continue;
+            }
+            failed = "CANNOT WRITE ";
+            switch (mark_account_deleted(ctx, account, last, first)) {
+                case Marked::marked:
+                    ++changed;
+                    break;
+                case Marked::balance_changed:
+                    ++moved;
+                    break;
+                case Marked::gone:
+                    break;
+            }
+        }
         close_file(ctx.names);
+        screen.colour(ink::normal, 0);
         screen.cls();
         // An account renamed or marked at another terminal meanwhile is not counted.
         screen.print_at(10, 2, accounts_text(changed) + " DELETED");
+        if (kept > 0) screen.print_at(12, 2, accounts_text(kept) + " WITH A BALANCE KEPT");
+        if (moved > 0)
+            screen.print_at(
+                13, 2, accounts_text(moved) + " KEPT: THE BALANCE CHANGED AT ANOTHER TERMINAL");
         platform.wait_key();
         return Next::to(enter_main_menu);
     } catch (const Failure& failure) {

@@ -134,6 +134,9 @@ Next print_sheet(Tallix& ctx) {
     job->finish();
     ctx.install_handler(stopped_by_failure);
 
+    // Where the sheet went, when the destination can say.
+    if (const std::string where = job->destination(); !where.empty())
+        screen.print_at(20, 4, ("THE MONTH SHEET " + where).substr(0, 76));
     screen.print_at(22, 4, "PRESS ANY KEY TO CONTINUE >>");
     screen.show_cursor(true);
     ctx.platform.wait_key();

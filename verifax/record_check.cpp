@@ -16,11 +16,6 @@
 
 namespace px {
 
-bool passes_record_test(std::string_view record) {
-    // The byte, not a signed char: first names in the PC's upper half pass.
-    return !record.empty() && static_cast<unsigned char>(record.front()) >= 'A';
-}
-
 void RecordDisplay::passed(std::int64_t number, std::string_view record) {
     const std::string_view names = record.substr(0, names_.size());
     std::copy(names.begin(), names.end(), names_.begin());
@@ -32,6 +27,13 @@ void RecordDisplay::failed(std::int64_t number, unsigned char code) {
     ScreenOut out(screen_);
     out.text("error ").number(static_cast<float>(code)).end_line();
     // Record numbers as whole numbers: a long file's numbers stay exact.
+    out.text("restoring integrity at record ").number(static_cast<double>(number)).end_line();
+}
+
+void RecordDisplay::cut_off(std::int64_t number, std::size_t bytes) {
+    draw();
+    ScreenOut out(screen_);
+    out.text("partial record of ").number(static_cast<double>(bytes)).text("bytes").end_line();
     out.text("restoring integrity at record ").number(static_cast<double>(number)).end_line();
 }
 
@@ -60,6 +62,10 @@ CheckedRecords check_records(std::string_view master, Console& screen) {
     for (std::size_t i = 1; i <= count; ++i) {
         const std::string_view record = master.substr((i - 1) * size, size);
         const auto number = static_cast<std::int64_t>(i);
+        if (is_dropped_record_place(record)) {
+            result.repaired.append(record);
+            continue;
+        }
         if (!passes_record_test(record)) {
             display.failed(number, static_cast<unsigned char>(record.front()));
             ++result.failed;
@@ -69,6 +75,10 @@ CheckedRecords check_records(std::string_view master, Console& screen) {
         display.passed(number, record);
         result.repaired.append(record);
         last_kept_end = result.repaired.size();
+    }
+    if (const std::size_t partial = master.size() % size) {
+        display.cut_off(static_cast<std::int64_t>(count) + 1, partial);
+        ++result.failed;
     }
     display.draw();
     // Failed records after the last good one leave no slot behind.

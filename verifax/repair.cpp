@@ -42,13 +42,17 @@ public:
     DroppedLog(const DroppedLog&) = delete;
     DroppedLog& operator=(const DroppedLog&) = delete;
 
-    void dropped(std::int64_t number, unsigned char code) {
-        lines_ +=
-            failure_log_line(date_, time_, logging_program(),
-                             std::string(transactions_file) + " record " + std::to_string(number) +
-                                 " fails the record test (first character code " +
-                                 std::to_string(code) + "): left out of the repair");
-        if (lines_.size() >= (1 << 16)) flush();
+    // What the record held goes with it, so the shop can enter it again.
+    void dropped(std::int64_t number, std::string_view record) {
+        const auto code = static_cast<unsigned char>(record.front());
+        add(std::string(transactions_file) + " record " + std::to_string(number) +
+            " fails the record test (first character code " + std::to_string(code) +
+            "): left out of the repair: " + dropped_record_text(record));
+    }
+    void cut_off(std::int64_t number, std::string_view tail) {
+        add(std::string(transactions_file) + " ends in " + std::to_string(tail.size()) +
+            " bytes that are not a whole record (record " + std::to_string(number) +
+            "): left out of the repair: " + dropped_record_text(tail));
     }
     void flush() {
         if (lines_.empty()) return;
@@ -57,14 +61,25 @@ public:
     }
 
 private:
+    void add(const std::string& what) {
+        lines_ += failure_log_line(date_, time_, logging_program(), what);
+        if (lines_.size() >= (1 << 16)) flush();
+    }
+
     Platform& platform_;
     std::string date_, time_, lines_;
 };
 
-std::int64_t whole_records(int fd, const std::filesystem::path& path) {
+// The whole records of the file and the bytes of a partial one after them.
+struct MasterSize {
+    std::int64_t whole = 0;
+    std::size_t partial = 0;
+};
+MasterSize size_of(int fd, const std::filesystem::path& path) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) throw FileFailure("Cannot read", path.filename().string(), errno);
-    return st.st_size / static_cast<off_t>(T::size);
+    return {st.st_size / static_cast<off_t>(T::size),
+            static_cast<std::size_t>(st.st_size % static_cast<off_t>(T::size))};
 }
 
 // CORRECT.DAT as it goes: the records of a block up to its last passing one
@@ -111,7 +126,8 @@ std::int64_t repair_records(Verifax& ctx, const std::filesystem::path& master,
                             const std::filesystem::path& correct) {
     constexpr std::size_t size = T::size;
     const UniqueFd in = open_to_read(master);
-    const std::int64_t whole = whole_records(in.get(), master);
+    const MasterSize sizes = size_of(in.get(), master);
+    const std::int64_t whole = sizes.whole;
     FileReplacement replacement(correct);
     RepairedFile out(replacement);
     RecordDisplay display(ctx.screen);
@@ -140,9 +156,10 @@ std::int64_t repair_records(Verifax& ctx, const std::filesystem::path& master,
                 kept_bytes = (i + 1) * size;
                 continue;
             }
-            const auto code = static_cast<unsigned char>(record[0]);
-            display.failed(n, code);
-            log.dropped(n, code);
+            // The place an earlier repair left stays as it is.
+            if (is_dropped_record_place(bytes)) continue;
+            display.failed(n, static_cast<unsigned char>(record[0]));
+            log.dropped(n, bytes);
             ++failed;
             std::memset(record, 0, size);
         }
@@ -152,6 +169,22 @@ std::int64_t repair_records(Verifax& ctx, const std::filesystem::path& master,
             display.draw();
             ctx.platform.show_now();
             shown = now;
+        }
+    }
+    // A partial record at the end is left behind, and said so with what it
+    // held: it counts as a record corrected.
+    if (sizes.partial > 0) {
+        std::string tail(sizes.partial, '\0');
+        std::size_t got = 0;
+        if (int err = fileop::pread_all(in.get(), tail.data(), tail.size(),
+                                        static_cast<off_t>(whole) * static_cast<off_t>(size),
+                                        master, got))
+            throw FileFailure("Cannot read", transactions_file, err);
+        tail.resize(got);
+        if (!tail.empty()) {
+            display.cut_off(whole + 1, tail.size());
+            log.cut_off(whole + 1, tail);
+            ++failed;
         }
     }
     display.draw();

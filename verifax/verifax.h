@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "platform/steps.h"
 #include "screen/console.h"
+#include "store/record_check.h"
 
 namespace px {
 
@@ -75,10 +76,6 @@ RecordPlace place_of_record(std::string_view record, std::string_view following)
 // when a read is refused.
 std::optional<Misalignment> find_misalignment(int fd, const std::filesystem::path& path);
 
-// A record passes when the first byte of its first name is "A" (65) or
-// above; every byte from 65 to 255 passes.
-bool passes_record_test(std::string_view record);
-
 // The screen of the record test as the records go by: a failed record is
 // drawn at once at the cursor; a passing one is drawn (names and number on
 // row 2, "this is data written...." on row 19) when the next failure comes
@@ -89,6 +86,8 @@ public:
     explicit RecordDisplay(Console& screen) : screen_(screen) {}
     void passed(std::int64_t number, std::string_view record);
     void failed(std::int64_t number, unsigned char code);
+    // The partial record at the end of the file: its bytes, below the rest.
+    void cut_off(std::int64_t number, std::size_t bytes);
     // Draws the passing record remembered, if any.
     void draw();
 
@@ -102,13 +101,15 @@ private:
 struct CheckedRecords {
     // CORRECT.DAT: each passing record at its own record number, the slot of
     // a failed one as zero bytes, ending with the last record that passed.
+    // A slot an earlier repair left (zero bytes only) stays a slot, not
+    // counted again.
     std::string repaired;
     std::int64_t failed = 0;
 };
 // Tests every whole record of `master` in order and reports on the screen
 // (RecordDisplay): a failed record with its first byte's code and its
 // record number at the cursor, a passing one with its names and number on
-// row 2.
+// row 2. A partial record after the whole ones is a failed one too.
 CheckedRecords check_records(std::string_view master, Console& screen);
 
 }  // namespace px

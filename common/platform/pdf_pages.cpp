@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "store/files.h"
 #include "text/cp437.h"
@@ -63,7 +66,102 @@ bool printer_text_has_ink(std::string_view cp437) {
     return cp437.find_first_not_of(std::string_view("\r\n\f \0", 5)) != std::string_view::npos;
 }
 
-std::string pdf_of_printer_text(std::string_view text, Paper paper, std::string_view title) {
+namespace {
+
+// The text rows of each page, by their line on it; a page without text is
+// no page.
+struct PageRow {
+    int line;
+    std::string text;  // CP437
+};
+using Page = std::vector<PageRow>;
+
+std::vector<Page> pages_of(std::string_view text, int lines_per_page) {
+    std::vector<Page> pages;
+    Page page;
+    int line = 0;
+    std::string row;
+    auto end_row = [&] {
+        if (row.find_first_not_of(' ') != std::string::npos) page.push_back({line, row});
+        row.clear();
+    };
+    auto end_page = [&] {
+        if (!page.empty()) pages.push_back(std::move(page));
+        page.clear();
+        line = 0;
+    };
+    for (char c : text) {
+        if (c == '\r') continue;
+        if (c == '\n') {
+            end_row();
+            // Paper that runs past the sheet goes on to the next one.
+            if (++line >= lines_per_page) end_page();
+        } else if (c == '\f') {
+            end_row();
+            end_page();
+        } else if (c != '\0') {
+            row += c;
+        }
+    }
+    end_row();
+    // Only a page with text is a page: no blank page after the last form feed.
+    end_page();
+    return pages;
+}
+
+struct PngSource {
+    std::string_view bytes;
+    std::size_t at = 0;
+};
+
+cairo_status_t read_png_bytes(void* closure, unsigned char* data, unsigned int length) {
+    auto* source = static_cast<PngSource*>(closure);
+    if (source->bytes.size() - source->at < length) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, source->bytes.data() + source->at, length);
+    source->at += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// The image of PNG bytes; the caller destroys it. Its status says whether
+// it could be read.
+cairo_surface_t* png_image(std::string_view png) {
+    PngSource source{png};
+    return cairo_image_surface_create_from_png_stream(read_png_bytes, &source);
+}
+
+// The logo in the box, as large as fits with its proportions.
+void draw_logo(cairo_t* cr, std::string_view png, double x, double y, double width, double height) {
+    cairo_surface_t* image = png_image(png);
+    const int w = cairo_image_surface_get_width(image);
+    const int h = cairo_image_surface_get_height(image);
+    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS && w > 0 && h > 0) {
+        const double scale = std::min(width / w, height / h);
+        cairo_save(cr);
+        cairo_translate(cr, x, y);
+        cairo_scale(cr, scale, scale);
+        cairo_set_source_surface(cr, image, 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+    cairo_surface_destroy(image);
+}
+
+}  // namespace
+
+std::string read_logo(const std::filesystem::path& file) {
+    const std::string shown = "Device unavailable: logo " + file.string() + ": ";
+    const FileRead read = read_file(file);
+    if (read.state == FileRead::State::missing) throw Failure(shown + reason_of(ENOENT));
+    if (!read.ok()) throw Failure(shown + read.reason);
+    cairo_surface_t* image = png_image(read.bytes);
+    const cairo_status_t status = cairo_surface_status(image);
+    cairo_surface_destroy(image);
+    if (status != CAIRO_STATUS_SUCCESS) throw Failure(shown + "not a PNG image");
+    return read.bytes;
+}
+
+std::string pdf_of_printer_text(std::string_view text, Paper paper, std::string_view title,
+                                const PageMarks* marks) {
     const Sheet sheet = sheet_of(paper);
     std::string pdf;
     cairo_surface_t* surface =
@@ -80,44 +178,42 @@ std::string pdf_of_printer_text(std::string_view text, Paper paper, std::string_
     cairo_text_extents_t m{};
     cairo_text_extents(cr, "M", &m);
     const double advance = m.x_advance > 0 ? m.x_advance : 6;
-    cairo_set_font_size(cr, 10 * (sheet.width - 2 * margin) / (columns * advance));
+    const double text_size = 10 * (sheet.width - 2 * margin) / (columns * advance);
+    const double column_width = advance * text_size / 10;
+    cairo_set_font_size(cr, text_size);
     cairo_font_extents_t font{};
     cairo_font_extents(cr, &font);
     cairo_set_source_rgb(cr, 0, 0, 0);
     const int lines_per_page = static_cast<int>((sheet.height - 2 * margin) / line_height);
 
-    int line = 0;
-    bool inked = false;  // the page has text: a form feed after it ends it
-    std::string row;
-    auto draw_row = [&] {
-        if (row.find_first_not_of(' ') != std::string::npos) {
-            cairo_move_to(cr, margin, margin + line * line_height + font.ascent);
-            cairo_show_text(cr, cp437_to_utf8(row).c_str());
-            inked = true;
-        }
-        row.clear();
+    const std::vector<Page> pages = pages_of(text, lines_per_page);
+    // The marks stand in the top margin, smaller than the text, on the
+    // baseline a third of the margin above the first row.
+    const double mark_size = text_size * 0.8;
+    const double mark_baseline = margin * 2 / 3;
+    auto show_mark = [&](const std::string& utf8, double x, double align) {
+        cairo_text_extents_t e{};
+        cairo_text_extents(cr, utf8.c_str(), &e);
+        cairo_move_to(cr, x - align * e.x_advance, mark_baseline);
+        cairo_show_text(cr, utf8.c_str());
     };
-    auto end_page = [&] {
-        if (inked) cairo_show_page(cr);
-        inked = false;
-        line = 0;
-    };
-    for (char c : text) {
-        if (c == '\r') continue;
-        if (c == '\n') {
-            draw_row();
-            // Paper that runs past the sheet goes on to the next one.
-            if (++line >= lines_per_page) end_page();
-        } else if (c == '\f') {
-            draw_row();
-            end_page();
-        } else if (c != '\0') {
-            row += c;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        if (marks) {
+            if (p == 0 && !marks->logo_png.empty())
+                draw_logo(cr, marks->logo_png, margin, margin, 20 * column_width, 9 * line_height);
+            cairo_set_font_size(cr, mark_size);
+            show_mark(cp437_to_utf8(marks->left), margin, 0);
+            show_mark(cp437_to_utf8(marks->centre), sheet.width / 2, 0.5);
+            show_mark("PAGE " + std::to_string(p + 1) + " OF " + std::to_string(pages.size()),
+                      sheet.width - margin, 1);
+            cairo_set_font_size(cr, text_size);
         }
+        for (const PageRow& row : pages[p]) {
+            cairo_move_to(cr, margin, margin + row.line * line_height + font.ascent);
+            cairo_show_text(cr, cp437_to_utf8(row.text).c_str());
+        }
+        cairo_show_page(cr);
     }
-    draw_row();
-    // Only a page with text is a page: no blank page after the last form feed.
-    if (inked) cairo_show_page(cr);
     const cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
     cairo_surface_finish(surface);

@@ -10,6 +10,9 @@
 //   pdf_of_printer_text("TOTAL\r\n\f\x99LLER\r\n\f", Paper::letter, "RUN")
 //       // two Letter pages, "TOTAL" and "ÖLLER"
 //   pdf_file_stem("O'Neil, Mary Ann")   // "O_Neil_Mary_Ann"
+//   PageMarks marks{"ROSEWOOD FLOWERS", "JOHN SMITH", read_logo("LOGO.PNG")};
+//   pdf_of_printer_text(statement, Paper::letter, "SMITH_JOHN", &marks)
+//       // every page headed "ROSEWOOD FLOWERS  JOHN SMITH  PAGE 1 OF 3"
 #pragma once
 
 #include <sys/types.h>
@@ -23,12 +26,28 @@
 
 namespace px {
 
+// What a document to be mailed (a statement) shows beyond its printer
+// text: in the top margin of every page `left` (the shop), `centre` (the
+// customer), both CP437, and "PAGE n OF m" at the right; on its first page
+// the logo, a PNG, in the top left corner beside the centred head (rows 1
+// to 9, 20 columns wide, its proportions kept). No logo when empty.
+struct PageMarks {
+    std::string left, centre;
+    std::string logo_png;
+};
+
 // The PDF of one document's printer text (CP437, CR LF, form feeds), with
-// `title` (UTF-8; control characters shown as blanks) as its title. Text
-// with no character but blanks gives a PDF of no page: the callers write
-// no file for it (printer_text_has_ink). Failure "Device fault: PDF not
-// made: ..." when cairo cannot make it.
-std::string pdf_of_printer_text(std::string_view cp437, Paper paper, std::string_view title);
+// `title` (UTF-8; control characters shown as blanks) as its title, and
+// the marks when given. Text with no character but blanks gives a PDF of
+// no page: the callers write no file for it (printer_text_has_ink).
+// Failure "Device fault: PDF not made: ..." when cairo cannot make it.
+std::string pdf_of_printer_text(std::string_view cp437, Paper paper, std::string_view title,
+                                const PageMarks* marks = nullptr);
+
+// A logo's bytes read from its file: Failure "Device unavailable: logo
+// FILE: ..." with the reason when it cannot be read or is not a PNG that
+// cairo can draw (a FIFO or a device is no file).
+std::string read_logo(const std::filesystem::path& file);
 
 // True when the text has something to print (not only blanks, line ends
 // and form feeds).

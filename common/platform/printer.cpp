@@ -104,7 +104,9 @@ namespace {
 
 class FileJob : public CollectingJob {
 public:
-    explicit FileJob(const std::filesystem::path& path) : name_(path.string()) {
+    // `shown`: the file as the setting names it.
+    FileJob(const std::filesystem::path& path, std::string_view shown)
+        : name_(path.string()), shown_(shown) {
         fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
         if (fd_ < 0) throw Failure("Device unavailable: printer file " + name_ + ": " + reason());
     }
@@ -112,6 +114,7 @@ public:
         hand_over_rest();
         if (fd_ >= 0) ::close(fd_);
     }
+    std::string destination() const override { return "WRITTEN TO " + shown_; }
 
 protected:
     void deliver(std::string_view bytes) override { write_all(fd_, bytes, "file " + name_); }
@@ -124,6 +127,7 @@ protected:
 
 private:
     std::string name_;
+    std::string shown_;
     int fd_ = -1;
 };
 
@@ -193,6 +197,7 @@ public:
         // with a bound.
         ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
     }
+    std::string destination() const override { return "SENT TO THE COMMAND " + program_; }
     ~CommandJob() override {
         quiet_ = true;
         hand_over_rest();
@@ -385,9 +390,18 @@ std::unique_ptr<PrintJob> open_printer_destination(const InstallSettings& settin
             throw Failure(std::string("Device unavailable: printer setting names no ") + what);
         return path.is_absolute() ? path : data_dir / path;
     };
-    if (s.starts_with(file_form)) return std::make_unique<FileJob>(place(file_form, "file"));
-    if (s.starts_with(pdf_form))
-        return open_pdf_job(place(pdf_form, "folder"), settings.paper, title);
+    if (s.starts_with(file_form))
+        return std::make_unique<FileJob>(place(file_form, "file"), s.substr(file_form.size()));
+    if (s.starts_with(pdf_form)) {
+        const std::string_view folder = s.substr(pdf_form.size());
+        PdfLook look{settings.paper, {}, std::string(folder)};
+        if (!look.shown_folder.ends_with('/')) look.shown_folder += '/';
+        if (!settings.logo.empty()) {
+            const std::filesystem::path logo(settings.logo);
+            look.logo = logo.is_absolute() ? logo : data_dir / logo;
+        }
+        return open_pdf_job(place(pdf_form, "folder"), look, title);
+    }
     if (s.starts_with(cups_form)) {
         std::string queue(s.substr(cups_form.size()));
         if (queue.empty()) throw Failure("Device unavailable: printer setting names no queue");

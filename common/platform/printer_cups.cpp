@@ -96,6 +96,10 @@ public:
         if (http_) httpClose(http_);
     }
 
+    std::string destination() const override {
+        return "SENT TO QUEUE " + queue_ + ", JOB " + std::to_string(job_id_);
+    }
+
 protected:
     void deliver(std::string_view bytes) override {
         since_ = Clock::now();

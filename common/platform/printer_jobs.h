@@ -50,8 +50,18 @@ std::string seconds_text(std::chrono::milliseconds limit);
 std::unique_ptr<PrintJob> open_cups_job(const std::string& queue, std::string_view title,
                                         const SpoolerWait& wait);
 
+// How the files of a PDF folder look: the sheet, the logo file drawn on
+// the first page of a statement (none when empty), and the folder as the
+// setting names it, for the clerk ("PDF/").
+struct PdfLook {
+    Paper paper = Paper::letter;
+    std::filesystem::path logo;
+    std::string shown_folder;
+};
+
 // Every document of the job as a PDF file of its own in the folder.
-std::unique_ptr<PrintJob> open_pdf_job(const std::filesystem::path& folder, Paper paper,
+// Failure when the folder cannot be made or the logo cannot be read.
+std::unique_ptr<PrintJob> open_pdf_job(const std::filesystem::path& folder, const PdfLook& look,
                                        std::string_view title);
 
 }  // namespace px

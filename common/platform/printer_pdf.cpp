@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "platform/pdf_pages.h"
@@ -20,8 +21,13 @@ namespace {
 
 class PdfJob : public PrintJob {
 public:
-    PdfJob(std::filesystem::path folder, Paper paper, std::string_view title)
-        : folder_(std::move(folder)), paper_(paper), title_(title) {
+    PdfJob(std::filesystem::path folder, const PdfLook& look, std::string_view title)
+        : folder_(std::move(folder)),
+          paper_(look.paper),
+          shown_folder_(look.shown_folder),
+          title_(title) {
+        // A logo that cannot be drawn is found before anything is printed.
+        if (!look.logo.empty()) logo_ = read_logo(look.logo);
         // One folder level is made for the shop; a missing parent is a mistake.
         if (::mkdir(folder_.c_str(), 0755) != 0 && errno != EEXIST)
             throw Failure("Device unavailable: PDF folder " + folder_.string() + ": " +
@@ -50,11 +56,20 @@ public:
         finished_ = true;
         save_document();
     }
+    bool makes_documents() const override { return true; }
+    void mark_pages(std::string_view left, std::string_view centre) override {
+        marks_ = PageMarks{std::string(left), std::string(centre), logo_};
+    }
+    std::string destination() const override {
+        return "WRITTEN AS " + std::to_string(saved_) + (saved_ == 1 ? " PDF FILE" : " PDF FILES") +
+               " IN " + shown_folder_;
+    }
 
 private:
     void save_document() {
         if (printer_text_has_ink(text_)) {
-            const std::string pdf = pdf_of_printer_text(text_, paper_, cp437_to_utf8(name_));
+            const std::string pdf = pdf_of_printer_text(text_, paper_, cp437_to_utf8(name_),
+                                                        marks_ ? &*marks_ : nullptr);
             // "NAME.pdf", or "NAME_2.pdf" and on when that is there already
             // (from an earlier run, or a second account of the same names).
             try {
@@ -62,12 +77,18 @@ private:
             } catch (const Failure& failure) {
                 throw Failure(std::string("Device fault: ") + failure.what());
             }
+            ++saved_;
         }
         text_.clear();
+        marks_.reset();
     }
 
     std::filesystem::path folder_;
     Paper paper_;
+    std::string shown_folder_;
+    std::string logo_;  // PNG bytes, or none
+    std::optional<PageMarks> marks_;
+    int saved_ = 0;  // files written
     std::string title_;
     std::string name_;
     std::string text_;
@@ -76,9 +97,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PrintJob> open_pdf_job(const std::filesystem::path& folder, Paper paper,
+std::unique_ptr<PrintJob> open_pdf_job(const std::filesystem::path& folder, const PdfLook& look,
                                        std::string_view title) {
-    return std::make_unique<PdfJob>(folder, paper, title);
+    return std::make_unique<PdfJob>(folder, look, title);
 }
 
 }  // namespace px

@@ -19,6 +19,14 @@ int whole_seconds(const std::string& text, int delivered) {
     return value >= 1 && value <= 3600 ? value : delivered;
 }
 
+// A whole number from `least` to `most`, or the delivered value.
+int whole_number(const std::string& text, int least, int most, int delivered) {
+    int value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size()) return delivered;
+    return value >= least && value <= most ? value : delivered;
+}
+
 // An octal mask 0 to 0777 ("0002", "022"), or -1 for none.
 int octal_mask(const std::string& text) {
     int value = 0;
@@ -84,6 +92,8 @@ InstallSettings parse_install_settings(std::string_view text) {
     s.umask = octal_mask(get("umask", ""));
     s.drive_a = get("drive_a", s.drive_a);
     s.drive_b = get("drive_b", s.drive_b);
+    s.payment_terms_days = whole_number(get("payment_terms", ""), 1, 999, 0);
+    s.logo = get("logo", s.logo);
     return s;
 }
 

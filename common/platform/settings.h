@@ -39,6 +39,12 @@ struct InstallSettings {
     int umask = -1;
     std::string drive_a = "A";
     std::string drive_b = "B";
+    // The days a customer has to pay (1 to 999): a PDF statement says
+    // "PLEASE PAY BY" that day below its balance; 0, delivered: no such line.
+    int payment_terms_days = 0;
+    // A PNG file (relative to the data folder) drawn at the top of the first
+    // page of every PDF statement; none when empty.
+    std::string logo;
     // Why a "command:" printer may not run, when PETALYX.INI can be written
     // by others than its owner; empty when it may.
     std::string printer_command_refused;

@@ -634,6 +634,11 @@ public:
         }
     }
     void begin_document(std::string_view name) override { job_->begin_document(name); }
+    bool makes_documents() const override { return job_->makes_documents(); }
+    void mark_pages(std::string_view left, std::string_view centre) override {
+        job_->mark_pages(left, centre);
+    }
+    std::string destination() const override { return job_->destination(); }
     void finish() override {
         try {
             job_->finish();

@@ -27,6 +27,10 @@ public:
         for (;;) {
             const std::string k = platform_.wait_key();
             if (k == key::enter) break;
+            if (k == key::escape && escape_leaves_) {
+                left_ = true;
+                break;
+            }
             handle(k);
             show();
         }
@@ -115,6 +119,11 @@ private:
     std::size_t cursor_ = 0;
     std::size_t drawn_ = 0;
     bool insert_ = true;
+
+public:
+    // Esc leaves the question instead of clearing the line.
+    bool escape_leaves_ = false;
+    bool left_ = false;
 };
 
 bool is_blank(char c) {
@@ -157,6 +166,15 @@ bool split_items(std::string_view line, std::vector<std::string>& items) {
 std::string line_input(ScreenIo& platform, std::string_view prompt) {
     platform.screen().put(prompt);
     return LineEditor(platform).run();
+}
+
+std::optional<std::string> line_input_or_leave(ScreenIo& platform, std::string_view prompt) {
+    platform.screen().put(prompt);
+    LineEditor editor(platform);
+    editor.escape_leaves_ = true;
+    std::string line = editor.run();
+    if (editor.left_) return std::nullopt;
+    return line;
 }
 
 std::string secret_line_input(ScreenIo& platform, std::string_view prompt) {

@@ -2,6 +2,7 @@
 // hidden fixed-count read.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,10 @@ namespace px {
 // the current colour and wrapping onto the next rows; Enter ends it. Returns
 // the line exactly as typed; the cursor then moves to column 1 of the next row.
 std::string line_input(ScreenIo& platform, std::string_view prompt);
+
+// The same for a question the clerk may leave: Esc ends it and nothing is
+// returned (line_input's Esc clears the line typed so far).
+std::optional<std::string> line_input_or_leave(ScreenIo& platform, std::string_view prompt);
 
 // Whole-line input of a code: the same editing, a "*" shown for each typed
 // character, so it can be corrected but not read over a shoulder.

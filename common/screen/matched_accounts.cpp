@@ -1,6 +1,7 @@
 #include "screen/matched_accounts.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "screen/line_input.h"
@@ -13,7 +14,7 @@ namespace px {
 namespace {
 
 constexpr int bright_white = 15;
-constexpr int last_col = 2, first_col = 22, balance_col = 42;
+constexpr int last_col = 2, first_col = 22, balance_col = 42, note_col = 53;
 
 void draw_page(Console& screen, std::size_t from, std::size_t count,
                const std::function<ListedAccount(std::size_t)>& account) {
@@ -24,6 +25,10 @@ void draw_page(Console& screen, std::size_t from, std::size_t count,
         screen.print_at(row, last_col, fit_left(a.last_name, 18));
         screen.print_at(row, first_col, fit_left(a.first_name, 18));
         screen.print_at(row, balance_col, listed_balance(a.balance));
+        if (a.note.empty()) continue;
+        screen.colour(ink::warning, 0);
+        screen.print_at(row, note_col, a.note.substr(0, 80 - note_col + 1));
+        screen.colour(ink::answer, 0);
     }
 }
 
@@ -142,7 +147,9 @@ Pick pick_matched_account(ScreenIo& io, std::string_view heading, std::size_t co
         for (;;) {
             screen.print_at(pick_question_row, 2, std::string(78, ' '));
             screen.locate(pick_question_row, 2);
-            const Pick pick = read_pick(line_input(io, question), count, offer);
+            const std::optional<std::string> answer = line_input_or_leave(io, question);
+            if (!answer) return {Pick::Kind::back};  // Esc
+            const Pick pick = read_pick(*answer, count, offer);
             if (pick.kind == Pick::Kind::next_page && pages > 1) break;
             if (pick.kind == Pick::Kind::line || pick.kind == Pick::Kind::new_account ||
                 pick.kind == Pick::Kind::back)

@@ -20,9 +20,11 @@
 namespace px {
 
 // One account as the list shows it: the names and the stored balance
-// field, as they are in the record.
+// field, as they are in the record, and what the job asks about it (a
+// balance due), shown after the balance as a warning.
 struct ListedAccount {
     std::string last_name, first_name, balance;
+    std::string note = {};
 };
 
 inline constexpr int listed_first_row = 5;
@@ -43,7 +45,7 @@ void show_matched_accounts(ScreenIo& io, std::string_view heading, std::size_t c
 // street and the stored balance, a page at a time, and under them one
 // question. Enter alone shows the next page; a line number on any page
 // picks that account; "N" opens a new account under the typed names where
-// that is offered; "X" goes back.
+// that is offered; "X" (or Esc) goes back.
 //
 //   const Pick pick = pick_matched_account(io, "ACCOUNTS WHOSE NAMES BEGIN WITH  SMI / JOH",
 //                                          2, line_of, PickOffer::line_new_or_back);

@@ -70,7 +70,7 @@ void show_message_line(Console& screen, int row, std::string_view text) {
 }
 
 int run_menu(ScreenIo& platform, int ink, int paper, int border,
-             const std::vector<std::string>& items) {
+             const std::vector<std::string>& items, std::string_view notice) {
     Console& screen = platform.screen();
     const int n = static_cast<int>(items.size());
 
@@ -120,8 +120,14 @@ int run_menu(ScreenIo& platform, int ink, int paper, int border,
         prev = chosen;
     };
     mark_chosen();
+    constexpr int notice_row = 23;
+    if (!notice.empty()) show_message_line(screen, notice_row, notice.substr(0, 77));
     for (;;) {
         const std::string k = platform.wait_key(redraw_clock);
+        if (!notice.empty()) {
+            screen.print_at(notice_row, 2, std::string(77, ' '));
+            notice = {};
+        }
         // Keys are told apart by the code of their last character, so the
         // letters H and P move the highlight as Up and Down do.
         const int code = key_code(k);

@@ -24,8 +24,10 @@ void print_centred(Console& screen, int row, std::string_view text);
 // Blanks columns 2 to 78 of the row, then prints the text centred.
 void show_message_line(Console& screen, int row, std::string_view text);
 // The arrow-key menu: returns the chosen item number, 1 to items.size().
+// A notice (what the last job did) stands centred on row 23 until the
+// next key.
 int run_menu(ScreenIo& platform, int ink, int paper, int border,
-             const std::vector<std::string>& items);
+             const std::vector<std::string>& items, std::string_view notice = {});
 // Waits for Y, y, N or n (other keys ignored, nothing echoed); "Y" or "N".
 std::string wait_yes_no(ScreenIo& platform);
 

@@ -18,6 +18,7 @@ inline constexpr const char* shop_settings_file = "CONFIG.DAT";    // the shop's
 inline constexpr const char* statement_date_file = "INVDATE.DAT";  // date of the last statements
 inline constexpr const char* print_order_file = "PRTNDX.DAT";      // the statement run's order
 inline constexpr const char* sorted_accounts_file = "NAMES2.DAT";  // NAMES.DAT in print order
+inline constexpr const char* deleted_accounts_file = "DELETED.DAT";  // accounts the run removed
 inline constexpr const char* repaired_transactions_file = "CORRECT.DAT";  // the repair's copy
 inline constexpr const char* old_transactions_file = "MASTER.OLD";   // MASTER.DAT before a repair
 inline constexpr const char* install_settings_file = "PETALYX.INI";  // codes, printer, drives

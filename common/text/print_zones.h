@@ -46,6 +46,10 @@ public:
     PrinterOut& line(std::string_view cp437);
     // The lines that follow are the document of this name (PrintJob).
     void begin_document(std::string_view name) { job_.begin_document(name); }
+    bool makes_documents() const { return job_.makes_documents(); }
+    void mark_pages(std::string_view left, std::string_view centre) {
+        job_.mark_pages(left, centre);
+    }
 
 protected:
     int width() const override { return 80; }

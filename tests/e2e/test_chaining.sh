@@ -139,7 +139,8 @@ wait_for "PRESS ANY KEY TO CONTINUE ...."
 running verifax
 expect_eq "$(row 2)" "THIS UTILITY WILL ATTEMPT TO CORRECT CORRUPTED DATA IN THE PROGRAM" "repair notice"
 send Enter
-wait_for "Records corrected  1"
+# The record and the fragment: two.
+wait_for "Records corrected  2"
 expect_eq "$(row 2)" "End of function" "the count stays until a key"
 send Space
 back_in_petalyx

@@ -61,8 +61,9 @@ sleep 0.3
 expect_eq "$(row 2)" "THIS UTILITY WILL ATTEMPT TO CORRECT CORRUPTED DATA IN THE PROGRAM" "still the notice"
 send Enter
 
-# The count and the end stay until a key; the records dropped are in the log.
-wait_for "Records corrected  4" 15
+# The count (the fragment is one) and the end stay until a key; the records
+# dropped are in the log, the fragment too.
+wait_for "Records corrected  5" 15
 expect_eq "$(row 2)" "End of function" "row 2"
 sleep 0.5
 screen | grep -qF "Not responsible" && fail "PETALYX started before a key"
@@ -70,7 +71,8 @@ for logged in "MASTER.DAT record 2 fails the record test (first character code 3
     "MASTER.DAT record 4 fails the record test (first character code 42)" \
     "MASTER.DAT record 6 fails the record test (first character code 55)" \
     "MASTER.DAT record 8 fails the record test (first character code 0)" \
-    "MASTER.DAT repaired: Records corrected 4"; do
+    "MASTER.DAT ends in 66 bytes that are not a whole record (record 11)" \
+    "MASTER.DAT repaired: Records corrected 5"; do
     grep -qF "VERIFAX $logged" "$E2E_DIR/PETALYX.LOG" ||
         fail "not in PETALYX.LOG: $logged ($(cat "$E2E_DIR/PETALYX.LOG"))"
 done

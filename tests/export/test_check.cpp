@@ -178,6 +178,75 @@ TEST(DataCheck, BalancesAreVerifiedAsTheCardVerifiesThem) {
     }
 }
 
+// DELETED.DAT, the accounts statement runs removed: their transactions are
+// notes with the balance they left, not names that match no account; a
+// name opened again is the new account's; a partial record is a problem.
+TEST(DataCheck, TransactionsOfRemovedAccountsAreNotesNotProblems) {
+    const std::string removed =
+        account_record(
+            {.last = "WILSON", .first = "*KAREN", .street = "DELETE", .balance = " 15.94"}) +
+        "03-31-1994";
+    const TransactionFields karen_order{"KAREN", "WILSON", " 20.94"};
+    const TransactionFields karen_payment{
+        .first = "KAREN", .last = "WILSON", .payment = " 5", .description = "PAY ON ACCT."};
+    const std::string note =
+        "note: MASTER.DAT record 2, WILSON KAREN: 2 transactions of an account deleted and "
+        "removed by the statement run of 03-31-1994 (DELETED.DAT record 1), balance 15.94";
+    struct Case {
+        const char* what;
+        std::vector<AccountFields> accounts;
+        std::string deleted;
+        std::vector<std::string> findings;
+        std::size_t problems;
+    };
+    const std::vector<Case> cases = {
+        {"removed by a run", {jones}, removed, {note}, 0},
+        {"removed twice: the later removal is told",
+         {jones},
+         account_record(
+             {.last = "WILSON", .first = "*KAREN", .street = "DELETE", .balance = " 3"}) +
+             "01-31-1994" + removed,
+         {"note: MASTER.DAT record 2, WILSON KAREN: 2 transactions of an account deleted and "
+          "removed by the statement run of 03-31-1994 (DELETED.DAT record 2), balance 15.94"},
+         0},
+        {"opened again under the same names",
+         {jones, {.last = "WILSON", .first = "KAREN", .balance = " 15.94"}},
+         removed,
+         {},
+         0},
+        {"without DELETED.DAT",
+         {jones},
+         "",
+         {"MASTER.DAT record 2, WILSON KAREN: its names match no account",
+          "MASTER.DAT record 3, WILSON KAREN: its names match no account"},
+         2},
+        {"a partial record in DELETED.DAT",
+         {jones},
+         removed + "WILSON",
+         {note, "DELETED.DAT ends in 6 bytes that are not a whole record"},
+         1},
+    };
+    for (const Case& c : cases) {
+        TempDir data;
+        data.write("NAMES.DAT", record_file(c.accounts));
+        data.write("MASTER.DAT", record_file(std::vector<TransactionFields>{
+                                     jones_order, karen_order, karen_payment}));
+        if (!c.deleted.empty()) data.write("DELETED.DAT", c.deleted);
+        const CheckResult result = check_data_folder(data.path());
+        EXPECT_EQ(lines_of(result), c.findings) << c.what;
+        EXPECT_EQ(result.problems(), c.problems) << c.what;
+    }
+    // The command says so and exits 0.
+    TempDir data;
+    data.write("NAMES.DAT", record_file(std::vector<AccountFields>{jones}));
+    data.write("MASTER.DAT", record_file(std::vector<TransactionFields>{jones_order, karen_order,
+                                                                        karen_payment}));
+    data.write("DELETED.DAT", removed);
+    const Streams run = run_petalyx_caught({"--check", "--data", data.path().string()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, note + "\nNo problems: 1 account records, 3 transaction records\n");
+}
+
 // A pid that no process has: a child that has ended.
 long ended_process() {
     const pid_t child = ::fork();

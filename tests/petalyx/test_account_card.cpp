@@ -377,6 +377,36 @@ TEST(Order, ScreensOnTheWay) {
     }
 }
 
+// The amount paid, the delivery charge and the total take turns at row 20
+// from column 46: each is drawn on a blanked field, so no digit of an
+// earlier echo stays beside it ("TOTAL W/TAX 68.440" after a delivery of 10).
+TEST(Order, EachAnswerBesideTheCostIsDrawnOnABlankedField) {
+    struct Case {
+        std::string paid, delivery;
+        std::string delivery_question;  // row 20 from column 46 to the frame
+        std::string total;
+    };
+    auto field = [](std::string text) { return text + std::string(33 - text.size(), ' '); };
+    const Case cases[] = {
+        {"0", "10", field("ENTER DELIVERY CHARGE "), field("  TOTAL W/TAX     41.50")},
+        {"4", "4", field("ENTER DELIVERY CHARGE "), field("  TOTAL W/TAX     35.50")},
+        {"123456", "4", field("ENTER DELIVERY CHARGE "), field("  TOTAL W/TAX     35.50")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paid + " " + c.delivery);
+        CardShop asking("50");
+        asking.keys("TO").lines({"3", "ROSES", "N", "10", c.paid});
+        ASSERT_EQ(asking.run().end, used_up);  // at the delivery question
+        EXPECT_EQ(asking.at(20, 46, 33), c.delivery_question) << asking.fake.dump();
+
+        CardShop shop("50");
+        shop.keys("TO").lines({"3", "ROSES", "N", "10", c.paid, c.delivery});
+        ASSERT_EQ(shop.run().end, used_up);  // at "is this correct"
+        EXPECT_EQ(shop.at(20, 46, 33), c.total) << shop.fake.dump();
+        EXPECT_EQ(shop.at(20, 79, 1), "\xba") << "the frame stays";
+    }
+}
+
 TEST(Order, LongDescriptionIsAskedAgain) {
     CardShop shop("50");
     shop.keys("TO").lines({"3", std::string(31, 'A'), "ROSES", "N", "10", "0", "4"}).keys("YN");

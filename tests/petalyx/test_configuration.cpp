@@ -58,8 +58,8 @@ TEST_F(Configuration, DialogueScreenScrollsLikeATypewriter) {
     EXPECT_TRUE(same_screen(fake.screen(), "first_run"));
 }
 
-TEST_F(Configuration, TaxRateOfZeroRestartsTheWholeDialogue) {
-    for (const char* answer : {"0", "X", "", "  "}) {
+TEST_F(Configuration, AnAnswerWithoutDigitsRestartsTheWholeDialogue) {
+    for (const char* answer : {"X", "", "  ", "X0", "-", "."}) {
         NewShop shop;
         shop.fake.line(answer);
         EXPECT_EQ(shop.run(run_configuration).end, RunResult::End::script_used_up);
@@ -80,9 +80,16 @@ TEST_F(Configuration, TaxRatesAreStoredInDoublePrecision) {
         float read_back;
     };
     const std::vector<Case> cases = {
-        {"5", " .05 ", 0.05f},   {"6.5", " .065 ", 0.065f}, {"7", " .07000000000000001 ", 0.07f},
+        {"5", " .05 ", 0.05f},
+        {"6.5", " .065 ", 0.065f},
+        {"7", " .07000000000000001 ", 0.07f},
         {"150", " 1.5 ", 1.5f},  // the range shown is not enforced
-        {"-5", "-.05 ", -0.05f}, {"0.5", " .005 ", 0.005f},
+        {"-5", "-.05 ", -0.05f},
+        {"0.5", " .005 ", 0.005f},
+        // A shop in a state without sales tax: a typed 0 is taken.
+        {"0", " 0 ", 0.0f},
+        {"0.00", " 0 ", 0.0f},
+        {" 00 ", " 0 ", 0.0f},
     };
     for (const auto& c : cases) {
         NewShop shop;
@@ -133,6 +140,14 @@ TEST_F(Configuration, ACommaIsRefusedInEveryTextAnswer) {
         p.line("20");
         ASSERT_EQ(run_petalyx(c, p, run_configuration).end, RunResult::End::chained) << refused;
         EXPECT_EQ(p.beeps, 1) << refused;
+        // The reason stands under the refused answer, and the question is asked again.
+        int said = 0;
+        for (int r = 2; r <= Console::rows; ++r)
+            if (p.row(r) == "NO COMMAS") {
+                ++said;
+                EXPECT_NE(p.row(r - 1).find("A,B"), std::string::npos) << refused;
+            }
+        EXPECT_EQ(said, 1) << refused << "\n" << p.dump();
         load_settings(c);
         EXPECT_EQ(c.shop.business_name, taken[0]);
         EXPECT_EQ(c.shop.business_street, taken[1]);

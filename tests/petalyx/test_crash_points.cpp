@@ -23,6 +23,13 @@ TEST_P(KilledJob, KeepsEveryConfirmedTransactionAndWholeFiles) {
               << " folders torn\n";
 }
 
+// A job whose keys confirm nothing would pass every kill point untested.
+TEST_P(KilledJob, ChangesItsFilesByTheLastConfirmation) {
+    const Job job = petalyx_jobs()[GetParam()];
+    const JobPlan plan = plan_of(job);
+    EXPECT_NE(plan.states.front(), plan.states.back()) << job.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Petalyx, KilledJob,
                          ::testing::Range<std::size_t>(0, petalyx_jobs().size()));
 

@@ -2,11 +2,13 @@
 // verification over the transactions.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "petalyx/petalyx.h"
+#include "screen/line_input.h"
 #include "support/petalyx_harness.h"
 #include "support/records_builder.h"
 
@@ -65,6 +67,44 @@ TEST_F(LookupTest, ShortNamesBeepAndThreeCharactersAreEnough) {
     // SMITHSON JOHNNY.
     expect_card(*this, "SMITH             JOHN              ", "    28.25", "    10.00",
                 "    18.25", "01-06-1994", text_field("LILIES", 30));
+}
+
+// Esc at either name question is the way back to the main menu: nothing is
+// searched, no file is opened or made, whatever was typed before it.
+TEST(LookupLeaving, EscAtEitherNameQuestionReturnsToTheMainMenu) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;  // whole answers before the Esc
+        std::string typed;               // typed into the question Esc leaves
+        int beeps;
+    };
+    const Case cases[] = {
+        {"last name, nothing typed", {}, "", 0},
+        {"last name, half typed", {}, "SMI", 0},
+        {"after a short last name", {"SM"}, "", 1},
+        {"first name", {"SMITH"}, "JO", 0},
+        {"after a short first name", {"SMITH", "J"}, "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LookupShop shop;
+        for (const std::string& l : c.lines) shop.fake.line(l);
+        shop.fake.type(c.typed).press(key::escape);
+        EXPECT_EQ(shop.run(lookup_account, enter_main_menu).end, stopped);
+        EXPECT_EQ(shop.fake.keys_left(), 0u);
+        EXPECT_EQ(shop.fake.beeps, c.beeps);
+        EXPECT_FALSE(std::filesystem::exists(shop.dir / "NAMES.DAT"));
+        EXPECT_FALSE(std::filesystem::exists(shop.dir / "MASTER.DAT"));
+        EXPECT_FALSE(shop.ctx.master.file.is_open());
+    }
+}
+
+// Esc inside other answers still clears the line typed so far.
+TEST(LookupLeaving, EscElsewhereStillClearsTheLine) {
+    TempDir dir;
+    FakePlatform fake(dir.path());
+    fake.type("ROSES").press(key::escape).line("LILIES");
+    EXPECT_EQ(line_input(fake, ""), "LILIES");
 }
 
 TEST_F(LookupTest, NameQuestionsAndRatesOnTheOpeningScreen) {
@@ -378,6 +418,39 @@ TEST(FindingAnAccount, NamesStoredAsAnotherAccountsAreRefused) {
     EXPECT_EQ(shop.fake.beeps, 1);
     EXPECT_EQ(shop.at(11, 20, 30), "ENTER (ENTIRE) LASTNAME NOW - ");
     EXPECT_EQ(shop.dir.read("NAMES.DAT"), record_file(accounts));
+}
+
+// One record of MASTER.DAT overwritten and the file cut 70 bytes short:
+// the card adds what is left (50.50 of 92.57) and says, in the warning's
+// colour, how many records the repair would drop; the count is the
+// repair's own (a place a repair left is no damage, a partial last record
+// is one).
+TEST_F(LookupTest, CardNamesTheDamagedRecordsOfTheTransactionFile) {
+    const DamagedShop damaged = damaged_oneil_shop();
+    const std::string notice = "MASTER.DAT HAS 2 DAMAGED RECORDS: RUN UTILITIES 7";
+    struct Case {
+        const char* what;
+        std::string master, notice;
+    };
+    const std::string whole = damaged.master.substr(0, 21 * 132);
+    const Case cases[] = {
+        {"the damaged shop", damaged.master, notice},
+        {"a partial last record only", whole + damaged.master.substr(22 * 132),
+         "MASTER.DAT HAS 1 DAMAGED RECORD: RUN UTILITIES 7"},
+        {"the place a repair left", whole + std::string(132, '\0'), ""},
+        {"whole records", whole, ""},
+    };
+    for (const Case& c : cases) {
+        LookupShop shop;
+        shop.dir.write("NAMES.DAT", damaged.names);
+        shop.dir.write("MASTER.DAT", c.master);
+        ASSERT_EQ(shop.lookup("O'NEIL", "PATRICK", enter_main_menu).end, used_up) << c.what;
+        EXPECT_EQ(shop.at(22, 35, 40), "TO DATE BALANCE OF ACCT. --   $    50.50") << c.what;
+        EXPECT_EQ(shop.at(2, 5, 54), text_field(c.notice, 54)) << c.what;
+        if (!c.notice.empty()) {
+            EXPECT_EQ(shop.fg(2, 5), 26) << c.what;
+        }
+    }
 }
 
 // SMITH JOHN and SMITHSON JOHNNY, whose names begin with his: the card, the

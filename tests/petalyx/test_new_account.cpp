@@ -262,6 +262,17 @@ TEST_F(NewAccountForm, OverLongTextAnswersBeepAndAskAgain) {
 // beyond the new one ("626990000000" refused, then "62699" taken, once read
 // "626990000000"; "9 ELM RD" retyped over "9 ELM STREET" kept its end), and
 // an over-long answer leaves nothing over the frame or the row below.
+// The total takes the place of the amount received: it is drawn on a
+// blanked row, so no digit of a longer answer stays beside it.
+TEST_F(NewAccountForm, TheTotalIsDrawnOnABlankedRow) {
+    accept_and_type_address();
+    type_all({"2", "ROSES", "N", "10", "5", "0000000005"});
+    EXPECT_EQ(run().end, RunResult::End::script_used_up);  // at the confirmation
+    EXPECT_EQ(at(20, 15, 66), "TOTAL WITH TAXES |    26.00   LESS PAYMENT OF     5.00" +
+                                  std::string(11, ' ') + "\xBA")
+        << fake.dump();
+}
+
 TEST_F(NewAccountForm, AFieldAskedAgainShowsOnlyTheNewAnswer) {
     struct Case {
         const char* what;

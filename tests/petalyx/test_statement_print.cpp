@@ -313,6 +313,73 @@ TEST_F(StatementPrint, ARecordThatCannotBeReadIsNamedBeforeAnythingIsPrinted) {
     }
 }
 
+// After printing, the main menu says where the statements went and how
+// many, on row 23 inside its frame, until the next key.
+TEST(PrintedNotice, TheMainMenuSaysWhereThePaperWentUntilTheNextKey) {
+    struct Case {
+        const char* what;
+        int accounts;          // each with a balance and one order
+        const char* settings;  // PETALYX.INI for the folder's own printer; none: the fake's
+        const char* fake_destination;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"queue", 12, nullptr, "SENT TO QUEUE FRONT-DESK, JOB 41",
+         "12 STATEMENTS AND THE RUN TOTALS SENT TO QUEUE FRONT-DESK, JOB 41"},
+        {"file", 1, "printer = file:PRINTER.TXT\n", "",
+         "1 STATEMENT AND THE RUN TOTALS WRITTEN TO PRINTER.TXT"},
+        {"pdf", 2, "printer = pdf:PDF\n", "",
+         "2 STATEMENTS AND THE RUN TOTALS WRITTEN AS 3 PDF FILES IN PDF/"},
+        {"pdf, nothing billed", 0, "printer = pdf:out/\n", "",
+         "0 STATEMENTS AND THE RUN TOTALS WRITTEN AS 1 PDF FILE IN out/"},
+        {"a destination that cannot say", 1, nullptr, "", "1 STATEMENT AND THE RUN TOTALS PRINTED"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Shop shop;
+        shop.fake.date = "03-15-1994";
+        std::vector<AccountFields> accounts;
+        std::vector<TransactionFields> records;
+        for (int i = 0; i < c.accounts; ++i) {
+            accounts.push_back(account("SMITH", "JOHN" + std::to_string(i), "", "", "", " 2"));
+            records.push_back(rose("JOHN" + std::to_string(i), "SMITH"));
+        }
+        shop.dir.write("NAMES.DAT", record_file(accounts));
+        shop.dir.write("MASTER.DAT", record_file(records));
+        if (c.settings) {
+            shop.dir.write("PETALYX.INI", c.settings);
+            shop.fake.real_printer = true;
+        }
+        shop.fake.print_destination = c.fake_destination;
+        ASSERT_EQ(shop.run(print_statements).end, RunResult::End::script_used_up);
+        EXPECT_NE(shop.fake.row(8).find("Search or Create Account"), std::string::npos)
+            << "at the main menu";
+        const std::size_t col = (80 - c.shown.size()) / 2;
+        std::string row = std::string(col - 2, ' ') + c.shown;
+        row.resize(77, ' ');
+        EXPECT_EQ(shop.at(23, 2, 77), row) << shop.fake.dump();
+        EXPECT_EQ(shop.at(23, 1, 1), "\xba");
+        EXPECT_EQ(shop.at(23, 79, 1), "\xba");
+
+        // The next key takes it away; the menu is as always.
+        shop.fake.press(key::down);
+        shop.run(enter_main_menu);
+        EXPECT_EQ(shop.at(23, 2, 77), std::string(77, ' ')) << shop.fake.dump();
+    }
+}
+
+// A printing that did not complete says nothing of the kind.
+TEST_F(StatementPrint, AFailedPrintingLeavesNoNotice) {
+    files({{"SMITH", "JOHN"}}, {rose("JOHN", "SMITH")});
+    fake.print_destination = "WRITTEN TO PRINTER.TXT";
+    fake.printer_fails_after = 100;
+    fake.type("k");
+    run();  // the failure's key, then the main menu
+    EXPECT_TRUE(ctx.menu_notice.empty());
+    EXPECT_EQ(Shop::run(enter_main_menu).end, RunResult::End::script_used_up);
+    EXPECT_EQ(at(23, 2, 77), std::string(77, ' '));
+}
+
 TEST_F(StatementPrint, PrinterOffline) {
     files({{"SMITH", "JOHN"}}, {rose("JOHN", "SMITH")});
     fake.printer_offline = true;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "export/batch.h"
 #include "petalyx/petalyx.h"
 #include "store/files.h"
 #include "support/petalyx_harness.h"
@@ -149,6 +150,63 @@ TEST_F(StatementRun, SortsIntoPrintOrderAndDropsDeletedAccounts) {
     EXPECT_EQ(dir.read("INVDATE.DAT"), "02-10-1994\r\n");
     EXPECT_FALSE(ctx.names.is_open());
     EXPECT_FALSE(ctx.master.is_open());
+}
+
+// WILSON KAREN deleted with her balance of 15.94: the run takes her out of
+// NAMES.DAT and adds her, as she stood, to DELETED.DAT with the day of the
+// run, after the accounts earlier runs removed; from then on --check knows
+// her transactions as hers (a note, not a problem) and exits 0. A run
+// that removes nothing leaves DELETED.DAT as it is.
+TEST_F(StatementRun, RemovedAccountsAreAddedToDeletedDatAndCheckKnowsTheirTransactions) {
+    auto records = five();
+    const std::string karen = account_record(
+        {"WILSON", "*KAREN", "DELETE", "SPRINGFIELD IL", "60000", "800 555 1234", " ", " 15.94"});
+    records[2] = karen;
+    const std::string earlier = account("ADAMS", "*BEN", "DELETE") + "01-31-1994";
+    dir.write("INVDATE.DAT", "02-10-1994\r\n");
+    dir.write("NAMES.DAT", joined(records, {1, 2, 3, 4, 5}));
+    dir.write("DELETED.DAT", earlier);
+    std::vector<TransactionFields> transactions{
+        {"KAREN", "WILSON", " 20.94", "0", "0", "0", " 1", "ORCHID", " ", "02-02-1994", " 20.94"},
+        {"KAREN", "WILSON", "0", "0", "0", " 5", "0", "PAY ON ACCT.", "P", "02-09-1994", " 15.94"},
+        {"BEN", "ADAMS", " 4", "0", "0", "0", " 1", "FERN", " ", "01-05-1994", " 4"}};
+    // The others owe the 10 their accounts hold.
+    for (const auto& [first, last] :
+         {std::pair{"JOHN", "SMITH"}, {"ANN", "JONES"}, {"EVE", "ABBOT"}, {"BOB", "JOHNSON"}})
+        transactions.push_back({first, last, " 10"});
+    dir.write("MASTER.DAT", record_file(transactions));
+    fake.type("N");
+    EXPECT_EQ(run().end, RunResult::End::stopped);
+    EXPECT_EQ(dir.read("NAMES.DAT"), joined(records, {4, 2, 5, 1}));
+    EXPECT_EQ(dir.read("DELETED.DAT"), earlier + karen + "03-15-1994");
+    ASSERT_EQ(karen.size() + 10, 139u);
+
+    const CheckResult check = check_data_folder(dir.path());
+    EXPECT_EQ(check.problems(), 0u);
+    std::vector<std::string> lines;
+    for (const Finding& f : check.findings) lines.push_back(f.text);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "note: MASTER.DAT record 1, WILSON KAREN: 2 transactions of an account "
+                         "deleted and removed by the statement run of 03-15-1994 (DELETED.DAT "
+                         "record 2), balance 15.94",
+                         "note: MASTER.DAT record 3, ADAMS BEN: 1 transaction of an account "
+                         "deleted and removed by the statement run of 01-31-1994 (DELETED.DAT "
+                         "record 1), balance 4.00"}));
+
+    // The next run has nobody to remove.
+    RunShop next;
+    next.dir.write("INVDATE.DAT", "02-10-1994\r\n");
+    next.dir.write("NAMES.DAT", dir.read("NAMES.DAT"));
+    next.dir.write("DELETED.DAT", dir.read("DELETED.DAT"));
+    next.fake.type("N");
+    EXPECT_EQ(next.run().end, RunResult::End::stopped);
+    EXPECT_EQ(next.dir.read("DELETED.DAT"), earlier + karen + "03-15-1994");
+    RunShop none;
+    none.dir.write("INVDATE.DAT", "02-10-1994\r\n");
+    none.dir.write("NAMES.DAT", joined(five(), {1, 2}));
+    none.fake.type("N");
+    EXPECT_EQ(none.run().end, RunResult::End::stopped);
+    EXPECT_FALSE(std::filesystem::exists(none.dir / "DELETED.DAT"));
 }
 
 TEST_F(StatementRun, EmptyAccountFileStillAsksToPrint) {

@@ -6,6 +6,7 @@
 
 #include "petalyx/command_line.h"
 #include "petalyx/petalyx.h"
+#include "petalyx/statement_layout.h"
 #include "store/folder_lock.h"
 #include "support/pdf_reading.h"
 #include "support/petalyx_harness.h"
@@ -63,7 +64,8 @@ protected:
 };
 
 // Each statement and the run totals are a PDF of their own whose text is
-// the lines the printer gets from the month-end printing.
+// the lines the printer gets from the month-end printing; a statement's
+// pages are marked at the top and its balance is followed by its aging.
 TEST_F(StatementsPdf, OneFilePerStatementWithThePrintersLines) {
     const std::vector<AccountFields> accounts{{"ADAMS", "MARY"}, {"SMITH", "JOHN"}};
     dir.write("NAMES.DAT", record_file(accounts));
@@ -86,7 +88,22 @@ TEST_F(StatementsPdf, OneFilePerStatementWithThePrintersLines) {
         const std::string printed =
             fake.printed.substr(fake.documents[i].at, end - fake.documents[i].at);
         const auto pdf = out() / (fake.documents[i].name + ".pdf");
-        EXPECT_EQ(text_lines(pdf_text(pdf)), text_lines(printed)) << fake.documents[i].name;
+        std::string expected = text_lines(printed);
+        if (fake.documents[i].name.starts_with("RUN_TOTALS")) {
+            EXPECT_EQ(text_lines(pdf_text(pdf)), expected);
+        } else {
+            // Both orders are older than 90 days today.
+            const std::string customer = i == 0 ? "MARY ADAMS" : "JOHN SMITH";
+            const std::string owed = i == 0 ? "40.00" : "21.50";
+            ASSERT_TRUE(expected.ends_with("=======\n\f"));
+            expected.insert(expected.size() - 1,
+                            "AGE OF BALANCE DUE CURRENT 31-60 DAYS 61-90 DAYS OVER 90 DAYS\n"
+                            "0.00 0.00 0.00 " +
+                                owed + "\n");
+            EXPECT_EQ(text_lines(pdf_text(pdf)),
+                      "PETAL SHOP " + customer + " PAGE 1 OF 1\n" + expected)
+                << fake.documents[i].name;
+        }
         EXPECT_EQ(pdf_info(pdf, "Pages"), "1") << fake.documents[i].name;
     }
     EXPECT_NE(pdf_text(out() / ("SMITH_JOHN_" + d + ".pdf")).find("STATEMENT OF:"),
@@ -104,6 +121,7 @@ TEST_F(StatementsPdf, PrintOrderAndNoFileOfTheShopChanges) {
                                 order("ZOE", "ZIMMER", " 5"), order("GUS", "GONE", " 7"),
                                 order("BEN", "BAKER", " 9")}));
     dir.write("INVDATE.DAT", "02-10-1994\r\n");
+    dir.write("PETALYX.INI", "payment_terms = 10\n");
     const auto before = files_in(dir.path());
     const std::string names = dir.read("NAMES.DAT");
 
@@ -117,6 +135,10 @@ TEST_F(StatementsPdf, PrintOrderAndNoFileOfTheShopChanges) {
     EXPECT_EQ(after, before);
     EXPECT_EQ(dir.read("NAMES.DAT"), names);
     EXPECT_EQ(dir.read("INVDATE.DAT"), "02-10-1994\r\n");
+    // The folder's terms give the day to pay by.
+    EXPECT_NE(
+        pdf_text(out() / ("BAKER_BEN_" + d + ".pdf")).find("PLEASE PAY BY " + date_after(d, 10)),
+        std::string::npos);
     // The totals are those of the two statements: 9 + 5 due.
     EXPECT_NE(pdf_text(out() / ("RUN_TOTALS_" + d + ".pdf")).find("TOTAL BALANCES DUE 14.00"),
               std::string::npos)

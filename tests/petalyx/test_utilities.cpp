@@ -651,7 +651,81 @@ TEST_F(Utilities, DeletionScreen) {
     EXPECT_NE(listed->row(6).find("SMITHERS"), std::string::npos);
     EXPECT_NE(listed->row(6).find("-3.00"), std::string::npos);
     EXPECT_EQ(listed->row(21), " 2 ACCOUNTS WILL BE DELETED");
+    EXPECT_EQ(listed->row(22), " AN ACCOUNT WITH A BALANCE IS ASKED FOR AGAIN, ON ITS OWN");
     EXPECT_EQ(listed->row(23), " DELETE THEM (Y/N) ?");
+    // Each balance other than 0 is marked after it, a credit as such.
+    EXPECT_EQ(listed->screen().text(5).substr(52, 17), "BALANCE DUE 26.00");
+    EXPECT_EQ(listed->screen().at(5, 53).fg, 26);
+    EXPECT_EQ(listed->screen().text(6).substr(52, 17), "CREDIT 3.00      ");
+
+    // Without a balance the list marks nothing and says nothing of it.
+    dir.write("NAMES.DAT", account("SMITH", "JOHN") + account("SMITHERS", "JOAN"));
+    auto clear = run(delete_account, "SMITH\rJO\r");
+    EXPECT_EQ(clear->screen().text(5).substr(50), std::string(30, ' '));
+    EXPECT_EQ(clear->row(22), "");
+}
+
+// WILSON KAREN owes 15.94: the list marks it, the one question for the
+// list is not enough, and a second one names her and the amount; only Y
+// there deletes her. An account without a balance beside her is deleted
+// with the first answer.
+TEST_F(Utilities, DeletionWithABalanceIsAskedAgainNamingTheAmount) {
+    const std::string before = account("WILSON", "KAREN", " 15.94") + account("WILSON", "KATE");
+    struct Case {
+        const char* answers;  // the list's question, then Karen's
+        std::string after;
+        const char* counted;  // rows 10 and 12 of the end; nothing: the menu at once
+        const char* kept;
+    };
+    const std::vector<Case> cases = {
+        {"YYk", deleted("WILSON", "KAREN", " 15.94") + deleted("WILSON", "KATE"),
+         " 2 ACCOUNTS DELETED", ""},
+        {"YNk", account("WILSON", "KAREN", " 15.94") + deleted("WILSON", "KATE"),
+         " 1 ACCOUNT DELETED", " 1 ACCOUNT WITH A BALANCE KEPT"},
+        // Other keys are no answer to the second question either.
+        {"YnQ\rk", account("WILSON", "KAREN", " 15.94") + deleted("WILSON", "KATE"),
+         " 1 ACCOUNT DELETED", " 1 ACCOUNT WITH A BALANCE KEPT"},
+        {"N", before, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        dir.write("NAMES.DAT", before);
+        auto r = run(delete_account, std::string("WILSON\rKA\r") + c.answers);
+        EXPECT_EQ(r.result.end, RunResult::End::stopped) << c.answers;
+        EXPECT_EQ(dir.read("NAMES.DAT"), c.after) << c.answers;
+        if (!c.counted) continue;
+        EXPECT_EQ(r->row(10), c.counted) << c.answers;
+        EXPECT_EQ(r->row(12), c.kept) << c.answers;
+    }
+
+    // The second question, as the clerk sees it.
+    dir.write("NAMES.DAT", before);
+    auto asked = run(delete_account, "WILSON\rKA\rY");
+    EXPECT_EQ(asked->row(10), " WILSON KAREN");
+    EXPECT_EQ(asked->row(12), " HAS A BALANCE DUE 15.94");
+    EXPECT_EQ(asked->screen().at(12, 2).fg, 26);
+    EXPECT_EQ(asked->row(14), " DELETE IT WITH ITS BALANCE DUE 15.94 (Y/N) ?");
+    EXPECT_EQ(dir.read("NAMES.DAT"), before);
+}
+
+// A balance that changed at another terminal after the list was shown is
+// not the one the clerk answered for: that account is not deleted.
+TEST_F(Utilities, DeletionLeavesAnAccountWhoseBalanceChangedMeanwhile) {
+    const std::string before = account("WILSON", "KATE") + account("WILSON", "KAREN");
+    dir.write("NAMES.DAT", before);
+    auto p = std::make_unique<FakePlatform>(dir.path());
+    p->type("WILSON\rKA\rYk");
+    bool written = false;
+    p->on_wait = [&](int) {
+        if (written || p->row(23) != " DELETE THEM (Y/N) ?") return;
+        // An order of 12 for KATE at another terminal.
+        dir.write("NAMES.DAT", account("WILSON", "KATE", " 12") + account("WILSON", "KAREN"));
+        written = true;
+    };
+    Petalyx cx(*p);
+    EXPECT_EQ(run_petalyx(cx, *p, delete_account, enter_main_menu).end, RunResult::End::stopped);
+    EXPECT_EQ(dir.read("NAMES.DAT"), account("WILSON", "KATE", " 12") + deleted("WILSON", "KAREN"));
+    EXPECT_EQ(p->row(10), " 1 ACCOUNT DELETED");
+    EXPECT_EQ(p->row(13), " 1 ACCOUNT KEPT: THE BALANCE CHANGED AT ANOTHER TERMINAL");
 }
 
 TEST_F(Utilities, DeletionMarksEveryMatchingAccount) {
@@ -667,9 +741,10 @@ TEST_F(Utilities, DeletionMarksEveryMatchingAccount) {
         {"SMITH\rJOHN\r", deleted("SMITH", "JOHN") + account("SMITHERS", "JOAN", "-5") +
                               account("SMALL", "TOM") + account("SMYTHE", long_first) +
                               account("JONES", "JOHN")},
-        {"SM\rJ\r", deleted("SMITH", "JOHN") + deleted("SMITHERS", "JOAN", "-5") +
-                        account("SMALL", "TOM") + account("SMYTHE", long_first) +
-                        account("JONES", "JOHN")},
+        // SMITHERS's credit is asked for again: Y.
+        {"SM\rJ\rY", deleted("SMITH", "JOHN") + deleted("SMITHERS", "JOAN", "-5") +
+                         account("SMALL", "TOM") + account("SMYTHE", long_first) +
+                         account("JONES", "JOHN")},
         // The last character of a full first name is lost.
         {"SMYTHE\rABC\r", account("SMITH", "JOHN") + account("SMITHERS", "JOAN", "-5") +
                               account("SMALL", "TOM") + deleted("SMYTHE", long_first) +
@@ -709,8 +784,9 @@ TEST_F(Utilities, DeletionEmptyAnswersStartAgain) {
     EXPECT_EQ(dir.read("NAMES.DAT"), account("SMITH", "JOHN"));
 }
 
-// One question for every matched account, balance due or not; only Y
-// deletes, and the count of the accounts changed is said.
+// One question for every matched account, then one more for each that
+// has a balance; only Y deletes, and the count of the accounts changed is
+// said.
 TEST_F(Utilities, DeletionAsksOnceForAllTheMatchedAccounts) {
     const std::string two = account("SMITH", "JOHN", " 26") + account("SMITHERS", "JOAN", " 4");
     const std::string both = deleted("SMITH", "JOHN", " 26") + deleted("SMITHERS", "JOAN", " 4");
@@ -719,8 +795,14 @@ TEST_F(Utilities, DeletionAsksOnceForAllTheMatchedAccounts) {
         std::string after;
     };
     const std::vector<Case> cases = {
-        {"Yk", both}, {"yk", both}, {"Q\rYk", both},  // other keys are not answers
-        {"N", two},   {"n", two},
+        {"YYYk", both},
+        {"yyyk", both},
+        {"Q\rYYYk", both},  // other keys are not answers
+        {"YNYk", account("SMITH", "JOHN", " 26") + deleted("SMITHERS", "JOAN", " 4")},
+        {"YYNk", deleted("SMITH", "JOHN", " 26") + account("SMITHERS", "JOAN", " 4")},
+        {"YNNk", two},
+        {"N", two},
+        {"n", two},
     };
     for (const Case& c : cases) {
         dir.write("NAMES.DAT", two);
@@ -731,7 +813,7 @@ TEST_F(Utilities, DeletionAsksOnceForAllTheMatchedAccounts) {
     }
     // The count as the shop sees it.
     dir.write("NAMES.DAT", two);
-    auto counted = run(delete_account, "SMITH\rJO\rY");
+    auto counted = run(delete_account, "SMITH\rJO\rYYY");
     EXPECT_EQ(counted->row(10), " 2 ACCOUNTS DELETED");
     EXPECT_EQ(dir.read("NAMES.DAT"), both);
 }

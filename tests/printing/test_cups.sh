@@ -78,6 +78,8 @@ printer "cups:$queue"
 print_statements
 expect_eq "$printed" yes "statements printed through CUPS"
 [ -z "$shown" ] || fail "a printer failure was shown: $shown"
+grep -qE "2 STATEMENTS AND THE RUN TOTALS SENT TO QUEUE $queue, JOB [0-9]+" <<<"$(screen)" ||
+    fail "the menu does not say where the statements went: $(screen)"
 wait_jobs 2
 cmp "$device" "$E2E_DIR/PRINTER.TXT" || fail "the queue delivered other bytes than the file destination"
 control=$(ls -t "$cups"/spool/c* | head -n 1)

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/printer.h"
+#include "platform/settings.h"
 #include "text/cp437.h"
 
 namespace px {
@@ -81,6 +83,7 @@ public:
         p_.documents.push_back({p_.printed.size(), std::string(name)});
     }
     void finish() override {}
+    std::string destination() const override { return p_.print_destination; }
 
 private:
     FakePlatform& p_;
@@ -91,6 +94,8 @@ std::unique_ptr<PrintJob> FakePlatform::open_print_job(std::string_view title) {
     if (printer_offline) throw Failure("Device unavailable: printer");
     ++print_jobs;
     print_titles.emplace_back(title);
+    if (real_printer)
+        return open_printer_destination(load_install_settings(data_dir()), data_dir(), {}, title);
     return std::make_unique<FakePrintJob>(*this);
 }
 

@@ -85,6 +85,11 @@ public:
     std::optional<std::size_t> printer_fails_after;
     // The printer cannot be opened at all.
     bool printer_offline = false;
+    // Where a finished job says it went (PrintJob::destination).
+    std::string print_destination;
+    // Jobs go to the destination of the folder's PETALYX.INI, as on a
+    // terminal (nothing is captured then).
+    bool real_printer = false;
 
 private:
     // The rest of a key wait once it is counted: redraw, then the next key.

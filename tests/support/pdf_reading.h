@@ -3,6 +3,8 @@
 // person opening the file sees.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <set>
 #include <string>
@@ -27,5 +29,17 @@ double word_left(const std::filesystem::path& pdf, const std::string& word);
 std::string pdf_info(const std::filesystem::path& pdf, const std::string& key);
 // The names in a folder.
 std::set<std::string> files_in(const std::filesystem::path& folder);
+
+// A page of a PDF as poppler's pdftoppm draws it in black and white, as a
+// PBM image (P4) of `dpi` dots to the inch; "" when it cannot be drawn.
+std::string page_image(const std::filesystem::path& pdf, int page, int dpi);
+// The dots in which two PBM images differ; -1 when either is no P4 image
+// or their sizes differ.
+long dots_apart(std::string_view a, std::string_view b);
+// A drawn page against its approved image under tests/fixtures
+// ("statements/x.pbm"): at most `most_apart` dots may differ.
+// PX_UPDATE_GOLDEN=1 writes the drawn page as the approved one.
+::testing::AssertionResult same_image(const std::string& drawn, std::string_view fixture,
+                                      long most_apart);
 
 }  // namespace px

@@ -91,6 +91,22 @@ Job stale_sorted_copy_job() {
     return job;
 }
 
+// The statement run on a shop with an account marked deleted and the
+// accounts an earlier run removed: NAMES.DAT without it and DELETED.DAT
+// with it go in place together, never one without the other.
+Job removing_run_job() {
+    Job job =
+        shop_job("statement run removing a deleted account", "k2|N", {"NAMES.DAT", "DELETED.DAT"});
+    job.setup = [](const TempDir& dir) {
+        write_small_shop(dir);
+        const std::string marked = account("WILSON", "*KAREN", " 15.94");
+        dir.write("NAMES.DAT", dir.read("NAMES.DAT") + marked.substr(0, 36) +
+                                   text_field("DELETE", 30) + marked.substr(66));
+        dir.write("DELETED.DAT", account("ADAMS", "*BEN", " 4") + "01-31-1994");
+    };
+    return job;
+}
+
 // The backup's drive A (the folder A of the data folder) with an older
 // backup of two files: after a kill it holds that backup or the new one of
 // four files, as a whole, never a new CONFIG.DAT beside an old MASTER.DAT.
@@ -186,9 +202,12 @@ std::vector<Job> petalyx_jobs() {
                                               "2\rFERNS\rY\r7\r20\rY|N"),
         shop_job("editor", "k6SMITH\rJOHN\rB\r9 ELM RD\rX\r|", {"NAMES.DAT"}),
         name_change_job(),
+        // SMITH JOHN owes 30: the list's question, then his own.
+        shop_job("deletion with a balance", "k72SMITH\rJOHN\rYY|k", {"NAMES.DAT"}),
         shop_job("statement run", "k2|N", {"NAMES.DAT", "PRTNDX.DAT", "INVDATE.DAT"}, false),
         shop_job("statement printing", "k2|Y|", {"NAMES.DAT", "PRTNDX.DAT", "INVDATE.DAT"}, false),
         stale_sorted_copy_job(),
+        removing_run_job(),
         backup_job(),
     };
 }

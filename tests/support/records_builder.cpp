@@ -45,4 +45,27 @@ std::string record_file(const std::vector<TransactionFields>& transactions) {
     return out;
 }
 
+DamagedShop damaged_oneil_shop() {
+    DamagedShop shop;
+    shop.names = record_file(std::vector<AccountFields>{
+        {"O'NEIL", "PATRICK", "4 BAY RD", "SPRINGFIELD IL", "60004", "217 555 0144", " ", " 92.57"},
+        {"KOWALSKI", "ANNA", "7 ELM ST", "SPRINGFIELD IL", "60005", "217 555 0155", " ", " 40"}});
+    std::vector<TransactionFields> records;
+    for (int i = 1; i <= 23; ++i)
+        records.push_back(
+            {"ANNA", "KOWALSKI", " 2", "0", "0", "0", " 1", "FERNS", " ", "02-01-1994", " 2"});
+    records[2] = {"PATRICK", "O'NEIL", " 50.5", "0",          "0",    "0",
+                  " 1",      "ROSES",  " ",     "02-03-1994", " 50.5"};
+    records[21] = {"PATRICK", "O'NEIL", " 29.32", "0",          "0",     "0",
+                   " 1",      "LILIES", " ",      "02-20-1994", " 79.82"};
+    records[22] = {"PATRICK", "O'NEIL",    " 12.75", "0",          "0",     "0",
+                   " 1",      "DAFFODILS", " ",      "02-27-1994", " 92.57"};
+    shop.master = record_file(records);
+    std::string overwritten(132, ' ');
+    overwritten.replace(81, 30, text_field("\x1b[2J CALL BACK RE TULIPS", 30));
+    shop.master.replace(21 * 132, 132, overwritten);
+    shop.master.resize(shop.master.size() - 70);
+    return shop;
+}
+
 }  // namespace px

@@ -32,4 +32,14 @@ std::string transaction_record(const TransactionFields& transaction);
 std::string record_file(const std::vector<AccountFields>& accounts);
 std::string record_file(const std::vector<TransactionFields>& transactions);
 
+// A damaged shop as one was found: O'NEIL PATRICK owes 92.57 in 23 records
+// of MASTER.DAT (50.50 in record 3, 29.32 in record 22, DAFFODILS 12.75 in
+// record 23), the others' orders around them. Record 22 is overwritten by
+// blanks and a note with an escape in it, and the file is cut 70 bytes
+// short, so the card adds 50.50 alone.
+struct DamagedShop {
+    std::string names, master;
+};
+DamagedShop damaged_oneil_shop();
+
 }  // namespace px

@@ -108,6 +108,35 @@ TEST(MonthSheet, PrintsTheSheetOfTheChosenMonth) {
     }
 }
 
+// The sheet's screen says where the sheet went, above the key question.
+TEST(TallixSheet, TheScreenSaysWhereTheSheetWent) {
+    struct Case {
+        const char* settings;  // PETALYX.INI for the folder's own printer; none: the fake's
+        const char* fake_destination;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {nullptr, "SENT TO QUEUE FRONT-DESK, JOB 7",
+         "   THE MONTH SHEET SENT TO QUEUE FRONT-DESK, JOB 7"},
+        {"printer = file:PRINTER.TXT\n", "", "   THE MONTH SHEET WRITTEN TO PRINTER.TXT"},
+        {"printer = pdf:PDF\n", "", "   THE MONTH SHEET WRITTEN AS 1 PDF FILE IN PDF/"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("MASTER.DAT", record_file(shop_year()));
+        Session s(dir);
+        if (c.settings) {
+            dir.write("PETALYX.INI", c.settings);
+            s.fake.real_printer = true;
+        }
+        s.fake.print_destination = c.fake_destination;
+        s.fake.line("3").type("y");
+        EXPECT_EQ(s.run().end, RunResult::End::script_used_up) << c.shown;
+        EXPECT_EQ(s.fake.row(20), c.shown);
+        EXPECT_EQ(s.fake.row(22), "   PRESS ANY KEY TO CONTINUE >>") << c.shown;
+    }
+}
+
 TEST(MonthSheet, FractionalMonthIsShownAndMatchesNoRecord) {
     TempDir dir;
     dir.write("MASTER.DAT", record_file(shop_year()));

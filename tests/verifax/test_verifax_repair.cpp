@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "store/files.h"
@@ -99,13 +100,14 @@ TEST(VerifaxRepair, DamagedFileWithAFragmentIsRepairedToItsWholeRecords) {
     EXPECT_EQ(dir.read("MASTER.DAT"), repaired_master());
     EXPECT_EQ(dir.read("CORRECT.DAT"), repaired_master());
     EXPECT_EQ(dir.read("NAMES.DAT"), names_dat);
-    EXPECT_EQ(run.final_rows, "Records corrected  4|End of function");
+    // The fragment is a record corrected too.
+    EXPECT_EQ(run.final_rows, "Records corrected  5|End of function");
     EXPECT_FALSE(run.caps || run.num);
 }
 
-// What the shop can read afterwards: every record dropped, with its number
-// and code, and the count in PETALYX.LOG; the count on the screen until a
-// key.
+// What the shop can read afterwards: every record dropped, with its number,
+// code and what it held, the fragment cut off with what it held, and the
+// count in PETALYX.LOG; the count on the screen until a key.
 TEST(VerifaxRepair, DroppedRecordsAndTheCountGoToTheLogAndStayOnTheScreen) {
     TempDir dir;
     dir.write("MASTER.DAT", damaged_master());
@@ -113,7 +115,7 @@ TEST(VerifaxRepair, DroppedRecordsAndTheCountGoToTheLogAndStayOnTheScreen) {
 
     EXPECT_EQ(run.result.end, RunResult::End::script_used_up);  // waiting for the key
     ASSERT_GE(run.waited_rows.size(), 4u);
-    EXPECT_EQ(run.waited_rows[0], "Records corrected  4");
+    EXPECT_EQ(run.waited_rows[0], "Records corrected  5");
     EXPECT_EQ(run.waited_rows[1], "End of function");
     EXPECT_EQ(run.waited_rows[3], "PRESS ANY KEY TO START PETALYX");
     EXPECT_EQ(dir.read("MASTER.DAT"), repaired_master());  // done before the key
@@ -121,11 +123,18 @@ TEST(VerifaxRepair, DroppedRecordsAndTheCountGoToTheLogAndStayOnTheScreen) {
     const std::string log = dir.read("PETALYX.LOG");
     const std::string stamp = "03-15-1994 14:05:09 ";
     std::string expected;
-    for (auto [record, code] : {std::pair{3, 32}, {5, 42}, {7, 55}, {8, 0}})
+    const std::string order = ", 03-01-1994, charge 24.95, payment 0, \"ROSES\"\n";
+    for (auto [record, code, names] : {std::tuple{3, 32, " / SMITH"},
+                                       {5, 42, "*JOHN / SMITH"},
+                                       {7, 55, "7UP / BOTTLER"},
+                                       {8, 0, "?ZED / ZERO"}})
         expected += "MASTER.DAT record " + std::to_string(record) +
                     " fails the record test (first character code " + std::to_string(code) +
-                    "): left out of the repair\n";
-    expected += "MASTER.DAT repaired: Records corrected 4\n";
+                    "): left out of the repair: " + names + order;
+    expected +=
+        "MASTER.DAT ends in 66 bytes that are not a whole record (record 11): left out of the "
+        "repair: FRED / HALF, charge 24.95\n";
+    expected += "MASTER.DAT repaired: Records corrected 5\n";
     std::string without_stamps;
     for (std::size_t at = 0; at < log.size();) {
         const std::size_t end = log.find('\n', at);
@@ -158,7 +167,11 @@ TEST(VerifaxRepair, FilesTableNothingComesBackFromAnEarlierRun) {
         {"every record fails", record_file({blank, star}), earlier, "", 2},
         {"empty", "", "", "", 0},
         {"empty, with an earlier CORRECT.DAT", "", earlier, "", 0},
-        {"only a fragment", transaction_record(a).substr(0, 100), "", "", 0},
+        {"only a fragment", transaction_record(a).substr(0, 100), "", "", 1},
+        // A repaired file again: its slot is no new damage.
+        {"the slot of an earlier repair",
+         transaction_record(a) + empty_slot() + transaction_record(c), earlier,
+         transaction_record(a) + empty_slot() + transaction_record(c), 0},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -174,6 +187,32 @@ TEST(VerifaxRepair, FilesTableNothingComesBackFromAnEarlierRun) {
                   "Records corrected  " + std::to_string(c.corrected) + "|End of function")
             << c.what;
     }
+}
+
+// The shop whose card showed 50.50 of O'NEIL's 92.57: the repair counts
+// the records the card named (2) and logs both with what they held, the
+// overwritten record's escapes made safe, the cut-off DAFFODILS order by
+// its names and charge.
+TEST(VerifaxRepair, TheOverwrittenRecordAndTheCutOffOrderAreLoggedWithWhatTheyHeld) {
+    TempDir dir;
+    const DamagedShop shop = damaged_oneil_shop();
+    dir.write("NAMES.DAT", shop.names);
+    dir.write("MASTER.DAT", shop.master);
+    RepairRun run = run_verifax(dir);
+    EXPECT_EQ(run.final_rows, "Records corrected  2|End of function");
+    EXPECT_EQ(dir.read("MASTER.DAT"), shop.master.substr(0, 21 * 132));
+
+    const std::string log = dir.read("PETALYX.LOG");
+    EXPECT_NE(log.find("MASTER.DAT record 22 fails the record test (first character code 32): "
+                       "left out of the repair:  / , \"?[2J CALL BACK RE TULIPS\"\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("MASTER.DAT ends in 62 bytes that are not a whole record (record 23): "
+                       "left out of the repair: PATRICK / O'NEIL, charge 12.75\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find('\x1b'), std::string::npos);
+    EXPECT_NE(log.find("MASTER.DAT repaired: Records corrected 2\n"), std::string::npos);
 }
 
 TEST(VerifaxRepair, FilesAreFoundWhateverTheCaseOfTheirNames) {

@@ -118,6 +118,26 @@ TEST(VerifaxReport, EachRecordTestedIsShownWhereItBelongs) {
     }
 }
 
+// A partial record after the last whole one is a failure of its own, shown
+// below the records with its size; the place an earlier repair left (bytes
+// of value 0 only) is no failure and shows nothing.
+TEST(VerifaxReport, APartialLastRecordIsShownAndAnEmptyPlaceIsNot) {
+    const std::string john_smith = row_of({{2, "JOHN"}, {29, "SMITH"}, {57, " 3"}});
+    const std::string john = transaction_record(named("JOHN"));
+    Console screen;
+    screen.colour(2, 0);
+    screen.cls();
+    screen.locate(2, 1);
+    const CheckedRecords checked =
+        check_records(john + empty_slot() + john + john.substr(0, 60), screen);
+    EXPECT_EQ(checked.failed, 1);
+    EXPECT_EQ(checked.repaired, john + empty_slot() + john);
+    EXPECT_EQ(screen.text(2), john_smith);
+    EXPECT_EQ(screen.text(3), row_of({{1, "partial record of  60 bytes"}}));
+    EXPECT_EQ(screen.text(4), row_of({{1, "restoring integrity at record  4"}}));
+    EXPECT_EQ(screen.text(5), row_of({}));
+}
+
 // Every record drawn as it is tested, the way the screen was built before
 // passing records were drawn only when looked at.
 void draw_every_record(Console& screen, const std::vector<std::string>& records) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "screen/keys.h"
 #include "screen/matched_accounts.h"
 #include "support/fake_platform.h"
 
@@ -145,6 +146,19 @@ TEST(PickList, NumberedLinesWithStreetAndTheQuestion) {
     EXPECT_EQ(fake.screen().at(1, 2).fg, 15);
     EXPECT_EQ(fake.screen().at(5, 3).fg, 10);
     EXPECT_EQ(fake.screen().at(3, 2).fg, 2);
+}
+
+// Esc at the question goes back, as X does.
+TEST(PickList, EscGoesBack) {
+    TempDir dir;
+    FakePlatform fake(dir.path());
+    const std::vector<PickedLine> list = pick_lines(2);
+    fake.type("1").press(key::escape);
+    const Pick pick = pick_matched_account(
+        fake, "MATCHES", list.size(), [&](std::size_t i) { return list[i]; },
+        PickOffer::line_new_or_back);
+    EXPECT_EQ(pick, (Pick{Pick::Kind::back}));
+    EXPECT_EQ(fake.beeps, 0);
 }
 
 // A wrong answer beeps and is asked again; Enter alone turns the page, and
