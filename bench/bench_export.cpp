@@ -3,7 +3,9 @@
 // no slower than its reader; and against cp of the file it wrote (the
 // counter x_cp, export time over cp time: at most 3) and cp + sync of it
 // (x_cp_sync), as the export flushes its output. One generated MASTER.DAT
-// per process; PX_BENCH_RECORDS=10000000 gives ten million.
+// per process; PX_BENCH_RECORDS=10000000 gives ten million. The journal is
+// in date order: measured on the generated dates (nearly every record out
+// of order) and on a year entered day by day with cleared records in place.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -31,13 +34,45 @@ namespace {
 const std::int64_t master_records = bench::bench_records(1'000'000);
 constexpr std::int64_t master_accounts = 10'000;
 
+// The generated year's dates run through the months in record order, but
+// the day in a month is drawn at random: nearly every record is out of date
+// order, the most the journal ever has to put in order. A shop enters its
+// year day by day: `in_entry_order` dates the records so (28 days a month),
+// but for one in 2,000 left dated 12-28-1994, as a clearing leaves the
+// records it clears in place.
+void date_in_entry_order(const std::filesystem::path& master) {
+    RecordFile file(master, TransactionRecord::size);
+    const std::int64_t records = file.whole_count();
+    const Field date = TransactionRecord::date_field;
+    std::string block;
+    for (std::int64_t first = master_accounts + 1; first <= records; first += 8192) {
+        const std::int64_t last = std::min(records, first + 8191);
+        const std::int64_t at = file.offset_of(static_cast<double>(first));
+        block = file.read_bytes(
+            at, static_cast<std::size_t>(last - first + 1) * TransactionRecord::size);
+        for (std::int64_t n = first; n <= last; ++n) {
+            char text[16];
+            const std::int64_t day = (n - 1 - master_accounts) * 336 / (records - master_accounts);
+            std::snprintf(text, sizeof text, "%02d-%02d-1994", static_cast<int>(1 + day / 28),
+                          static_cast<int>(1 + day % 28));
+            if (n % 2000 == 0) std::snprintf(text, sizeof text, "12-28-1994");
+            block.replace(
+                static_cast<std::size_t>(n - first) * TransactionRecord::size + date.offset,
+                date.width, text, date.width);
+        }
+        file.write_bytes(at, block);
+    }
+    file.close();
+}
+
 struct Shop {
     TempDir dir;
     std::filesystem::path journal = dir / "shop.journal";
-    Shop() {
+    explicit Shop(bool in_entry_order = false) {
         std::filesystem::create_directory(dir / "data");
         bench::write_master(dir / "data" / transactions_file, master_records, master_accounts,
                             true);
+        if (in_entry_order) date_in_entry_order(dir / "data" / transactions_file);
     }
     int export_as(const char* format, const std::filesystem::path& output) const {
         exporting::Options options;
@@ -50,6 +85,10 @@ struct Shop {
 
 const Shop& shop() {
     static const Shop s;
+    return s;
+}
+const Shop& shop_in_entry_order() {
+    static const Shop s(true);
     return s;
 }
 
@@ -84,8 +123,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 // one before: both let the old file go. x_cp_new is the export beside cp
 // to a new file, which has no old file to let go.
 void export_beside_cp(benchmark::State& state, const char* format,
-                      const std::filesystem::path& output) {
-    const Shop& s = shop();
+                      const std::filesystem::path& output, const Shop& s = shop()) {
     const std::filesystem::path copy = output.string() + ".cp",
                                 fresh_copy = output.string() + ".new";
     double exporting = 0, copying = 0, copying_anew = 0, copying_and_syncing = 0;
@@ -125,6 +163,12 @@ void BM_ExportLedger(benchmark::State& state) {
     export_beside_cp(state, "ledger", shop().journal);
 }
 BENCHMARK(BM_ExportLedger)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_ExportLedgerInEntryOrder(benchmark::State& state) {
+    const Shop& s = shop_in_entry_order();
+    export_beside_cp(state, "ledger", s.journal, s);
+}
+BENCHMARK(BM_ExportLedgerInEntryOrder)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_ExportCsvTransactions(benchmark::State& state) {
     export_beside_cp(state, "csv-transactions", shop().dir / "master.csv");

@@ -206,15 +206,15 @@ std::string aging_text(const AgingReport& report, std::string_view as_of) {
     return out;
 }
 
-std::string aging_csv(const AgingReport& report) {
-    std::string out =
-        "record,last_name,first_name,current,days_31_60,days_61_90,over_90,balance\r\n";
+std::string aging_csv(const AgingReport& report, exporting::CsvDialect dialect) {
+    std::string out = dialect == exporting::CsvDialect::excel ? "\xEF\xBB\xBF" : "";
+    out += "record,last_name,first_name,current,days_31_60,days_61_90,over_90,balance\r\n";
     for (const AgingLine& line : report.lines) {
         exporting::append_number(out, line.record);
         out += ',';
-        out += exporting::csv_field(exporting::display_text(line.last_name));
+        out += exporting::csv_text(line.last_name, dialect);
         out += ',';
-        out += exporting::csv_field(exporting::display_text(line.first_name));
+        out += exporting::csv_text(line.first_name, dialect);
         for (std::int64_t amount : line.buckets) {
             out += ',';
             out += cents_text(amount);
@@ -227,7 +227,7 @@ std::string aging_csv(const AgingReport& report) {
 }
 
 int run_aging_report(const std::filesystem::path& data_dir, std::string_view as_of,
-                     BatchCommand::ReportFormat format) {
+                     BatchCommand::ReportFormat format, exporting::CsvDialect dialect) {
     if (auto refused = begin_batch_read(
             data_dir,
             {"report", "try again when that program has ended", batch_in_use, "then report"}))
@@ -245,7 +245,7 @@ int run_aging_report(const std::filesystem::path& data_dir, std::string_view as_
                              "whole record; they are not counted\n",
                              file->path().filename().string().c_str(), file->trailing_bytes());
         const AgingReport report = aging_report(accounts, transactions, as_of);
-        out = format == BatchCommand::ReportFormat::csv ? aging_csv(report)
+        out = format == BatchCommand::ReportFormat::csv ? aging_csv(report, dialect)
                                                         : aging_text(report, as_of);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "petalyx --report: %s\n", e.what());

@@ -33,6 +33,7 @@ BatchCommand batch_command_of(const std::vector<std::pair<std::string, std::stri
     std::string chosen;  // the option that named the command
     const std::string* output = nullptr;
     const std::string* report_only = nullptr;  // --as-of or --format
+    bool dialect_given = false;
     for (const auto& [name, value] : options) {
         Kind kind = Kind::terminal;
         if (name == "--export") {
@@ -57,6 +58,12 @@ BatchCommand batch_command_of(const std::vector<std::pair<std::string, std::stri
                 return usage("--as-of " + value + " is not a date MM-DD-YYYY");
             command.as_of = value;
             report_only = &name;
+        } else if (name == "--csv-dialect") {
+            const auto dialect = exporting::csv_dialect_named(value);
+            if (!dialect)
+                return usage("unknown CSV dialect '" + value + "' (dialects: rfc4180, excel)");
+            command.export_options.csv_dialect = *dialect;
+            dialect_given = true;
         } else if (name == "--format") {
             if (value == "text")
                 command.report_format = BatchCommand::ReportFormat::text;
@@ -77,6 +84,12 @@ BatchCommand batch_command_of(const std::vector<std::pair<std::string, std::stri
     if (output && command.kind != Kind::export_books) return usage("--output goes with --export");
     if (report_only && command.kind != Kind::aging_report)
         return usage(*report_only + " goes with --report aging");
+    const bool writes_csv = (command.kind == Kind::export_books &&
+                             command.export_options.format != exporting::Format::ledger) ||
+                            (command.kind == Kind::aging_report &&
+                             command.report_format == BatchCommand::ReportFormat::csv);
+    if (dialect_given && !writes_csv)
+        return usage("--csv-dialect goes with a CSV export or --report aging --format csv");
     command.export_options.data_dir = command.data_dir;
     if (output) command.export_options.output = std::filesystem::path(*output);
     return command;
@@ -120,7 +133,7 @@ int run_batch_command(const BatchCommand& command) {
         case Kind::aging_report:
             return run_aging_report(command.data_dir,
                                     command.as_of.value_or(local_clock_text("%m-%d-%Y")),
-                                    command.report_format);
+                                    command.report_format, command.export_options.csv_dialect);
         case Kind::terminal:
         case Kind::usage_error:
             break;

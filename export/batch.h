@@ -4,7 +4,7 @@
 // file.
 //
 //   petalyx --check --data /srv/shop      # 0 clean, 1 problems, 2 usage, 3 in use
-//   petalyx --report aging --as-of 03-31-1994 --format csv
+//   petalyx --report aging --as-of 03-31-1994 --format csv [--csv-dialect excel]
 //   petalyx --export ledger --output shop.journal
 //
 // A data check of a folder whose account SMITH JOHN stores 26 but whose
@@ -150,10 +150,15 @@ AgingReport aging_report(const RecordFile& accounts, const RecordFile& transacti
 std::optional<std::int64_t> days_between(std::string_view from, std::string_view to);
 
 std::string aging_text(const AgingReport& report, std::string_view as_of);
-std::string aging_csv(const AgingReport& report);
+// One row per account, keyed by its names (the record number is its place
+// in NAMES.DAT, which a statement run changes); the names guarded as every
+// CSV text is.
+std::string aging_csv(const AgingReport& report,
+                      exporting::CsvDialect dialect = exporting::CsvDialect::rfc4180);
 
 // `petalyx --report aging`: the report on standard output; the exit status.
 int run_aging_report(const std::filesystem::path& data_dir, std::string_view as_of,
-                     BatchCommand::ReportFormat format);
+                     BatchCommand::ReportFormat format,
+                     exporting::CsvDialect dialect = exporting::CsvDialect::rfc4180);
 
 }  // namespace px

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 #include "export/batch.h"
@@ -93,13 +94,28 @@ void export_file(const Options& options, std::string_view data_file, std::size_t
     const std::string name = input.path().filename().string();
     ExportOutput output(options.output);
     std::string header;
-    Writer(header).header();
+    Moves<typename Writer::Carry> moves;
+    std::optional<JournalWriter::Plan> by_dates;
+    if constexpr (std::is_same_v<Writer, JournalWriter>) {
+        JournalWriter::Plan plan = JournalWriter::plan(input);
+        JournalWriter(header).header(plan.receivables);
+        moves = std::move(plan.moves);
+        if (plan.by_dates) by_dates = std::move(plan);
+    } else {
+        Writer(header).header();
+    }
     Marked marked;
     std::size_t partial = 0;
     if (input.is_open()) {
         partial = input.trailing_bytes();
-        marked = format_in_pieces<Writer>(
-            input, header, [&](std::span<const std::string_view> text) { output.write(text); });
+        if (by_dates)
+            marked = JournalWriter::write_by_dates(
+                input, *by_dates, header,
+                [&](std::span<const std::string_view> text) { output.write(text); });
+        else
+            marked = format_in_pieces<Writer>(
+                input, header, [&](std::span<const std::string_view> text) { output.write(text); },
+                {}, moves);
     } else {
         output.write(header);
     }
@@ -121,6 +137,14 @@ void export_file(const Options& options, std::string_view data_file, std::size_t
                      "petalyx --export: warning: %s ends in %zu bytes that are not a whole "
                      "record; they are not exported\n",
                      name.c_str(), partial);
+}
+
+template <class Record>
+void export_csv(const Options& options, std::string_view data_file, const char* what) {
+    if (options.csv_dialect == CsvDialect::excel)
+        export_file<CsvWriter<Record, CsvDialect::excel>>(options, data_file, Record::size, what);
+    else
+        export_file<CsvWriter<Record>>(options, data_file, Record::size, what);
 }
 
 }  // namespace
@@ -148,12 +172,10 @@ int run_export(const exporting::Options& options) {
                                            "a date or an amount");
                 break;
             case Format::csv_accounts:
-                export_file<AccountsCsvWriter>(options, accounts_file, AccountRecord::size,
-                                               "a balance");
+                export_csv<AccountRecord>(options, accounts_file, "a balance");
                 break;
             case Format::csv_transactions:
-                export_file<TransactionsCsvWriter>(options, transactions_file,
-                                                   TransactionRecord::size, "a number or a date");
+                export_csv<TransactionRecord>(options, transactions_file, "a number or a date");
                 break;
         }
     } catch (const std::exception& e) {

@@ -11,7 +11,9 @@
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,9 +21,27 @@
 
 namespace px {
 
+class RecordFile;
+struct AccountRecord;
+struct TransactionRecord;
+
 namespace exporting {
 
 enum class Format { ledger, csv_accounts, csv_transactions };
+
+// How the CSV files are written. Both guard every text field that a
+// spreadsheet would run as a formula (it begins with "=", "+", "-", "@", a
+// tab or a carriage return) with a leading apostrophe; a number column
+// holds a number only (digits, a point, a leading minus) and is never
+// guarded. `rfc4180`: UTF-8 without a mark, dates as stored. `excel`, for
+// a spreadsheet's own import: a UTF-8 byte-order mark first, dates that
+// can be read as YYYY-MM-DD, and a text of digits that a spreadsheet would
+// turn into another number (a leading zero, as ZIP 02134, or more than 15
+// digits) written as the text formula ="02134", the one formula the export
+// ever writes, never from anything but digits.
+enum class CsvDialect { rfc4180, excel };
+// "rfc4180", "excel".
+std::optional<CsvDialect> csv_dialect_named(std::string_view name);
 
 // What `petalyx --export` is asked (export/batch.h runs it): exit status 0
 // done, 1 the data could not be read or the output not written, 2 a usage
@@ -30,6 +50,7 @@ struct Options {
     Format format = Format::ledger;
     std::filesystem::path data_dir = ".";
     std::optional<std::filesystem::path> output;  // standard output when empty
+    CsvDialect csv_dialect = CsvDialect::rfc4180;
     // The file the shop's printer setting appends its jobs to (file:PATH),
     // which an export must not write over either; empty for any other.
     std::filesystem::path printer_file;
@@ -94,6 +115,10 @@ void append_display_text(std::string& out, std::string_view cp437);
 // carriage return or a line feed.
 std::string csv_field(std::string_view utf8);
 void append_csv_field(std::string& out, std::string_view utf8);
+// A stored text as a CSV field in the dialect: its display text, guarded
+// against a spreadsheet's formulas, then quoted when it must be.
+//   "=HYPERLINK(...)" gives '=HYPERLINK(...)   "-5 OFF" gives '-5 OFF
+std::string csv_text(std::string_view cp437, CsvDialect dialect = CsvDialect::rfc4180);
 // A decimal number for CSV: the shortest digits that give the value back,
 // no exponent ("22.05", "-3", "0.1665"); empty for a value that is not finite.
 std::string decimal_text(double value);
@@ -135,11 +160,41 @@ bool put_journal_date(std::string_view field, char* iso);
 // read), in file order.
 using Marked = std::vector<std::int64_t>;
 
+// A record written away from its place in the file: its number, the record
+// it is written before (0: after the last), its order among the others
+// written there (lowest first) and what the records before it in the file
+// carry on to it.
+template <class Carry>
+struct Moved {
+    std::int64_t number = 0;
+    std::int64_t before = 0;
+    std::uint32_t order = 0;
+    Carry carry{};
+};
+// The records out of their place: `taken_out` their numbers in file order,
+// `put_in` the same records as they are written (by the record they go
+// before, the last place last, then by their order).
+template <class Carry>
+struct Moves {
+    std::vector<std::int64_t> taken_out;
+    std::vector<Moved<Carry>> put_in;
+    bool empty() const { return taken_out.empty(); }
+};
+
+// How the journal's plan reads the file (JournalWriter::plan).
+struct JournalPlanSizes {
+    std::size_t piece_bytes = 256 << 10;  // read on worker threads in pieces of these
+    std::size_t most_moved = 1 << 16;     // more out of order: written by dates
+};
+
 // The journal: one entry per transaction record, appended to `out`.
 class JournalWriter {
 public:
     explicit JournalWriter(std::string& out) : out_(&out) {}
-    void header();
+    // The journal's head: what it is, its commodity and its accounts, the
+    // customers' given (strict readers refuse an account or a commodity
+    // used before it is declared).
+    void header(const std::vector<std::string>& receivables = {});
     void add(std::int64_t number, std::string_view record);
     const Marked& marked() const { return marked_; }
 
@@ -156,6 +211,46 @@ public:
         last_good_date_ = carry;
     }
     Marked take_marked() { return std::exchange(marked_, {}); }
+    Carry carry() const { return last_good_date_; }
+
+    // What the journal needs of the whole file before its first entry, read
+    // in one pass: the customers' accounts, sorted, and the records to
+    // write away from their place so that the entries go in date order,
+    // the records of one date in file order. A record is moved when its
+    // date is later than most of the next 64 records' (a record cleared in
+    // place, dated the day of the clearing) or earlier than the records
+    // kept before it; a file in date order moves none. What is held is the
+    // accounts and the moved records' numbers, not the file.
+    //
+    // A file with more records out of order than `most_moved` (its days
+    // entered in no order) is written by dates instead: the records of a
+    // group of dates, `group_bytes` of them at most, gathered by one read of
+    // the part of the file that holds them, then the next group.
+    struct Plan {
+        std::vector<std::string> receivables;
+        Moves<Carry> moves;
+        // By dates: each date (YYYYMMDD) with its count of records and the
+        // first and last of them; the records whose own date cannot be
+        // read, each with the date key its entry is dated with (bit 31 set
+        // when no date before it could be read either).
+        bool by_dates = false;
+        struct DateRecords {
+            std::uint32_t key = 0;
+            std::int64_t count = 0, first = 0, last = 0;
+        };
+        std::vector<DateRecords> dates;
+        std::vector<std::pair<std::int64_t, std::uint32_t>> undated;
+    };
+    static Plan plan(const RecordFile& master, const JournalPlanSizes& sizes = {});
+    // Writes `lead`, then the entries of a plan by dates, through write():
+    // the numbers marked, in file order.
+    using WriteText = std::function<void(std::span<const std::string_view>)>;
+    static Marked write_by_dates(const RecordFile& master, const Plan& plan, std::string_view lead,
+                                 const WriteText& write, std::size_t group_bytes = 64 << 20,
+                                 std::size_t piece_bytes = 256 << 10);
+
+    // A customer's stored names, last then first: what keys the account.
+    using Names = std::array<char, 36>;
 
     // A posting's start: four blanks, the account and the blanks to the
     // amount column; a short one also in a block that is copied whole.
@@ -171,7 +266,6 @@ private:
     // Stored names (last then first, 36 bytes) to their account: an open
     // table, a power of two in size and at most half full, looked up once
     // per record without building a key.
-    using Names = std::array<char, 36>;
     struct Slot {
         Names names{};
         std::uint32_t account = 0;  // index into accounts_, from 1; 0 is free
@@ -184,10 +278,16 @@ private:
     std::vector<PostingHead> accounts_;
 };
 
-// CSV of NAMES.DAT: a header row, then one row per record in file order.
-class AccountsCsvWriter {
+// CSV of a data file: a header row, then one row per record in file order.
+// Its columns come from the record's layout, each field by its kind (a
+// text, an amount or a date), between the record number and the columns of
+// the program's own: the account's `deleted` (yes or no) or the
+// transaction's `kind`, then `unreadable`, the fields that could not be
+// read as numbers or dates.
+template <class Record, CsvDialect dialect = CsvDialect::rfc4180>
+class CsvWriter {
 public:
-    explicit AccountsCsvWriter(std::string& out) : out_(&out) {}
+    explicit CsvWriter(std::string& out) : out_(&out) {}
     void header();
     void add(std::int64_t number, std::string_view record);
     const Marked& marked() const { return marked_; }
@@ -202,25 +302,13 @@ private:
     std::string* out_;
     Marked marked_;
 };
+using AccountsCsvWriter = CsvWriter<AccountRecord>;
+using TransactionsCsvWriter = CsvWriter<TransactionRecord>;
 
-// CSV of MASTER.DAT: a header row, then one row per record in file order.
-class TransactionsCsvWriter {
-public:
-    explicit TransactionsCsvWriter(std::string& out) : out_(&out) {}
-    void header();
-    void add(std::int64_t number, std::string_view record);
-    const Marked& marked() const { return marked_; }
-
-    // Nothing goes on from one record to the next.
-    struct Carry {};
-    static Carry carry_after(std::string_view, std::size_t, Carry before) { return before; }
-    void begin_piece(std::string& out, const Carry&) { out_ = &out; }
-    Marked take_marked() { return std::exchange(marked_, {}); }
-
-private:
-    std::string* out_;
-    Marked marked_;
-};
+extern template class CsvWriter<AccountRecord, CsvDialect::rfc4180>;
+extern template class CsvWriter<AccountRecord, CsvDialect::excel>;
+extern template class CsvWriter<TransactionRecord, CsvDialect::rfc4180>;
+extern template class CsvWriter<TransactionRecord, CsvDialect::excel>;
 
 }  // namespace exporting
 }  // namespace px

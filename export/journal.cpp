@@ -1,11 +1,17 @@
 // The journal: one balanced entry per transaction record of MASTER.DAT.
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <map>
 #include <optional>
+#include <queue>
 #include <string>
 #include <vector>
 
 #include "export/export.h"
+#include "export/pieces.h"
 #include "store/records.h"
 
 namespace px::exporting {
@@ -23,12 +29,30 @@ struct FieldNote {
 
 }  // namespace
 
-void JournalWriter::header() {
+// The accounts of the shop's own, beside the customers'.
+constexpr const char* shop_accounts[] = {"Assets:Cash", "Equity:Opening Balances",
+                                         "Income:Delivery", "Income:Sales",
+                                         "Liabilities:Sales Tax"};
+
+void JournalWriter::header(const std::vector<std::string>& receivables) {
     *out_ += "; The shop's charge accounts, exported by PETALYX from ";
     *out_ += transactions_file;
     *out_ +=
         ": one entry per\n"
-        "; transaction record, its record number in parentheses. Amounts in dollars.\n\n";
+        "; transaction record in date order (the records of one date in file order),\n"
+        "; its record number in parentheses. Amounts in dollars.\n\n"
+        "commodity $\n\n";
+    for (const char* account : shop_accounts) {
+        *out_ += "account ";
+        *out_ += account;
+        *out_ += '\n';
+    }
+    for (const std::string& account : receivables) {
+        *out_ += "account ";
+        *out_ += account;
+        *out_ += '\n';
+    }
+    *out_ += '\n';
 }
 
 namespace {
@@ -83,6 +107,377 @@ const JournalWriter::PostingHead& JournalWriter::account_of(std::string_view las
     while (slots_[at].account != 0) at = (at + 1) & mask;
     slots_[at] = {names, static_cast<std::uint32_t>(accounts_.size())};
     return accounts_.back();
+}
+
+namespace {
+
+// The stored names of a record (last then first) as they key the accounts.
+JournalWriter::Names names_of(std::string_view record) {
+    JournalWriter::Names names;
+    std::memcpy(names.data(), T::last_name_field.of(record).data(), 18);
+    std::memcpy(names.data() + 18, T::first_name_field.of(record).data(), 18);
+    return names;
+}
+
+// A set of stored names: an open table as the writer's own.
+class NameSet {
+public:
+    // False when the names are there already.
+    bool add(const JournalWriter::Names& names) {
+        std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = hash_of(names) & mask;; at = (at + 1) & mask) {
+            if (!used_[at]) break;
+            if (slots_[at] == names) return false;
+        }
+        if ((count_ + 1) * 2 > slots_.size()) {
+            std::vector<JournalWriter::Names> old(slots_.size() * 2);
+            std::vector<bool> old_used(old.size());
+            old.swap(slots_);
+            old_used.swap(used_);
+            mask = slots_.size() - 1;
+            for (std::size_t i = 0; i < old.size(); ++i)
+                if (old_used[i]) put(old[i], mask);
+        }
+        put(names, mask);
+        ++count_;
+        return true;
+    }
+    std::vector<std::string> accounts() const {
+        std::vector<std::string> out;
+        out.reserve(count_);
+        for (std::size_t i = 0; i < slots_.size(); ++i)
+            if (used_[i])
+                out.push_back(
+                    receivable_account({slots_[i].data(), 18}, {slots_[i].data() + 18, 18}));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+private:
+    void put(const JournalWriter::Names& names, std::size_t mask) {
+        std::size_t at = hash_of(names) & mask;
+        while (used_[at]) at = (at + 1) & mask;
+        slots_[at] = names;
+        used_[at] = true;
+    }
+    std::vector<JournalWriter::Names> slots_ = std::vector<JournalWriter::Names>(1024);
+    std::vector<bool> used_ = std::vector<bool>(1024);
+    std::size_t count_ = 0;
+};
+
+// A date as a number that sorts as the date: YYYYMMDD.
+std::uint32_t date_key(const char* iso) {
+    std::uint32_t key = 0;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        key = key * 10 + static_cast<std::uint32_t>(iso[i] - '0');
+    return key;
+}
+
+// How far ahead a record's date is compared, to tell a record dated later
+// than the records after it (moved) from the first of a new date (kept).
+constexpr std::size_t look_ahead = 64;
+
+}  // namespace
+
+namespace {
+
+// The dates and names of a piece of MASTER.DAT, read on a worker for the
+// plan: for each record its date key, as its entry is dated (bit 31 set
+// when no date before it can be read, so it is dated 1900-01-01; bit 30 set
+// when the names follow, which this worker sees first), 4 bytes, then
+// those names, 36 bytes.
+class PlanReader {
+public:
+    static constexpr std::uint32_t no_date_before = 1u << 31, names_follow = 1u << 30,
+                                   undated = 1u << 29;  // its own date cannot be read
+    using Carry = JournalWriter::Carry;
+    explicit PlanReader(std::string& out) : out_(&out) {}
+    static Carry carry_after(std::string_view records, std::size_t record_size, Carry before) {
+        return JournalWriter::carry_after(records, record_size, before);
+    }
+    void begin_piece(std::string& out, const Carry& carry) {
+        out_ = &out;
+        carry_ = carry;
+    }
+    void add(std::int64_t, std::string_view record) {
+        char iso[10];
+        std::uint32_t key = 0;
+        const std::string_view date = T::date_field.of(record);
+        if (put_journal_date(date, iso)) {
+            std::copy(date.begin(), date.end(), carry_.date.begin());
+            carry_.has = true;
+            key = date_key(iso);
+        } else if (carry_.has) {
+            put_journal_date({carry_.date.data(), carry_.date.size()}, iso);
+            key = date_key(iso) | undated;
+        } else {
+            key = 19000101 | no_date_before | undated;
+        }
+        const JournalWriter::Names names = names_of(record);
+        const bool first_seen = names_.add(names);
+        if (first_seen) key |= names_follow;
+        char bytes[4 + 36];
+        std::memcpy(bytes, &key, 4);
+        std::memcpy(bytes + 4, names.data(), first_seen ? 36 : 0);
+        out_->append(bytes, first_seen ? 40 : 4);
+    }
+    Marked take_marked() { return {}; }
+
+private:
+    std::string* out_;
+    Carry carry_;
+    NameSet names_;
+};
+
+// The carry a moved record is written with, from its key: its date is
+// the one its entry is dated with, so as stored it writes the same.
+JournalWriter::Carry carry_of_key(std::uint32_t key, bool no_date_before) {
+    JournalWriter::Carry carry;
+    if (no_date_before) return carry;
+    // MM-DD-YYYY from YYYYMMDD.
+    static constexpr int from[] = {4, 5, -1, 6, 7, -1, 0, 1, 2, 3};
+    char digits[8];
+    for (int i = 7; i >= 0; --i, key /= 10) digits[i] = static_cast<char>('0' + key % 10);
+    for (int i = 0; i < 10; ++i) carry.date[i] = from[i] < 0 ? '-' : digits[from[i]];
+    carry.has = true;
+    return carry;
+}
+
+}  // namespace
+
+JournalWriter::Plan JournalWriter::plan(const RecordFile& master, const JournalPlanSizes& sizes) {
+    Plan plan;
+    if (!master.is_open()) return plan;
+    NameSet names;
+    // Each record's date key; a record is decided when the records it is
+    // compared with ahead are read (or the file ends).
+    struct Pending {
+        std::uint32_t key = 0;
+        bool no_date_before = false;
+    };
+    std::vector<Pending> window(look_ahead + 1);
+    std::deque<std::int64_t> lowest;  // numbers in the window, ascending keys: the least first
+    auto key_of = [&](std::int64_t n) -> std::uint32_t {
+        return window[static_cast<std::size_t>(n) % window.size()].key;
+    };
+
+    // The records kept in place, whose dates never go down: the first of
+    // each date, to find where an earlier record goes in among them.
+    std::vector<std::pair<std::uint32_t, std::int64_t>> first_of_date;
+    std::uint32_t kept_key = 0;
+    // Moved records that go before a kept record not read yet: the least
+    // date, then the lowest number, on top.
+    using Waiting = std::pair<std::uint32_t, std::int64_t>;
+    std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>> waiting;
+    std::vector<Moved<Carry>> moved;  // in file order
+    std::int64_t last_read = 0;
+
+    auto decide = [&](std::int64_t n) {
+        while (!lowest.empty() && lowest.front() <= n) lowest.pop_front();
+        const Pending& p = window[static_cast<std::size_t>(n) % window.size()];
+        // Later than most of the records ahead (a record cleared in place
+        // among them, or the last of a day before earlier days go on): a
+        // record earlier than one ahead, but not than most, is kept, and
+        // the few earlier ones moved.
+        bool later_than_next = false;
+        if (!lowest.empty() && p.key > key_of(lowest.front()) && p.key >= kept_key) {
+            std::int64_t earlier = 0;
+            for (std::int64_t ahead = n + 1; ahead <= last_read; ++ahead)
+                earlier += key_of(ahead) < p.key;
+            later_than_next = 2 * earlier > std::max<std::int64_t>(last_read - n, 2);
+        }
+        if (!later_than_next && p.key >= kept_key) {
+            kept_key = p.key;
+            if (first_of_date.empty() || first_of_date.back().first < p.key)
+                first_of_date.emplace_back(p.key, n);
+            for (; !waiting.empty() && waiting.top().first <= p.key; waiting.pop())
+                moved[static_cast<std::size_t>(waiting.top().second)].before = n;
+            return;
+        }
+        const auto after = std::upper_bound(
+            first_of_date.begin(), first_of_date.end(), p.key,
+            [](std::uint32_t key, const auto& first) { return key < first.first; });
+        if (plan.by_dates) return;
+        moved.push_back({n, after == first_of_date.end() ? 0 : after->second, p.key,
+                         carry_of_key(p.key, p.no_date_before)});
+        if (after == first_of_date.end())
+            waiting.emplace(p.key, static_cast<std::int64_t>(moved.size() - 1));
+        if (moved.size() > sizes.most_moved) {  // too many to hold: by dates
+            plan.by_dates = true;
+            moved = {};
+            waiting = {};
+        }
+    };
+    // Each date's records, looked up once for a run of one date.
+    std::map<std::uint32_t, Plan::DateRecords> dates;
+    Plan::DateRecords* date_at = nullptr;
+    auto count_date = [&](std::int64_t n, std::uint32_t key) {
+        if (!date_at || date_at->key != key) {
+            date_at = &dates[key];
+            if (date_at->count == 0) *date_at = {key, 0, n, n};
+        }
+        ++date_at->count;
+        date_at->last = n;
+    };
+    auto read = [&](std::uint32_t key) {
+        const std::int64_t n = ++last_read;
+        Pending& p = window[static_cast<std::size_t>(n) % window.size()];
+        p.no_date_before = (key & PlanReader::no_date_before) != 0;
+        p.key =
+            key & ~(PlanReader::no_date_before | PlanReader::names_follow | PlanReader::undated);
+        count_date(n, p.key);
+        if (key & PlanReader::undated)
+            plan.undated.emplace_back(n,
+                                      p.key | (p.no_date_before ? PlanReader::no_date_before : 0));
+        while (!lowest.empty() && key_of(lowest.back()) >= p.key) lowest.pop_back();
+        lowest.push_back(n);
+        if (n > static_cast<std::int64_t>(look_ahead))
+            decide(n - static_cast<std::int64_t>(look_ahead));
+    };
+
+    // The dates and names are read on the workers; the records are decided
+    // here, in file order.
+    format_in_pieces<PlanReader>(
+        master, "",
+        [&](std::span<const std::string_view> pieces) {
+            for (const std::string_view piece : pieces) {
+                for (std::size_t at = 0; at + 4 <= piece.size();) {
+                    std::uint32_t key;
+                    std::memcpy(&key, piece.data() + at, 4);
+                    at += 4;
+                    if (key & PlanReader::names_follow) {
+                        Names first_seen;
+                        std::memcpy(first_seen.data(), piece.data() + at, 36);
+                        names.add(first_seen);
+                        at += 36;
+                    }
+                    read(key);
+                }
+            }
+        },
+        PieceSizes{.input_bytes = sizes.piece_bytes});
+    for (std::int64_t n =
+             std::max<std::int64_t>(1, last_read - static_cast<std::int64_t>(look_ahead) + 1);
+         n <= last_read; ++n)
+        decide(n);
+
+    plan.receivables = names.accounts();
+    if (plan.by_dates) {
+        for (const auto& [key, records] : dates) plan.dates.push_back(records);
+        return plan;
+    }
+    plan.undated = {};
+    plan.moves.taken_out.reserve(moved.size());
+    for (const Moved<Carry>& m : moved) plan.moves.taken_out.push_back(m.number);
+    std::stable_sort(moved.begin(), moved.end(), [](const Moved<Carry>& a, const Moved<Carry>& b) {
+        const auto place = [](const Moved<Carry>& m) {
+            return m.before == 0 ? std::numeric_limits<std::int64_t>::max() : m.before;
+        };
+        return std::pair(place(a), a.order) < std::pair(place(b), b.order);
+    });
+    plan.moves.put_in = std::move(moved);
+    return plan;
+}
+
+Marked JournalWriter::write_by_dates(const RecordFile& master, const Plan& plan,
+                                     std::string_view lead, const WriteText& write,
+                                     std::size_t group_bytes, std::size_t piece_bytes) {
+    using Workers = PieceWorkers<JournalWriter>;
+    using Piece = Workers::Piece;
+    const unsigned threads = export_workers();
+    std::vector<Piece> ring(threads + 2);
+    Workers workers(threads, T::size);  // after the ring: stopped before it goes
+    const std::size_t per_piece = std::max<std::size_t>(1, piece_bytes / T::size);
+    Marked marked;
+    write(std::span<const std::string_view>(&lead, 1));
+
+    // A group's records, each at its place by date then number.
+    std::string records;
+    std::vector<std::int64_t> numbers;
+    std::vector<std::uint32_t> keys;
+    for (std::size_t from = 0; from < plan.dates.size();) {
+        std::size_t to = from;
+        std::int64_t count = 0, first = plan.dates[from].first, last = plan.dates[from].last;
+        std::vector<std::int64_t> next_place, place_end;
+        do {
+            next_place.push_back(count);
+            count += plan.dates[to].count;
+            place_end.push_back(count);
+            first = std::min(first, plan.dates[to].first);
+            last = std::max(last, plan.dates[to].last);
+            ++to;
+        } while (to < plan.dates.size() &&
+                 static_cast<std::size_t>(count + plan.dates[to].count) * T::size <= group_bytes);
+        // Every place gathered is written whole; one left empty has no number.
+        records.resize(static_cast<std::size_t>(count) * T::size);
+        numbers.assign(static_cast<std::size_t>(count), 0);
+        keys.assign(static_cast<std::size_t>(count), 0);
+        const auto group_begin = plan.dates.begin() + static_cast<std::ptrdiff_t>(from);
+        const auto group_end = plan.dates.begin() + static_cast<std::ptrdiff_t>(to);
+        char iso[10];
+        master.scan(
+            [&](std::int64_t n, std::string_view record) {
+                std::uint32_t key = 0;
+                if (put_journal_date(T::date_field.of(record), iso)) {
+                    key = date_key(iso);
+                } else {
+                    const auto undated = std::lower_bound(plan.undated.begin(), plan.undated.end(),
+                                                          std::pair(n, std::uint32_t{0}));
+                    if (undated == plan.undated.end() || undated->first != n) return;
+                    key = undated->second;
+                }
+                const std::uint32_t date = key & ~PlanReader::no_date_before;
+                if (date < group_begin->key || date > (group_end - 1)->key) return;
+                const auto at = std::lower_bound(
+                    group_begin, group_end, date,
+                    [](const Plan::DateRecords& d, std::uint32_t k) { return d.key < k; });
+                if (at == group_end || at->key != date) return;
+                const auto date_index = static_cast<std::size_t>(at - group_begin);
+                if (next_place[date_index] == place_end[date_index]) return;  // not counted
+                const auto place = static_cast<std::size_t>(next_place[date_index]++);
+                std::memcpy(records.data() + place * T::size, record.data(), T::size);
+                numbers[place] = n;
+                keys[place] = key;
+            },
+            first, last);
+
+        // The group in pieces, each record written with the date it carries.
+        const auto pieces = (numbers.size() + per_piece - 1) / per_piece;
+        std::size_t started = 0, finished = 0;
+        auto start_one = [&] {
+            Piece& piece = ring[started % ring.size()];
+            const std::size_t begin = started * per_piece;
+            const std::size_t end = std::min(begin + per_piece, numbers.size());
+            piece.records.clear();
+            piece.first = 0;
+            piece.carry = {};
+            piece.taken_out.clear();
+            piece.put_in.clear();
+            piece.moved_records.clear();
+            for (std::size_t i = begin; i < end; ++i) {
+                if (numbers[i] == 0) continue;  // counted, but gone since
+                piece.moved_records.append(records, i * T::size, T::size);
+                const bool none_before = (keys[i] & PlanReader::no_date_before) != 0;
+                const std::uint32_t date = keys[i] & ~PlanReader::no_date_before;
+                piece.put_in.push_back({numbers[i], 0, date, carry_of_key(date, none_before)});
+            }
+            workers.start(piece);
+            ++started;
+        };
+        while (finished < pieces) {
+            while (started < pieces && started - finished < ring.size()) start_one();
+            Piece& piece = ring[finished % ring.size()];
+            workers.wait(piece);
+            if (piece.error) std::rethrow_exception(piece.error);
+            ++finished;
+            marked.insert(marked.end(), piece.marked.begin(), piece.marked.end());
+            const std::string_view text = piece.text;
+            write(std::span<const std::string_view>(&text, 1));
+        }
+        from = to;
+    }
+    std::sort(marked.begin(), marked.end());
+    return marked;
 }
 
 JournalWriter::Carry JournalWriter::carry_after(std::string_view records, std::size_t record_size,

@@ -17,6 +17,13 @@
 //   const Marked marked = format_in_pieces<JournalWriter>(
 //       master, header, [&](std::span<const std::string_view> text) { out.write(text); });
 //
+// A writer whose records go in another order than the file's (the journal,
+// in date order) is given the few records out of their place as Moves: each
+// is taken out where it stands and written before another record, read
+// again on its own; the rest keep their order, so nothing but the moved
+// records is held apart from the pieces. Such a writer also has
+//   writer.carry()                  what it carries on at this record
+//
 // A worker's failure (memory) is thrown here when its piece's turn comes; a
 // failure of `write` stops the workers before it leaves.
 #pragma once
@@ -60,6 +67,12 @@ public:
         std::string records;     // whole records, in order
         std::int64_t first = 0;  // the number of the first
         typename Writer::Carry carry{};
+        // Records of this piece written elsewhere, and records written here
+        // before one of this piece's (or, `before` 0, after its last), each
+        // of `moved_records` in the order of `put_in`.
+        std::vector<std::int64_t> taken_out;
+        std::vector<Moved<typename Writer::Carry>> put_in;
+        std::string moved_records;
         std::string text;
         Marked marked;
         std::exception_ptr error;
@@ -108,12 +121,50 @@ private:
             writer.begin_piece(piece.text, piece.carry);
             const std::string_view records = piece.records;
             std::int64_t number = piece.first;
-            for (std::size_t at = 0; at + record_size_ <= records.size(); at += record_size_)
-                writer.add(number++, records.substr(at, record_size_));
+            if (piece.taken_out.empty() && piece.put_in.empty()) {
+                for (std::size_t at = 0; at + record_size_ <= records.size(); at += record_size_)
+                    writer.add(number++, records.substr(at, record_size_));
+            } else {
+                format_with_moves(writer, piece);
+            }
             piece.marked = writer.take_marked();
             piece.error = nullptr;
         } catch (...) {
             piece.error = std::current_exception();
+        }
+    }
+
+    // Each moved record is written with what the file carries on to it;
+    // the records after it go on from their own records before them, a
+    // record taken out among them.
+    void format_with_moves(Writer& writer, Piece& piece) const {
+        if constexpr (requires(const Writer& w) { w.carry(); }) {
+            const std::string_view records = piece.records;
+            const std::string_view moved = piece.moved_records;
+            std::size_t put = 0, taken = 0;
+            auto put_before = [&](std::int64_t number) {
+                for (; put < piece.put_in.size() && piece.put_in[put].before == number; ++put) {
+                    const typename Writer::Carry own = writer.carry();
+                    writer.begin_piece(piece.text, piece.put_in[put].carry);
+                    writer.add(piece.put_in[put].number,
+                               moved.substr(put * record_size_, record_size_));
+                    writer.begin_piece(piece.text, own);
+                }
+            };
+            std::int64_t number = piece.first;
+            for (std::size_t at = 0; at + record_size_ <= records.size();
+                 at += record_size_, ++number) {
+                put_before(number);
+                const std::string_view record = records.substr(at, record_size_);
+                if (taken < piece.taken_out.size() && piece.taken_out[taken] == number) {
+                    ++taken;
+                    writer.begin_piece(piece.text,
+                                       Writer::carry_after(record, record_size_, writer.carry()));
+                } else {
+                    writer.add(number, record);
+                }
+            }
+            put_before(0);
         }
     }
 
@@ -154,9 +205,13 @@ private:
 // wait to be written at most), the last one always
 // (empty when nothing is left). Returns the numbers marked, in file order.
 // A file that shrinks while it is read ends where it ends.
+//
+// With `moves`, the records they take out are written in their new places
+// instead; the numbers marked are then in file order still.
 template <class Writer, class Write>
 Marked format_in_pieces(const RecordFile& input, std::string_view lead, Write&& write,
-                        const PieceSizes& sizes = {}) {
+                        const PieceSizes& sizes = {},
+                        const Moves<typename Writer::Carry>& moves = {}) {
     using Pieces = PieceWorkers<Writer>;
     using Piece = typename Pieces::Piece;
     const std::size_t size = input.record_size();
@@ -174,24 +229,52 @@ Marked format_in_pieces(const RecordFile& input, std::string_view lead, Write&& 
     typename Writer::Carry carry{};
     std::int64_t next = 1;
     std::size_t started = 0, finished = 0, written = 0;  // counts of pieces
-    auto more_to_read = [&] { return next <= total; };
+    std::size_t taken = 0, put = 0;                      // of the moves handed out
+    bool moves_left = !moves.empty();
+    auto more_to_read = [&] { return next <= total || moves_left; };
+    // The moves that fall in the records from `first` to `last`; all that
+    // are left when these are the last.
+    auto hand_out_moves = [&](Piece& piece, std::int64_t first, std::int64_t last) {
+        piece.taken_out.clear();
+        piece.put_in.clear();
+        piece.moved_records.clear();
+        if (!moves_left) return;
+        const bool at_end = next > total;
+        for (; taken < moves.taken_out.size() && moves.taken_out[taken] <= last; ++taken)
+            piece.taken_out.push_back(moves.taken_out[taken]);
+        for (; put < moves.put_in.size(); ++put) {
+            const Moved<typename Writer::Carry>& m = moves.put_in[put];
+            if (!at_end && (m.before == 0 || m.before > last)) break;
+            piece.put_in.push_back(m);
+            if (m.before < first || m.before > last) piece.put_in.back().before = 0;
+            const std::size_t at = piece.moved_records.size();
+            piece.moved_records.resize(at + size);
+            if (input.read_into((m.number - 1) * static_cast<std::int64_t>(size),
+                                piece.moved_records.data() + at, size) != size) {
+                piece.put_in.pop_back();  // the file shrank under us
+                piece.moved_records.resize(at);
+            }
+        }
+        moves_left = !at_end;
+    };
     auto start_one = [&] {
         Piece& piece = ring[started % ring.size()];
-        const auto want =
-            static_cast<std::size_t>(std::min<std::int64_t>(per_piece, total - next + 1));
+        const auto want = static_cast<std::size_t>(
+            std::clamp<std::int64_t>(total - next + 1, 0, static_cast<std::int64_t>(per_piece)));
         piece.records.resize(want * size);
-        const std::size_t got = input.read_into((next - 1) * static_cast<std::int64_t>(size),
-                                                piece.records.data(), piece.records.size()) /
-                                size;
-        if (got == 0) {
-            next = total + 1;  // the file shrank under us
-            return;
-        }
+        const std::size_t got = want == 0
+                                    ? 0
+                                    : input.read_into((next - 1) * static_cast<std::int64_t>(size),
+                                                      piece.records.data(), piece.records.size()) /
+                                          size;
+        if (got == 0) next = total + 1;  // the end, or the file shrank under us
         piece.records.resize(got * size);
         piece.first = next;
         piece.carry = carry;
         carry = Writer::carry_after(piece.records, size, carry);
         next += static_cast<std::int64_t>(got);
+        hand_out_moves(piece, piece.first, piece.first + static_cast<std::int64_t>(got) - 1);
+        if (got == 0 && piece.put_in.empty()) return;
         pieces.start(piece);
         ++started;
     };
@@ -215,6 +298,7 @@ Marked format_in_pieces(const RecordFile& input, std::string_view lead, Write&& 
             write_gathered();
     }
     write_gathered();
+    if (!moves.empty()) std::sort(marked.begin(), marked.end());
     return marked;
 }
 

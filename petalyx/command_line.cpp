@@ -58,7 +58,9 @@ const ProgramInfo& petalyx_program() {
          {"--data", "--data DIR", "the data folder (default: the current folder)", "DIR"},
          {"--output", "", "write FILE, replaced whole, instead of standard output", "FILE"},
          {"--as-of", "", "the day the report ages the charges to (default: today)", "MM-DD-YYYY"},
-         {"--format", "", "the report as a table (text) or as CSV", "text|csv"}}};
+         {"--format", "", "the report as a table (text) or as CSV", "text|csv"},
+         {"--csv-dialect", "", "CSV for a spreadsheet (excel) or as RFC 4180 (rfc4180, default)",
+          "DIALECT"}}};
     return program;
 }
 

@@ -29,7 +29,7 @@ void print_help(const ProgramInfo& program, std::ostream& out) {
     out << "       " << name << " --help | --version\n\n"
         << upper(name) << ": " << program.summary << ".\n\n"
         << "Started with no argument in the shop's data folder, it is the full-screen\n"
-        << "program, on a terminal of at least 80 x 25. See petalyx(1).\n\n";
+        << "program, on a terminal of at least 80 x 24. See petalyx(1).\n\n";
     auto shown = [](const OwnOption& option) {
         std::string text(option.name);
         if (!option.value.empty()) text.append(" ").append(option.value);

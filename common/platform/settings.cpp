@@ -42,6 +42,13 @@ Paper paper_of(std::string text, Paper delivered) {
     return delivered;
 }
 
+Letters letters_of(std::string text, Letters delivered) {
+    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (text == "capitals") return Letters::capitals;
+    if (text == "pc") return Letters::pc;
+    return delivered;
+}
+
 }  // namespace
 
 std::filesystem::path printer_file_of(const InstallSettings& settings,
@@ -94,6 +101,7 @@ InstallSettings parse_install_settings(std::string_view text) {
     s.drive_b = get("drive_b", s.drive_b);
     s.payment_terms_days = whole_number(get("payment_terms", ""), 1, 999, 0);
     s.logo = get("logo", s.logo);
+    s.letters = letters_of(get("letters", ""), s.letters);
     return s;
 }
 

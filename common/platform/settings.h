@@ -20,6 +20,12 @@ namespace px {
 // The sheet a PDF page is laid out for.
 enum class Paper { letter, a4 };
 
+// How typed letters arrive. `capitals`: every letter in capitals, whatever
+// Shift or the keyboard's own Caps Lock (a terminal cannot tell which made
+// a capital). `pc`: as on the PC, the program's Caps Lock turning the case
+// of what is typed, so Shift gives small letters while it is on.
+enum class Letters { capitals, pc };
+
 struct InstallSettings {
     std::string new_year_code = "CLOSE LEDGER";
     std::string repair_access_code = "3816";
@@ -45,6 +51,7 @@ struct InstallSettings {
     // A PNG file (relative to the data folder) drawn at the top of the first
     // page of every PDF statement; none when empty.
     std::string logo;
+    Letters letters = Letters::capitals;
     // Why a "command:" printer may not run, when PETALYX.INI can be written
     // by others than its owner; empty when it may.
     std::string printer_command_refused;

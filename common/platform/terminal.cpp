@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <climits>
@@ -31,7 +32,9 @@
 #include "platform/key_decoder.h"
 #include "platform/printer.h"
 #include "platform/settings.h"
+#include "platform/terminal_caps.h"
 #include "platform/terminal_glyphs.h"
+#include "platform/terminal_window.h"
 #include "screen/colour_map.h"
 #include "store/failure_log.h"
 #include "store/files.h"
@@ -45,9 +48,6 @@
 
 namespace px {
 
-// terminal_caps.cpp: term.h's capability macros stay out of this file.
-void drop_repeat_capability();
-
 namespace {
 
 // How long one key poll waits: short enough for a running clock, long
@@ -59,6 +59,9 @@ constexpr int watch_ms = 200;
 // before the terminal counts as gone.
 constexpr int unreadable_polls_for_hang_up = 3;
 constexpr int escape_delay_ms = 25;
+// How long the rest of an escape sequence may take to arrive, once it has
+// begun: a slow line splits it.
+constexpr int sequence_gap_ms = 100;
 constexpr double clock_ticks_per_second = 18.2;
 
 // Set while the terminal is in program mode, so a signal knows to restore it.
@@ -141,6 +144,7 @@ struct TerminalPlatform::Impl {
     TerminalPlatform& owner;
     SCREEN* term = nullptr;
     bool utf8 = true;
+    Letters letters = Letters::capitals;
     ColourDepth depth = ColourDepth::none;
     std::array<struct sigaction, ending_signals.size()> old_actions{};
 
@@ -161,10 +165,17 @@ struct TerminalPlatform::Impl {
         std::setlocale(LC_CTYPE, "");
         utf8 = locale_is_utf8();
         learn_character_set();
+        letters = load_install_settings(owner.data_dir()).letters;
 
         if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
             throw std::runtime_error("must be started in a terminal");
+        // On an 8-bit terminal the frames come from the line-drawing set,
+        // and a converter in between (luit) may not repeat such a character
+        // for the terminal: curses reads a description without "repeat".
+        std::optional<DescriptionWithoutRepeat> without_repeat;
+        if (const char* type = std::getenv("TERM"); !utf8 && type) without_repeat.emplace(type);
         term = newterm(nullptr, stdout, stdin);
+        without_repeat.reset();
         if (!term) {
             const char* type = std::getenv("TERM");
             throw std::runtime_error(std::string("cannot use this terminal (TERM=") +
@@ -177,10 +188,6 @@ struct TerminalPlatform::Impl {
             throw std::runtime_error(std::string("this terminal (TERM=") + (type ? type : "") +
                                      ") cannot place the cursor");
         }
-        // On an 8-bit terminal the frames come from the line-drawing set,
-        // and a converter in between (luit) may not repeat such a character
-        // for the terminal: each one is sent.
-        if (!utf8) drop_repeat_capability();
         set_escdelay(escape_delay_ms);
         raw();
         noecho();
@@ -337,15 +344,19 @@ struct TerminalPlatform::Impl {
         cursor_mode = mode;
     }
 
-    bool too_small() const { return LINES < Console::rows || COLS < Console::cols; }
+    // An 80x24 terminal shows the screen through a window of 24 rows.
+    bool too_small() const { return LINES < fewest_terminal_rows || COLS < Console::cols; }
+    // The first screen row on the terminal's first row.
+    int shown_top = 1;
 
     void show_enlarge_request() {
         if (showing_request && request_lines == LINES && request_cols == COLS) return;
         showing_request = true;
         request_lines = LINES;
         request_cols = COLS;
-        std::string text = "Please enlarge this terminal to at least 80 x 25 (now " +
-                           std::to_string(COLS) + "x" + std::to_string(LINES) + ")";
+        std::string text = "Please enlarge this terminal to at least 80 x " +
+                           std::to_string(fewest_terminal_rows) + " (now " + std::to_string(COLS) +
+                           "x" + std::to_string(LINES) + ")";
         attrset(A_NORMAL);
         erase();
         int col =
@@ -366,22 +377,29 @@ struct TerminalPlatform::Impl {
             repaint_all = true;
         }
         const Console& screen = owner.screen();
-        bool changed = repaint_all || screen.version() != shown_version;
+        // `shown` holds what each terminal row shows, so a window that
+        // moves by one redraws only the cells that differ.
+        const int top = first_row_shown(screen, LINES);
+        const int rows_shown = std::min(LINES, Console::rows);
+        bool changed = repaint_all || screen.version() != shown_version || top != shown_top;
         if (changed) {
             if (repaint_all) erase();
-            for (int r = 1; r <= Console::rows; ++r)
+            for (int t = 0; t < rows_shown; ++t)
                 for (int c = 1; c <= Console::cols; ++c) {
-                    const Cell& cell = screen.at(r, c);
-                    Cell& was = shown[(r - 1) * Console::cols + (c - 1)];
+                    const Cell& cell = screen.at(top + t, c);
+                    Cell& was = shown[t * Console::cols + (c - 1)];
                     if (!repaint_all && cell == was) continue;
-                    draw_cell(r - 1, c - 1, cell);
+                    draw_cell(t, c - 1, cell);
                     was = cell;
                 }
             repaint_all = false;
             shown_version = screen.version();
+            shown_top = top;
         }
         if (draw_status_row(changed)) changed = true;
-        int row = screen.row() - 1;
+        // A cursor above the window (hidden: a waiting one keeps row 1 in
+        // view) stays on the first row.
+        int row = std::max(screen.row() - top, 0);
         int col = std::min(screen.col(), Console::cols) - 1;
         int mode = screen.cursor_visible() ? 1 : 0;
         if (changed || row != shown_cursor_row || col != shown_cursor_col || mode != cursor_mode) {
@@ -406,8 +424,8 @@ struct TerminalPlatform::Impl {
             others_in = other_terminals_in();
             others_looked_at = now;
         }
-        const std::string text =
-            status_row_text(owner.caps_lock(), owner.data_dir().string(), others_in, Console::cols);
+        const std::string text = status_row_text(
+            letters, owner.caps_lock(), owner.data_dir().string(), others_in, Console::cols);
         if (!repainted && text == shown_status) return false;
         shown_status = text;
         attrset(A_NORMAL);
@@ -474,7 +492,57 @@ struct TerminalPlatform::Impl {
     TerminalKey decode(const RawKey& raw) const {
         return raw.got == KEY_CODE_YES
                    ? decode_keypad_code(static_cast<int>(raw.code))
-                   : decode_typed_char(static_cast<char32_t>(raw.code), owner.caps_lock());
+                   : decode_typed_char(static_cast<char32_t>(raw.code), letters, owner.caps_lock());
+    }
+
+    // The next key: one held back first, else one from the terminal within
+    // `wait_ms`.
+    RawKey next_raw(int wait_ms) {
+        RawKey raw;
+        if (!held.empty()) {
+            raw = held.front();
+            held.pop_front();
+            return raw;
+        }
+        timeout(wait_ms);
+        raw.got = get_wch(&raw.code);
+        return raw;
+    }
+
+    // Escape as a typed character begins a sequence curses did not know
+    // (or is the Escape key): the rest is read, so the sequence is decoded
+    // or dropped whole. A character that starts no sequence is kept for
+    // the next read.
+    TerminalKey read_escape_sequence(const RawKey& first) {
+        std::string seq(1, '\x1b');
+        // The 8-bit forms of CSI and SS3.
+        if (first.code == 0x9b) seq += '[';
+        if (first.code == 0x8f) seq += 'O';
+        for (;;) {
+            const EscapeSequence state = escape_sequence_state(seq);
+            if (state == EscapeSequence::whole) return decode_escape_sequence(seq);
+            if (state == EscapeSequence::none) {
+                held.push_front(
+                    RawKey{OK, static_cast<wint_t>(static_cast<unsigned char>(seq.back()))});
+                return TerminalKey{TerminalKey::Kind::deliver, key::escape};
+            }
+            RawKey next = next_raw(seq.size() == 1 ? escape_delay_ms : sequence_gap_ms);
+            if (next.got == ERR) break;
+            if (next.got == KEY_CODE_YES || next.code >= 0x80) {
+                held.push_front(next);
+                break;
+            }
+            seq += static_cast<char>(next.code);
+        }
+        // Escape alone is the Escape key; a sequence cut short is no key.
+        if (seq.size() == 1) return TerminalKey{TerminalKey::Kind::deliver, key::escape};
+        return TerminalKey{TerminalKey::Kind::refuse, {}};
+    }
+
+    TerminalKey decode_key(const RawKey& raw) {
+        if (raw.got != KEY_CODE_YES && (raw.code == 0x1b || raw.code == 0x9b || raw.code == 0x8f))
+            return read_escape_sequence(raw);
+        return decode(raw);
     }
 
     // Asked while a print job waits: true when Ctrl+C was typed. Other keys
@@ -493,20 +561,13 @@ struct TerminalPlatform::Impl {
     // One key from the terminal within `wait_ms`: nothing when none came,
     // an empty text for a key this layer kept for itself.
     std::optional<std::string> take_key(int wait_ms) {
-        RawKey raw;
-        if (!held.empty()) {
-            raw = held.front();
-            held.pop_front();
-        } else {
-            timeout(wait_ms);
-            raw.got = get_wch(&raw.code);
-            if (raw.got == ERR) {
-                check_terminal_still_there();
-                return std::nullopt;
-            }
+        const RawKey raw = next_raw(wait_ms);
+        if (raw.got == ERR) {
+            check_terminal_still_there();
+            return std::nullopt;
         }
         unreadable_polls = 0;
-        TerminalKey k = decode(raw);
+        TerminalKey k = decode_key(raw);
         switch (k.kind) {
             case TerminalKey::Kind::deliver:
                 // Keys typed while the screen cannot be seen are not taken.

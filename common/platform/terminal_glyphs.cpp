@@ -156,8 +156,11 @@ char ascii_stand_in(char32_t glyph) {
     }
 }
 
-std::string status_row_text(bool caps_lock, const std::string& data_folder, int others, int width) {
-    std::string text = caps_lock ? "CAPS  " : "      ";
+std::string status_row_text(Letters letters, bool caps_lock, const std::string& data_folder,
+                            int others, int width) {
+    std::string text = letters == Letters::capitals ? "Capitals  "
+                       : caps_lock                  ? "PC Caps Lock  "
+                                                    : "PC  ";
     text += "F12/Ctrl+P: screen copy  ";
     if (others == 1) text += "1 other terminal in  ";
     if (others > 1) text += std::to_string(others) + " other terminals in  ";

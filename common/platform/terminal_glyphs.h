@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/settings.h"
+
 namespace px {
 
 enum class LineGlyph {
@@ -50,12 +52,16 @@ std::optional<LineGlyph> line_drawing_fallback(char32_t glyph);
 char ascii_stand_in(char32_t glyph);
 
 // The row below the 80x25 frame on a taller terminal, what the shop's
-// screens have no room for: Caps Lock ("CAPS" while typed letters arrive in
-// capitals), the screen-copy key, the other terminals in the folder and the
-// folder itself, cut to `width` (the end of a long folder kept).
+// screens have no room for: how typed letters arrive ("Capitals" whatever
+// the keyboard, or the PC way and whether the program's Caps Lock is on),
+// the screen-copy key, the other terminals in the folder and the folder
+// itself, cut to `width` (the end of a long folder kept).
 //
-//   status_row_text(true, "/srv/shop", 1, 80)
-//     -> "CAPS  F12/Ctrl+P: screen copy  1 other terminal in  Folder: /srv/shop"
-std::string status_row_text(bool caps_lock, const std::string& data_folder, int others, int width);
+//   status_row_text(Letters::capitals, true, "/srv/shop", 1, 80)
+//     -> "Capitals  F12/Ctrl+P: screen copy  1 other terminal in  Folder: /srv/shop"
+//   status_row_text(Letters::pc, true, ...)  -> "PC Caps Lock  F12/Ctrl+P: ..."
+//   status_row_text(Letters::pc, false, ...) -> "PC  F12/Ctrl+P: ..."
+std::string status_row_text(Letters letters, bool caps_lock, const std::string& data_folder,
+                            int others, int width);
 
 }  // namespace px

@@ -9,13 +9,13 @@ source "$(dirname "$0")/lib.sh"
 e2e_setup "${1:-}"
 write_config
 
-# 80x27: the row under the frame tells Caps Lock, the screen-copy key, the
+# 80x27: the row under the frame tells how letters arrive, the screen-copy key, the
 # other terminals in and the folder; the frame itself is as on 80x25.
 start petalyx xterm-256color 27
 wait_for "PRESS ANY KEY TO CONTINUE"
 row26=$(row 26)
 case "$row26" in
-"CAPS  F12/Ctrl+P: screen copy  Folder: $E2E_DIR"*) ;;
+"Capitals  F12/Ctrl+P: screen copy  Folder: $E2E_DIR"*) ;;
 *) fail "row 26 of an 80x27 terminal: [$row26]" ;;
 esac
 # A second terminal comes in: the first one's row counts it.
@@ -67,16 +67,32 @@ if command -v luit >/dev/null && command -v localedef >/dev/null; then
     mkdir -p "$E2E_ROOT/locales"
     localedef -i en_US -f ISO-8859-1 "$E2E_ROOT/locales/en_US.ISO-8859-1" 2>/dev/null ||
         fail "localedef could not make a Latin-1 locale"
-    E2E_WRAP="LOCPATH='$E2E_ROOT/locales' LANG=en_US.ISO-8859-1 LC_ALL=en_US.ISO-8859-1 luit -encoding ISO-8859-1 --" \
-        start petalyx
-    wait_for "PRESS ANY KEY TO CONTINUE"
-    send Enter
-    main_menu
-    shown=$(screen)
-    printf '%s\n' "$shown" | grep -q '[┌┐└┘─│]' || fail "no frame drawn on a Latin-1 terminal"
-    printf '%s\n' "$shown" | grep -q '?' && fail "a Latin-1 terminal shows \"?\" in the menu"
-    send C-c
-    wait_exit
+    # The notice's frame, rows 8-15 and columns 7-74, cell by cell: a
+    # converter that drops "repeat this character" would leave its edges
+    # blank.
+    top="┌$(printf '─%.0s' {1..66})┐"
+    side="│$(printf ' %.0s' {1..66})│"
+    bottom="└$(printf '─%.0s' {1..66})┘"
+    for term in xterm-256color vt220; do
+        E2E_WRAP="LOCPATH='$E2E_ROOT/locales' LANG=en_US.ISO-8859-1 LC_ALL=en_US.ISO-8859-1 luit -encoding ISO-8859-1 --" \
+            start petalyx "$term"
+        wait_for "PRESS ANY KEY TO CONTINUE"
+        expect_eq "$(text_at 8 7 68)" "$top" "the notice's top edge on Latin-1 ($term)"
+        for r in 9 10 11 12 13 15; do
+            case $r in
+            15) want=$bottom ;;
+            *) want=$side ;;
+            esac
+            expect_eq "$(text_at "$r" 7 68)" "$want" "row $r of the notice's frame on Latin-1 ($term)"
+        done
+        expect_eq "$(text_at 14 7 68)" "│     Not responsible for loss incurred by use of this program     │" \
+            "the notice's text row on Latin-1 ($term)"
+        send Enter
+        main_menu
+        screen | grep -q '?' && fail "a Latin-1 terminal shows \"?\" in the menu ($term)"
+        send C-c
+        wait_exit
+    done
 else
     fail "luit or localedef is not installed"
 fi

@@ -110,7 +110,7 @@ run_scenario() {
     screen_text | grep -qF "€" && fail "€ was taken"
 
     T resize-window -t main -x 70 -y 20
-    wait_for "Please enlarge this terminal to at least 80 x 25 (now 70x20)"
+    wait_for "Please enlarge this terminal to at least 80 x 24 (now 70x20)"
     T resize-window -t main -x 80 -y 25
     wait_for "ENTER NAME OF BUSINESS (35 CHARACTERS MAX) PETAL SHOP é"
     wait_gone "Please enlarge"

@@ -1,8 +1,10 @@
 """The export against the real readers: a generated shop is exported as a
-journal, which hledger and ledger must load without an error or a warning
-and whose receivables must be each customer's charges less payments (each
-amount rounded to the cent as the statements print it); the CSV files must parse into exactly the
-records of the data files; the data folder must be left as it was.
+journal, which hledger and ledger must load without an error or a warning,
+in their strict modes too, whose entries must be in date order and whose
+receivables must be each customer's charges less payments (each amount
+rounded to the cent as the statements print it); the CSV files must parse
+into exactly the records of the data files; the data folder must be left as
+it was.
 
     python3 check_export.py PATH/TO/petalyx
 """
@@ -153,12 +155,27 @@ def check_journal(petalyx, shop, work, master):
     body = journal.read_text(encoding="utf-8")
     check("; record %d: date" % damaged[0] in body, "the damaged record carries its comment")
 
+    # The strict readers: every account and the commodity declared, the
+    # entries in date order.
     for command in (["hledger", "-f", str(journal), "check"],
-                    ["ledger", "-f", str(journal), "stats"]):
+                    ["hledger", "-f", str(journal), "check", "--strict", "ordereddates"],
+                    ["ledger", "-f", str(journal), "stats"],
+                    ["ledger", "-f", str(journal), "--pedantic", "--explicit", "bal"]):
         result = run(command)
         check(result.returncode == 0 and result.stderr == b"",
               "%s: exit %d %r" % (" ".join(command[:1] + command[3:]), result.returncode,
                                   result.stderr[:500]))
+
+    # One entry per record, by date, the records of one date in file order;
+    # the shop's cleared records (dated the day of the clearing, in the
+    # middle of the file) are among those written away from their place.
+    entries = [(m.group(1), int(m.group(2)))
+               for m in re.finditer(r"^(\d{4}-\d\d-\d\d) \((\d+)\)", body, re.M)]
+    check(sorted(n for _, n in entries) == list(range(1, len(master) + 1)),
+          "one entry per record")
+    check(entries == sorted(entries), "the entries are in date order, then file order")
+    check(sorted(entries) != sorted(entries, key=lambda e: e[1]),
+          "the shop's records are out of date order")
 
     expected = defaultdict(int)
     tax = 0
@@ -181,6 +198,44 @@ def check_journal(petalyx, shop, work, master):
           % (rows, -tax))
 
 
+def guarded(shown):
+    """A text a spreadsheet would run as a formula, with its apostrophe."""
+    return "'" + shown if shown[:1] in ("=", "+", "-", "@", "\t", "\r") else shown
+
+
+def check_excel_csv(petalyx, shop, work, fmt, layout, data):
+    """The excel dialect: a byte-order mark, readable dates as YYYY-MM-DD, a
+    text of digits with a leading zero as the text formula that keeps it."""
+    out = work / (fmt + ".excel.csv")
+    result = run([petalyx, "--export", fmt, "--csv-dialect", "excel", "--data", str(shop),
+                  "--output", str(out)])
+    check(result.returncode == 0, "export %s excel: exit %d" % (fmt, result.returncode))
+    raw = out.read_bytes()
+    check(raw.startswith(b"\xef\xbb\xbf"), "%s excel: the byte-order mark" % fmt)
+    rows = list(csv.reader(io.StringIO(raw.decode("utf-8-sig"), newline="")))
+    names = ["record"] + [name for name, _, _ in layout]
+    wrong = []
+    for row, record in zip(rows[1:], data):
+        got = dict(zip(names, row))
+        for name, _, _ in layout:
+            if name in NUMBERS:
+                continue
+            shown = text(record[name])
+            if name == "date" and re.fullmatch(r"\d\d[-/]\d\d[-/]\d{4}", shown) \
+                    and shown != "13-45-1994":
+                want = "%s-%s-%s" % (shown[6:], shown[:2], shown[3:5])
+            elif re.fullmatch(r"0\d+|\d{16,}", shown):
+                want = '="%s"' % shown
+            else:
+                want = guarded(shown)
+            if got[name] != want:
+                wrong.append((got["record"], name, got[name], want))
+    check(len(rows) == len(data) + 1 and not wrong,
+          "%s excel: %d rows for %d records, %d fields differ, e.g. %r"
+          % (fmt, len(rows) - 1, len(data), len(wrong), wrong[:3]))
+    return rows
+
+
 def check_csv(petalyx, shop, work, fmt, layout, data, extra):
     out = work / (fmt + ".csv")
     result = run([petalyx, "--export", fmt, "--data", str(shop), "--output", str(out)])
@@ -199,7 +254,7 @@ def check_csv(petalyx, shop, work, fmt, layout, data, extra):
         got = dict(zip(["record"] + names + extra, row))
         check(got["record"] == str(n), "%s row %d numbered %s" % (fmt, n, got["record"]))
         for name in names:
-            want = number(record[name]) if name in NUMBERS else text(record[name])
+            want = number(record[name]) if name in NUMBERS else guarded(text(record[name]))
             have = float(got[name]) if name in NUMBERS else got[name]
             if have != want:
                 check(False, "%s record %d %s: %r, expected %r" % (fmt, n, name, have, want))
@@ -227,10 +282,23 @@ def main():
         check(len(accounts) == 3000 and len(master) > 20000, "the generated shop")
 
         check_journal(petalyx, shop, work, master)
-        check_csv(petalyx, shop, work, "csv-accounts", ACCOUNT, accounts,
-                  ["deleted", "unreadable"])
+        account_rows = check_csv(petalyx, shop, work, "csv-accounts", ACCOUNT, accounts,
+                                 ["deleted", "unreadable"])
         rows = check_csv(petalyx, shop, work, "csv-transactions", TRANSACTION, master,
                          ["kind", "unreadable"])
+        excel = check_excel_csv(petalyx, shop, work, "csv-accounts", ACCOUNT, accounts)
+        check(any(row[5] == '="02134"' for row in excel[1:]), "a ZIP code kept whole")
+        check(any(row[3].startswith("'=HYPERLINK(") for row in excel[1:]), "a formula guarded")
+        check_excel_csv(petalyx, shop, work, "csv-transactions", TRANSACTION, master)
+        # The key of an account in every CSV is its names, unique.
+        keys = [(row[1], row[2]) for row in account_rows[1:]]
+        check(len(set(keys)) == len(keys), "the accounts' names are unique keys")
+        result = run([petalyx, "--report", "aging", "--format", "csv", "--as-of", "12-31-1994",
+                      "--data", str(shop)])
+        aging = list(csv.reader(io.StringIO(result.stdout.decode(), newline="")))
+        check(result.returncode == 0 and aging[0][1:3] == ["last_name", "first_name"]
+              and len(aging) > 100 and all((row[1], row[2]) in set(keys) for row in aging[1:]),
+              "the aging CSV keys each account by its names")
         kinds = {row[-2] for row in rows[1:]}
         check(kinds == {"order", "payment", "brought forward", "cleared"}, "kinds %r" % kinds)
         check(sum(1 for row in rows[1:] if row[-1]) == 1, "one transaction row marked")

@@ -7,7 +7,9 @@ and justified as each writer of the shop stores them.
 The year opens with one brought-forward record per account; then come card
 orders (some with the FTD discount), first orders of new accounts, payments
 and a negative payment. One account is deleted, one cleared, and one record
-is damaged (a date and a charge that cannot be read).
+is damaged (a date and a charge that cannot be read); one street is a
+formula and one ZIP code begins with a zero. The days of a month run to the
+28th and then begin again, so many records are out of date order.
 """
 
 import random
@@ -196,11 +198,16 @@ def make_shop(folder, accounts=3000, transactions=20000, seed=1994):
     records = []
     for a, (last, first) in enumerate(names):
         street, flag, balance = "%d MAIN ST" % (a + 1), " ", number_text(balances[a])
+        zipcode = "%05d" % (60000 + a)
+        if a == 7:
+            zipcode = "02134"  # a spreadsheet would make it 2134
+        if a == 8:
+            street = '=HYPERLINK("http://x.ex","A")'  # a spreadsheet would run it
         if a == deleted:
             first, street = ("*" + first)[:18], "DELETE"
         if a == cleared:
             flag, balance = "P", "0"
-        records.append(account(last, first, street, "SPRINGFIELD, IL", "%05d" % (60000 + a),
+        records.append(account(last, first, street, "SPRINGFIELD, IL", zipcode,
                                "217 555 %04d" % a, flag, balance))
 
     folder = Path(folder)

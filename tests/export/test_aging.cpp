@@ -107,6 +107,24 @@ TEST(Aging, ChargesAreAgedAndPaymentsPayTheOldestFirst) {
               "3,JONES,MARY,2.00,2.00,2.00,1.00,7.00\r\n");
 }
 
+// The aging CSV keys each account by its names, guarded as every CSV text
+// is; the excel dialect begins with the byte-order mark.
+TEST(Aging, TheCsvNamesAreGuarded) {
+    AgingReport report;
+    report.lines.push_back({.record = 4, .last_name = "=HYPERLINK(\"x\")", .first_name = "-AL"});
+    report.lines.push_back({.record = 9, .last_name = "M\x9aLLER", .first_name = "007"});
+    report.lines[0].balance = report.lines[0].buckets[0] = -5378;
+    const std::string rows =
+        "4,\"'=HYPERLINK(\"\"x\"\")\",'-AL,-53.78,0.00,0.00,0.00,-53.78\r\n"
+        "9,M\u00dcLLER,007,0.00,0.00,0.00,0.00,0.00\r\n";
+    const std::string head =
+        "record,last_name,first_name,current,days_31_60,days_61_90,over_90,balance\r\n";
+    EXPECT_EQ(aging_csv(report), head + rows);
+    std::string excel_rows = rows;
+    excel_rows.replace(excel_rows.find(",007,"), 5, ",\"=\"\"007\"\"\",");
+    EXPECT_EQ(aging_csv(report, exporting::CsvDialect::excel), "\xEF\xBB\xBF" + head + excel_rows);
+}
+
 TEST(Aging, DaysAcrossYearEndsAndLeapYears) {
     struct Case {
         const char *from, *to;
@@ -272,6 +290,13 @@ TEST(BatchCommands, WhatTheOptionsAskFor) {
          K::usage_error,
          "--format goes with --report aging"},
         {{"--as-of", "01-01-1995", "--check"}, K::usage_error, "--as-of goes with --report aging"},
+        {{"--report", "aging", "--format", "csv", "--csv-dialect", "excel"}, K::aging_report},
+        {{"--report", "aging", "--csv-dialect", "excel"},
+         K::usage_error,
+         "--csv-dialect goes with a CSV export or --report aging --format csv"},
+        {{"--export", "csv-accounts", "--csv-dialect", "tsv"},
+         K::usage_error,
+         "unknown CSV dialect 'tsv' (dialects: rfc4180, excel)"},
     };
     for (const Case& c : cases) {
         std::vector<std::pair<std::string, std::string>> options;

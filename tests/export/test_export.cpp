@@ -667,6 +667,118 @@ TEST(Csv, AccountRowsSayWhichAreDeleted) {
     EXPECT_TRUE(csv.marked().empty());
 }
 
+// A text field that a spreadsheet would run as a formula is written with a
+// leading apostrophe (then quoted, if it must be); the excel dialect also
+// keeps the zeros of a text of digits, as the text formula ="02134".
+TEST(Csv, TextsASpreadsheetWouldRunAreGuarded) {
+    struct Case {
+        const char* stored;
+        const char* rfc4180;
+        const char* excel;
+    } cases[] = {
+        {"=HYPERLINK(\"http://x.example\",\"PAY\")",
+         "\"'=HYPERLINK(\"\"http://x.example\"\",\"\"PAY\"\")\"",
+         "\"'=HYPERLINK(\"\"http://x.example\"\",\"\"PAY\"\")\""},
+        {"=1+1", "'=1+1", "'=1+1"},
+        {"+1 217 555", "'+1 217 555", "'+1 217 555"},
+        {"-5 OFF, NET", "\"'-5 OFF, NET\"", "\"'-5 OFF, NET\""},
+        {"-53.78", "'-53.78", "'-53.78"},
+        {"@SUM(A1)", "'@SUM(A1)", "'@SUM(A1)"},
+        {"=", "'=", "'="},
+        // Not at the start, or after a blank: no spreadsheet runs it.
+        {"A=B+C", "A=B+C", "A=B+C"},
+        {" =1+1", " =1+1", " =1+1"},
+        {"'QUOTED'", "'QUOTED'", "'QUOTED'"},
+        // A tab or a carriage return never reaches the file raw: its glyph.
+        {"\t=1", "\u25cb=1", "\u25cb=1"},
+        {"\r=1", "\u266a=1", "\u266a=1"},
+        // Digits that a spreadsheet would read as another number.
+        {"02134", "02134", "\"=\"\"02134\"\"\""},
+        {"00", "00", "\"=\"\"00\"\"\""},
+        {"0", "0", "0"},
+        {"60001", "60001", "60001"},
+        {"123456789012345", "123456789012345", "123456789012345"},
+        {"1234567890123456", "1234567890123456", "\"=\"\"1234567890123456\"\"\""},
+        {"02134-1234", "02134-1234", "02134-1234"},
+        {"M\x9aLLER", "M\u00dcLLER", "M\u00dcLLER"},
+        {"", "", ""},
+        {"   ", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(csv_text(c.stored), c.rfc4180) << c.stored;
+        EXPECT_EQ(csv_text(c.stored, CsvDialect::rfc4180), c.rfc4180) << c.stored;
+        EXPECT_EQ(csv_text(c.stored, CsvDialect::excel), c.excel) << c.stored;
+    }
+}
+
+// Every text column is guarded, every amount column holds the number alone:
+// a credit of -53.78 is the number a spreadsheet adds up.
+TEST(Csv, TextColumnsAreGuardedAndAmountColumnsStayNumbers) {
+    std::string accounts;
+    AccountsCsvWriter csv(accounts);
+    csv.add(1, account_record({"-SMITH", "@JOHN", "=HYPERLINK(\"http://x\")", "+SALEM, OR",
+                               "-97301", "=2+2", "=", "-53.78"}));
+    EXPECT_EQ(accounts,
+              "1,'-SMITH,'@JOHN,\"'=HYPERLINK(\"\"http://x\"\")\",\"'+SALEM, OR\",'-97301,'=2+2,'=,"
+              "-53.78,no,\r\n");
+    std::string transactions;
+    TransactionsCsvWriter rows(transactions);
+    rows.add(7, transaction_record({.first = "+MARY",
+                                    .last = "-JONES",
+                                    .charge = "-53.78",
+                                    .tax = " -2.5",
+                                    .delivery = "-0",
+                                    .payment = "-1E2",
+                                    .quantity = "-1",
+                                    .description = "-10% OFF =SUM(A1)",
+                                    .status = "@",
+                                    .date = "03-15-1994",
+                                    .balance = "-53.78"}));
+    EXPECT_EQ(transactions,
+              "7,'+MARY,'-JONES,-53.78,-2.5,0,-100,-1,'-10% OFF =SUM(A1),'@,03-15-1994,-53.78,"
+              "order,\r\n");
+    EXPECT_TRUE(rows.marked().empty());
+}
+
+TEST(Csv, TheExcelDialectHasAByteOrderMarkIsoDatesAndWholeZipCodes) {
+    std::string accounts;
+    CsvWriter<AccountRecord, CsvDialect::excel> names(accounts);
+    names.header();
+    names.add(1, account_record({"M\x9aLLER", "REN\x82", "12 ELM ST", "BOSTON, MA", "02134",
+                                 "0617 555 01", " ", "-3.5"}));
+    names.add(2, account_record(
+                     {"=CMD", "JOHN", "DELETE", "SALEM, OR", "97301", "503 555 0199", "P", " 26"}));
+    EXPECT_EQ(accounts,
+              "\xEF\xBB\xBF"
+              "record,last_name,first_name,street,city_state,zip,phone,flag,balance,deleted,"
+              "unreadable\r\n"
+              "1,M\u00dcLLER,REN\u00e9,12 ELM ST,\"BOSTON, MA\",\"=\"\"02134\"\"\",0617 555 "
+              "01,,-3.5,no,\r\n"
+              "2,'=CMD,JOHN,DELETE,\"SALEM, OR\",97301,503 555 0199,P,26,yes,\r\n");
+
+    std::string transactions;
+    CsvWriter<TransactionRecord, CsvDialect::excel> master(transactions);
+    master.header();
+    master.add(1, transaction_record({.first = "JOHN",
+                                      .last = "SMITH",
+                                      .charge = " 81.25",
+                                      .description = "Bal. Brougt. Fwd.",
+                                      .date = "12/31/1993",
+                                      .balance = " 81.25"}));
+    master.add(2, transaction_record({.first = "JOHN", .last = "SMITH", .date = "03-15-1994"}));
+    master.add(3, transaction_record({.first = "JOHN", .last = "SMITH", .date = "13-45-1994"}));
+    master.add(4, transaction_record({.first = "JOHN", .last = "SMITH", .date = "-3-15-1994"}));
+    EXPECT_EQ(transactions,
+              "\xEF\xBB\xBF"
+              "record,first_name,last_name,charge,tax,delivery,payment,quantity,description,"
+              "status,date,balance,kind,unreadable\r\n"
+              "1,JOHN,SMITH,81.25,0,0,0,1,Bal. Brougt. Fwd.,,1993-12-31,81.25,brought forward,\r\n"
+              "2,JOHN,SMITH,0,0,0,0,1,ROSES,,1994-03-15,0,order,\r\n"
+              "3,JOHN,SMITH,0,0,0,0,1,ROSES,,13-45-1994,0,order,date\r\n"
+              "4,JOHN,SMITH,0,0,0,0,1,ROSES,,'-3-15-1994,0,order,date\r\n");
+    EXPECT_EQ(master.marked(), (Marked{3, 4}));
+}
+
 TEST(Kinds, TheDescriptionTellsTheKind) {
     struct Case {
         const char *charge, *payment, *description;
@@ -699,6 +811,7 @@ TEST(ExportArguments, FormatsOptionsAndUsageErrors) {
         Format format = Format::ledger;
         std::string data = ".";
         std::string output = "";
+        CsvDialect dialect = CsvDialect::rfc4180;
     } cases[] = {
         {{"--export", "ledger"}, K::export_books},
         {{"--export", "csv-accounts"}, K::export_books, Format::csv_accounts},
@@ -722,6 +835,19 @@ TEST(ExportArguments, FormatsOptionsAndUsageErrors) {
         {{"--export", "ledger", "--output", "a", "--output", "b"}, K::usage_error},
         {{"--export", "ledger", "--datafile", "a"}, K::usage_error},
         {{"--export", "ledger", "--verbose"}, K::usage_error},
+        {{"--export", "csv-accounts", "--csv-dialect", "excel"},
+         K::export_books,
+         Format::csv_accounts,
+         ".",
+         "",
+         CsvDialect::excel},
+        {{"--csv-dialect=rfc4180", "--export", "csv-transactions"},
+         K::export_books,
+         Format::csv_transactions},
+        {{"--export", "csv-accounts", "--csv-dialect", "EXCEL"}, K::usage_error},
+        {{"--export", "csv-accounts", "--csv-dialect"}, K::usage_error},
+        {{"--export", "ledger", "--csv-dialect", "excel"}, K::usage_error},
+        {{"--check", "--csv-dialect", "excel"}, K::usage_error},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -745,6 +871,7 @@ TEST(ExportArguments, FormatsOptionsAndUsageErrors) {
         EXPECT_EQ(command.export_options.format, c.format) << shown;
         EXPECT_EQ(command.export_options.data_dir, c.data) << shown;
         EXPECT_EQ(command.export_options.output.value_or(""), c.output) << shown;
+        EXPECT_EQ(command.export_options.csv_dialect, c.dialect) << shown;
     }
     // The help names every format.
     const Streams help = run_petalyx_caught({"--export", "ledger", "-h"});
@@ -763,9 +890,24 @@ Streams run_export_caught(std::vector<std::string> args) {
     return run_petalyx_caught(args);
 }
 
-const std::string header =
-    "; The shop's charge accounts, exported by PETALYX from MASTER.DAT: one entry per\n"
-    "; transaction record, its record number in parentheses. Amounts in dollars.\n\n";
+// The journal's head: its commodity and every account declared, the
+// shop's and then the customers' in order.
+std::string journal_head(const std::vector<std::string>& receivables) {
+    std::string head =
+        "; The shop's charge accounts, exported by PETALYX from MASTER.DAT: one entry per\n"
+        "; transaction record in date order (the records of one date in file order),\n"
+        "; its record number in parentheses. Amounts in dollars.\n\n"
+        "commodity $\n\n"
+        "account Assets:Cash\n"
+        "account Equity:Opening Balances\n"
+        "account Income:Delivery\n"
+        "account Income:Sales\n"
+        "account Liabilities:Sales Tax\n";
+    for (const std::string& account : receivables) head += "account " + account + "\n";
+    return head + "\n";
+}
+
+const std::string header = journal_head({smith});
 
 const TransactionFields roses{.first = "JOHN",
                               .last = "SMITH",
@@ -813,6 +955,61 @@ TEST(ExportCommand, ReadsTheDataFilesAndWritesNothingThere) {
 // The export reads beside the terminals at work (a clerk at the menu), never
 // while a job has the shop alone, and never where a transaction was cut
 // off; it writes nothing there either way.
+// The export writes the entries of a MASTER.DAT out of date order by date,
+// the records of one date in file order, whether it moves a few records or
+// has so many out of order that it writes them by dates: the entries are
+// those of the records one by one, sorted.
+TEST(ExportCommand, TheJournalIsInDateOrderHoweverFewRecordsAreInOrder) {
+    struct Shop {
+        const char* what;
+        int records;
+        int in_order_every;  // every n-th record dated at random, the rest day by day
+    } shops[] = {{"a few out of order", 20000, 500}, {"most out of order", 80000, 1}};
+    for (const Shop& shop : shops) {
+        std::mt19937 random(1994);
+        std::string master;
+        for (int i = 0; i < shop.records; ++i) {
+            const int day = i % shop.in_order_every == 0 ? static_cast<int>(random() % 336)
+                                                         : i * 336 / shop.records;
+            char date[32];
+            std::snprintf(date, sizeof date, "%02d-%02d-1994", 1 + day / 28, 1 + day % 28);
+            TransactionFields t = roses;
+            t.last = "SMITH" + std::to_string(i % 7);
+            t.date = i % 997 == 5 ? "13-45-1994" : date;
+            master += transaction_record(t);
+        }
+        std::string entries;
+        JournalWriter one_by_one(entries);
+        std::set<std::string> accounts;
+        for (std::size_t at = 0; at < master.size(); at += TransactionRecord::size) {
+            const std::string_view record(master.data() + at, TransactionRecord::size);
+            one_by_one.add(static_cast<std::int64_t>(at / TransactionRecord::size + 1), record);
+            accounts.insert(receivable_account(TransactionRecord::last_name_field.of(record),
+                                               TransactionRecord::first_name_field.of(record)));
+        }
+        std::vector<std::string> each;
+        for (std::size_t at = 0; at < entries.size();) {
+            const std::size_t end = entries.find("\n\n", at) + 2;
+            each.push_back(entries.substr(at, end - at));
+            at = end;
+        }
+        std::stable_sort(each.begin(), each.end(), [](const std::string& a, const std::string& b) {
+            return a.compare(0, 10, b, 0, 10) < 0;
+        });
+        std::string expected = journal_head({accounts.begin(), accounts.end()});
+        for (const std::string& entry : each) expected += entry;
+
+        TempDir data, out;
+        data.write("MASTER.DAT", master);
+        const Streams run = run_export_caught(
+            {"ledger", "--data", data.path().string(), "--output", (out / "j").string()});
+        EXPECT_EQ(run.status, 0) << shop.what << ": " << run.err;
+        EXPECT_TRUE(out.read("j") == expected) << shop.what;
+        EXPECT_NE(run.err.find("marked: 6, 1003, 2000"), std::string::npos)
+            << shop.what << ": " << run.err;
+    }
+}
+
 TEST(ExportCommand, ReadsBesideTheTerminalsButWaitsForAJobAloneAndACutOffTransaction) {
     TempDir data;
     data.write("MASTER.DAT", transaction_record(roses));

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
+#include <set>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -186,6 +188,166 @@ TEST(Pieces, WritesAreOfAtLeastTheLeastSizeButTheLastAndComeInOrder) {
     std::string header;
     JournalWriter(header).header();
     EXPECT_EQ(writes.each, std::vector<std::string>{header});
+}
+
+// The journal in date order: the one-pass entries (each dated as the
+// writer dates it, an unreadable date included) sorted by date, the
+// entries of one date in file order, below a head that declares every
+// customer's account.
+std::string in_date_order(const std::string& file, Marked& marked) {
+    std::string entries;
+    JournalWriter writer(entries);
+    std::set<std::string> receivables;
+    for (std::size_t at = 0, n = 1; at + TransactionRecord::size <= file.size();
+         at += TransactionRecord::size, ++n) {
+        const std::string_view record = std::string_view(file).substr(at, TransactionRecord::size);
+        writer.add(static_cast<std::int64_t>(n), record);
+        receivables.insert(receivable_account(TransactionRecord::last_name_field.of(record),
+                                              TransactionRecord::first_name_field.of(record)));
+    }
+    marked = writer.marked();
+    std::vector<std::string> each;
+    for (std::size_t at = 0; at < entries.size();) {
+        const std::size_t end = entries.find("\n\n", at) + 2;
+        each.push_back(entries.substr(at, end - at));
+        at = end;
+    }
+    std::stable_sort(each.begin(), each.end(), [](const std::string& a, const std::string& b) {
+        return a.compare(0, 10, b, 0, 10) < 0;
+    });
+    std::string out;
+    JournalWriter(out).header({receivables.begin(), receivables.end()});
+    for (const std::string& entry : each) out += entry;
+    return out;
+}
+
+void expect_date_order(const std::vector<TransactionFields>& records, const std::string& what,
+                       std::size_t most_moved) {
+    const std::string file = record_file(records);
+    TempDir dir;
+    dir.write("MASTER.DAT", file);
+    const RecordFile input = RecordFile::open_existing(dir / "MASTER.DAT", TransactionRecord::size);
+    Marked expected_marked;
+    const std::string expected = in_date_order(file, expected_marked);
+    const JournalWriter::Plan plan = JournalWriter::plan(input);
+    EXPECT_LE(plan.moves.taken_out.size(), most_moved) << what;
+    // Read in pieces of a few records, the plan is the same.
+    for (std::size_t per_piece : {1, 3, 64}) {
+        const JournalWriter::Plan in_pieces =
+            JournalWriter::plan(input, {.piece_bytes = per_piece * TransactionRecord::size});
+        EXPECT_EQ(in_pieces.receivables, plan.receivables) << what << ", " << per_piece;
+        EXPECT_EQ(in_pieces.moves.taken_out, plan.moves.taken_out) << what << ", " << per_piece;
+        ASSERT_EQ(in_pieces.moves.put_in.size(), plan.moves.put_in.size()) << what;
+        for (std::size_t i = 0; i < plan.moves.put_in.size(); ++i) {
+            const auto &a = in_pieces.moves.put_in[i], &b = plan.moves.put_in[i];
+            EXPECT_TRUE(a.number == b.number && a.before == b.before &&
+                        a.carry.has == b.carry.has && a.carry.date == b.carry.date)
+                << what << ", " << per_piece << ": moved record " << b.number;
+        }
+    }
+    std::string header;
+    JournalWriter(header).header(plan.receivables);
+    // Too many out of order to hold: written by dates, in groups of a few
+    // dates' records, whatever the groups and the pieces.
+    const JournalWriter::Plan by_dates = JournalWriter::plan(input, {.most_moved = 0});
+    EXPECT_EQ(by_dates.by_dates, !plan.moves.empty()) << what;
+    EXPECT_EQ(by_dates.receivables, plan.receivables) << what;
+    if (by_dates.by_dates) {
+        for (std::size_t group : {1, 5, 1000})
+            for (std::size_t per_piece : {1, 3, 1000}) {
+                const std::string how = what + ", by dates, groups of " + std::to_string(group) +
+                                        ", " + std::to_string(per_piece) + " a piece";
+                Writes writes;
+                const Marked marked = JournalWriter::write_by_dates(
+                    input, by_dates, header,
+                    [&](std::span<const std::string_view> text) {
+                        std::string bytes;
+                        for (std::string_view piece : text) bytes += piece;
+                        writes.each.push_back(bytes);
+                    },
+                    group * TransactionRecord::size, per_piece * TransactionRecord::size);
+                EXPECT_EQ(writes.all(), expected) << how;
+                EXPECT_EQ(marked, expected_marked) << how;
+            }
+    }
+    for (unsigned workers : {0u, 3u}) {
+        for (std::size_t per_piece : {1, 2, 7, 1000}) {
+            const std::string how = what + ", " + std::to_string(workers) + " workers, " +
+                                    std::to_string(per_piece) + " a piece";
+            Writes writes;
+            const Marked marked = format_in_pieces<JournalWriter>(
+                input, header,
+                [&](std::span<const std::string_view> text) {
+                    std::string bytes;
+                    for (std::string_view piece : text) bytes += piece;
+                    writes.each.push_back(bytes);
+                },
+                {workers, per_piece * TransactionRecord::size, 1}, plan.moves);
+            EXPECT_EQ(writes.all(), expected) << how;
+            EXPECT_EQ(marked, expected_marked) << how;
+        }
+    }
+}
+
+TEST(Pieces, TheJournalIsInDateOrderMovingOnlyTheRecordsOutOfIt) {
+    const char* names[][2] = {{"JOHN", "SMITH"}, {"MARY", "JONES"}, {"ANN", "LEE"}};
+    auto shop = [&](std::vector<std::string> dates) {
+        std::vector<TransactionFields> records;
+        for (std::size_t i = 0; i < dates.size(); ++i)
+            records.push_back({.first = names[i % 3][0],
+                               .last = names[i % 3][1],
+                               .charge = " " + std::to_string(10 + i),
+                               .date = dates[i]});
+        return records;
+    };
+    std::vector<std::string> year;  // 400 records, eight a day, in order
+    for (int i = 0; i < 400; ++i) {
+        char date[16];
+        std::snprintf(date, sizeof date, "%02d-%02d-1994", 1 + i / 200, 1 + i / 8 % 25);
+        year.push_back(date);
+    }
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::size_t, std::string>> changes;  // record (from 0), its date
+        std::size_t most_moved;
+    } cases[] = {
+        {"in order", {}, 0},
+        // Cleared in place: dated the day of the clearing, later than the rest.
+        {"cleared records", {{3, "04-20-1994"}, {4, "04-20-1994"}, {90, "04-20-1994"}}, 3},
+        {"a late record, the file's first", {{0, "04-02-1994"}}, 1},
+        {"an early record, the file's last", {{399, "01-01-1994"}}, 1},
+        {"an early record", {{120, "01-12-1994"}}, 1},
+        {"a later day among one day's", {{7, "01-20-1994"}, {8, "01-20-1994"}}, 2},
+        {"an earlier day close behind", {{20, "01-01-1994"}, {21, "01-01-1994"}}, 2},
+        // Earlier days after a day's last (a month whose first days go on
+        // after its last): those, and the records just before them that are
+        // later than most of the 64 records ahead.
+        {"earlier days after a day's last", {}, 61 + 32},
+        // Unreadable dates take the date before them, a moved record's too.
+        {"unreadable after a moved one", {{50, "04-25-1994"}, {51, "13-45-1994"}}, 2},
+        {"unreadable first", {{0, "13-45-1994"}, {1, "13-45-1994"}}, 0},
+        // A run dated later: moved while it is at most half the records
+        // compared ahead; a longer one is kept and the records after it
+        // moved, in the same order.
+        {"a run dated later", {}, 32},
+        {"a long run dated later", {}, 400},
+    };
+    for (std::size_t i = 100; i <= 160; ++i) cases[7].changes.push_back({i, "01-02-1994"});
+    for (std::size_t i = 10; i < 42; ++i) cases[10].changes.push_back({i, "04-28-1994"});
+    for (std::size_t i = 10; i < 90; ++i) cases[11].changes.push_back({i, "04-28-1994"});
+    for (const Case& c : cases) {
+        std::vector<std::string> dates = year;
+        for (const auto& [at, date] : c.changes) dates[at] = date;
+        expect_date_order(shop(dates), c.what, c.most_moved);
+    }
+    // Dates at random: every record may be out of place.
+    std::mt19937 random(1994);
+    std::vector<std::string> dates;
+    for (int i = 0; i < 300; ++i)
+        dates.push_back(random() % 17 == 0 ? std::string("13-45-1994")
+                                           : "0" + std::to_string(1 + random() % 9) + "-" +
+                                                 std::to_string(10 + random() % 5) + "-1994");
+    expect_date_order(shop(dates), "at random", 300);
 }
 
 // A writer that fails at one record, as a worker out of memory would.

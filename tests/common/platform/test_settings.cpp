@@ -54,6 +54,22 @@ TEST(InstallSettings, PaperIsLetterOrA4) {
     }
 }
 
+TEST(InstallSettings, LettersAreCapitalsUnlessThePcWayIsAsked) {
+    struct Case {
+        std::string ini;
+        Letters want;
+    } cases[] = {
+        {"", Letters::capitals},
+        {"letters = pc\n", Letters::pc},
+        {"letters = PC\n", Letters::pc},
+        {"[petalyx]\nletters = pc\n", Letters::pc},
+        {"letters = capitals\n", Letters::capitals},
+        {"letters = shift\n", Letters::capitals},
+        {"letters =\n", Letters::capitals},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_install_settings(c.ini).letters, c.want) << c.ini;
+}
+
 TEST(InstallSettings, UmaskIsAnOctalMaskOrNone) {
     struct Case {
         const char* text;

@@ -48,21 +48,27 @@ TEST(AsciiStandIn, LettersForWhatNoSetHasAndAQuestionMarkForTheRest) {
     EXPECT_EQ(ascii_stand_in(U'\u2603'), '?');
 }
 
-TEST(StatusRow, ShowsCapsLockTheScreenCopyKeyAndTheFolderWithinTheWidth) {
-    EXPECT_EQ(status_row_text(true, "/srv/shop", 0, 80),
-              "CAPS  F12/Ctrl+P: screen copy  Folder: /srv/shop");
-    EXPECT_EQ(status_row_text(false, "/srv/shop", 0, 80),
-              "      F12/Ctrl+P: screen copy  Folder: /srv/shop");
-    EXPECT_EQ(status_row_text(true, "/srv/shop", 1, 80),
-              "CAPS  F12/Ctrl+P: screen copy  1 other terminal in  Folder: /srv/shop");
-    EXPECT_EQ(status_row_text(false, "/srv/shop", 3, 80),
-              "      F12/Ctrl+P: screen copy  3 other terminals in  Folder: /srv/shop");
+TEST(StatusRow, ShowsTheLettersTheScreenCopyKeyAndTheFolderWithinTheWidth) {
+    const Letters capitals = Letters::capitals, pc = Letters::pc;
+    // Capitals whatever the program's Caps Lock; the PC way says whether it is on.
+    EXPECT_EQ(status_row_text(capitals, true, "/srv/shop", 0, 80),
+              "Capitals  F12/Ctrl+P: screen copy  Folder: /srv/shop");
+    EXPECT_EQ(status_row_text(capitals, false, "/srv/shop", 0, 80),
+              "Capitals  F12/Ctrl+P: screen copy  Folder: /srv/shop");
+    EXPECT_EQ(status_row_text(pc, true, "/srv/shop", 1, 80),
+              "PC Caps Lock  F12/Ctrl+P: screen copy  1 other terminal in  Folder: "
+              "/srv/shop");
+    EXPECT_EQ(status_row_text(pc, false, "/srv/shop", 3, 80),
+              "PC  F12/Ctrl+P: screen copy  3 other terminals in  Folder: /srv/shop");
     const std::string deep = "/home/clerk/shops/" + std::string(80, 'x') + "/FLOWERS";
-    const std::string cut = status_row_text(false, deep, 2, 80);
-    EXPECT_EQ(cut.size(), 80u);
-    EXPECT_TRUE(cut.ends_with("x/FLOWERS")) << cut;
-    EXPECT_NE(cut.find("Folder: ..."), std::string::npos) << cut;
-    EXPECT_EQ(status_row_text(false, "/a\x1b[2Jb", 0, 80).find('\x1b'), std::string::npos);
+    for (Letters letters : {capitals, pc}) {
+        const std::string cut = status_row_text(letters, true, deep, 2, 80);
+        EXPECT_EQ(cut.size(), 80u);
+        EXPECT_TRUE(cut.ends_with("/FLOWERS")) << cut;
+        EXPECT_NE(cut.find("Folder: ..."), std::string::npos) << cut;
+    }
+    EXPECT_EQ(status_row_text(capitals, false, "/a\x1b[2Jb", 0, 80).find('\x1b'),
+              std::string::npos);
 }
 
 }  // namespace
