@@ -272,7 +272,9 @@ private:
                 add(names_file, n,
                     where(*file, n) + ", " + shown_names(last, first) +
                         ": the same names as record " +
-                        std::to_string(accounts_[found->second].record));
+                        std::to_string(accounts_[found->second].record) +
+                        ", so each is billed for both; rename one in the editor (main menu 6), "
+                        "adding an initial");
                 names_store_.pop_back();
                 return;
             }

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "petalyx/pricing.h"
 #include "platform/platform.h"
 #include "platform/steps.h"
+#include "screen/matched_accounts.h"
 #include "store/records.h"
 #include "text/item_reader.h"
 
@@ -134,6 +136,10 @@ float settings_rate(ItemReader& reader, int line, const char* setting);
 
 // Account lookup, new account, account card, editor.
 Next lookup_account(Petalyx& ctx);
+// The accounts of NAMES.DAT records `choices`, which the typed names begin,
+// listed for the clerk to pick one (screen/matched_accounts.h).
+Pick pick_account(Petalyx& ctx, std::string_view typed_last, std::string_view typed_first,
+                  const std::vector<std::int64_t>& choices, PickOffer offer);
 // Adds the account's transactions among MASTER.DAT records `first` to
 // `last` into the session's totals; the totals then cover up to `last`.
 void add_account_transactions(Petalyx& ctx, std::int64_t first, std::int64_t last);
@@ -164,6 +170,26 @@ Next show_account_card(Petalyx& ctx);
 Next enter_payment(Petalyx& ctx);
 Next enter_order(Petalyx& ctx);
 Next edit_account(Petalyx& ctx);
+// The editor's write of an account's edited fields (name_change.cpp): onto
+// the record as it is now, under the folder's write lock; after a change of
+// names, with the account's own transactions carried to the new names, both
+// files replaced as one (the caller holds the shop alone for that).
+struct NameChange {
+    enum class Outcome {
+        written,
+        changed_elsewhere,  // renamed or deleted at another terminal: nothing written
+        names_taken,        // another account took the new names meanwhile: nothing written
+    } outcome = Outcome::written;
+    bool renamed = false;
+    std::int64_t moved = 0;     // transactions carried to the new names
+    bool names_shared = false;  // another account has the old names too: none carried
+};
+NameChange write_account_edits(Petalyx& ctx, std::int64_t record_number,
+                               const AccountRecord& found);
+// "3 TRANSACTIONS MOVED TO THE NEW NAME"
+std::string moved_text(const NameChange& change);
+// The new names were taken at another terminal: a notice, the main menu.
+Next names_taken_elsewhere(Petalyx& ctx);
 
 // Month end.
 Next statement_run(Petalyx& ctx);

@@ -25,16 +25,15 @@ Posting post_card_transaction(Petalyx& ctx, Money balance_before,
 bool post_new_account(Petalyx& ctx) {
     AccountSession& session = ctx.session;
     FolderWriteLock write_lock(ctx.platform.data_dir());
-    // Opened at another terminal since the lookup: it is that account.
-    if (!session.account_found &&
-        find_first_account(ctx.names.file, session.typed_last, session.typed_first) != 0)
+    // One account per name: opened at another terminal since the lookup, or
+    // there all along (found while MASTER.DAT was empty), it is that account.
+    if (account_with_names(ctx.names.file, session.typed_last, session.typed_first) != 0)
         return false;
-    write_records_together(
-        ctx.platform.data_dir(),
-        {{&ctx.master.file, static_cast<double>(ctx.master.file.append_place()),
-          ctx.master.image.encode()},
-         {&ctx.names.file, static_cast<double>(ctx.names.file.append_place()),
-          ctx.names.image.encode()}});
+    write_records_together(ctx.platform.data_dir(),
+                           {{&ctx.master.file, static_cast<double>(ctx.master.file.append_place()),
+                             ctx.master.image.encode()},
+                            {&ctx.names.file, static_cast<double>(ctx.names.file.append_place()),
+                             ctx.names.image.encode()}});
     session.transaction_count = ctx.master.file.count();
     session.account_count = ctx.names.file.count();
     return true;

@@ -189,7 +189,8 @@ TEST(DataCheck, BalancesAreVerifiedAsTheCardVerifiesThem) {
          {{.last = "SMITH", .first = "JOHN", .balance = " 10"},
           {.last = "SMITH", .first = "JOHN", .balance = " 10"}},
          {{.first = "JOHN", .last = "SMITH", .charge = " 10"}},
-         {"NAMES.DAT record 2, SMITH JOHN: the same names as record 1"}},
+         {"NAMES.DAT record 2, SMITH JOHN: the same names as record 1, so each is billed for "
+          "both; rename one in the editor (main menu 6), adding an initial"}},
     };
     for (const Case& c : cases) {
         TempDir data;

@@ -138,6 +138,19 @@ Job backup_job() {
     return job;
 }
 
+// The small shop with SMITH JOHN's order and two more transactions of his
+// among the others': a name change carries three.
+Job name_change_job() {
+    Job job =
+        shop_job("name change carrying 3 transactions", "k6SMITH\rJOHN\rA\rSMYTHE\rJOHN\rX\r|k");
+    job.setup = [](const TempDir& dir) {
+        write_small_shop(dir);
+        dir.write("MASTER.DAT", dir.read("MASTER.DAT") + order("JOHN", "SMITH", " 4") +
+                                    order("ANN", "ADAMS", " 1") + order("JOHN", "SMITH", " 6"));
+    };
+    return job;
+}
+
 }  // namespace
 
 void write_small_shop(const TempDir& dir) {
@@ -188,6 +201,7 @@ std::vector<Job> petalyx_jobs() {
                                               "1\rVASE\rN\r5\r0\r0\rY|Y" +
                                               "2\rFERNS\rY\r7\r20\rY|N"),
         shop_job("editor", "k6SMITH\rJOHN\rB\r9 ELM RD\rX\r|", {"NAMES.DAT"}),
+        name_change_job(),
         // SMITH JOHN owes 30: the list's question, then his own.
         shop_job("deletion with a balance", "k72SMITH\rJOHN\rYY|k", {"NAMES.DAT"}),
         shop_job("statement run", "k2|N", {"NAMES.DAT", "PRTNDX.DAT", "INVDATE.DAT"}, false),
