@@ -147,6 +147,21 @@ TEST_F(NewAccountForm, AppendsAfterExistingRecords) {
     EXPECT_EQ(dir.read("NAMES.DAT"), old_accounts + account_bytes(" 16"));
 }
 
+// An account found while MASTER.DAT is empty still leads to the form; its
+// confirmation must not write a second account of the same names.
+TEST_F(NewAccountForm, AnAccountOfTheseNamesIsNeverWrittenTwice) {
+    const std::string names = account_bytes(" 12");
+    dir.write("NAMES.DAT", names);
+    accept_and_type_address();
+    type_all({"2", "ROSES", "Y", "10", "Y"});
+    run();
+    EXPECT_NE(fake.dump().find("AN ACCOUNT OF THIS NAME EXISTS: NOTHING WAS WRITTEN"),
+              std::string::npos)
+        << fake.dump();
+    EXPECT_EQ(dir.read("NAMES.DAT"), names);
+    EXPECT_EQ(dir.read("MASTER.DAT"), "");
+}
+
 // A torn write from elsewhere left part of a record at a file's end: the
 // new record covers it whole (never past it, with bytes of value 0 between,
 // which would leave the fragment as a junk account), and the log says so.
