@@ -24,11 +24,15 @@ TEST(Money, StoredTextReadsAsTheStatementPrintsIt) {
     const std::vector<ReadCase> cases = {
         {" 38.245   ", Precision::double_, 3825},  // the order line
         {" 38.245   ", Precision::single, 3824},   // the payment line
-        {" 23.999999", Precision::double_, 2400},    {"          ", Precision::single, 0},
-        {"0         ", Precision::single, 0},        {"-53.78    ", Precision::single, -5378},
+        {" 23.999999", Precision::double_, 2400},
+        {"          ", Precision::single, 0},
+        {"0         ", Precision::single, 0},
+        {"-53.78    ", Precision::single, -5378},
         {"-.005     ", Precision::double_, -1},  // half away from zero
-        {" 1.005    ", Precision::double_, 101},     {" 123456.78", Precision::double_, 12345678},
-        {" 123456.8 ", Precision::single, 12345680}, {" 19.99    ", Precision::single, 1999},
+        {" 1.005    ", Precision::double_, 101},
+        {" 123456.78", Precision::double_, 12345678},
+        {" 123456.8 ", Precision::single, 12345680},
+        {" 19.99    ", Precision::single, 1999},
         {"12X3      ", Precision::single, 1200},
     };
     for (const ReadCase& c : cases) {
@@ -41,6 +45,19 @@ TEST(Money, StoredTextReadsAsTheStatementPrintsIt) {
                                        : format_mask("######.##", v);
         EXPECT_EQ(format_mask("######.##", Money::cents(c.cents)), masked);
     }
+}
+
+// Exact cents are read whole however large; single precision would move
+// the cents (200000.01 is 200000.015625 there, printed 200000.02).
+TEST(Money, ExactCentsAreReadWhole) {
+    EXPECT_EQ(read_money(" 200000.01", Precision::single), Money::cents(20000001));
+    EXPECT_EQ(read_money("-1999999.9", Precision::single), Money::cents(-199999990));
+    EXPECT_EQ(read_money("  99999999", Precision::single), Money::cents(9999999900));
+    EXPECT_EQ(read_money(std::string_view("\0\0\0\0\0\0\0\0\0\0", 10), Precision::single), Money{});
+    // More places than cents: an older record, read as its precision prints it.
+    EXPECT_EQ(read_money(" 200000.015", Precision::single), Money::cents(20000002));
+    EXPECT_EQ(read_money(" 200000.015", Precision::double_), Money::cents(20000002));
+    EXPECT_EQ(read_money(" 1.5E+02", Precision::single), Money::cents(15000));
 }
 
 TEST(Money, StoredAsTheNumberTextOfItsExactCents) {
