@@ -13,6 +13,7 @@
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
 #include "screen/textio.h"
+#include "store/file_set.h"
 #include "store/records.h"
 #include "text/text_case.h"
 
@@ -221,6 +222,11 @@ bool show_history(Petalyx& ctx, const ListingKind& kind, bool printer_copy, cons
 std::optional<RecordFile> open_stored_transactions(const std::filesystem::path& folder,
                                                    std::string_view drive) {
     if (!drive_ready(folder)) throw Failure("Drive " + std::string(drive) + ": not ready");
+    // Cut off between its renames, the backup holds new files beside old
+    // ones: no listing from that.
+    if (file_set_incomplete(folder))
+        throw Failure("Drive " + std::string(drive) +
+                      ": its backup was cut off before it was whole - back up again");
     RecordFile stored =
         RecordFile::open_existing(find_data_file(folder, transactions_file), T::size);
     if (!stored.is_open()) return std::nullopt;

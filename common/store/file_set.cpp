@@ -127,6 +127,27 @@ void check_replaceable(const std::filesystem::path& target) {
 
 }  // namespace
 
+bool file_set_incomplete(const std::filesystem::path& folder) {
+    const auto record = folder / file_set_record;
+    struct stat st {};
+    if (::lstat(record.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const FileRead read = read_file(record);
+    if (read.state == FileRead::State::missing) return false;
+    if (!read.ok()) return true;
+    const auto temporaries = decode_record(read.bytes);
+    if (!temporaries) return false;
+    bool waiting = false, in_place = false;
+    for (const std::string& name : *temporaries) {
+        struct stat t {};
+        if (::lstat((folder / name).c_str(), &t) == 0 && S_ISREG(t.st_mode)) {
+            waiting = true;
+        } else {
+            in_place = true;
+        }
+    }
+    return waiting && in_place;
+}
+
 SetCopy copy_files_together(const std::vector<FileCopy>& copies) {
     SetCopy result;
     if (copies.empty()) return result;

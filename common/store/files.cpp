@@ -568,6 +568,28 @@ void FileReplacement::copy_from(int fd) {
     } while (offset < size);
 }
 
+bool FileReplacement::link_from(const std::filesystem::path& source) {
+    if (!fd_ || prepared_ || written_ != 0) fail("Cannot write", named_, EBADF);
+    struct stat st {};
+    if (::lstat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (int err = ask_hook(FileOp::write, temp_)) give_up("Cannot write", err);
+    const std::filesystem::path linked = temporary_beside(target_);
+    if (::link(source.c_str(), linked.c_str()) != 0) {
+        const int err = errno;
+        if (err == EXDEV || err == EPERM || err == EOPNOTSUPP || err == EMLINK || err == ENOSYS)
+            return false;
+        give_up("Cannot write", err);
+    }
+    // The empty file goes; the second name is the new file, opened to be
+    // flushed with the rest.
+    fd_.reset();
+    ::unlink(temp_.c_str());
+    temp_ = linked;
+    fd_.reset(::open(temp_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd_) give_up("Cannot write", errno);
+    return true;
+}
+
 void FileReplacement::prepare() {
     if (prepared_) return;
     if (!fd_) fail("Cannot write", named_, EBADF);

@@ -218,6 +218,12 @@ public:
     // has now) in blocks of stream_block_bytes(), each one write at the
     // seam (one for an empty file), copied in the kernel where it can be.
     void copy_from(int fd);
+    // Makes the new file the file `source` is now, by a second name for it
+    // (a hard link), in place of a copy: nothing is written, and the new
+    // file keeps the source's rights. Only before anything is written, and
+    // only for a regular file. False when this folder's file system has no
+    // such names or the source is elsewhere: the job copies instead.
+    bool link_from(const std::filesystem::path& source);
     // The new file has been renamed over the target: a failure after that
     // (flushing the folder) leaves the new file in place.
     bool in_place() const { return in_place_; }

@@ -107,6 +107,21 @@ Job removing_run_job() {
     return job;
 }
 
+// The statement run over a shop with the print order of an earlier run:
+// the new order and the sorted NAMES.DAT (and DELETED.DAT with the account
+// it removes) are one unit.
+Job print_order_with_accounts_job() {
+    Job job = removing_run_job();
+    job.name = "statement run: the print order with its accounts";
+    job.files = {"NAMES.DAT", "PRTNDX.DAT", "DELETED.DAT"};
+    auto setup = job.setup;
+    job.setup = [setup](const TempDir& dir) {
+        setup(dir);
+        dir.write("PRTNDX.DAT", " 1 \r\n 2 \r\n");
+    };
+    return job;
+}
+
 // The backup's drive A (the folder A of the data folder) with an older
 // backup of two files: after a kill it holds that backup or the new one of
 // four files, as a whole, never a new CONFIG.DAT beside an old MASTER.DAT.
@@ -208,6 +223,9 @@ std::vector<Job> petalyx_jobs() {
         shop_job("statement printing", "k2|Y|", {"NAMES.DAT", "PRTNDX.DAT", "INVDATE.DAT"}, false),
         stale_sorted_copy_job(),
         removing_run_job(),
+        // The print order and the accounts it numbers go in place together:
+        // never the new PRTNDX.DAT beside the old NAMES.DAT.
+        print_order_with_accounts_job(),
         backup_job(),
     };
 }
