@@ -79,13 +79,15 @@ protected:
         ASSERT_EQ(run(print_statements, enter_main_menu).end, RunResult::End::stopped);
         ASSERT_EQ(dir.read("INVDATE.DAT"), "03-15-1994\r\n") << "the printing completed";
     }
-    std::filesystem::path statement() const { return dir / "PDF" / "SMITH_JOHN_03-15-1994_140509.pdf"; }
+    std::filesystem::path statement() const {
+        return dir / "PDF" / "SMITH_JOHN_03-15-1994_140509.pdf";
+    }
 };
 
 TEST_F(MailedStatement, EveryPageIsHeadedAndTheBalanceIsAgedWithADayToPayBy) {
     print("printer = pdf:PDF\npayment_terms = 30\nlogo = LOGO.PNG\n");
-    EXPECT_EQ(files_in(dir / "PDF"),
-              (std::set<std::string>{"SMITH_JOHN_03-15-1994_140509.pdf", "RUN_TOTALS_03-15-1994_140509.pdf"}));
+    EXPECT_EQ(files_in(dir / "PDF"), (std::set<std::string>{"SMITH_JOHN_03-15-1994_140509.pdf",
+                                                            "RUN_TOTALS_03-15-1994_140509.pdf"}));
     EXPECT_EQ(pdf_info(statement(), "Pages"), "3");
     EXPECT_EQ(pdf_info(statement(), "Title"), "SMITH_JOHN_03-15-1994_140509");
 

@@ -154,9 +154,9 @@ TEST_F(StatementsPdf, PrintOrderAndNoFileOfTheShopChanges) {
     EXPECT_EQ(dir.read("NAMES.DAT"), names);
     EXPECT_EQ(dir.read("INVDATE.DAT"), "02-10-1994\r\n");
     // The folder's terms give the day to pay by.
-    EXPECT_NE(
-        pdf_text(out() / ("BAKER_BEN_" + d + "_" + t + ".pdf")).find("PLEASE PAY BY " + date_after(d, 10)),
-        std::string::npos);
+    EXPECT_NE(pdf_text(out() / ("BAKER_BEN_" + d + "_" + t + ".pdf"))
+                  .find("PLEASE PAY BY " + date_after(d, 10)),
+              std::string::npos);
     // The totals are those of the two statements: 9 + 5 due.
     const auto totals = out() / ("RUN_TOTALS_" + d + "_" + t + ".pdf");
     EXPECT_NE(pdf_text(totals).find("TOTAL BALANCES DUE 14.00"), std::string::npos)

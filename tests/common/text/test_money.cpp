@@ -24,15 +24,11 @@ TEST(Money, StoredTextReadsAsTheStatementPrintsIt) {
     const std::vector<ReadCase> cases = {
         {" 38.245   ", Precision::double_, 3825},  // the order line
         {" 38.245   ", Precision::single, 3824},   // the payment line
-        {" 23.999999", Precision::double_, 2400},
-        {"          ", Precision::single, 0},
-        {"0         ", Precision::single, 0},
-        {"-53.78    ", Precision::single, -5378},
+        {" 23.999999", Precision::double_, 2400},    {"          ", Precision::single, 0},
+        {"0         ", Precision::single, 0},        {"-53.78    ", Precision::single, -5378},
         {"-.005     ", Precision::double_, -1},  // half away from zero
-        {" 1.005    ", Precision::double_, 101},
-        {" 123456.78", Precision::double_, 12345678},
-        {" 123456.8 ", Precision::single, 12345680},
-        {" 19.99    ", Precision::single, 1999},
+        {" 1.005    ", Precision::double_, 101},     {" 123456.78", Precision::double_, 12345678},
+        {" 123456.8 ", Precision::single, 12345680}, {" 19.99    ", Precision::single, 1999},
         {"12X3      ", Precision::single, 1200},
     };
     for (const ReadCase& c : cases) {
