@@ -255,7 +255,8 @@ TEST(Aging, EverySourceAgreesToTheCent) {
     std::vector<TransactionFields> year;
     for (int i = 0; i < 120; ++i) {
         const char* last = lasts[i % 6];
-        char date[11];
+        // Room for any int, so the compiler sees no cut date.
+        char date[32];
         std::snprintf(date, sizeof date, "%02d-%02d-1994", 1 + pick(12), 1 + pick(28));
         const int kind = pick(10);
         if (kind < 6) {
