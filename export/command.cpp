@@ -96,7 +96,14 @@ void export_file(const Options& options, std::string_view data_file, std::size_t
     std::string header;
     Moves<typename Writer::Carry> moves;
     std::optional<JournalWriter::Plan> by_dates;
+    std::optional<ClearedRecords> kept;
+    struct KeptInUse {
+        ~KeptInUse() { use_cleared_records(nullptr); }
+    } kept_in_use;
     if constexpr (std::is_same_v<Writer, JournalWriter>) {
+        // The records a clearing changed are written as they were entered.
+        kept = ClearedRecords::read(options.data_dir);
+        use_cleared_records(kept->empty() ? nullptr : &*kept);
         JournalWriter::Plan plan = JournalWriter::plan(input);
         JournalWriter(header).header(plan.receivables);
         moves = std::move(plan.moves);

@@ -187,6 +187,28 @@ struct JournalPlanSizes {
     std::size_t most_moved = 1 << 16;     // more out of order: written by dates
 };
 
+// The records of MASTER.DAT that a clearing changed in place, as they
+// stood before it (kept in CLEARED.DAT): the journal writes each of them
+// as it was, so a clearing never changes an entry already exported. A kept
+// record is used only while the record at its number still has its names
+// (a later new year has not replaced the file), the first kept of a number
+// being the record as it was entered.
+class ClearedRecords {
+public:
+    // CLEARED.DAT of the data folder; none when it is missing. FileFailure
+    // when it is there and cannot be read.
+    static ClearedRecords read(const std::filesystem::path& data_dir);
+    // What record `number` (stored as `stored`) is written as.
+    std::string_view as_entered(std::int64_t number, std::string_view stored) const;
+    bool empty() const { return numbers_.empty(); }
+
+private:
+    std::vector<std::int64_t> numbers_;  // ascending
+    std::string records_;                // the record of each, in that order
+};
+// The kept records the journal's writers use (none until set).
+void use_cleared_records(const ClearedRecords* kept);
+
 // The journal: one entry per transaction record, appended to `out`.
 class JournalWriter {
 public:

@@ -12,7 +12,11 @@
 
 #include "export/export.h"
 #include "export/pieces.h"
+#include "store/data_names.h"
+#include "store/files.h"
+#include "store/kept_history.h"
 #include "store/records.h"
+#include "text/failure.h"
 
 namespace px::exporting {
 
@@ -28,6 +32,60 @@ struct FieldNote {
 };
 
 }  // namespace
+
+namespace {
+const ClearedRecords* kept_records = nullptr;
+
+// The record as the journal writes it: as entered, before any clearing.
+std::string_view as_entered(std::int64_t number, std::string_view record) {
+    return kept_records ? kept_records->as_entered(number, record) : record;
+}
+}  // namespace
+
+void use_cleared_records(const ClearedRecords* kept) {
+    kept_records = kept;
+}
+
+ClearedRecords ClearedRecords::read(const std::filesystem::path& data_dir) {
+    using C = ClearedRecord;
+    ClearedRecords kept;
+    const std::filesystem::path path = find_data_file(data_dir, cleared_records_file);
+    FileRead file = read_file(path);
+    if (file.state == FileRead::State::unreadable)
+        throw FileFailure("Cannot read", path.filename().string(), file.reason);
+    std::vector<std::pair<std::int64_t, std::size_t>> found;  // number, at
+    for (std::size_t at = 0; at + C::size <= file.bytes.size(); at += C::size) {
+        const std::string_view r = std::string_view(file.bytes).substr(at, C::size);
+        if (C::kind_field.of(r)[0] != C::transaction) continue;
+        std::string_view digits = C::number_field.of(r);
+        while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
+        std::int64_t number = 0;
+        const auto [end, ec] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (ec != std::errc() || end != digits.data() + digits.size() || number < 1) continue;
+        found.emplace_back(number, at + C::record_field.offset);
+    }
+    // The first kept of each number, as the file has them.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [number, at] : found) {
+        if (!kept.numbers_.empty() && kept.numbers_.back() == number) continue;
+        kept.numbers_.push_back(number);
+        kept.records_.append(file.bytes, at, T::size);
+    }
+    return kept;
+}
+
+std::string_view ClearedRecords::as_entered(std::int64_t number, std::string_view stored) const {
+    const auto at = std::lower_bound(numbers_.begin(), numbers_.end(), number);
+    if (at == numbers_.end() || *at != number) return stored;
+    const std::string_view kept = std::string_view(records_).substr(
+        static_cast<std::size_t>(at - numbers_.begin()) * T::size, T::size);
+    // The names are what a clearing leaves of a record.
+    constexpr std::size_t names = T::charge_field.offset;
+    if (stored.size() < T::size || stored.substr(0, names) != kept.substr(0, names)) return stored;
+    return kept;
+}
 
 // The accounts of the shop's own, beside the customers'.
 constexpr const char* shop_accounts[] = {"Assets:Cash", "Equity:Opening Balances",
@@ -199,7 +257,8 @@ public:
         out_ = &out;
         carry_ = carry;
     }
-    void add(std::int64_t, std::string_view record) {
+    void add(std::int64_t number, std::string_view record) {
+        record = as_entered(number, record);
         char iso[10];
         std::uint32_t key = 0;
         const std::string_view date = T::date_field.of(record);
@@ -417,6 +476,7 @@ Marked JournalWriter::write_by_dates(const RecordFile& master, const Plan& plan,
         char iso[10];
         master.scan(
             [&](std::int64_t n, std::string_view record) {
+                record = as_entered(n, record);
                 std::uint32_t key = 0;
                 if (put_journal_date(T::date_field.of(record), iso)) {
                     key = date_key(iso);
@@ -521,6 +581,7 @@ constexpr std::size_t entry_room =
 }  // namespace
 
 void JournalWriter::add(std::int64_t number, std::string_view record) {
+    record = as_entered(number, record);
     const std::string_view first = T::first_name_field.of(record);
     const std::string_view last = T::last_name_field.of(record);
     const Kind kind = kind_of(record);

@@ -60,8 +60,8 @@ std::string kept(std::int64_t number, const AccountFields& a) {
     return kept('A', number, record_file(std::vector<AccountFields>{a}));
 }
 // SMI / J keeps the three transactions and two accounts it changed.
-const std::string smi_j_kept = kept(2, john_roses) + kept(5, joan_wreath) +
-                               kept(6, john_payment) + kept(2, smith) + kept(4, smithers);
+const std::string smi_j_kept = kept(2, john_roses) + kept(5, joan_wreath) + kept(6, john_payment) +
+                               kept(2, smith) + kept(4, smithers);
 
 // CLEARED.DAT as an earlier clearing left it.
 const std::string earlier_kept = kept(9, mary_lilies);
@@ -115,8 +115,7 @@ TEST(Clearing, OneAccountByTheStartOfItsNamesInBothFiles) {
               "P"
               "0         ");
     EXPECT_EQ(r.fake.beeps, 2);  // one per account cleared
-    EXPECT_EQ(files_in(r.dir),
-              (std::set<std::string>{"CLEARED.DAT", "MASTER.DAT", "NAMES.DAT"}));
+    EXPECT_EQ(files_in(r.dir), (std::set<std::string>{"CLEARED.DAT", "MASTER.DAT", "NAMES.DAT"}));
     // What was cleared, kept as it stood: JOHN SMITH's roses field by field.
     EXPECT_EQ(r.dir.read("CLEARED.DAT"), smi_j_kept);
     EXPECT_EQ(r.dir.read("CLEARED.DAT").substr(0, 153),
