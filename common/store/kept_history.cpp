@@ -45,40 +45,14 @@ void copy_history_so_far(FileReplacement& to, const std::filesystem::path& file,
         to.write(std::string(record_size - partial, ' '));
 }
 
-namespace {
-
-std::string upper_of(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
-// "1994" gives 1994 and 1; "1994.2" gives 1994 and 2; anything else nothing.
-bool read_suffix(std::string_view suffix, int& year, int& number) {
-    if (suffix.size() < 4) return false;
-    const auto digits = [](std::string_view s) {
-        return !s.empty() &&
-               std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    const std::string_view y = suffix.substr(0, 4), rest = suffix.substr(4);
-    if (!digits(y)) return false;
-    number = 1;
-    if (!rest.empty()) {
-        if (rest[0] != '.' || !digits(rest.substr(1)) || rest.size() > 6 || rest[1] == '0')
-            return false;
-        std::from_chars(rest.data() + 1, rest.data() + rest.size(), number);
-    }
-    std::from_chars(y.data(), y.data() + 4, year);
-    return true;
-}
-
-}  // namespace
-
 std::string year_archive_suffix(const std::filesystem::path& data_dir, int year,
                                 const std::vector<std::string>& bases) {
     for (int number = 1;; ++number) {
         std::string suffix = std::to_string(year);
-        if (number > 1) suffix += "." + std::to_string(number);
+        if (number > 1) {
+            suffix.push_back('.');
+            suffix += std::to_string(number);
+        }
         bool taken = false;
         for (const std::string& base : bases) {
             std::error_code ec;
@@ -87,27 +61,6 @@ std::string year_archive_suffix(const std::filesystem::path& data_dir, int year,
         }
         if (!taken) return suffix;
     }
-}
-
-std::vector<YearArchive> year_archives(const std::filesystem::path& data_dir,
-                                       std::string_view base) {
-    std::vector<YearArchive> found;
-    const std::string prefix = upper_of(base) + ".";
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(data_dir, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() <= prefix.size() || upper_of(name.substr(0, prefix.size())) != prefix)
-            continue;
-        YearArchive a;
-        a.suffix = name.substr(prefix.size());
-        if (!read_suffix(a.suffix, a.year, a.number)) continue;
-        a.path = entry.path();
-        found.push_back(a);
-    }
-    std::sort(found.begin(), found.end(), [](const YearArchive& a, const YearArchive& b) {
-        return std::pair(a.year, a.number) < std::pair(b.year, b.number);
-    });
-    return found;
 }
 
 }  // namespace px

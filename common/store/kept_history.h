@@ -68,14 +68,4 @@ void copy_history_so_far(FileReplacement& to, const std::filesystem::path& file,
 std::string year_archive_suffix(const std::filesystem::path& data_dir, int year,
                                 const std::vector<std::string>& bases);
 
-// The year archives of a base name in the folder ("MASTER.1994",
-// "MASTER.1994.2", any case), oldest first: by year, then by number.
-struct YearArchive {
-    int year = 0, number = 1;
-    std::string suffix;
-    std::filesystem::path path;
-};
-std::vector<YearArchive> year_archives(const std::filesystem::path& data_dir,
-                                       std::string_view base);
-
 }  // namespace px

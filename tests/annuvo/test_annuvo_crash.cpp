@@ -107,7 +107,9 @@ TEST(NewYearRebuildCrash, KilledAtEveryFileOperation) {
             prepare(dir);
             CrashRun run = run_killed_at(n, job_in(dir));
             EXPECT_EQ(run.killed, n <= operations) << c.name << " " << n;
-            if (!run.killed) EXPECT_EQ(run.exit_status, 0) << n;
+            if (!run.killed) {
+                EXPECT_EQ(run.exit_status, 0) << n;
+            }
             next_start(dir);
             const Year year = year_of(dir, old_master, new_master, c.cleared);
             EXPECT_NE(year, Year::neither) << c.name << ", killed at " << n;
@@ -160,9 +162,10 @@ TEST(NewYearRebuildCrash, FailingAtEveryFileOperation) {
                 next_start(dir);
                 const Year year = year_of(dir, old_master, new_master, c.cleared);
                 EXPECT_NE(year, Year::neither) << at;
-                if (!quiet)
+                if (!quiet) {
                     EXPECT_EQ(row7 == "         MASTER.DAT IS UNCHANGED", year == Year::old)
                         << at << row7;
+                }
                 EXPECT_EQ(dir.read("NAMES.DAT"), names) << at;
                 EXPECT_EQ(fake.keys_left(), quiet ? 1u : 0u) << at;  // no failure screen
             }
