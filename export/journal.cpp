@@ -65,6 +65,21 @@ ClearedRecords ClearedRecords::read(const std::filesystem::path& data_dir) {
         if (ec != std::errc() || end != digits.data() + digits.size() || number < 1) continue;
         found.emplace_back(number, at + C::record_field.offset);
     }
+    for (std::size_t at = 0; at + C::size <= file.bytes.size(); at += C::size) {
+        using A = AccountRecord;
+        const std::string_view r = std::string_view(file.bytes).substr(at, C::size);
+        if (C::kind_field.of(r)[0] != C::account) continue;
+        const std::string_view account = C::record_field.of(r).substr(0, A::size);
+        const std::optional<std::string> date = journal_date(C::cleared_on_field.of(r));
+        const std::int64_t cents = cents_of_single(read_amount(A::balance_field.of(account)));
+        if (!date || cents == 0) continue;
+        kept.write_offs_.push_back(
+            {*date,
+             receivable_account(A::last_name_field.of(account), A::first_name_field.of(account)),
+             cents});
+    }
+    std::stable_sort(kept.write_offs_.begin(), kept.write_offs_.end(),
+                     [](const WriteOff& a, const WriteOff& b) { return a.date < b.date; });
     // The first kept of each number, as the file has them.
     std::stable_sort(found.begin(), found.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -85,6 +100,71 @@ std::string_view ClearedRecords::as_entered(std::int64_t number, std::string_vie
     constexpr std::size_t names = T::charge_field.offset;
     if (stored.size() < T::size || stored.substr(0, names) != kept.substr(0, names)) return stored;
     return kept;
+}
+
+WriteOffMerge::WriteOffMerge(const std::vector<ClearedRecords::WriteOff>& write_offs,
+                             std::string_view account, WriteText write)
+    : write_offs_(write_offs), account_(account), write_(std::move(write)) {}
+
+void WriteOffMerge::write_due(std::string_view before_date) {
+    entries_.clear();
+    auto posting = [&](std::string_view account, std::int64_t cents) {
+        entries_ += "    ";
+        entries_ += account;
+        entries_.append(account.size() + 6 < amount_column ? amount_column - 4 - account.size() : 2,
+                        ' ');
+        append_money(entries_, cents);
+        entries_ += '\n';
+    };
+    for (; next_ < write_offs_.size() &&
+           (before_date.empty() || write_offs_[next_].date < before_date);
+         ++next_) {
+        const ClearedRecords::WriteOff& w = write_offs_[next_];
+        entries_ += w.date;
+        entries_ += " balance cleared\n";
+        posting(account_, w.cents);
+        posting(w.receivable, -w.cents);
+        entries_ += '\n';
+    }
+    if (entries_.empty()) return;
+    const std::string_view text = entries_;
+    write_(std::span<const std::string_view>(&text, 1));
+}
+
+void WriteOffMerge::write(std::span<const std::string_view> text) {
+    if (next_ == write_offs_.size()) {
+        write_(text);
+        return;
+    }
+    const auto is_date = [](std::string_view t) {
+        return t.size() >= 10 && t[4] == '-' && t[7] == '-' && t[0] >= '0' && t[0] <= '9';
+    };
+    for (const std::string_view piece : text) {
+        std::size_t from = 0;
+        // Each entry starts after a blank line with its date.
+        for (std::size_t at = 0; at < piece.size() && next_ < write_offs_.size();) {
+            const bool starts = at == 0 ? after_blank_line_
+                                        : at >= 2 && piece[at - 1] == '\n' && piece[at - 2] == '\n';
+            if (starts && is_date(piece.substr(at)) &&
+                piece.substr(at, 10) > std::string_view(write_offs_[next_].date)) {
+                const std::string_view before = piece.substr(from, at - from);
+                if (!before.empty()) write_(std::span<const std::string_view>(&before, 1));
+                from = at;
+                write_due(piece.substr(at, 10));
+            }
+            const std::size_t blank = piece.find("\n\n", at);
+            if (blank == std::string_view::npos) break;
+            at = blank + 2;
+        }
+        const std::string_view rest = piece.substr(from);
+        if (!rest.empty()) write_(std::span<const std::string_view>(&rest, 1));
+        after_blank_line_ =
+            piece.size() >= 2 ? piece.ends_with("\n\n") : after_blank_line_ && piece == "\n";
+    }
+}
+
+void WriteOffMerge::finish() {
+    write_due({});
 }
 
 // The accounts of the shop's own, beside the customers'.

@@ -52,6 +52,8 @@ struct InstallSettings {
     // page of every PDF statement; none when empty.
     std::string logo;
     Letters letters = Letters::capitals;
+    // The account the export takes a cleared balance to.
+    std::string write_off_account = "Expenses:Bad Debts";
     // Why a "command:" printer may not run, when PETALYX.INI can be written
     // by others than its owner; empty when it may.
     std::string printer_command_refused;
