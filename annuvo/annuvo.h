@@ -3,9 +3,11 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/steps.h"
@@ -36,18 +38,52 @@ Next rebuild_master(Annuvo& ctx);
 Next rebuild_failed(Annuvo& ctx);
 
 // The brought-forward record of a rebuild, its fixed fields made once:
-// each account's names and balance text copied into place.
+// each account's names and carried balance text copied into place.
 //   BroughtForwardRecord record("01-05-1995");
-//   record.write_for(account, out);  // 132 bytes at out
+//   record.write_for(account, carried, out);  // 132 bytes at out
 class BroughtForwardRecord {
 public:
     // Dated with the first 10 characters of `date`.
     explicit BroughtForwardRecord(std::string_view date);
-    // The record for a whole 129-byte account record, into 132 bytes at `out`.
-    void write_for(std::string_view account, char* out) const;
+    // The record for a whole 129-byte account record and its carried
+    // balance field (10 characters), into 132 bytes at `out`.
+    void write_for(std::string_view account, std::string_view carried, char* out) const;
 
 private:
     std::array<char, 132> image_{};
 };
+
+// The balance each account carries into the new year: what its own
+// transactions give (those under its names whole), in cents, a credit
+// included, each amount as its statement line prints it. The account's
+// stored text is kept where it reads as those cents (a blank balance of an
+// account without transactions stays blank); otherwise the field holds the
+// number text of the cents, left-justified, cut to the field. Two accounts
+// of the same names share their transactions: the first carries them, the
+// later ones 0, so the year's money is carried once and each card shows
+// it as before. An account marked deleted carries its stored text (its
+// transactions stand under its old names), and so does every account when
+// there is no MASTER.DAT to add up.
+//   CarriedBalances carried = add_up_carried_balances(names_fd, names, master);
+//   carried.field_for(0, account_record);  // " 42.5     "
+class CarriedBalances {
+public:
+    // Account `index` (from 0, in NAMES.DAT order) and its record.
+    std::string_view field_for(std::int64_t index, std::string_view account);
+
+private:
+    friend CarriedBalances add_up_carried_balances(int names_fd,
+                                                   const std::filesystem::path& names_path,
+                                                   const std::filesystem::path& master);
+    static constexpr std::uint32_t stored_text = 0xFFFFFFFF;
+    std::vector<std::uint32_t> sum_of_;  // per account: its sum, or keep the stored text
+    std::vector<std::int64_t> sums_;     // in cents, per set of names
+    std::string field_;
+};
+// Reads the whole accounts of NAMES.DAT and the whole records of MASTER.DAT
+// (a missing one has nothing to add). Failure when one cannot be read or
+// holds an amount of 10^14 dollars or more (named with its record).
+CarriedBalances add_up_carried_balances(int names_fd, const std::filesystem::path& names_path,
+                                        const std::filesystem::path& master);
 
 }  // namespace px

@@ -1,5 +1,5 @@
-// The balance-brought-forward record: the account's names and balance text
-// carried over as they are stored, the fields it does not fill left as
+// The balance-brought-forward record: the account's names as they are
+// stored and its carried balance, the fields it does not fill left as
 // bytes of value 0. Every record of a rebuild shares all but the names and
 // the balance, so those bytes are made once and the three fields copied in.
 #include <algorithm>
@@ -40,12 +40,13 @@ BroughtForwardRecord::BroughtForwardRecord(std::string_view date) {
     std::copy_n(bytes.data(), image_.size(), image_.data());
 }
 
-void BroughtForwardRecord::write_for(std::string_view account, char* out) const {
+void BroughtForwardRecord::write_for(std::string_view account, std::string_view carried,
+                                     char* out) const {
     std::copy(image_.begin(), image_.end(), out);
     copy_field(account, A::first_name_field, out, T::first_name_field);
     copy_field(account, A::last_name_field, out, T::last_name_field);
-    copy_field(account, A::balance_field, out, T::charge_field);
-    copy_field(account, A::balance_field, out, T::balance_field);
+    std::copy_n(carried.data(), T::charge_field.width, out + T::charge_field.offset);
+    std::copy_n(carried.data(), T::balance_field.width, out + T::balance_field.offset);
 }
 
 }  // namespace px

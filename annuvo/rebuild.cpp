@@ -2,9 +2,10 @@
 // put in its place in one unit of work with the old year kept whole
 // (MASTER.1994, and CLEARED.1994 beside it when the year had clearings, with
 // CLEARED.DAT begun again), so a failure or a kill at any point leaves the
-// old year's files or the new ones, never a part of either. The
-// accounts are read and the records written in blocks as they go, so an
-// account file of any size takes the same memory.
+// old year's files or the new ones, never a part of either. The accounts
+// are read and the records written in blocks as they go; what grows with
+// the account file is the table of names that adds up the old year
+// (carried_balances.cpp, some 60 bytes an account).
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -54,10 +55,11 @@ CommandReport erase_notice(const std::filesystem::path& master) {
 }
 
 // One brought-forward record per whole account record of NAMES.DAT, in
-// order, written block by block; a partial last account is left out. An
+// order, carrying its balance, written block by block; a partial last
+// account is left out. An
 // empty account file gives an empty file (one write of nothing).
 void write_brought_forward(int names, const std::filesystem::path& names_path, FileReplacement& out,
-                           std::string_view date) {
+                           std::string_view date, CarriedBalances& carried) {
     struct stat st {};
     if (::fstat(names, &st) != 0)
         throw FileFailure("Cannot read", names_path.filename().string(), errno);
@@ -78,10 +80,12 @@ void write_brought_forward(int names, const std::filesystem::path& names_path, F
             throw FileFailure("Cannot read", names_path.filename().string(), err);
         const std::size_t whole = got / AccountRecord::size;
         if (whole == 0) break;  // the file shrank under us
-        for (std::size_t i = 0; i < whole; ++i)
-            record.write_for(
-                std::string_view(in).substr(i * AccountRecord::size, AccountRecord::size),
-                records.data() + i * TransactionRecord::size);
+        for (std::size_t i = 0; i < whole; ++i) {
+            const std::string_view account =
+                std::string_view(in).substr(i * AccountRecord::size, AccountRecord::size);
+            record.write_for(account, carried.field_for(n + static_cast<std::int64_t>(i), account),
+                             records.data() + i * TransactionRecord::size);
+        }
         out.write(std::string_view(records).substr(0, whole * TransactionRecord::size));
         written = true;
         n += static_cast<std::int64_t>(whole);
@@ -150,7 +154,10 @@ Next rebuild_master(Annuvo& ctx) {
     const std::filesystem::path names = ctx.file(accounts_file);
     const UniqueFd accounts = open_to_read(names);
     FileReplacement replacement(master);
-    write_brought_forward(accounts.get(), names, replacement, ctx.typed_date);
+    // The old year is read whole (once its file is known to be one) before
+    // anything of the new one is written.
+    CarriedBalances carried = add_up_carried_balances(accounts.get(), names, master);
+    write_brought_forward(accounts.get(), names, replacement, ctx.typed_date, carried);
 
     // The old year, kept whole under a name no file has yet.
     std::vector<FileReplacement*> files{&replacement};

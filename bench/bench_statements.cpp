@@ -212,11 +212,11 @@ RunTotals plain_statements(PlainWriter& out, const RecordFile& accounts,
             sums.add(e);
             if (e.kind == StatementEntry::Kind::order) {
                 out.line("QTY  %g   DESC = %.30s AMOUNT  %s      %.10s", e.quantity,
-                         e.description.data(), Amount(e.charge, 8).text, e.date.data());
+                         e.description.data(), Amount(e.charge.dollars(), 8).text, e.date.data());
                 ++line_count;
             } else if (e.kind == StatementEntry::Kind::payment) {
                 out.line("PMT      DESC = %.30s PAYMNT  %s      %.10s", e.description.data(),
-                         Amount(e.payment, 8).text, e.date.data());
+                         Amount(e.payment.dollars(), 8).text, e.date.data());
                 ++line_count;
             }
             if (!last_of_file && line_count == page_line_count) {

@@ -1,8 +1,11 @@
 // VERIFAX's repair of a MASTER.DAT of a million transactions (ten million
 // with PX_BENCH_RECORDS=10000000), run as the program runs it, beside `cp`
-// of the same bytes to two files and `sync`: the repair writes MASTER.OLD
-// and the repaired file (CORRECT.DAT and its copy over MASTER.DAT). The
-// counter x_cp_sync is the ratio; peak_rss_MB the process's peak memory.
+// of the same bytes to two files and `sync`: the repair writes the repaired
+// file twice (CORRECT.DAT and the new MASTER.DAT) and keeps the old file
+// as MASTER.OLD under a second name. The counter x_cp_sync is the ratio
+// (limit 1.2); written_x_file the bytes the job sent to storage
+// (/proc/self/io write_bytes) over the size of MASTER.DAT (at most 2);
+// peak_rss_MB the process's peak memory.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -47,6 +50,16 @@ struct Shop {
     }
 };
 
+// The bytes this process has caused to be sent to storage so far.
+double bytes_written() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    double value = 0;
+    while (io >> key >> value)
+        if (key == "write_bytes:") return value;
+    return 0;
+}
+
 const Shop& shop() {
     static const Shop s;
     return s;
@@ -54,16 +67,22 @@ const Shop& shop() {
 
 void BM_VerifaxRepair(benchmark::State& state) {
     const Shop& s = shop();
+    double written = 0;
     bench::time_beside_cp_and_sync(
         state, [&] { s.restore(); },
         [&] {
+            const double before = bytes_written();
             FakePlatform fake(s.data);
             fake.type("\r ");
             Verifax ctx(fake);
-            return run_program(ctx, fake, show_repair_notice).chained_to == "petalyx";
+            const bool ended = run_program(ctx, fake, show_repair_notice).chained_to == "petalyx";
+            written += bytes_written() - before;
+            return ended;
         },
         s.data / transactions_file, {s.dir / "COPY1.DAT", s.dir / "COPY2.DAT"});
-    state.counters["MB"] = static_cast<double>(std::filesystem::file_size(s.pristine)) / (1 << 20);
+    const auto size = static_cast<double>(std::filesystem::file_size(s.pristine));
+    state.counters["MB"] = size / (1 << 20);
+    state.counters["written_x_file"] = written / static_cast<double>(state.iterations()) / size;
     state.counters["peak_rss_MB"] = bench::peak_rss_mb();
 }
 BENCHMARK(BM_VerifaxRepair)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

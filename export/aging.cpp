@@ -1,7 +1,6 @@
 // The aging report: the statement balances of the accounts the printing
 // bills, split by the age of the charges that make them up.
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <unordered_map>
@@ -51,12 +50,6 @@ int bucket_of(std::int64_t age) {
     return 3;
 }
 
-std::int64_t cents_of_double(double value) {
-    exporting::Amount amount;
-    amount.value = value;
-    return exporting::cents_of(amount);
-}
-
 // "1234.56", "-0.05".
 std::string cents_text(std::int64_t cents) {
     const std::string money = exporting::money_text(cents);
@@ -65,14 +58,14 @@ std::string cents_text(std::int64_t cents) {
 
 struct Charge {
     std::int64_t day;
-    double amount;
+    Money amount;
 };
 
 // What one set of names owes: the statement's sums and its dated charges.
 struct Owing {
     StatementAmounts sums;
     std::vector<Charge> charges;
-    double paid = 0;  // payments and credits, to be applied oldest first
+    Money paid;  // payments and credits, to be applied oldest first
 };
 
 }  // namespace
@@ -116,23 +109,25 @@ AgingReport aging_report(const RecordFile& accounts, const RecordFile& transacti
             key.assign(T::last_name_field.of(record)).append(T::first_name_field.of(record));
             auto found = owing_of_names.find(key);
             if (found == owing_of_names.end()) return;
-            // As the statement reads them: the charge in double, the rest in
-            // single; one that single precision cannot hold stops the job.
-            const double charge = number_in_field(T::charge_field.of(record), file, n, "charge");
-            const double tax = number_in_field(T::tax_field.of(record), file, n, "tax");
-            const double delivery =
-                number_in_field(T::delivery_field.of(record), file, n, "delivery");
-            const float payment = static_cast<float>(
-                number_in_field(T::payment_field.of(record), file, n, "payment"));
+            // The cents the statement's lines print: the charge read in
+            // double, the rest in single; an amount of 10^14 dollars or more
+            // (or beyond single precision) stops the job.
+            const Money charge =
+                money_in_field(T::charge_field.of(record), Precision::double_, file, n, "charge");
+            const Money tax =
+                money_in_field(T::tax_field.of(record), Precision::single, file, n, "tax");
+            const Money delivery = money_in_field(T::delivery_field.of(record), Precision::single,
+                                                  file, n, "delivery");
+            const Money payment =
+                money_in_field(T::payment_field.of(record), Precision::single, file, n, "payment");
             Owing& o = owing[found->second];
-            o.sums.add(round_money(charge), round_money(tax, Precision::single),
-                       round_money(delivery, Precision::single), round_money(payment));
+            o.sums.add(charge, tax, delivery, payment);
             // A negative charge (a credit brought forward) pays; a negative
             // payment (one taken back) charges, on its own day.
-            if (charge > 0) o.charges.push_back({last_good_day, charge});
-            if (charge < 0) o.paid -= charge;
-            if (payment > 0) o.paid += payment;
-            if (payment < 0) o.charges.push_back({last_good_day, -static_cast<double>(payment)});
+            if (charge > Money{}) o.charges.push_back({last_good_day, charge});
+            if (charge < Money{}) o.paid -= charge;
+            if (payment > Money{}) o.paid += payment;
+            if (payment < Money{}) o.charges.push_back({last_good_day, -payment});
         });
     }
 
@@ -142,19 +137,19 @@ AgingReport aging_report(const RecordFile& accounts, const RecordFile& transacti
         Owing& o = owing[owing_of_line[i]];
         std::stable_sort(o.charges.begin(), o.charges.end(),
                          [](const Charge& a, const Charge& b) { return a.day < b.day; });
-        double paid = o.paid;
-        double left[4] = {0, 0, 0, 0};
+        Money paid = o.paid;
+        Money left[4];
         for (const Charge& charge : o.charges) {
-            const double applied = std::min(paid, charge.amount);
+            const Money applied = std::min(paid, charge.amount);
             paid -= applied;
             left[bucket_of(*today - charge.day)] += charge.amount - applied;
         }
         line.balance = o.sums.balance().in_cents;
         due += o.sums.balance();
         std::int64_t sum = 0;
-        for (int b = 0; b < 4; ++b) sum += line.buckets[b] = cents_of_double(left[b]);
-        // The rounding of single amounts (and a credit beyond every charge)
-        // goes to the newest charges, so the buckets make the balance.
+        for (int b = 0; b < 4; ++b) sum += line.buckets[b] = left[b].in_cents;
+        // A credit beyond every charge goes to the newest charges, so the
+        // buckets make the balance.
         if (sum != line.balance) {
             int newest = 0;
             while (newest < 3 && line.buckets[newest] == 0) ++newest;
@@ -201,8 +196,8 @@ std::string aging_text(const AgingReport& report, std::string_view as_of) {
                 (report.lines.size() == 1 ? " ACCOUNT" : " ACCOUNTS"));
     amounts(report.totals, report.total_balance);
     if (report.run_total_due != report.total_balance)
-        out += "The statement run's TOTAL BALANCES DUE, added in single precision, is " +
-               cents_text(report.run_total_due) + ".\n";
+        out +=
+            "The statement run's TOTAL BALANCES DUE is " + cents_text(report.run_total_due) + ".\n";
     return out;
 }
 

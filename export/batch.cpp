@@ -2,10 +2,12 @@
 #include "export/batch.h"
 
 #include <cstdio>
+#include <new>
 
 #include "store/data_names.h"
 #include "store/folder_lock.h"
 #include "text/clock_text.h"
+#include "text/shown_argument.h"
 
 namespace px {
 
@@ -39,14 +41,15 @@ BatchCommand batch_command_of(const std::vector<std::pair<std::string, std::stri
         if (name == "--export") {
             const auto format = exporting::format_named(value);
             if (!format)
-                return usage("unknown format '" + value +
+                return usage("unknown format '" + shown_argument(value) +
                              "' (formats: ledger, csv-accounts, csv-transactions)");
             command.export_options.format = *format;
             kind = Kind::export_books;
         } else if (name == "--check") {
             kind = Kind::check;
         } else if (name == "--report") {
-            if (value != "aging") return usage("unknown report '" + value + "' (reports: aging)");
+            if (value != "aging")
+                return usage("unknown report '" + shown_argument(value) + "' (reports: aging)");
             kind = Kind::aging_report;
         } else if (name == "--data") {
             command.data_dir = value;
@@ -55,7 +58,7 @@ BatchCommand batch_command_of(const std::vector<std::pair<std::string, std::stri
             output = &value;
         } else if (name == "--as-of") {
             if (value.size() != 10 || value[2] != '-' || !days_between(value, value))
-                return usage("--as-of " + value + " is not a date MM-DD-YYYY");
+                return usage("--as-of " + shown_argument(value) + " is not a date MM-DD-YYYY");
             command.as_of = value;
             report_only = &name;
         } else if (name == "--csv-dialect") {
@@ -70,7 +73,8 @@ BatchCommand batch_command_of(const std::vector<std::pair<std::string, std::stri
             else if (value == "csv")
                 command.report_format = BatchCommand::ReportFormat::csv;
             else
-                return usage("unknown report format '" + value + "' (formats: text, csv)");
+                return usage("unknown report format '" + shown_argument(value) +
+                             "' (formats: text, csv)");
             report_only = &name;
         } else {
             return usage("unknown option '" + name + "'");
@@ -98,9 +102,10 @@ BatchCommand batch_command_of(const std::vector<std::pair<std::string, std::stri
 std::optional<int> begin_batch_read(const std::filesystem::path& data_dir, const BatchRead& job) {
     std::error_code ec;
     if (!std::filesystem::is_directory(data_dir, ec)) {
-        std::fprintf(stderr, "petalyx --%s: no data folder %s\n", job.command,
-                     data_dir.string().c_str());
-        return batch_failed;
+        std::fprintf(stderr, "petalyx --%s: the data folder %s %s\n", job.command,
+                     shown_argument(data_dir.string()).c_str(),
+                     std::filesystem::exists(data_dir, ec) ? "is not a folder" : "does not exist");
+        return job.no_folder_status;
     }
     const LockAttempt lock = share_data_folder(data_dir);
     if (lock.state == LockAttempt::State::in_use) {
@@ -123,7 +128,9 @@ std::optional<int> begin_batch_read(const std::filesystem::path& data_dir, const
     return std::nullopt;
 }
 
-int run_batch_command(const BatchCommand& command) {
+namespace {
+
+int run_batch_job(const BatchCommand& command) {
     using Kind = BatchCommand::Kind;
     switch (command.kind) {
         case Kind::export_books:
@@ -140,6 +147,19 @@ int run_batch_command(const BatchCommand& command) {
     }
     std::fprintf(stderr, "petalyx: %s\n", command.error.c_str());
     return batch_usage;
+}
+
+}  // namespace
+
+int run_batch_command(const BatchCommand& command) {
+    try {
+        return run_batch_job(command);
+    } catch (const std::bad_alloc&) {
+        // Never the library's words ("std::bad_alloc") on the terminal.
+        std::fprintf(stderr, "petalyx: not enough memory to read the data folder %s\n",
+                     shown_argument(command.data_dir.string()).c_str());
+        return batch_failed;
+    }
 }
 
 }  // namespace px

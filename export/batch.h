@@ -62,6 +62,9 @@ struct BatchRead {
     const char* when_in_use;    // what to do then: "try again when that program has ended"
     int in_use_status;          // the exit status then
     const char* after_cut_off;  // "then export"; none: the job reads the files as they are
+    // The exit status when the data folder is not there: --check's 1 means
+    // problems found in the data, so a wrong --data is its usage error (2).
+    int no_folder_status = batch_failed;
 };
 // The exit status to end with when the job cannot begin; none when it may.
 std::optional<int> begin_batch_read(const std::filesystem::path& data_dir, const BatchRead& job);
@@ -126,8 +129,8 @@ struct AgingReport {
     std::vector<AgingLine> lines;
     std::int64_t totals[4] = {0, 0, 0, 0};
     std::int64_t total_balance = 0;  // the lines' balances added up
-    // The run summary's TOTAL BALANCES DUE: the same balances added in
-    // single precision, which over many accounts can be a few cents off.
+    // The run summary's TOTAL BALANCES DUE: the same balances' cents added
+    // as the statement run adds them.
     std::int64_t run_total_due = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -138,8 +139,8 @@ public:
 private:
     struct Account {
         std::int64_t record;
-        std::string_view last, first;  // into accounts_bytes_
-        float stored = 0;
+        std::string_view last, first;  // into names_store_
+        Money stored;
         bool stored_readable = true;
         CardSums sums;
         std::int64_t out_of_range = 0;  // a transaction the card cannot add
@@ -160,6 +161,37 @@ private:
     void add(int file, std::int64_t record, std::string text, bool problem = true) {
         result_.findings.push_back({file, record, std::move(text), problem});
     }
+
+    // Records of bytes of value 0 one after another are one finding, so a
+    // file that is mostly a hole (a sparse or zeroed file) is a line, not
+    // a line per record. In NAMES.DAT they are damage; in MASTER.DAT the
+    // places a repair leaves for dropped records, a note.
+    struct ZeroRun {
+        std::int64_t first = 0, last = 0;
+        void add(std::int64_t n) {
+            if (first == 0) first = n;
+            last = n;
+        }
+        void end(Check& check, const RecordFile& file, int which) {
+            if (first == 0) return;
+            const bool names = which == names_file;
+            const std::string name = file.path().filename().string();
+            std::string text;
+            if (first == last)
+                text = names ? check.where(file, first) + ": holds only bytes of value 0"
+                             : "note: " + check.where(file, first) +
+                                   " holds only bytes of value 0, as a repair leaves a dropped "
+                                   "record's place";
+            else
+                text = (names ? "" : "note: ") + name + " records " + std::to_string(first) +
+                       " to " + std::to_string(last) +
+                       (names ? ": hold only bytes of value 0"
+                              : " hold only bytes of value 0, as a repair leaves dropped "
+                                "records' places");
+            check.add(which, first, std::move(text), names);
+            first = last = 0;
+        }
+    };
 
     std::string where(const RecordFile& file, std::int64_t record) const {
         return file.path().filename().string() + " record " + std::to_string(record);
@@ -194,54 +226,61 @@ private:
     bool amount(const RecordFile& file, int which, std::int64_t n, std::string_view stored,
                 const char* name) {
         const Amount a = exporting::read_amount(stored);
-        if (a.ok() && std::isfinite(static_cast<float>(a.value))) return true;
-        const bool range =
-            a.status == Amount::Status::out_of_range || !std::isfinite(static_cast<float>(a.value));
+        if (a.ok()) return true;
+        // 10^14 dollars or more has no cents.
+        const bool range = a.status == Amount::Status::out_of_range;
         add(which, n,
             where(file, n) + ": the " + name + " \"" + exporting::display_text(stored) + "\" " +
                 (range ? "is out of range" : "is not a number"));
         return !range;
     }
 
+    // Each record looked at as the scan reads it: only the names of the
+    // accounts stay, so the memory is that of the accounts, never of the
+    // file (a damaged NAMES.DAT of bytes of value 0 keeps nothing).
     void read_accounts() {
         auto file = open(accounts_file, A::size, names_file);
         if (!file) return;
         result_.accounts = file->whole_count();
-        accounts_bytes_.reserve(static_cast<std::size_t>(result_.accounts) * A::size);
-        file->scan([&](std::int64_t, std::string_view record) { accounts_bytes_.append(record); });
-        for (std::int64_t n = 1; n <= result_.accounts; ++n) {
-            const std::string_view record =
-                std::string_view(accounts_bytes_)
-                    .substr(static_cast<std::size_t>(n - 1) * A::size, A::size);
+        ZeroRun zeros;
+        file->scan([&](std::int64_t n, std::string_view record) {
             if (all_zero(record)) {
-                add(names_file, n, where(*file, n) + ": holds only bytes of value 0");
-                continue;
+                zeros.add(n);
+                return;
             }
+            zeros.end(*this, *file, names_file);
             text_fields(*file, names_file, n, record, account_text_fields,
                         std::size(account_text_fields));
-            const std::string_view last = A::last_name_field.of(record);
-            const std::string_view first = A::first_name_field.of(record);
+            const Names& names = names_store_.emplace_back(
+                names_of(A::last_name_field.of(record), A::first_name_field.of(record)));
+            const std::string_view last(names.data(), 18), first(names.data() + 18, 18);
             if (is_deleted_account(record)) {
                 auto [at, fresh] =
                     deleted_.try_emplace(names_of(last, first), deleted_accounts_.size());
                 if (fresh) deleted_accounts_.push_back({});
                 deleted_accounts_[at->second].marked = n;
-                continue;
+                names_store_.pop_back();
+                return;
             }
-            Account account{n, last, first, 0, true, {}, 0};
+            Account account{n, last, first, {}, true, {}, 0};
             const std::string_view balance = A::balance_field.of(record);
             account.stored_readable = amount(*file, names_file, n, balance, "balance");
-            account.stored = static_cast<float>(text_to_number(balance));
-            auto [found, fresh] = index_.try_emplace(names_of(last, first), accounts_.size());
+            // The stored balance is the number text of its cents: read whole.
+            if (account.stored_readable) account.stored = read_money(balance, Precision::double_);
+            auto [found, fresh] = index_.try_emplace(names, accounts_.size());
             if (!fresh) {
                 add(names_file, n,
                     where(*file, n) + ", " + shown_names(last, first) +
                         ": the same names as record " +
-                        std::to_string(accounts_[found->second].record));
-                continue;
+                        std::to_string(accounts_[found->second].record) +
+                        ", so each is billed for both; rename one in the editor (main menu 6), "
+                        "adding an initial");
+                names_store_.pop_back();
+                return;
             }
             accounts_.push_back(account);
-        }
+        });
+        zeros.end(*this, *file, names_file);
         names_path_ = file->path();
     }
 
@@ -271,14 +310,13 @@ private:
         auto file = open(transactions_file, T::size, master_file);
         if (!file) return result_.findings.size() == before_open;
         result_.transactions = file->whole_count();
+        ZeroRun zeros;
         file->scan([&](std::int64_t n, std::string_view record) {
             if (all_zero(record)) {
-                add(master_file, n,
-                    "note: " + where(*file, n) +
-                        " holds only bytes of value 0, as a repair leaves a dropped record's place",
-                    false);
+                zeros.add(n);
                 return;
             }
+            zeros.end(*this, *file, master_file);
             const std::size_t before = result_.findings.size();
             if (const int shift = misalignment(record)) {
                 add(master_file, n,
@@ -315,14 +353,13 @@ private:
             auto found = index_.find(names_of(last, first));
             if (found != index_.end()) {
                 Account& account = accounts_[found->second];
-                const double charge = text_to_number(T::charge_field.of(record));
-                const double payment = text_to_number(T::payment_field.of(record));
-                // An amount that has no cents (10^14 dollars or more) cannot be added.
-                if (!addable || std::fabs(charge) >= 1e14 || std::fabs(payment) >= 1e14) {
+                // An amount that has no cents (10^14 dollars or more) is not
+                // addable; the others are the cents their statement lines print.
+                if (!addable) {
                     if (account.out_of_range == 0) account.out_of_range = n;
                 } else {
-                    account.sums.add(round_money(charge, Precision::double_),
-                                     round_money(payment, Precision::single));
+                    account.sums.add(read_money(T::charge_field.of(record), Precision::double_),
+                                     read_money(T::payment_field.of(record), Precision::single));
                 }
                 return;
             }
@@ -341,6 +378,7 @@ private:
             add(master_file, n,
                 where(*file, n) + ", " + shown_names(last, first) + ": its names match no account");
         });
+        zeros.end(*this, *file, master_file);
         master_name_ = file->path().filename().string();
         return true;
     }
@@ -397,7 +435,7 @@ private:
 
     std::filesystem::path data_dir_;
     CheckResult result_;
-    std::string accounts_bytes_;
+    std::deque<Names> names_store_;  // the accounts' names, never moved
     std::vector<Account> accounts_;
     std::unordered_map<Names, std::size_t, NamesHash> index_;
     // Marked names (first name "*" and cut) to the deleted account.
@@ -421,8 +459,8 @@ CheckResult check_data_folder(const std::filesystem::path& data_dir) {
 
 int run_check(const std::filesystem::path& data_dir) {
     // A cut-off transaction is one of the check's findings.
-    if (auto refused = begin_batch_read(
-            data_dir, {"check", "check it when that program has ended", batch_in_use, nullptr}))
+    if (auto refused = begin_batch_read(data_dir, {"check", "check it when that program has ended",
+                                                   batch_in_use, nullptr, batch_usage}))
         return *refused;
     const CheckResult result = check_data_folder(data_dir);
     std::string out;

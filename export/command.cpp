@@ -14,6 +14,7 @@
 #include "export/batch.h"
 #include "export/export.h"
 #include "export/pieces.h"
+#include "store/data_folder.h"
 #include "store/data_names.h"
 #include "store/files.h"
 #include "store/folder_lock.h"
@@ -85,6 +86,25 @@ bool is_shop_file(const std::filesystem::path& output, const Options& options) {
     return !ec && names_a_shop_file(target, options.data_dir);
 }
 
+// What a killed export to this output left beside it: its temporary files
+// whose program has ended go before the new one is written; those of an
+// export still running stay. A name that cannot be removed is left for
+// the next export.
+void remove_stale_output_temporaries(const std::filesystem::path& output) {
+    std::error_code ec;
+    std::filesystem::path target = output;
+    if (std::filesystem::is_symlink(output, ec)) {
+        const auto resolved = std::filesystem::weakly_canonical(output, ec);
+        if (!ec) target = resolved;
+    }
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    const std::string name = target.filename().string();
+    for (const auto& temporary : stale_temporaries(folder))
+        if (replaced_by_temporary(temporary.filename().string()) == name)
+            (void)fileop::remove(temporary);
+}
+
 template <class Writer>
 void export_file(const Options& options, std::string_view data_file, std::size_t record_size,
                  const char* what) {
@@ -92,6 +112,7 @@ void export_file(const Options& options, std::string_view data_file, std::size_t
     const RecordFile input =
         RecordFile::open_existing(find_data_file(options.data_dir, data_file), record_size);
     const std::string name = input.path().filename().string();
+    if (options.output) remove_stale_output_temporaries(*options.output);
     ExportOutput output(options.output);
     std::string header;
     Moves<typename Writer::Carry> moves;
@@ -138,9 +159,9 @@ void export_file(const Options& options, std::string_view data_file, std::size_t
 
     if (!marked.empty()) {
         std::string list;
-        for (std::size_t i = 0; i < marked.size() && i < 20; ++i)
-            list += (i ? ", " : "") + std::to_string(marked[i]);
-        if (marked.size() > 20) list += ", ...";
+        for (std::size_t i = 0; i < marked.first().size(); ++i)
+            list += (i ? ", " : "") + std::to_string(marked.first()[i]);
+        if (marked.size() > marked.first().size()) list += ", ...";
         std::fprintf(stderr,
                      "petalyx --export: warning: %zu record%s of %s with %s that cannot be read, "
                      "exported and marked: %s\n",

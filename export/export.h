@@ -7,11 +7,13 @@
 //   petalyx --export csv-transactions --data /mnt/shop > master.csv
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -74,9 +76,10 @@ struct Amount {
 };
 Amount read_amount(std::string_view field);
 
-// The amount in cents: the value taken to 16 significant digits, then
-// rounded half away from zero to the cent (the rounding of the print masks,
-// so a statement's figure and the journal's agree). 0 when out of range.
+// The amount in cents as the shop rounds it (round_money, text/money.h): the
+// value taken to 16 significant digits, then rounded half away from zero to
+// the cent, so a statement's figure and the journal's agree. 0 when out of
+// range.
 std::int64_t cents_of(const Amount& amount);
 // The same for an amount the shop holds in single precision: the value
 // taken to single first, so 38.245 is 38.24 as a statement prints it.
@@ -158,9 +161,46 @@ char* put_csv_field(char* p, std::string_view utf8);  // room: twice the text an
 char* put_decimal_text(char* p, double value);
 bool put_journal_date(std::string_view field, char* iso);
 
-// Record numbers the export had to mark (a date or an amount that cannot be
-// read), in file order.
-using Marked = std::vector<std::int64_t>;
+// The records the export had to mark (a date or an amount that cannot be
+// read): how many, and the numbers of the first ones in file order, as the
+// warning names them. The memory stays the same however many are marked (a
+// file of bytes of value 0 marks every record).
+class Marked {
+public:
+    static constexpr std::size_t kept = 20;
+    Marked() = default;
+    Marked(std::initializer_list<std::int64_t> numbers) {
+        for (std::int64_t n : numbers) push_back(n);
+    }
+    void push_back(std::int64_t number) {
+        keep(number);
+        ++count_;
+    }
+    // Those marked in another piece of the file (written there in any order).
+    void append(const Marked& other) {
+        for (std::int64_t n : other.first_) keep(n);
+        count_ += other.count_;
+    }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    // The lowest numbers marked, at most `kept`, in file order.
+    const std::vector<std::int64_t>& first() const { return first_; }
+    bool operator==(const Marked&) const = default;
+
+private:
+    void keep(std::int64_t number) {
+        const auto at = std::upper_bound(first_.begin(), first_.end(), number);
+        if (first_.size() < kept) {
+            first_.insert(at, number);
+        } else if (at != first_.end()) {
+            first_.insert(at, number);
+            first_.pop_back();
+        }
+    }
+
+    std::vector<std::int64_t> first_;
+    std::size_t count_ = 0;
+};
 
 // A record written away from its place in the file: its number, the record
 // it is written before (0: after the last), its order among the others

@@ -10,6 +10,7 @@
 #include "text/cp437.h"
 #include "text/decimal_digits.h"
 #include "text/masks.h"
+#include "text/money.h"
 #include "text/numbers.h"
 
 namespace px::exporting {
@@ -159,40 +160,25 @@ Amount read_amount(std::string_view field) {
     return a;
 }
 
-std::int64_t cents_of(const Amount& amount) {
+namespace {
+// One rounding rule for every reader: the shop's own (text/money.h). A value
+// its precision holds at 10^14 dollars or more has no cents.
+std::int64_t cents_in(const Amount& amount, Precision precision) {
     if (amount.status == Amount::Status::out_of_range) return 0;
-    const std::int64_t cents = mask_cents(std::fabs(amount.value));
-    return amount.value < 0 ? -cents : cents;
+    const double held = precision == Precision::single
+                            ? static_cast<double>(static_cast<float>(amount.value))
+                            : amount.value;
+    if (!(std::fabs(held) < 1e14)) return 0;
+    return round_money(held).in_cents;
+}
+}  // namespace
+
+std::int64_t cents_of(const Amount& amount) {
+    return cents_in(amount, Precision::double_);
 }
 
 std::int64_t cents_of_single(const Amount& amount) {
-    if (amount.status == Amount::Status::out_of_range) return 0;
-    const float f = static_cast<float>(amount.value);
-    if (f == 0 || !std::isfinite(f)) return 0;
-    // f is m * 2^e exactly (m below 2^24), so f * 100 is m * 100 * 2^e and
-    // its rounding half away from zero is exact in whole numbers. Taking f
-    // to 16 digits first, as the masks do, changes nothing: m * 100 * 2^e
-    // is either a half exactly or at least 2^e / 2 from one, far more than
-    // the 16th digit.
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    const int biased = static_cast<int>(bits >> 23 & 0xFF);
-    std::int64_t m = bits & 0x7FFFFF;
-    int e = -149;  // a subnormal: far below a cent
-    if (biased != 0) {
-        m |= 0x800000;
-        e = biased - 150;
-    }
-    std::int64_t cents = 0;
-    if (e >= 0) {
-        cents = (m * 100) << e;  // below 10^16: the value is below 10^14
-    } else if (e > -40) {
-        const std::int64_t scaled = m * 100;
-        const std::int64_t whole = scaled >> -e;
-        const std::int64_t rest = scaled - (whole << -e);
-        cents = whole + (rest * 2 >= (std::int64_t{1} << -e) ? 1 : 0);
-    }
-    return f < 0 ? -cents : cents;
+    return cents_in(amount, Precision::single);
 }
 
 void append_number(std::string& out, std::int64_t n) {

@@ -610,13 +610,12 @@ Marked JournalWriter::write_by_dates(const RecordFile& master, const Plan& plan,
             workers.wait(piece);
             if (piece.error) std::rethrow_exception(piece.error);
             ++finished;
-            marked.insert(marked.end(), piece.marked.begin(), piece.marked.end());
+            marked.append(piece.marked);
             const std::string_view text = piece.text;
             write(std::span<const std::string_view>(&text, 1));
         }
         from = to;
     }
-    std::sort(marked.begin(), marked.end());
     return marked;
 }
 

@@ -291,14 +291,13 @@ Marked format_in_pieces(const RecordFile& input, std::string_view lead, Write&& 
         pieces.wait(piece);
         if (piece.error) std::rethrow_exception(piece.error);
         ++finished;
-        marked.insert(marked.end(), piece.marked.begin(), piece.marked.end());
+        marked.append(piece.marked);
         gathered.push_back(piece.text);
         gathered_bytes += piece.text.size();
         if (gathered_bytes >= sizes.least_write || finished - written >= most_gathered_pieces)
             write_gathered();
     }
     write_gathered();
-    if (!moves.empty()) std::sort(marked.begin(), marked.end());
     return marked;
 }
 

@@ -6,8 +6,9 @@
 //   petalyx-pdf JOB USER TITLE COPIES OPTIONS [FILE]
 //
 // with DEVICE_URI=petalyx-pdf:/FOLDER and PPD=the queue's PPD. A folder
-// that is missing or cannot take the file stops the queue with the reason
-// (the job waits there, and PETALYX shows it as the printer failure).
+// that is missing, is a link or cannot take the file stops the queue with
+// the reason (the job waits there, and PETALYX shows it as the printer
+// failure); a title whose names are all taken cancels that job alone.
 #include <cups/backend.h>
 #include <signal.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "pdfqueue/pdf_queue.h"
+#include "platform/pdf_pages.h"
 #include "store/files.h"
 #include "text/failure.h"
 
@@ -77,9 +79,14 @@ int main(int argc, char** argv) {
         sigemptyset(&term);
         sigaddset(&term, SIGTERM);
         sigprocmask(SIG_BLOCK, &term, nullptr);
-        const std::filesystem::path saved = px::save_queue_pdf(folder, argv[3], pdf);
+        const std::filesystem::path saved =
+            px::save_queue_pdf(folder, px::queue_file_title(argv[3], argv[2], argv[1]), pdf);
         std::fprintf(stderr, "INFO: Saved %s\n", saved.filename().c_str());
         return CUPS_BACKEND_OK;
+    } catch (const px::NoFreePdfName& failure) {
+        // That job's title alone: the job is cancelled, the queue goes on.
+        std::fprintf(stderr, "ERROR: %s\n", failure.what());
+        return CUPS_BACKEND_CANCEL;
     } catch (const px::Failure& failure) {
         std::string reason = failure.what();
         for (char& c : reason)

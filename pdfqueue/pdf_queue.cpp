@@ -97,7 +97,20 @@ std::string pdf_of_queue_job(std::string_view job, Paper paper, std::string_view
 
 std::filesystem::path save_queue_pdf(const std::filesystem::path& folder, std::string_view title,
                                      std::string_view pdf) {
+    // The scheduler's user follows no link to write: one put where the
+    // folder should be would send the shop's statements anywhere lp writes.
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        throw Failure("The PDF folder " + folder.string() +
+                      " is a link; the queue writes only into a folder itself");
     return save_new_pdf(folder, pdf_file_stem(title), pdf, 0640);
+}
+
+std::string queue_file_title(std::string_view title, std::string_view user,
+                             std::string_view job_id) {
+    std::string name(title);
+    name.append(" ").append(user).append(" ").append(job_id);
+    return name;
 }
 
 }  // namespace px

@@ -7,13 +7,13 @@
 // the scheduler made) is kept as it came. The queue's PPD hands both to
 // the backend unchanged.
 //
-//   lpadmin -p PDF -E -v petalyx-pdf:/srv/shop/pdf -P petalyx-pdf.ppd
-//   // job "PETALYX statements 03-15-1994" -> /srv/shop/pdf/
-//   //   PETALYX_statements_03-15-1994.pdf, the next one ..._2.pdf
+//   lpadmin -p PDF -E -v petalyx-pdf:/srv/pdf -P petalyx-pdf.ppd
+//   // job 12 "PETALYX statements 03-15-1994" of alice -> /srv/pdf/
+//   //   PETALYX_statements_03-15-1994_alice_12.pdf
 //
-// The job's title and user come from whoever printed: the title is only
-// ever a file name through pdf_file_stem (no "/", no "..", no leading dot),
-// the user is not used, and no shell is run. The backend runs as the
+// The job's title and user come from whoever printed: they are only ever
+// a file name through pdf_file_stem (no "/", no "..", no leading dot), and
+// no shell is run. A link where the folder should be is not followed. The backend runs as the
 // scheduler's unprivileged user, so that user must be able to write in the
 // folder; a file is created exclusively, never through a link and never
 // over another file, and is readable by the folder's group.
@@ -52,5 +52,14 @@ std::string pdf_of_queue_job(std::string_view job, Paper paper, std::string_view
 // folder or cannot take the file; nothing is left behind then.
 std::filesystem::path save_queue_pdf(const std::filesystem::path& folder, std::string_view title,
                                      std::string_view pdf);
+
+// What a job's file is named after: its title, then who printed it and the
+// job's number, so a job printed under the shop's title by someone else
+// never takes the name the shop's own job gets, and jobs of one title
+// never run out of names.
+//   queue_file_title("PETALYX statements 03-15-1994", "alice", "12")
+//       // "PETALYX statements 03-15-1994 alice 12"
+std::string queue_file_title(std::string_view title, std::string_view user,
+                             std::string_view job_id);
 
 }  // namespace px

@@ -6,13 +6,12 @@
 #include <string_view>
 
 #include "petalyx/petalyx.h"
+#include "petalyx/posting.h"
 #include "petalyx/pricing.h"
 #include "screen/answer_place.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
 #include "screen/textio.h"
-#include "store/folder_lock.h"
-#include "store/journal.h"
 #include "store/record_check.h"
 #include "store/records.h"
 #include "text/text_case.h"
@@ -120,35 +119,22 @@ void prepare_transaction(Petalyx& ctx) {
     t.balance = left10(money_text(ctx.card.card_balance));
 }
 
-// Appends the transaction image at MASTER.DAT's true end and rewrites the
-// account record, both or neither, and on disk before the screen moves on.
-// Under the folder's write lock already (read_account_again came first).
-void write_transaction(Petalyx& ctx) {
-    AccountSession& s = ctx.session;
-    write_records_together(
-        ctx.platform.data_dir(),
-        {{&ctx.master.file, ctx.master.file.count() + 1, ctx.master.image.encode()},
-         {&ctx.names.file, s.account_record_number, ctx.names.image.encode()}});
-    count_own_transaction(ctx);
-}
-
-// The balance a payment leaves: the image's balance text (the card
-// balance) less the payment, never a credit; the status "N" when nothing
-// remains, else "P".
-float paid_down(TransactionRecord& t, float payment) {
-    t.status = std::string("P");
-    // The stored text is read in double; only the result is single.
-    float balance = static_cast<float>(text_to_number(t.balance) - payment);
-    if (balance < 0.01f) {
-        balance = 0;
-        t.status = std::string("N");
-    }
-    return balance;
+// What a payment leaves on a balance: the status "P" while something
+// remains owed, "N" when nothing does (paid off, or paid over into a
+// credit, which is kept); only "P" flags the account.
+void settle_payment(Petalyx& ctx, Money balance) {
+    TransactionRecord& t = ctx.master.image;
+    AccountRecord& account = ctx.names.image;
+    t.status = std::string(balance > Money{} ? "P" : "N");
+    // A balance paid off exactly is the literal "0".
+    t.balance = balance.is_zero() ? std::string("0") : balance_field(balance);
+    account.balance = t.balance;
+    if (t.status == "P") account.flag = std::string("P");
 }
 
 // The balance came in changed from another terminal: the new one and what
 // this transaction makes of it, and the question again. True for "Y".
-bool confirm_changed_balance(Petalyx& ctx, float now, float after) {
+bool confirm_changed_balance(Petalyx& ctx, Money now, Money after) {
     Console& screen = ctx.screen;
     ctx.platform.beep();
     blank_rows(screen, 22, 23, 4, 75);
@@ -194,48 +180,36 @@ Next enter_payment(Petalyx& ctx) {
     screen.colour(ink::normal, 0);
     screen.print_at(16, 25, "ENTER PAYMENT AMT $ ");
     screen.colour(ink::answer, 0);
-    const float payment = static_cast<float>(text_to_number(line_input(ctx.platform, "")));
+    const Money payment = round_money(text_to_number(line_input(ctx.platform, "")));
+    if (payment.is_zero()) return Next::to(enter_main_menu);
+
     t.description = std::string("PAY ON ACCT.");
-    float balance = paid_down(t, payment);
-
-    labelled(screen, 18, 25, "PAID ON ACCOUNT $", format_mask("######.##", payment));
-    screen.print_at(22, 55, "New Balance = " + format_mask("#####.##", balance));
-    ctx.platform.pause(payment_pause_ms);
-
-    if (payment > 0) {
+    // A negative payment leaves the charge, tax and delivery blank.
+    if (payment > Money{}) {
         t.charge = std::string("0");
         t.tax = std::string("0");
         t.delivery = std::string("0");
     }
     t.quantity = std::string("0");
-    t.payment = left10(number_text(payment));
+    t.payment = left10(money_text(payment));
     t.date = ctx.platform.date_text();
-    t.balance = balance > 0 ? left10(number_text(balance)) : "0";
-    ctx.names.image.balance = t.balance;
-    if (payment == 0) return Next::to(enter_main_menu);
 
+    Money before = ctx.card.card_balance;
     for (;;) {
-        Money changed;
-        {
-            FolderWriteLock write_lock(ctx.platform.data_dir());
-            const AccountNow now = read_account_again(ctx);
-            if (now == AccountNow::gone) return Next::to(account_changed_elsewhere);
-            if (now == AccountNow::same) {
-                AccountRecord& account = ctx.names.image;
-                account.balance = t.balance;
-                if (t.status == "P") account.flag = std::string("P");
-                write_transaction(ctx);
-                break;
-            }
-            changed = verified_balance(ctx);
-        }
+        const Posting p = post_card_transaction(
+            ctx, before, [&](Money now) { settle_payment(ctx, now - payment); });
+        if (p.posted == Posted::stored) break;
+        if (p.posted == Posted::account_gone) return Next::to(account_changed_elsewhere);
         // Asked without the lock: the other terminals go on meanwhile.
-        t.balance = left10(money_text(changed));
-        balance = paid_down(t, payment);
-        t.balance = balance > 0 ? left10(number_text(balance)) : "0";
-        if (!confirm_changed_balance(ctx, static_cast<float>(changed.dollars()), balance))
+        if (!confirm_changed_balance(ctx, p.balance_now, p.balance_now - payment))
             return Next::to(enter_main_menu);
+        before = p.balance_now;
     }
+
+    // Stored: now the clerk may see it.
+    labelled(screen, 18, 25, "PAID ON ACCOUNT $", format_mask("######.##", payment));
+    screen.print_at(22, 55, "New Balance = " + format_mask("#####.##", before - payment));
+    ctx.platform.pause(payment_pause_ms);
     ctx.close_files();
     return Next::to(enter_main_menu);
 }
@@ -246,10 +220,10 @@ Next enter_order(Petalyx& ctx) {
     TransactionRecord& t = ctx.master.image;
     AccountRecord& account = ctx.names.image;
 
-    const float balance_before = static_cast<float>(
-        (ctx.card.continuing ? ctx.card.carried_balance : ctx.card.card_balance).dollars());
+    const Money balance_before =
+        ctx.card.continuing ? ctx.card.carried_balance : ctx.card.card_balance;
 
-    const ShopRates rates{shop.sales_tax_rate, shop.ftd_discount_rate};
+    const ShopRates& rates = shop.rates;
     CardOrder order;
     order.balance_before = balance_before;
 
@@ -302,13 +276,13 @@ Next enter_order(Petalyx& ctx) {
     screen.colour(ink::normal, 0);
 
     screen.print_at(20, 46, "ENTER AMOUNT PAID ");
-    order.paid = static_cast<float>(text_to_number(line_input(ctx.platform, "")));
+    order.paid = round_money(text_to_number(line_input(ctx.platform, "")));
 
     if (!order.ftd) {
         screen.colour(ink::normal, 0);
         blank_rows(screen, 20, 20, 46, answer_field_width);
         screen.print_at(20, 46, "ENTER DELIVERY CHARGE ");
-        order.delivery = static_cast<float>(text_to_number(line_input(ctx.platform, "")));
+        order.delivery = round_money(text_to_number(line_input(ctx.platform, "")));
     }
     const CardOrderAmounts priced = price_card_order(order, rates);
     if (!order.ftd) {
@@ -316,9 +290,9 @@ Next enter_order(Petalyx& ctx) {
         labelled(screen, 20, 46, "  TOTAL W/TAX ", format_mask("######.##", priced.charge));
     }
 
-    float balance = priced.balance;
-    const double order_charge = priced.charge;
-    const float paid = priced.paid;
+    Money balance = priced.balance;
+    const Money order_charge = priced.charge;
+    const Money paid = priced.paid;
     t.tax = priced.fields.tax;
     t.delivery = priced.fields.delivery;
     t.balance = priced.fields.balance;
@@ -326,7 +300,7 @@ Next enter_order(Petalyx& ctx) {
     t.payment = priced.fields.payment;
     t.charge = priced.fields.charge;
     t.date = ctx.platform.date_text();
-    if (order_charge == 0) return Next::to(enter_main_menu);
+    if (order_charge.is_zero()) return Next::to(enter_main_menu);
 
     screen.print_at(22, 18,
                     "TOTAL CHARGES " + format_mask("#####.##", order_charge) +
@@ -334,6 +308,7 @@ Next enter_order(Petalyx& ctx) {
 
     // "Y" again after a changed balance was shown: the question is not asked twice.
     bool confirmed = false;
+    Money on_balance = balance_before;
     for (;;) {
         unsigned char code = 'Y';
         if (!confirmed) {
@@ -347,29 +322,23 @@ Next enter_order(Petalyx& ctx) {
             balance = balance_before;  // "O" to "X": this order is dropped
             break;
         }
-        Money changed;
-        {
-            FolderWriteLock write_lock(ctx.platform.data_dir());
-            const AccountNow now = read_account_again(ctx);
-            if (now == AccountNow::gone) return Next::to(account_changed_elsewhere);
-            if (now == AccountNow::same) {
-                ctx.names.image.balance = t.balance;
-                write_transaction(ctx);
-                break;
-            }
-            changed = verified_balance(ctx);
-        }
+        const Posting p = post_card_transaction(ctx, on_balance, [&](Money now) {
+            balance = now + order_charge - paid;
+            t.balance = balance_field(balance);
+            ctx.names.image.balance = t.balance;
+        });
+        if (p.posted == Posted::stored) break;
+        if (p.posted == Posted::account_gone) return Next::to(account_changed_elsewhere);
         // The order on the balance as it is now, asked again without the lock.
-        balance = static_cast<float>(changed.dollars() + order_charge - paid);
-        t.balance = left10(number_text(balance));
-        if (!confirm_changed_balance(ctx, static_cast<float>(changed.dollars()), balance))
+        if (!confirm_changed_balance(ctx, p.balance_now, p.balance_now + order_charge - paid))
             return Next::to(enter_main_menu);
+        on_balance = p.balance_now;
         confirmed = true;
     }
 
     if (wait_at(ctx, 23, 18, "        DO YOU WANT TO ENTER ANOTHER Y/N  ") != "Y")
         return Next::to(enter_main_menu);
-    ctx.card.carried_balance = round_money(balance, Precision::single);
+    ctx.card.carried_balance = balance;
     ctx.card.continuing = true;
     blank_rows(screen, 15, 23, 4, 75);
     return Next::to(enter_order).on_failure(abandon_order);

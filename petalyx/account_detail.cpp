@@ -13,6 +13,7 @@
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
 #include "screen/textio.h"
+#include "store/file_set.h"
 #include "store/records.h"
 #include "text/text_case.h"
 
@@ -32,7 +33,7 @@ struct ListingKind {
     const char* delivery_label;
     const char* pause_with_printer;
     const char* closing_question;
-    bool double_precision;  // sums and amounts; the detail works in single
+    bool double_precision;  // tax, delivery, payment, quantity; the detail works in single
 };
 
 constexpr ListingKind detail_listing{
@@ -110,34 +111,40 @@ void print_column_header(ScreenOut& out, const ListingKind& kind) {
     out.text(std::string(80, '-')).end_line();
 }
 
-// The running sums of one account, in the listing's precision.
-template <class Number>
+// The running sums of one account, in whole cents.
 struct Sums {
-    Number purchases = 0, taxes = 0, payments = 0, deliveries = 0;
+    Money purchases, taxes, payments, deliveries;
 };
 
 // Lists every whole record whose names begin with the typed ones, pausing
 // every 10 shown lines; the totals block follows the last whole record, so
-// a partial record at the end of the file does not hide it.
+// a partial record at the end of the file does not hide it. Each amount is
+// read to the cent (the charge in double, the rest in the listing's
+// precision) and the totals add what the lines show.
 template <class Number>
 void list_records(Petalyx& ctx, const ListingKind& kind, bool printer_copy, const TypedNames& names,
                   const RecordFile& file) {
     Console& screen = ctx.screen;
     ScreenOut out(screen);
-    Sums<Number> sums;
+    Sums sums;
     int shown = 0;
     const std::int64_t last = file.whole_count();
+    const std::string file_name = upper(file.path().filename().string());
 
     file.scan([&](std::int64_t n, std::string_view record) {
         if (names_match(T::last_name_field.of(record), T::first_name_field.of(record), names.last,
                         names.first)) {
-            const auto tax = static_cast<Number>(text_to_number(T::tax_field.of(record)));
-            const auto delivery = static_cast<Number>(text_to_number(T::delivery_field.of(record)));
-            const auto payment = static_cast<Number>(text_to_number(T::payment_field.of(record)));
+            auto money = [&](const Field& field, Precision precision, const char* name) {
+                return money_in_field(field.of(record), precision, file_name, n, name);
+            };
+            const Money charge = money(T::charge_field, Precision::double_, "charge");
+            const Precision held = kind.double_precision ? Precision::double_ : Precision::single;
+            const Money tax = money(T::tax_field, held, "tax");
+            const Money delivery = money(T::delivery_field, held, "delivery");
+            const Money payment = money(T::payment_field, held, "payment");
             const auto quantity = static_cast<Number>(text_to_number(T::quantity_field.of(record)));
-            // The purchase of a line is worked out in double in both listings.
-            const double purchase = text_to_number(T::charge_field.of(record)) - tax - delivery;
-            sums.purchases = static_cast<Number>(sums.purchases + purchase);
+            const Money purchase = charge - tax - delivery;
+            sums.purchases += purchase;
             sums.taxes += tax;
             sums.payments += payment;
             sums.deliveries += delivery;
@@ -153,8 +160,8 @@ void list_records(Petalyx& ctx, const ListingKind& kind, bool printer_copy, cons
             }
         }
         if (n == last) {
-            const Number balance = sums.purchases - sums.payments;
-            const Number balance_to_date = balance + sums.deliveries + sums.taxes;
+            const Money balance_to_date =
+                sums.purchases - sums.payments + sums.deliveries + sums.taxes;
             out.end_line();
             out.text(kind.delivery_label).masked("######.##", sums.deliveries).end_line();
             out.text("TOTAL TAXES     = $").masked("######.##", sums.taxes).end_line();
@@ -215,6 +222,11 @@ bool show_history(Petalyx& ctx, const ListingKind& kind, bool printer_copy, cons
 std::optional<RecordFile> open_stored_transactions(const std::filesystem::path& folder,
                                                    std::string_view drive) {
     if (!drive_ready(folder)) throw Failure("Drive " + std::string(drive) + ": not ready");
+    // Cut off between its renames, the backup holds new files beside old
+    // ones: no listing from that.
+    if (file_set_incomplete(folder))
+        throw Failure("Drive " + std::string(drive) +
+                      ": its backup was cut off before it was whole - back up again");
     RecordFile stored =
         RecordFile::open_existing(find_data_file(folder, transactions_file), T::size);
     if (!stored.is_open()) return std::nullopt;

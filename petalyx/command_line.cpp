@@ -52,7 +52,7 @@ const ProgramInfo& petalyx_program() {
         {{"--export", "--export FORMAT [--data DIR] [--output FILE]",
           "write the books: ledger, csv-accounts or csv-transactions", "FORMAT"},
          {"--check", "--check [--data DIR]",
-          "check the data files (exit 0 clean, 1 problems, 3 folder in use)"},
+          "check the data files (exit 0 clean, 1 problems, 2 usage, 3 folder in use)"},
          {"--report", "--report aging [--data DIR] [--as-of MM-DD-YYYY] [--format text|csv]",
           "the balances by the age of their charges", "aging"},
          {"--statements-pdf", "--statements-pdf FOLDER [--data DIR]",

@@ -123,17 +123,35 @@ float settings_rate(ItemReader& reader, int line, const char* setting) {
     return rate;
 }
 
+namespace {
+
+// The rate item at the reader exactly as its text stands (the number item
+// ends at a blank), without reading it.
+Rate exact_rate(const ItemReader& reader) {
+    ItemReader ahead = reader;
+    try {
+        const std::string item = ahead.read_text();
+        return Rate::of_text(std::string_view(item).substr(0, item.find_first_of(" \t")));
+    } catch (const Failure&) {
+        return {};  // settings_rate names what is wrong with it
+    }
+}
+
+}  // namespace
+
 ShopSettings parse_settings(std::string_view bytes) {
     if (!looks_like_text(bytes))
         throw SettingsMissing(std::string("Bad file: ") + shop_settings_file);
     ShopSettings shop;
     try {
         ItemReader reader{std::string(bytes)};
+        shop.rates.sales_tax = exact_rate(reader);
         shop.sales_tax_rate = settings_rate(reader, 1, "the sales tax rate");
         shop.business_name = menu_text(reader, 2, "the shop's name");
         shop.business_street = reader.read_text();
         shop.business_city_state_zip = menu_text(reader, 4, "the city line");
         shop.business_phone = reader.read_text();
+        shop.rates.ftd_discount = exact_rate(reader);
         shop.ftd_discount_rate = settings_rate(reader, 6, "the FTD discount rate");
     } catch (const SettingsUnreadable&) {
         throw;
@@ -145,7 +163,7 @@ ShopSettings parse_settings(std::string_view bytes) {
 }
 
 void load_settings(Petalyx& ctx) {
-    const FileRead config = read_file(ctx.file(shop_settings_file));
+    const FileRead config = read_settings_file(ctx.file(shop_settings_file));
     if (config.state == FileRead::State::missing)
         throw SettingsMissing(std::string("File not found: ") + shop_settings_file);
     if (!config.ok()) throw SettingsUnreadable("Cannot read", shop_settings_file, config.reason);

@@ -1,17 +1,19 @@
-// The account editor: finds an account in NAMES.DAT by the start of its
-// names, lets the user replace its names, address, phone and flag, and
-// writes the record back in place once the user is done. MASTER.DAT is not
-// touched, so a changed name leaves the account's transactions behind.
+// The account editor: finds an account in NAMES.DAT by its names (the
+// account of those whole names, the one whose names begin so, or the one
+// picked among several), lets the user replace its names, address, phone
+// and flag, and writes the record back in place once the user is done. New
+// names that are another account's are refused; a name change carries the
+// account's own transactions to the new names (name_change.cpp).
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "petalyx/petalyx.h"
+#include "platform/data_folder.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
 #include "screen/textio.h"
-#include "store/folder_lock.h"
-#include "store/journal.h"
 
 namespace px {
 
@@ -86,15 +88,38 @@ std::string ask_line(Platform& platform, std::string_view prompt) {
     return line_input(platform, prompt);
 }
 
+// The refusal of names that another account has, under the prompt row.
+constexpr int taken_row = 19;
+void show_names_taken(Console& screen) {
+    screen.colour(ink::warning, 0);
+    screen.print_at(taken_row, 5, "AN ACCOUNT OF THIS NAME EXISTS: ADD AN INITIAL");
+    screen.colour(ink::normal, 0);
+}
+void blank_taken_row(Console& screen) {
+    screen.colour(ink::normal, 0);
+    screen.print_at(taken_row, 5, std::string(50, ' '));
+}
+
 // Acts on an item letter; false when the answer is not one of A to E.
+// `names` is NAMES.DAT, for the names of the other accounts.
 bool edit_item(Platform& platform, const std::string& answer, WorkingCopies& copy,
-               AccountRecord& record) {
+               AccountRecord& record, const RecordFile& names, std::int64_t record_number) {
     Console& screen = platform.screen();
     screen.colour(ink::answer, 0);
     blank_prompt_row(screen, 50);
     if (answer == "A") {
-        copy.last_name = ask_item_text(platform, 5, "ENTER NEW LASTNAME ");
-        copy.first_name = ask_item_text(platform, 37, " NOW FIRSTNAME ");
+        // One account per name: names of another account are asked again.
+        for (;;) {
+            copy.last_name = ask_item_text(platform, 5, "ENTER NEW LASTNAME ");
+            copy.first_name = ask_item_text(platform, 37, " NOW FIRSTNAME ");
+            if (account_with_names(names, copy.last_name, copy.first_name, record_number) == 0)
+                break;
+            platform.beep();
+            show_names_taken(screen);
+            screen.colour(ink::answer, 0);
+            blank_prompt_row(screen, 60);
+        }
+        blank_taken_row(screen);
         record.last_name = fit_left(copy.last_name, AccountRecord::last_name_field.width);
         record.first_name = fit_left(copy.first_name, AccountRecord::first_name_field.width);
         blank_prompt_row(screen, 60);
@@ -120,30 +145,25 @@ bool edit_item(Platform& platform, const std::string& answer, WorkingCopies& cop
     return true;
 }
 
-// Writes the fields edited here onto the record as it is now, under the
-// folder's write lock: a payment taken meanwhile at another terminal keeps
-// its balance and flag. Through the journal, so a write that fails is taken
-// back whole. False when the account was renamed or deleted elsewhere.
-bool write_edits(Petalyx& ctx, std::int64_t record_number, const AccountRecord& found) {
-    FolderWriteLock write_lock(ctx.platform.data_dir());
-    const AccountRecord edited = ctx.names.image;
-    AccountRecord now =
-        AccountRecord::decode(ctx.names.file.read(static_cast<double>(record_number)));
-    if (now.last_name != found.last_name || now.first_name != found.first_name) return false;
-    auto take = [](std::string& into, const std::string& was, const std::string& is) {
-        if (is != was) into = is;
-    };
-    take(now.last_name, found.last_name, edited.last_name);
-    take(now.first_name, found.first_name, edited.first_name);
-    take(now.street, found.street, edited.street);
-    take(now.city_state, found.city_state, edited.city_state);
-    take(now.zip, found.zip, edited.zip);
-    take(now.phone, found.phone, edited.phone);
-    take(now.flag, found.flag, edited.flag);
-    ctx.names.image = now;
-    write_records_together(ctx.platform.data_dir(),
-                           {{&ctx.names.file, static_cast<double>(record_number), now.encode()}});
-    return true;
+// The account the typed names stand for: their whole names, the one account
+// whose names begin so, or the one picked among several; 0 for none (or
+// back). Nothing is shown when no account matches.
+std::int64_t find_account(Petalyx& ctx, std::string_view typed_last, std::string_view typed_first) {
+    const AccountSearch found = search_accounts(ctx.names.file, typed_last, typed_first);
+    if (const std::int64_t exact = found.exact()) return exact;
+    const std::vector<std::int64_t>& choices = found.choices();
+    if (choices.size() <= 1) return choices.empty() ? 0 : choices.front();
+    const Pick pick = pick_account(ctx, typed_last, typed_first, choices, PickOffer::line_or_back);
+    return pick.kind == Pick::Kind::line ? choices[pick.line - 1] : 0;
+}
+
+// The edits written, and after a name change how many transactions went
+// with it, in a line at the foot of the account screen.
+void show_moved(Console& screen, const NameChange& change) {
+    screen.colour(ink::answer, 0);
+    screen.print_at(21, 5, std::string(70, ' '));
+    screen.print_at(20, 5, moved_text(change));
+    screen.colour(ink::normal, 0);
 }
 
 }  // namespace
@@ -160,7 +180,7 @@ Next edit_account(Petalyx& ctx) {
     screen.locate(11, 10);
     std::string typed_first = line_input(ctx.platform, "FIRSTNAME       : ");
 
-    const std::int64_t record_number = find_first_account(ctx.names.file, typed_last, typed_first);
+    const std::int64_t record_number = find_account(ctx, typed_last, typed_first);
     if (record_number == 0) return Next::to(enter_main_menu);
     read_record(ctx.names, static_cast<double>(record_number));
     const AccountRecord found = ctx.names.image;
@@ -173,10 +193,29 @@ Next edit_account(Petalyx& ctx) {
     do {
         draw_account_screen(screen, record_number, copy);
         answer = ask_item(ctx.platform);
-    } while (edit_item(ctx.platform, answer, copy, record));
+    } while (edit_item(ctx.platform, answer, copy, record, ctx.names.file, record_number));
 
-    if (!write_edits(ctx, record_number, found)) return Next::to(account_changed_elsewhere);
+    const bool renamed =
+        record.last_name != found.last_name || record.first_name != found.first_name;
+    // Transactions are carried to the new names by a whole-file job.
+    if (renamed && !hold_shop_alone(ctx.platform, "PETALYX name change")) {
+        close_file(ctx.names);
+        return Next::to(after_shop_alone_refused);
+    }
+    const NameChange change = write_account_edits(ctx, record_number, found);
+    if (change.outcome == NameChange::Outcome::changed_elsewhere)
+        return Next::to(account_changed_elsewhere);
+    if (change.outcome == NameChange::Outcome::names_taken) return Next::to(names_taken_elsewhere);
     if (answer == "X") {
+        if (renamed) {
+            // The wait for the shop alone may have cleared the screen.
+            draw_account_screen(screen, record_number, copy);
+            show_moved(screen, change);
+            screen.show_cursor(true);
+            screen.print_at(22, 5, "PRESS ANY KEY FOR THE MAIN MENU ");
+            ctx.platform.wait_key();
+            screen.show_cursor(false);
+        }
         screen.cls();
         close_file(ctx.names);
         return Next::to(enter_main_menu);

@@ -1,13 +1,16 @@
 // Account lookup: the two name questions, the search of NAMES.DAT for the
-// first account whose names begin with the typed ones, and the verification
-// pass that adds up that account's own transactions in MASTER.DAT.
+// account the typed names stand for (its whole names, or the one chosen
+// among those whose names begin so), and the verification pass that adds up
+// that account's own transactions in MASTER.DAT.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "petalyx/petalyx.h"
+#include "screen/matched_accounts.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
 #include "screen/textio.h"
@@ -90,31 +93,78 @@ void show_found(Petalyx& ctx, float unverified_balance) {
     ctx.platform.show_now();
 }
 
-// The first account in record order whose names begin with the typed ones.
-// The account image ends up holding it, or the last record when none matches.
-void search_accounts(Petalyx& ctx) {
-    AccountSession& s = ctx.session;
-    const std::int64_t last = ctx.names.file.whole_count();
-    std::int64_t found = 0;
-    ctx.names.file.scan([&](std::int64_t n, std::string_view record) {
-        if (found != 0) return;
-        if (names_match(AccountRecord::last_name_field.of(record),
-                        AccountRecord::first_name_field.of(record), s.typed_last, s.typed_first)) {
-            found = n;
-            ctx.names.image = AccountRecord::decode(record);
-        } else if (n == last) {
-            ctx.names.image = AccountRecord::decode(record);
-        }
-    });
-    if (found == 0) return;
+void show_working(Petalyx& ctx) {
+    ctx.screen.colour(ink::warning, 0);
+    ctx.screen.print_at(18, 38, "Working....");
+    ctx.screen.colour(ink::normal, 0);
+    ctx.platform.show_now();
+}
 
+// The account record `n` found: into the image, shown with its stored
+// balance.
+void take_account(Petalyx& ctx, std::int64_t n) {
+    AccountSession& s = ctx.session;
+    read_record(ctx.names, static_cast<double>(n));
     s.account_found = true;
-    s.account_record_number = static_cast<double>(found);
-    show_found(ctx, static_cast<float>(number_in_field(
-                        ctx.names.image.balance, file_name(ctx.names.file), found, "balance")));
+    s.account_record_number = static_cast<double>(n);
+    show_found(ctx, static_cast<float>(number_in_field(ctx.names.image.balance,
+                                                       file_name(ctx.names.file), n, "balance")));
+}
+
+// Where the typed names lead when they are no account's whole names.
+enum class Choice { account, new_account, back };
+
+// The accounts whose names begin with the typed ones, for the clerk to take
+// one by its line, open a new account under the typed names, or go back.
+// Even a single such account is asked about: SMITH JOHN is another customer
+// than SMITHSON JOHNNY, and may be new.
+Choice choose_account(Petalyx& ctx, const std::vector<std::int64_t>& choices,
+                      std::int64_t& chosen) {
+    const AccountSession& s = ctx.session;
+    const Pick pick =
+        pick_account(ctx, s.typed_last, s.typed_first, choices, PickOffer::line_new_or_back);
+    ctx.screen.colour(ink::normal, 0);
+    ctx.screen.cls();
+    if (pick.kind == Pick::Kind::back) return Choice::back;
+    if (pick.kind == Pick::Kind::new_account) return Choice::new_account;
+    chosen = choices[pick.line - 1];
+    show_working(ctx);
+    return Choice::account;
+}
+
+// Typed names too long for the fields, cut to those of an account: a new
+// account may not take them.
+Next names_taken(Petalyx& ctx) {
+    ctx.close_files();
+    Console& screen = ctx.screen;
+    screen.colour(ink::normal, 0);
+    screen.cls();
+    ctx.platform.beep();
+    screen.colour(ink::warning, 0);
+    print_centred(screen, 11, "AN ACCOUNT OF THIS NAME EXISTS: ADD AN INITIAL");
+    screen.colour(ink::normal, 0);
+    screen.show_cursor(true);
+    screen.print_at(14, 24, "PRESS ANY KEY TO ENTER THE NAMES ");
+    ctx.platform.wait_key();
+    screen.show_cursor(false);
+    return Next::to(lookup_account);
 }
 
 }  // namespace
+
+Pick pick_account(Petalyx& ctx, std::string_view typed_last, std::string_view typed_first,
+                  const std::vector<std::int64_t>& choices, PickOffer offer) {
+    const std::string heading = "ACCOUNTS WHOSE NAMES BEGIN WITH  " + std::string(typed_last) +
+                                " / " + std::string(typed_first);
+    return pick_matched_account(
+        ctx.platform, heading, choices.size(),
+        [&](std::size_t i) {
+            const AccountRecord a =
+                AccountRecord::decode(ctx.names.file.read(static_cast<double>(choices[i])));
+            return PickedLine{a.last_name, a.first_name, a.street, a.balance};
+        },
+        offer);
+}
 
 // Adds up the found account's own transactions among MASTER.DAT records
 // `first` to `last`: those that carry its names, whole fields. Typed names
@@ -152,17 +202,37 @@ Next lookup_account(Petalyx& ctx) {
     s.typed_last = std::move(*last);
     s.typed_first = std::move(*first);
 
-    ctx.screen.colour(ink::warning, 0);
-    ctx.screen.print_at(18, 38, "Working....");
-    ctx.screen.colour(ink::normal, 0);
-    ctx.platform.show_now();
+    show_working(ctx);
 
     open_transaction_file(ctx.master, ctx.platform.data_dir());
     open_account_file(ctx.names, ctx.platform.data_dir());
     s.transaction_count = record_count(ctx.master);
     s.account_count = record_count(ctx.names);
 
-    search_accounts(ctx);
+    const AccountSearch found = search_accounts(ctx.names.file, s.typed_last, s.typed_first);
+    std::int64_t account = found.exact();
+    if (account == 0 && !found.choices().empty()) {
+        switch (choose_account(ctx, found.choices(), account)) {
+            case Choice::account:
+                break;
+            case Choice::new_account:
+                // Never a second account of names that two already share.
+                if (account_with_names(ctx.names.file, s.typed_last, s.typed_first) != 0)
+                    return Next::to(names_taken);
+                return Next::to(new_account_form);
+            case Choice::back:
+                return Next::to(enter_main_menu);
+        }
+    }
+    if (account != 0) {
+        take_account(ctx, account);
+    } else {
+        if (account_with_names(ctx.names.file, s.typed_last, s.typed_first) != 0)
+            return Next::to(names_taken);
+        // The form does not use it, but the image holds the last record read.
+        if (const std::int64_t last = ctx.names.file.whole_count(); last > 0)
+            read_record(ctx.names, static_cast<double>(last));
+    }
     if (s.transaction_count == 0 || !s.account_found) return Next::to(new_account_form);
 
     // What the totals cover: a write adds what came after it (reread.cpp).

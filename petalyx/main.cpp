@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <new>
 
 #include "petalyx/command_line.h"
 #include "petalyx/petalyx.h"
@@ -16,8 +17,12 @@ int main(int argc, char** argv) {
         px::TerminalPlatform platform(std::filesystem::current_path());
         px::Petalyx ctx(platform);
         return px::run_steps(ctx, px::start_petalyx);
-    } catch (const std::exception& e) {
+    } catch (const std::bad_alloc&) {
         // The platform is gone by now, so the terminal is restored first.
+        std::fprintf(stderr, "PETALYX stopped: not enough memory for the data in %s\n",
+                     std::filesystem::current_path().c_str());
+        return 1;
+    } catch (const std::exception& e) {
         std::fprintf(stderr, "PETALYX stopped: %s\n", e.what());
         return 1;
     }

@@ -49,7 +49,7 @@ Next enter_main_menu(Petalyx& ctx) {
                                 ink::main_menu_border, items, notice);
 
     ctx.screen.cls();
-    ctx.shown_tax = 0;
+    ctx.shown_tax = Money{};
     switch (chosen) {
         case 1:
             return Next::to(lookup_account);

@@ -8,13 +8,12 @@
 #include <string_view>
 
 #include "petalyx/petalyx.h"
+#include "petalyx/posting.h"
 #include "petalyx/pricing.h"
 #include "screen/answer_place.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
 #include "screen/textio.h"
-#include "store/folder_lock.h"
-#include "store/journal.h"
 
 namespace px {
 
@@ -72,9 +71,7 @@ private:
     // As ask, but an answer longer than `limit` beeps and is asked again.
     std::string ask_within(int row, int col, std::string_view prompt, std::size_t limit);
     void blank(int row, int col, int count);
-    FirstOrderAmounts priced() const {
-        return price_first_order(order_, {ctx_.shop.sales_tax_rate, ctx_.shop.ftd_discount_rate});
-    }
+    FirstOrderAmounts priced() const { return price_first_order(order_, ctx_.shop.rates); }
 
     Petalyx& ctx_;
     Console& screen_;
@@ -84,7 +81,7 @@ private:
     bool opened_elsewhere_ = false;
 };
 
-std::string money(std::string_view mask, float value) {
+std::string money(std::string_view mask, Money value) {
     return format_mask(mask, value);
 }
 
@@ -278,15 +275,15 @@ Stage NewAccountForm::ask_price() {
 
 Stage NewAccountForm::ask_delivery() {
     std::string answer = ask(18, 15, "ENTER DELIVERY CHARGE ", ink::normal);
-    order_.delivery = static_cast<float>(text_to_number(answer));
+    order_.delivery = round_money(text_to_number(answer));
     return Stage::received;
 }
 
 Stage NewAccountForm::ask_received() {
     std::string answer = ask(20, 15, "RECEIVED ON ACCT |");
-    order_.received = static_cast<float>(text_to_number(answer));
+    order_.received = round_money(text_to_number(answer));
     if (answer == "-") {
-        order_.received = 0;
+        order_.received = Money{};
         blank(18, 17, 33);
         blank(16, 17, 14);
         return Stage::price;
@@ -303,7 +300,7 @@ Stage NewAccountForm::show_total() {
     const FirstOrderAmounts amounts = priced();
     screen_.put(money("######.##", amounts.total));
     screen_.print_at(4, 69, money("#####.##", amounts.total));
-    if (amounts.received > 0)
+    if (amounts.received > Money{})
         screen_.print_at(20, 45, "LESS PAYMENT OF " + money("#####.##", amounts.received));
     return Stage::amounts;
 }
@@ -338,20 +335,10 @@ Stage NewAccountForm::confirm() {
     if (answer == "Y" || answer == "y") {
         // The order and the account together: never one without the other,
         // each at its file's true end.
-        AccountSession& session = ctx_.session;
-        FolderWriteLock write_lock(ctx_.platform.data_dir());
-        // Opened at another terminal since the lookup: it is that account.
-        if (!session.account_found &&
-            find_first_account(ctx_.names.file, session.typed_last, session.typed_first) != 0) {
+        if (!post_new_account(ctx_)) {
             opened_elsewhere_ = true;
             return Stage::done;
         }
-        write_records_together(
-            ctx_.platform.data_dir(),
-            {{&ctx_.master.file, ctx_.master.file.count() + 1, ctx_.master.image.encode()},
-             {&ctx_.names.file, ctx_.names.file.count() + 1, ctx_.names.image.encode()}});
-        session.transaction_count = ctx_.master.file.count();
-        session.account_count = ctx_.names.file.count();
     }
     ctx_.close_files();
     return Stage::done;

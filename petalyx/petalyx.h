@@ -4,9 +4,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "petalyx/pricing.h"
 #include "platform/platform.h"
 #include "platform/steps.h"
+#include "screen/matched_accounts.h"
 #include "store/records.h"
 #include "text/item_reader.h"
 
@@ -20,6 +23,9 @@ struct ShopSettings {
     std::string business_city_state_zip;
     std::string business_phone;
     float ftd_discount_rate = 0;  // a fraction: 0.2 for 20 %
+    // The two rates exactly as CONFIG.DAT's text gives them: what orders
+    // are priced with (the single-precision values are what screens show).
+    ShopRates rates;
 };
 
 // The working values of one lookup, handed to the new-account form and the
@@ -77,7 +83,7 @@ struct Petalyx : ProgramContext<Petalyx> {
     CardValues card;
     TransactionFile master;  // file slot 2
     AccountFile names;       // file slot 3
-    float shown_tax = 0;     // the tax shown on the order screens
+    Money shown_tax;         // the tax shown on the order screens
     std::string answer;      // the shared Y/N answer
     // What the last job did, for the main menu to say until the next key
     // ("12 STATEMENTS AND THE RUN TOTALS WRITTEN TO PRINTER.TXT").
@@ -130,6 +136,10 @@ float settings_rate(ItemReader& reader, int line, const char* setting);
 
 // Account lookup, new account, account card, editor.
 Next lookup_account(Petalyx& ctx);
+// The accounts of NAMES.DAT records `choices`, which the typed names begin,
+// listed for the clerk to pick one (screen/matched_accounts.h).
+Pick pick_account(Petalyx& ctx, std::string_view typed_last, std::string_view typed_first,
+                  const std::vector<std::int64_t>& choices, PickOffer offer);
 // Adds the account's transactions among MASTER.DAT records `first` to
 // `last` into the session's totals; the totals then cover up to `last`.
 void add_account_transactions(Petalyx& ctx, std::int64_t first, std::int64_t last);
@@ -160,6 +170,26 @@ Next show_account_card(Petalyx& ctx);
 Next enter_payment(Petalyx& ctx);
 Next enter_order(Petalyx& ctx);
 Next edit_account(Petalyx& ctx);
+// The editor's write of an account's edited fields (name_change.cpp): onto
+// the record as it is now, under the folder's write lock; after a change of
+// names, with the account's own transactions carried to the new names, both
+// files replaced as one (the caller holds the shop alone for that).
+struct NameChange {
+    enum class Outcome {
+        written,
+        changed_elsewhere,  // renamed or deleted at another terminal: nothing written
+        names_taken,        // another account took the new names meanwhile: nothing written
+    } outcome = Outcome::written;
+    bool renamed = false;
+    std::int64_t moved = 0;     // transactions carried to the new names
+    bool names_shared = false;  // another account has the old names too: none carried
+};
+NameChange write_account_edits(Petalyx& ctx, std::int64_t record_number,
+                               const AccountRecord& found);
+// "3 TRANSACTIONS MOVED TO THE NEW NAME"
+std::string moved_text(const NameChange& change);
+// The new names were taken at another terminal: a notice, the main menu.
+Next names_taken_elsewhere(Petalyx& ctx);
 
 // Month end.
 Next statement_run(Petalyx& ctx);

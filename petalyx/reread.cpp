@@ -54,12 +54,16 @@ Next account_changed_elsewhere(Petalyx& ctx) {
 }
 
 Next account_opened_elsewhere(Petalyx& ctx) {
-    log_failure(ctx.platform, "The account " + ctx.session.typed_last + " " +
-                                  ctx.session.typed_first +
-                                  " was opened at another terminal; nothing written");
+    log_failure(
+        ctx.platform,
+        "The account " + ctx.session.typed_last + " " + ctx.session.typed_first +
+            (ctx.session.account_found ? " exists already; nothing written"
+                                       : " was opened at another terminal; nothing written"));
     ctx.close_files();
     show_file_failure(ctx.platform,
-                      "THIS ACCOUNT WAS OPENED AT ANOTHER TERMINAL: NOTHING WAS WRITTEN");
+                      ctx.session.account_found
+                          ? "AN ACCOUNT OF THIS NAME EXISTS: NOTHING WAS WRITTEN"
+                          : "THIS ACCOUNT WAS OPENED AT ANOTHER TERMINAL: NOTHING WAS WRITTEN");
     return Next::to(enter_main_menu);
 }
 

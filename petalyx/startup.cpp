@@ -38,12 +38,12 @@ Next start_petalyx(Petalyx& ctx) {
     }
     ctx.install_handler(run_configuration);
     // A new shop has no CONFIG.DAT yet: the dialogue, and nothing to log.
-    if (read_file(ctx.file(shop_settings_file)).state == FileRead::State::missing)
+    if (read_settings_file(ctx.file(shop_settings_file)).state == FileRead::State::missing)
         return Next::to(run_configuration);
     // An unusable CONFIG.DAT fails here into the dialogue, before any
     // notice is shown.
     load_settings(ctx);
-    ctx.shown_tax = 0;
+    ctx.shown_tax = Money{};
     show_startup_notice(ctx);
     return Next::to(enter_main_menu);
 }

@@ -36,10 +36,6 @@ std::array<char, N> copy_field(std::string_view text) {
     return out;
 }
 
-float single(double v) {
-    return static_cast<float>(v);
-}
-
 // A line of items. Items that fit one line from its start together are
 // placed as one text (the line-fit rule moves none of them), so they go to
 // the printer in one write; any others one by one.
@@ -99,11 +95,11 @@ StatementEntry read_statement_entry(std::string_view record) {
         entry.kind = StatementEntry::Kind::payment;
     else if (description.starts_with("CLEARED"))
         entry.kind = StatementEntry::Kind::cleared;
-    entry.charge = text_to_number(T::charge_field.within(record));
-    entry.tax = single(text_to_number(T::tax_field.within(record)));
-    entry.delivery = single(text_to_number(T::delivery_field.within(record)));
-    entry.payment = single(text_to_number(T::payment_field.within(record)));
-    entry.quantity = single(text_to_number(T::quantity_field.within(record)));
+    entry.charge = read_money(T::charge_field.within(record), Precision::double_);
+    entry.tax = read_money(T::tax_field.within(record), Precision::single);
+    entry.delivery = read_money(T::delivery_field.within(record), Precision::single);
+    entry.payment = read_money(T::payment_field.within(record), Precision::single);
+    entry.quantity = static_cast<float>(text_to_number(T::quantity_field.within(record)));
     entry.description = copy_field<T::description_field.width>(description);
     entry.date = copy_field<T::date_field.width>(T::date_field.within(record));
     return entry;
@@ -144,17 +140,28 @@ std::string_view trimmed(std::string_view text) {
 }
 }  // namespace
 
-std::string statement_document_name(std::string_view account_record, std::string_view today) {
+namespace {
+// "_140509" for "14:05:09"; nothing without a time.
+std::string time_part(std::string_view time) {
+    std::string part;
+    for (char c : time)
+        if (c >= '0' && c <= '9') part += c;
+    return part.empty() ? part : "_" + part;
+}
+}  // namespace
+
+std::string statement_document_name(std::string_view account_record, std::string_view today,
+                                    std::string_view time) {
     std::string name(trimmed(AccountRecord::last_name_field.within(account_record)));
     name += '_';
     name += trimmed(AccountRecord::first_name_field.within(account_record));
     name += '_';
     name += today;
-    return name;
+    return name + time_part(time);
 }
 
-std::string run_totals_document_name(std::string_view today) {
-    return "RUN_TOTALS_" + std::string(today);
+std::string run_totals_document_name(std::string_view today, std::string_view time) {
+    return "RUN_TOTALS_" + std::string(today) + time_part(time);
 }
 
 NamePair transaction_names(std::string_view record) {
@@ -315,15 +322,15 @@ bool print_statement_line(PrinterOut& out, const StatementEntry& entry) {
             // The quantity's item is its number text and one blank.
             ShortText quantity = number_chars(entry.quantity);
             quantity.bytes[quantity.size++] = ' ';
-            print_items(
-                out, {"QTY ", quantity.view(), "  DESC = ", text_of(entry.description), " AMOUNT  ",
-                      money_mask(5, entry.charge, false).view(), "      ", text_of(entry.date)});
+            print_items(out, {"QTY ", quantity.view(), "  DESC = ", text_of(entry.description),
+                              " AMOUNT  ", money_mask(5, entry.charge.dollars(), false).view(),
+                              "      ", text_of(entry.date)});
             return true;
         }
         case StatementEntry::Kind::payment:
-            print_items(out,
-                        {"PMT     ", " DESC = ", text_of(entry.description), " PAYMNT  ",
-                         money_mask(5, entry.payment, true).view(), "      ", text_of(entry.date)});
+            print_items(out, {"PMT     ", " DESC = ", text_of(entry.description), " PAYMNT  ",
+                              money_mask(5, entry.payment.dollars(), true).view(), "      ",
+                              text_of(entry.date)});
             return true;
         case StatementEntry::Kind::cleared:
             return false;

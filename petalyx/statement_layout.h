@@ -60,18 +60,21 @@ int centring_column(std::size_t length);
 struct StatementEntry {
     enum class Kind : std::uint8_t { order, payment, cleared };
     Kind kind = Kind::order;
-    double charge = 0;  // read in double precision, the others in single
-    float tax = 0, delivery = 0, payment = 0, quantity = 0;
+    // Each amount as its line prints it: the charge read in double
+    // precision, the others in single, rounded to the cent.
+    Money charge, tax, delivery, payment;
+    float quantity = 0;
     std::array<char, TransactionRecord::description_field.width> description{};
     std::array<char, TransactionRecord::date_field.width> date{};
 };
+// An amount of 10^14 dollars or more is an overflow (the printing names
+// such a record before it reads one).
 StatementEntry read_statement_entry(std::string_view transaction_record);
 
-// The sums of one statement, in the order and precision the foot needs.
+// The sums of one statement: the cents its lines print, added exactly.
 struct StatementSums : StatementAmounts {
     void add(const StatementEntry& entry) {
-        StatementAmounts::add(round_money(entry.charge), round_money(entry.tax),
-                              round_money(entry.delivery), round_money(entry.payment));
+        StatementAmounts::add(entry.charge, entry.tax, entry.delivery, entry.payment);
     }
 };
 
@@ -91,9 +94,12 @@ NamePair transaction_names(std::string_view transaction_record);
 // The names under which a destination that keeps documents apart files a
 // statement and the run totals: "SMITH_JOHN_03-15-1994" (last and first
 // name as stored, their blanks trimmed, then the date) and
-// "RUN_TOTALS_03-15-1994".
-std::string statement_document_name(std::string_view account_record, std::string_view today);
-std::string run_totals_document_name(std::string_view today);
+// "RUN_TOTALS_03-15-1994"; with the time of the run ("14:05:09") after the
+// date, "SMITH_JOHN_03-15-1994_140509", so a run's files never take the
+// names of an earlier run's of the same day.
+std::string statement_document_name(std::string_view account_record, std::string_view today,
+                                    std::string_view time = {});
+std::string run_totals_document_name(std::string_view today, std::string_view time = {});
 
 // The billed accounts of a run with their own transaction records, gathered
 // in one pass over the transaction file. The records wait in an unnamed
@@ -161,7 +167,8 @@ void print_run_summary(PrinterOut& out, const RunTotals& totals, std::string_vie
 // The statements of a run, one for every account with a balance in record
 // order of the account file, listing its transactions in file order; the
 // whole records of a damaged transaction file are listed and the foot
-// follows the last whole one. `each_statement` runs after every head.
+// follows the last whole one. `each_statement` runs after every head;
+// `time` goes into the documents' names (statement_document_name).
 // Reads each file once. Returns the run totals (the summary is not printed).
 // On a destination that makes documents (PDF) every statement's pages are
 // marked with the shop's and the customer's names and it ends with its
@@ -171,6 +178,7 @@ RunTotals print_account_statements(PrinterOut& out, const RecordFile& accounts,
                                    const RecordFile& transactions, const StatementHead& head,
                                    std::string_view today,
                                    const std::function<void()>& each_statement = {},
-                                   std::size_t waiting_memory = statement_waiting_memory);
+                                   std::size_t waiting_memory = statement_waiting_memory,
+                                   std::string_view time = {});
 
 }  // namespace px

@@ -1,6 +1,5 @@
 // The month-end printing: a statement for every account with a balance,
 // the page of run totals, and the date of the completed printing.
-#include <cmath>
 #include <unordered_map>
 #include <vector>
 
@@ -19,8 +18,9 @@ namespace px {
 
 namespace {
 
-// A listed record whose amounts single precision cannot hold: named with
-// its file and record number. Only a number with an exponent can be out of
+// A listed record whose amounts cannot be held (an amount of 10^14 dollars
+// or more, a quantity beyond single precision): named with its file and
+// record number. Only a number with an exponent can be out of
 // that range in ten characters, so only such a field is read here.
 void check_amounts(std::string_view record, std::string_view file, std::int64_t number) {
     using T = TransactionRecord;
@@ -45,15 +45,12 @@ void check_amounts(std::string_view record, std::string_view file, std::int64_t 
                   has_exponent(T::payment_field.within(record)) ||
                   has_exponent(T::quantity_field.within(record));
     if (!may_be_out_of_range) return;
-    const StatementEntry entry = read_statement_entry(record);
-    auto check = [&](bool usable, const Field& field, std::string_view name) {
-        if (!usable) number_in_field(field.within(record), file, number, name);
-    };
-    check(std::isfinite(static_cast<float>(entry.charge)), T::charge_field, "charge");
-    check(std::isfinite(entry.tax), T::tax_field, "tax");
-    check(std::isfinite(entry.delivery), T::delivery_field, "delivery");
-    check(std::isfinite(entry.payment), T::payment_field, "payment");
-    check(std::isfinite(entry.quantity), T::quantity_field, "quantity");
+    // An amount is kept in cents: one of 10^14 dollars or more has none.
+    money_in_field(T::charge_field.within(record), Precision::double_, file, number, "charge");
+    money_in_field(T::tax_field.within(record), Precision::single, file, number, "tax");
+    money_in_field(T::delivery_field.within(record), Precision::single, file, number, "delivery");
+    money_in_field(T::payment_field.within(record), Precision::single, file, number, "payment");
+    number_in_field(T::quantity_field.within(record), file, number, "quantity");
 }
 
 // Where the job went, or "PRINTED" when the destination cannot say.
@@ -65,7 +62,7 @@ std::string job_destination(const PrintJob& job) {
 // CONFIG.DAT read in its file order; the tax rate is read as a text here
 // and not used. Failure when the file is missing or short.
 void read_shop_settings(Petalyx& ctx) {
-    FileRead config = read_file(ctx.file(shop_settings_file));
+    FileRead config = read_settings_file(ctx.file(shop_settings_file));
     if (config.state == FileRead::State::missing)
         throw Failure(std::string("File not found: ") + shop_settings_file);
     if (!config.ok()) throw FileFailure("Cannot read", shop_settings_file, config.reason);
@@ -84,7 +81,7 @@ RunTotals print_account_statements(PrinterOut& out, const RecordFile& accounts,
                                    const RecordFile& transactions, const StatementHead& head,
                                    std::string_view today,
                                    const std::function<void()>& each_statement,
-                                   std::size_t waiting_memory) {
+                                   std::size_t waiting_memory, std::string_view time) {
     const std::string file = upper(transactions.path().filename().string());
     StatementRecords records = gather_statements(
         accounts, transactions,
@@ -108,7 +105,7 @@ RunTotals print_account_statements(PrinterOut& out, const RecordFile& accounts,
         head.payment_terms_days > 0 ? date_after(today, head.payment_terms_days) : "";
 
     for (const StatementRecords::Billed& account : records.billed) {
-        out.begin_document(statement_document_name(account.record, today));
+        out.begin_document(statement_document_name(account.record, today, time));
         if (mailed) out.mark_pages(head.business_name, statement_customer(account.record));
         print_statement_head(out, head, today, account.record);
         if (each_statement) each_statement();
@@ -151,23 +148,26 @@ Next print_statements(Petalyx& ctx) {
     ctx.install_handler(quiet_return);
     read_shop_settings(ctx);
     // The last-run date is read and not needed here.
-    (void)read_file(ctx.file(statement_date_file));
+    (void)read_settings_file(ctx.file(statement_date_file));
 
     ctx.install_handler(printing_failed);
     const std::string today = ctx.platform.date_text();
+    const std::string now = ctx.platform.time_text();
     const StatementHead head{ctx.shop.business_name, ctx.shop.business_street,
                              ctx.shop.business_city_state_zip, ctx.shop.business_phone,
                              load_install_settings(ctx.platform.data_dir()).payment_terms_days};
     auto job = ctx.platform.open_print_job("PETALYX statements " + today);
     PrinterOut out(*job);
     int statements = 0;
-    RunTotals totals =
-        print_account_statements(out, ctx.names.file, ctx.master.file, head, today, [&] {
+    RunTotals totals = print_account_statements(
+        out, ctx.names.file, ctx.master.file, head, today,
+        [&] {
             ++statements;
             screen.print_at(2, 2, "Printing invoices now ..... ");
             ctx.platform.show_now();
-        });
-    out.begin_document(run_totals_document_name(today));
+        },
+        statement_waiting_memory, now);
+    out.begin_document(run_totals_document_name(today, now));
     print_run_summary(out, totals, today);
     job->finish();
     // Only a completed printing counts as the last run.

@@ -118,21 +118,18 @@ Next sort_accounts(Petalyx& ctx) {
                                    failure_reason(failure));
     }
 
-    FileOut index;
-    for (std::int64_t number : order) index.number(static_cast<double>(number)).end_line();
-    try {
-        replace_file(ctx.file(print_order_file), index.bytes());
-    } catch (const Failure& failure) {
-        return report_file_failure(ctx, "CANNOT WRITE ", print_order_file, failure_reason(failure));
-    }
-
     // The sorted copy is written as it is made, and takes the account
     // file's name only once it is whole on disk, so the account file is
-    // whole at every moment. The accounts it leaves out are added to
-    // DELETED.DAT in the same unit of work: the transactions of a deleted
-    // account stay known as hers.
+    // whole at every moment. The print order that numbers its records and
+    // the accounts it leaves out, added to DELETED.DAT (the transactions of
+    // a deleted account stay known as hers), go in place in the same unit
+    // of work.
     Together reached = Together::none;
     try {
+        FileOut index;
+        for (std::int64_t number : order) index.number(static_cast<double>(number)).end_line();
+        FileReplacement print_order(ctx.file(print_order_file));
+        print_order.write(index.bytes());
         FileReplacement sorted(ctx.file(accounts_file));
         std::string removed;
         std::string block;
@@ -158,12 +155,12 @@ Next sort_accounts(Petalyx& ctx) {
             history.emplace(ctx.file(deleted_accounts_file));
             history->write(removed_accounts_so_far(ctx.platform.data_dir()) + removed);
         }
-        std::vector<FileReplacement*> files{&sorted};
+        std::vector<FileReplacement*> files{&print_order, &sorted};
         if (history) files.push_back(&*history);
         replace_files_together(ctx.platform.data_dir(), files, reached);
     } catch (const Failure& failure) {
         const auto* file = dynamic_cast<const FileFailure*>(&failure);
-        // Both new files go in place at the next start: the screen says so.
+        // The new files go in place at the next start: the screen says so.
         if (reached == Together::at_next_start && file) throw TransactionPending(*file);
         const std::string failed = file && !file->file().empty() ? file->file() : accounts_file;
         return report_file_failure(ctx, "CANNOT WRITE ", failed, failure_reason(failure));
@@ -173,7 +170,7 @@ Next sort_accounts(Petalyx& ctx) {
     ctx.close_files();
     ctx.shop = {};
     ctx.session = {};
-    ctx.shown_tax = 0;
+    ctx.shown_tax = Money{};
     ctx.answer.clear();
     return Next::to(ask_print_now);
 }
@@ -199,7 +196,7 @@ Next statement_run(Petalyx& ctx) {
     screen.cls();
     const auto invdate = ctx.file(statement_date_file);
     const std::string today = ctx.platform.date_text();
-    const FileRead stored = read_file(invdate);
+    const FileRead stored = read_settings_file(invdate);
     // A date file that is there but cannot be read is not a missing one:
     // overwriting it would lose the date of the last printing.
     if (stored.state == FileRead::State::unreadable)

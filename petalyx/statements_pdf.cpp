@@ -3,6 +3,8 @@
 // without the statement run's rewriting of NAMES.DAT.
 #include "petalyx/statements_pdf.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,13 +21,16 @@
 #include "store/folder_lock.h"
 #include "store/records.h"
 #include "text/clock_text.h"
+#include "text/shown_argument.h"
 
 namespace px {
 namespace {
 
-int refuse(const std::string& why) {
+// Status 1: the statements could not be written; 2: the command line
+// names what cannot be (a file as the folder, no data folder).
+int refuse(const std::string& why, int status = 1) {
     std::fprintf(stderr, "petalyx --statements-pdf: %s\n", why.c_str());
-    return 1;
+    return status;
 }
 
 // NAMES.DAT's accounts in the order the statement run puts them, without
@@ -83,7 +88,19 @@ int run_statements_pdf(const std::filesystem::path& folder_arg,
                        const std::filesystem::path& data_dir) {
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::absolute(folder_arg, ec);
-    if (ec) return refuse(folder_arg.string() + ": " + ec.message());
+    if (ec) return refuse(shown_argument(folder_arg.string()) + ": " + ec.message());
+    // The folder is made when missing; a file under its name is a mistyped
+    // argument, said so before anything is read.
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        return refuse(shown_argument(folder_arg.string()) + " is " + kind_of_file(st.st_mode) +
+                          ", not a folder for the PDF files",
+                      2);
+    if (!std::filesystem::is_directory(data_dir, ec))
+        return refuse(
+            "the data folder " + shown_argument(data_dir.string()) +
+                (std::filesystem::exists(data_dir, ec) ? " is not a folder" : " does not exist"),
+            2);
 
     // No program of the shop writes while the statements are read.
     const LockAttempt lock = share_data_folder(data_dir);
@@ -99,7 +116,7 @@ int run_statements_pdf(const std::filesystem::path& folder_arg,
                       " is there); start PETALYX once to complete it, then try again");
 
     try {
-        const FileRead config = read_file(find_data_file(data_dir, shop_settings_file));
+        const FileRead config = read_settings_file(find_data_file(data_dir, shop_settings_file));
         if (!config.ok())
             return refuse(std::string("cannot read ") + shop_settings_file + ": " +
                           (config.state == FileRead::State::missing ? "No such file or directory"
@@ -118,14 +135,16 @@ int run_statements_pdf(const std::filesystem::path& folder_arg,
         if (!transactions.is_open()) ordered.clear();
 
         const std::string today = local_clock_text("%m-%d-%Y");
+        const std::string now = local_clock_text("%H:%M:%S");
         settings.printer = "pdf:" + folder.string();
         auto job = open_printer_destination(settings, data_dir, {}, "PETALYX statements " + today);
         PrinterOut out(*job);
         int statements = 0;
         const OrderedAccounts in_order(ordered);
-        const RunTotals totals = print_account_statements(out, in_order.file(), transactions, head,
-                                                          today, [&] { ++statements; });
-        out.begin_document(run_totals_document_name(today));
+        const RunTotals totals = print_account_statements(
+            out, in_order.file(), transactions, head, today, [&] { ++statements; },
+            statement_waiting_memory, now);
+        out.begin_document(run_totals_document_name(today, now));
         print_run_summary(out, totals, today);
         job->finish();
         std::printf("%d statement%s and the run totals written to %s\n", statements,

@@ -9,10 +9,6 @@ namespace px {
 
 namespace {
 
-float number_of(const Field& field, std::string_view record) {
-    return static_cast<float>(text_to_number(field.of(record)));
-}
-
 // The month of a record: the first two characters of its date as a number
 // (any year).
 float month_of(std::string_view record) {
@@ -20,11 +16,16 @@ float month_of(std::string_view record) {
         text_to_number(TransactionRecord::date_field.of(record).substr(0, 2)));
 }
 
-void add_record(MonthTotals& totals, std::string_view record, float month) {
+// An amount of 10^14 dollars or more has no cents: a failure naming the record.
+void add_record(MonthTotals& totals, std::int64_t n, std::string_view record, float month) {
     if (month_of(record) != month) return;
-    totals.sales = totals.sales + number_of(TransactionRecord::charge_field, record);
-    totals.taxes = totals.taxes + number_of(TransactionRecord::tax_field, record);
-    totals.paid_in = totals.paid_in + number_of(TransactionRecord::payment_field, record);
+    using T = TransactionRecord;
+    const char* file = transactions_file;
+    totals.sales +=
+        money_in_field(T::charge_field.of(record), Precision::double_, file, n, "charge");
+    totals.taxes += money_in_field(T::tax_field.of(record), Precision::single, file, n, "tax");
+    totals.paid_in +=
+        money_in_field(T::payment_field.of(record), Precision::single, file, n, "payment");
     totals.balance = totals.sales - totals.paid_in;
 }
 
@@ -35,8 +36,8 @@ MonthTotals add_up_month(const std::filesystem::path& master, float month) {
     // A missing file is an empty one; nothing is created.
     const RecordFile file = RecordFile::open_existing(master, TransactionRecord::size);
     if (!file.is_open()) return totals;
-    file.scan([&](std::int64_t, std::string_view record) {
-        add_record(totals, record, month);
+    file.scan([&](std::int64_t n, std::string_view record) {
+        add_record(totals, n, record, month);
         ++totals.records;
     });
     return totals;

@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "platform/steps.h"
+#include "text/money.h"
 
 namespace px {
 
@@ -29,10 +30,11 @@ Next ask_month(Tallix& ctx);
 Next ask_printer_on(Tallix& ctx);
 Next print_sheet(Tallix& ctx);
 
-// The totals of one month over the whole records of MASTER.DAT, in single
-// precision as the sheet shows them.
+// The totals of one month over the whole records of MASTER.DAT, in whole
+// cents: each record's amounts as its statement line prints them (the
+// charge read in double, tax and payment in single), added exactly.
 struct MonthTotals {
-    float sales = 0, taxes = 0, paid_in = 0, balance = 0;
+    Money sales, taxes, paid_in, balance;
     std::int64_t records = 0;  // whole records read
     bool operator==(const MonthTotals&) const = default;
 };

@@ -21,6 +21,8 @@ std::string master_state_line(const Verifax& ctx) {
             return master + " WAS NOT CHANGED - NO RECORD WAS REMOVED";
         case Verifax::MasterState::repaired:
             return master + " IS REPAIRED - " + old + " HOLDS IT AS IT WAS";
+        case Verifax::MasterState::at_next_start:
+            return master + " IS REPAIRED AS PETALYX STARTS - " + old + " HOLDS IT AS IT WAS";
         case Verifax::MasterState::unknown:
             break;
     }

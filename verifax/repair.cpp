@@ -1,10 +1,11 @@
 // The repair job: MASTER.DAT checked to be records at their places, kept
 // as MASTER.OLD, every whole record tested, the passing ones stored at
-// their record numbers in CORRECT.DAT, and CORRECT.DAT copied over
-// MASTER.DAT. A partial record at the end is left behind (MASTER.OLD keeps
+// their record numbers in CORRECT.DAT and in the new MASTER.DAT, the three
+// put in place as one. A partial record at the end is left behind (MASTER.OLD keeps
 // it). The files go through in blocks, copies in the kernel, and the
 // screen is shown a few times a second, so a file of any size takes the
-// same memory and about the time of copying it.
+// same memory and about the time of copying it twice: MASTER.OLD is the old
+// file itself under a second name where the folder allows it.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -13,13 +14,17 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/command_processor.h"
 #include "screen/textio.h"
 #include "store/data_names.h"
 #include "store/failure_log.h"
 #include "store/files.h"
+#include "store/journal.h"
 #include "store/records.h"
 #include "text/failure.h"
 #include "verifax/verifax.h"
@@ -93,15 +98,17 @@ public:
     void block(std::string_view records, std::size_t kept_bytes) {
         if (kept_bytes > 0) {
             write_waiting_slots();
-            out_.write(records.substr(0, kept_bytes));
+            write(records.substr(0, kept_bytes));
             written_ = true;
         }
         waiting_ += (records.size() - kept_bytes) / T::size;
     }
     // An empty repaired file is written too, as one write of nothing.
     void finish() {
-        if (!written_) out_.write({});
+        if (!written_) write({});
     }
+    // The same bytes go to a second file as well (the new MASTER.DAT).
+    void also_to(FileReplacement& copy) { copy_ = &copy; }
 
 private:
     void write_waiting_slots() {
@@ -110,26 +117,32 @@ private:
         const std::string zeros(std::min<std::int64_t>(waiting_, per_block) * T::size, '\0');
         while (waiting_ > 0) {
             const auto slots = std::min<std::int64_t>(waiting_, per_block);
-            out_.write(std::string_view(zeros).substr(0, slots * T::size));
+            write(std::string_view(zeros).substr(0, slots * T::size));
             waiting_ -= slots;
         }
     }
+    void write(std::string_view bytes) {
+        out_.write(bytes);
+        if (copy_) copy_->write(bytes);
+    }
 
     FileReplacement& out_;
+    FileReplacement* copy_ = nullptr;
     std::int64_t waiting_ = 0;  // failed records not yet written as slots
     bool written_ = false;
 };
 
-// Tests every whole record of MASTER.DAT and writes CORRECT.DAT; returns
-// the number of records that failed.
+// Tests every whole record of MASTER.DAT and writes the repaired records
+// to CORRECT.DAT and to the new MASTER.DAT as they go, neither put in
+// place; returns the number of records that failed.
 std::int64_t repair_records(Verifax& ctx, const std::filesystem::path& master,
-                            const std::filesystem::path& correct) {
+                            FileReplacement& correct, FileReplacement& repaired) {
     constexpr std::size_t size = T::size;
     const UniqueFd in = open_to_read(master);
     const MasterSize sizes = size_of(in.get(), master);
     const std::int64_t whole = sizes.whole;
-    FileReplacement replacement(correct);
-    RepairedFile out(replacement);
+    RepairedFile out(correct);
+    out.also_to(repaired);
     RecordDisplay display(ctx.screen);
     DroppedLog log(ctx.platform);
     std::int64_t failed = 0;
@@ -191,36 +204,42 @@ std::int64_t repair_records(Verifax& ctx, const std::filesystem::path& master,
     ctx.platform.show_now();
     log.flush();
     out.finish();
-    replacement.commit();
     return failed;
 }
 
-// Whether two files hold the same bytes, read side by side in blocks.
-bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b) {
-    UniqueFd fa = open_regular_file_if_there(a, O_RDONLY);
-    UniqueFd fb = open_regular_file_if_there(b, O_RDONLY);
-    if (!fa || !fb) return false;
-    const std::size_t block = stream_block_bytes();
-    std::string ba(block, '\0'), bb(block, '\0');
-    for (off_t offset = 0;; offset += static_cast<off_t>(block)) {
-        std::size_t got_a = 0, got_b = 0;
-        if (fileop::pread_all(fa.get(), ba.data(), block, offset, a, got_a) != 0) return false;
-        if (fileop::pread_all(fb.get(), bb.data(), block, offset, b, got_b) != 0) return false;
-        if (got_a != got_b || std::memcmp(ba.data(), bb.data(), got_a) != 0) return false;
-        if (got_a < block) return true;
-    }
+// The way back: MASTER.OLD made the file MASTER.DAT is now, by a second
+// name for it where the folder allows, else by a copy; whole and flushed
+// beside its name, not yet in place. Nothing when there is no MASTER.DAT.
+std::unique_ptr<FileReplacement> keep_old_master(const std::filesystem::path& master,
+                                                 const std::filesystem::path& old) {
+    UniqueFd source = open_regular_file_if_there(master, O_RDONLY);
+    if (!source) return nullptr;
+    struct stat st {};
+    if (::fstat(source.get(), &st) != 0) throw FileFailure("Cannot read", transactions_file, errno);
+    auto kept = std::make_unique<FileReplacement>(
+        old, ReplaceRules{.follow_link = true,
+                          .rights = FileRights{st.st_mode & 07777, st.st_uid, st.st_gid}});
+    // Only a file of the folder itself: through a link, MASTER.OLD would
+    // share its name with the installation's own file.
+    struct stat named {};
+    const bool plain = ::lstat(master.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+                       named.st_ino == st.st_ino && named.st_dev == st.st_dev;
+    if (!plain || !kept->link_from(master)) kept->copy_from(source.get());
+    kept->prepare();
+    return kept;
 }
 
-// After a failed final copy: which file MASTER.DAT is now.
-Verifax::MasterState master_after(const std::filesystem::path& master,
-                                  const std::filesystem::path& old,
-                                  const std::filesystem::path& correct) {
-    try {
-        if (same_bytes(master, correct)) return Verifax::MasterState::repaired;
-        if (same_bytes(master, old)) return Verifax::MasterState::unchanged;
-    } catch (const Failure&) {
-    }
-    return Verifax::MasterState::unknown;
+// The inode MASTER.DAT has now, to tell afterwards whether it was replaced.
+std::optional<std::pair<dev_t, ino_t>> file_id(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return std::pair{st.st_dev, st.st_ino};
+}
+
+CommandReport one_file_copied() {
+    CommandReport report;
+    report.lines.push_back("        1 file(s) copied");
+    return report;
 }
 
 }  // namespace
@@ -247,26 +266,46 @@ Next repair_transaction_file(Verifax& ctx) {
         if (failure.operation() == "Cannot read") throw;
     }
 
-    const CommandReport backup = copy_command({{master, old}}, false);
-    show_command_report(screen, backup);
-    if (!backup.ok) {
-        std::error_code ec;
-        if (!std::filesystem::exists(master, ec)) return Next::to(report_nothing_to_repair);
+    // MASTER.OLD, CORRECT.DAT and the repaired MASTER.DAT are written
+    // beside their names and then put in place as one: after a kill at any
+    // point the next start finds all three new or all three as they were.
+    std::unique_ptr<FileReplacement> kept;
+    try {
+        kept = keep_old_master(master, old);
+    } catch (const Failure& failure) {
         // Without the way back the records are not touched.
         throw Failure(std::string("Cannot copy ") + transactions_file + " to " +
-                      old_transactions_file + ": " + backup.reason);
+                      old_transactions_file + ": " + failure_reason(failure));
     }
+    if (!kept) {
+        std::error_code ec;
+        if (!std::filesystem::exists(master, ec)) return Next::to(report_nothing_to_repair);
+        throw Failure(std::string("Cannot copy ") + transactions_file + " to " +
+                      old_transactions_file + ": " + reason_of(ENOENT));
+    }
+    show_command_report(screen, one_file_copied());
 
-    ctx.corrected = repair_records(ctx, master, correct);
+    const auto before = file_id(master);
+    FileReplacement correct_file(correct);
+    FileReplacement repaired(master);
+    ctx.corrected = repair_records(ctx, master, correct_file, repaired);
 
     platform.set_keyboard_locks(false, false);
-    const CommandReport put_back = copy_command({{correct, master}}, false);
-    show_command_report(screen, put_back);
-    if (!put_back.ok) {
-        ctx.master = master_after(master, old, correct);
-        throw Failure(std::string("Cannot copy ") + repaired_transactions_file + " to " +
-                      transactions_file + ": " + put_back.reason);
+    Together reached = Together::none;
+    try {
+        replace_files_together(platform.data_dir(), {kept.get(), &correct_file, &repaired},
+                               reached);
+    } catch (const Failure&) {
+        if (reached == Together::none) {
+            ctx.master = Verifax::MasterState::unchanged;
+        } else if (file_id(master) != before) {
+            ctx.master = Verifax::MasterState::repaired;
+        } else {
+            ctx.master = Verifax::MasterState::at_next_start;
+        }
+        throw;
     }
+    show_command_report(screen, one_file_copied());
     ctx.master = Verifax::MasterState::repaired;
     log_failure(platform, std::string(transactions_file) + " repaired: Records corrected " +
                               std::to_string(ctx.corrected));

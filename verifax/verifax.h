@@ -36,7 +36,8 @@ struct Verifax : ProgramContext<Verifax> {
     using ProgramContext::ProgramContext;
 
     // What a failure leaves in MASTER.DAT: told on the failure screen.
-    enum class MasterState { unchanged, repaired, unknown };
+    // at_next_start: the new files are whole and PETALYX's start puts them in place.
+    enum class MasterState { unchanged, repaired, at_next_start, unknown };
     MasterState master = MasterState::unchanged;
     bool chaining = false;       // PETALYX is being started
     std::int64_t corrected = 0;  // records that failed the test

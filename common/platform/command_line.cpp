@@ -8,6 +8,8 @@
 #include <iostream>
 #include <ostream>
 
+#include "text/shown_argument.h"
+
 #ifndef PETALYX_VERSION
 #error "PETALYX_VERSION must be defined by the build"
 #endif
@@ -89,10 +91,11 @@ CommandLine read_command_line(int argc, const char* const* argv, const ProgramIn
                     {}};
     if (first == "--help" || first == "--version") {
         if (argc > 2)
-            return {CommandLine::Action::exit,
-                    usage_error(program, "unexpected argument '" + std::string(argv[2]) + "'", err),
-                    {},
-                    {}};
+            return {
+                CommandLine::Action::exit,
+                usage_error(program, "unexpected argument '" + shown_argument(argv[2]) + "'", err),
+                {},
+                {}};
         if (first == "--help")
             print_help(program, out);
         else
@@ -101,7 +104,7 @@ CommandLine read_command_line(int argc, const char* const* argv, const ProgramIn
     }
     std::string message = first.starts_with("-") ? "unknown option '" : "unexpected argument '";
     return {CommandLine::Action::exit,
-            usage_error(program, message + std::string(first) + "'", err),
+            usage_error(program, message + shown_argument(first) + "'", err),
             {},
             {}};
 }
@@ -189,8 +192,8 @@ bool enter_data_folder(std::string_view program, const std::string& dir) {
     std::error_code ec;
     std::filesystem::current_path(dir, ec);
     if (!ec) return true;
-    std::cerr << program << ": cannot work in the data folder " << dir << ": " << ec.message()
-              << '\n';
+    std::cerr << program << ": cannot work in the data folder " << shown_argument(dir) << ": "
+              << ec.message() << '\n';
     return false;
 }
 

@@ -59,9 +59,11 @@ CommandReport copy_set_command(const std::vector<FileCopy>& copies) {
         report.reason = done.reason;
         report.failure = done.failure;
         if (done.completed_later) report.failure += "; the copy is completed at the next start";
-        report.lines.push_back(
-            (done.failed.empty() ? "Cannot copy" : "Cannot copy " + upper(done.failed)) + " - " +
-            report.reason);
+        // A failure of the set as a whole (its record on the drive, the
+        // drive's folder) names the file it failed on.
+        report.lines.push_back(done.failed.empty()
+                                   ? "Cannot copy - " + done.failure
+                                   : "Cannot copy " + upper(done.failed) + " - " + report.reason);
         if (done.completed_later) report.lines.push_back("The copy is completed at the next start");
     }
     report.lines.push_back("        " + std::to_string(done.copied) + " file(s) copied");

@@ -1,5 +1,6 @@
 #include "platform/data_folder.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/drives.h"
@@ -28,6 +29,7 @@ bool finish_last_transaction(Platform& platform) {
                 log_failure(platform, note + (completed.empty() ? "" : ": " + completed));
             // A clerk told that it failed must not enter it again.
             if (replay == Replay::completed) show_transaction_completed(platform, completed);
+            if (replay == Replay::in_place) show_transaction_stored(platform, completed);
             return true;
         } catch (const Failure& failure) {
             log_failure(platform, failure.what());
@@ -49,6 +51,18 @@ void finish_cut_off_backup(Platform& platform) {
         log_failure(platform, "A backup to drive A cut off by the last run is not completed: " +
                                   std::string(failure.what()));
     }
+}
+
+// A PETALYX.INI that is not used is said once a chain of programs (the
+// satellites it starts inherit the mark), and logged with its reason.
+void tell_settings_not_used(Platform& platform, const InstallSettings& settings) {
+    static constexpr const char* told = "PETALYX_SETTINGS_NOT_USED_TOLD";
+    if (settings.refused.empty()) return;
+    const char* before = std::getenv(told);
+    if (before && settings.refused == before) return;
+    log_failure(platform, settings.refused + "; every setting has its delivered value");
+    show_settings_not_used(platform, settings.refused);
+    ::setenv(told, settings.refused.c_str(), 1);
 }
 
 }  // namespace
@@ -77,8 +91,10 @@ bool open_data_folder(Platform& platform, std::string_view program, FolderUse us
     set_logging_program(program);
     // Before the first file is made: a group-shared folder wants its files
     // group-writable (umask in PETALYX.INI).
-    apply_umask(load_install_settings(platform.data_dir()));
+    const InstallSettings settings = load_install_settings(platform.data_dir());
+    apply_umask(settings);
     if (!hold_data_folder(platform, program, use)) return false;
+    tell_settings_not_used(platform, settings);
     if (!finish_last_transaction(platform)) return false;
     // Another terminal's replacement may be under way; only alone is a
     // temporary surely left by a kill. A backup holds the folder alone, so

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -225,9 +227,31 @@ std::string pdf_of_printer_text(std::string_view text, Paper paper, std::string_
     return pdf;
 }
 
+std::string document_file_stem(std::string_view name) {
+    std::string stem = pdf_file_stem(name);
+    if (stem == name) return stem;
+    // FNV-1a of the bytes the stem does not keep as they are, in order:
+    // the letters, digits and "-" are in the stem already.
+    std::uint32_t key = 2166136261u;
+    for (char c : name) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')
+            continue;
+        key = (key ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%06x", static_cast<unsigned>(key & 0xffffff));
+    if (stem.size() > 113) stem.resize(113);
+    return stem + "_" + hex;
+}
+
 std::filesystem::path save_new_pdf(const std::filesystem::path& folder, std::string_view stem,
                                    std::string_view pdf, std::optional<mode_t> group_mode) {
     struct stat st {};
+    // A link another user put where the folder should be is not followed.
+    if (::lstat(folder.c_str(), &st) == 0) {
+        if (const std::string why = link_refusal(folder, st); !why.empty())
+            throw Failure("The PDF folder " + folder.string() + ": " + why);
+    }
     if (::stat(folder.c_str(), &st) != 0)
         throw Failure("The PDF folder " + folder.string() + ": " + reason_of(errno));
     if (!S_ISDIR(st.st_mode))
@@ -285,8 +309,8 @@ std::filesystem::path save_new_pdf(const std::filesystem::path& folder, std::str
         }
         return target;
     }
-    throw Failure("The PDF folder " + folder.string() + " has " + std::to_string(most_names) +
-                  " files named " + stem_text);
+    throw NoFreePdfName("The PDF folder " + folder.string() + " has " + std::to_string(most_names) +
+                        " files named " + stem_text);
 }
 
 }  // namespace px

@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "platform/settings.h"
+#include "text/failure.h"
 
 namespace px {
 
@@ -59,6 +60,15 @@ bool printer_text_has_ink(std::string_view cp437);
 // dot or a control byte, whatever the name came from.
 std::string pdf_file_stem(std::string_view name);
 
+// The file name of a named document (a customer's statement): its
+// pdf_file_stem, and when that had to change the name, a key of what it
+// changed, so customers whose names make the same stem are told apart the
+// same way in every run, whichever prints first.
+//   document_file_stem("SMITH_JOHN_03-15-1994")   // "SMITH_JOHN_03-15-1994"
+//   document_file_stem("O'NEIL_MARY_03-15-1994")  // "O_NEIL_MARY_03-15-1994_6339cc"
+//   document_file_stem("O NEIL_MARY_03-15-1994")  // the same stem, another key
+std::string document_file_stem(std::string_view name);
+
 // Puts `pdf` into `folder` as STEM.pdf, or STEM_2.pdf and on when that name
 // is taken by anything (a file, a link, a folder, a FIFO): written and
 // flushed under a hidden name of its own (".petalyx-pdf-PID-N.tmp"), then
@@ -69,6 +79,11 @@ std::string pdf_file_stem(std::string_view name);
 // group and that mode. Returns the file's path; Failure with the reason
 // when the folder is missing, is not a folder or cannot take the file,
 // and nothing is left behind then.
+// The failure when every name STEM.pdf to STEM_N.pdf is taken: a fault of
+// that document alone (its title), not of the folder.
+struct NoFreePdfName : Failure {
+    using Failure::Failure;
+};
 std::filesystem::path save_new_pdf(const std::filesystem::path& folder, std::string_view stem,
                                    std::string_view pdf,
                                    std::optional<mode_t> group_mode = std::nullopt);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/printer_jobs.h"
+#include "store/files.h"
 #include "text/cp437.h"
 
 extern char** environ;
@@ -104,11 +105,16 @@ namespace {
 
 class FileJob : public CollectingJob {
 public:
-    // `shown`: the file as the setting names it.
+    // `shown`: the file as the setting names it. Never blocks on a FIFO and
+    // never writes through another user's link (a PRINTER.TXT planted by
+    // another clerk): refused before a byte.
     FileJob(const std::filesystem::path& path, std::string_view shown)
         : name_(path.string()), shown_(shown) {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-        if (fd_ < 0) throw Failure("Device unavailable: printer file " + name_ + ": " + reason());
+        try {
+            fd_ = open_to_append(path).release();
+        } catch (const FileFailure& failure) {
+            throw Failure("Device unavailable: printer file " + name_ + ": " + failure.reason());
+        }
     }
     ~FileJob() override {
         hand_over_rest();
@@ -408,9 +414,6 @@ std::unique_ptr<PrintJob> open_printer_destination(const InstallSettings& settin
         return open_cups_job(queue, title, wait);
     }
     if (s.starts_with(command_form)) {
-        if (!settings.printer_command_refused.empty())
-            throw Failure("Device unavailable: printer command refused: " +
-                          settings.printer_command_refused);
         auto argv = split_at_blanks(s.substr(command_form.size()));
         if (argv.empty()) throw Failure("Device unavailable: printer setting names no command");
         return std::make_unique<CommandJob>(std::move(argv), wait);

@@ -50,6 +50,7 @@ public:
     void begin_document(std::string_view name) override {
         save_document();
         name_ = name;
+        named_ = true;
     }
     void finish() override {
         if (finished_) return;
@@ -73,7 +74,8 @@ private:
             // "NAME.pdf", or "NAME_2.pdf" and on when that is there already
             // (from an earlier run, or a second account of the same names).
             try {
-                save_new_pdf(folder_, pdf_file_stem(name_), pdf);
+                save_new_pdf(folder_, named_ ? document_file_stem(name_) : pdf_file_stem(name_),
+                             pdf);
             } catch (const Failure& failure) {
                 throw Failure(std::string("Device fault: ") + failure.what());
             }
@@ -93,6 +95,7 @@ private:
     std::string name_;
     std::string text_;
     bool finished_ = false;
+    bool named_ = false;  // a document of its own (a statement), not the job's title
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,10 @@ int run_satellite(int argc, char** argv, const ProgramInfo& about, const char* s
         Ctx ctx(platform);
         status = run_steps(ctx, first);
         if (status != 0) failure = ctx.last_failure;
+    } catch (const std::bad_alloc&) {
+        // Never the library's words ("std::bad_alloc") on the terminal.
+        failure = "not enough memory for the data in " + std::filesystem::current_path().string();
+        status = 1;
     } catch (const std::exception& e) {
         failure = e.what();
         status = 1;

@@ -1,9 +1,12 @@
 #include "platform/settings.h"
 
 #include <INIReader.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <charconv>
+#include <string>
 
 #include "platform/platform.h"
 #include "store/files.h"
@@ -60,20 +63,68 @@ std::filesystem::path printer_file_of(const InstallSettings& settings,
     return path.is_absolute() ? path : data_dir / path;
 }
 
-InstallSettings load_install_settings(const std::filesystem::path& data_dir) {
-    // Read without blocking: a FIFO or a device named like the file is no
-    // file. The mode looked at is that of the text read.
-    struct stat st {};
-    const FileRead file = read_file(find_data_file(data_dir, install_settings_file), st);
-    if (!file.ok()) return InstallSettings{};
-    InstallSettings s = parse_install_settings(file.bytes);
+namespace {
+
+// A user's name for a message, or the number when it has none.
+std::string user_name(uid_t uid) {
+    if (const passwd* pw = ::getpwuid(uid)) return pw->pw_name;
+    return "user " + std::to_string(uid);
+}
+
+// Why PETALYX.INI may not be used, empty when it may. In a folder a group
+// of clerks shares, any of them can put a file of their own under the name:
+// it is honoured only when it belongs to the user running, to root or to
+// the folder's owner, only its owner can change it, and a link to it was
+// made by the user running or the folder's owner.
+std::string refusal_of(const std::filesystem::path& data_dir, const struct stat& link,
+                       const struct stat& st) {
+    const std::string name = install_settings_file;
+    struct stat folder {};
+    const bool folder_known = ::stat(data_dir.empty() ? "." : data_dir.c_str(), &folder) == 0;
+    const uid_t me = ::geteuid();
+    auto trusted = [&](uid_t uid) { return uid == me || (folder_known && uid == folder.st_uid); };
+    if (S_ISLNK(link.st_mode) && !trusted(link.st_uid))
+        return name + " is a link made by " + user_name(link.st_uid) +
+               ", not by you or the folder's owner";
+    if (st.st_uid != me && st.st_uid != 0 && !trusted(st.st_uid))
+        return name + " belongs to " + user_name(st.st_uid) +
+               "; only a settings file of yours, of root or of the folder's owner is used";
     if (st.st_mode & (S_IWGRP | S_IWOTH))
-        s.printer_command_refused =
-            std::string(install_settings_file) +
-            " can be changed by others than its owner; a printer command is run only from a "
-            "settings file that only its owner can write (chmod go-w " +
-            install_settings_file + ")";
-    return s;
+        return name +
+               " can be changed by others than its owner; a settings file is used only "
+               "when only its owner can write it (chmod go-w " +
+               name + ")";
+    return {};
+}
+
+}  // namespace
+
+InstallSettings load_install_settings(const std::filesystem::path& data_dir) {
+    const auto path = find_data_file(data_dir, install_settings_file);
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0) return InstallSettings{};
+    // Read without blocking: a FIFO or a device named like the file is no
+    // file. The owner and mode looked at are those of the text read.
+    struct stat st {};
+    const FileRead file = read_settings_file(path, st);
+    if (file.state == FileRead::State::missing) return InstallSettings{};
+    InstallSettings delivered;
+    if (!file.ok()) {
+        // A FIFO, a device or a folder under the name is no settings file.
+        if (file.too_large)
+            delivered.refused = std::string(install_settings_file) + ": " + file.reason;
+        return delivered;
+    }
+    struct stat again {};
+    // The link looked at is still the one read through.
+    if (::lstat(path.c_str(), &again) != 0 || again.st_ino != link.st_ino ||
+        again.st_dev != link.st_dev || again.st_uid != link.st_uid) {
+        delivered.refused = std::string(install_settings_file) + " was replaced while it was read";
+        return delivered;
+    }
+    delivered.refused = refusal_of(data_dir, link, st);
+    if (!delivered.refused.empty()) return delivered;
+    return parse_install_settings(file.bytes);
 }
 
 void apply_umask(const InstallSettings& settings) {

@@ -1,10 +1,10 @@
 // Installation settings from PETALYX.INI in the data folder. A missing file
 // or key means the delivered value. The codes are never shown or logged.
 //
-// A printer setting that names a program to run ("command:...") is honoured
-// only from a PETALYX.INI that nobody but its owner can write: in a data
-// folder shared by a group, any member could otherwise make every clerk's
-// Ctrl+P run a program of theirs.
+// In a data folder shared by a group any clerk can put a PETALYX.INI of
+// their own in place (a printer command, a file: printer, a drive folder):
+// the file is used only when it belongs to the user running, to root or to
+// the folder's owner and nobody but its owner can write it.
 //
 //   printer = cups:FRONT_DESK      paper = a4
 #pragma once
@@ -54,11 +54,16 @@ struct InstallSettings {
     Letters letters = Letters::capitals;
     // The account the export takes a cleared balance to.
     std::string write_off_account = "Expenses:Bad Debts";
-    // Why a "command:" printer may not run, when PETALYX.INI can be written
-    // by others than its owner; empty when it may.
-    std::string printer_command_refused;
+    // Why PETALYX.INI is not used (every setting then has its delivered
+    // value); empty when it is used or there is none.
+    std::string refused;
 };
 
+// The settings of PETALYX.INI in the data folder, when it may be used: it
+// belongs to the user running, to root or to the folder's owner, nobody
+// but its owner can write it, it is not a link another user made, and it
+// is no larger than a settings file (store/files.h). Otherwise the
+// delivered values, with the reason in `refused`.
 InstallSettings load_install_settings(const std::filesystem::path& data_dir);
 // The file a "file:PATH" printer appends its jobs to (a relative PATH is in
 // the data folder); empty for any other destination.

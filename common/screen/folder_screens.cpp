@@ -110,6 +110,45 @@ void show_transaction_completed(ScreenIo& io, std::string_view what) {
     screen.cls();
 }
 
+void show_settings_not_used(ScreenIo& io, std::string_view reason) {
+    Console& screen = io.screen();
+    screen.colour(ink::normal, 0);
+    screen.cls();
+    io.beep();
+    screen.colour(ink::warning, 0);
+    print_centred(screen, 8,
+                  "THE SETTINGS FILE IS NOT USED: EVERY SETTING HAS ITS DELIVERED VALUE");
+    screen.colour(ink::normal, 0);
+    // The reason over as many rows as it takes, cut at a blank.
+    std::string_view left = reason;
+    for (int row = 10; row <= 13 && !left.empty(); ++row) {
+        std::size_t cut = left.size();
+        if (cut > 78) {
+            cut = left.rfind(' ', 78);
+            if (cut == std::string_view::npos || cut == 0) cut = 78;
+        }
+        print_centred(screen, row, upper(left.substr(0, cut)));
+        left.remove_prefix(cut);
+        while (left.starts_with(' ')) left.remove_prefix(1);
+    }
+    print_centred(screen, 15, "THE REASON IS IN PETALYX.LOG FOR WHOEVER LOOKS AFTER THE MACHINE");
+    io.wait_key([&] { print_centred(screen, 17, "PRESS ANY KEY TO CONTINUE"); });
+    screen.cls();
+}
+
+void show_transaction_stored(ScreenIo& io, std::string_view what) {
+    Console& screen = io.screen();
+    screen.colour(ink::normal, 0);
+    screen.cls();
+    screen.colour(ink::warning, 0);
+    print_centred(screen, 9, "THE LAST TRANSACTION IS STORED");
+    screen.colour(ink::normal, 0);
+    print_centred(screen, 11, upper(what).substr(0, 78));
+    print_centred(screen, 13, "IT IS IN THE FILES: DO NOT ENTER IT AGAIN");
+    io.wait_key([&] { print_centred(screen, 16, "PRESS ANY KEY TO CONTINUE"); });
+    screen.cls();
+}
+
 void show_transaction_left(ScreenIo& io, std::string_view message) {
     Console& screen = io.screen();
     screen.colour(ink::normal, 0);

@@ -26,6 +26,10 @@ bool wait_while_folder_busy(ScreenIo& io, const std::filesystem::path& dir,
 // it was, until a key, so nobody enters it again.
 void show_transaction_completed(ScreenIo& io, std::string_view what);
 
+// The last transaction's records were all written, only its journal was
+// left: what it was, until a key, so nobody enters it again.
+void show_transaction_stored(ScreenIo& io, std::string_view what);
+
 // A write failed and could not be taken back: the failure, and that the
 // transaction is completed when PETALYX starts again, until a key.
 void show_transaction_left(ScreenIo& io, std::string_view message);
@@ -33,6 +37,11 @@ void show_transaction_left(ScreenIo& io, std::string_view message);
 // The last transaction cannot be completed: its reason, until a key. False
 // when the clerk chose to quit (X), true to try again.
 bool show_transaction_not_completed(ScreenIo& io, std::string_view reason);
+
+// PETALYX.INI is not used (another clerk may have put it there, or it is
+// damaged): that every setting takes its delivered value, and why, until a
+// key.
+void show_settings_not_used(ScreenIo& io, std::string_view reason);
 
 // A folder that holds no shop: where it is, and "START A NEW SHOP IN THIS
 // FOLDER? (Y/N)". True for Y; nothing is made here before it.

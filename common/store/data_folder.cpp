@@ -108,6 +108,9 @@ std::string replay_note(Replay replay) {
                    " was whole was not written";
         case Replay::stale:
             return std::string(journal_file) + " no longer fitted the data files and was dropped";
+        case Replay::in_place:
+            return "A transaction stored by the last run had left its " +
+                   std::string(journal_file) + "; it is removed";
     }
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
@@ -107,6 +108,46 @@ SetFinish finish_file_set(const std::filesystem::path& folder) {
     return finished;
 }
 
+namespace {
+
+// In a sticky folder (a drive folder shared as /tmp is) a name that
+// belongs to another user cannot be replaced by this one: refused before
+// anything is written, rather than stopping between the renames with the
+// copies left behind.
+void check_replaceable(const std::filesystem::path& target) {
+    struct stat folder {
+    }, st{};
+    if (::stat(target.parent_path().c_str(), &folder) != 0 || !(folder.st_mode & S_ISVTX)) return;
+    if (::lstat(target.c_str(), &st) != 0) return;
+    const uid_t me = ::geteuid();
+    if (me == 0 || st.st_uid == me || folder.st_uid == me) return;
+    throw FileFailure("Cannot replace", target.filename().string(),
+                      "it belongs to another user in a folder where only its owner may replace it");
+}
+
+}  // namespace
+
+bool file_set_incomplete(const std::filesystem::path& folder) {
+    const auto record = folder / file_set_record;
+    struct stat st {};
+    if (::lstat(record.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const FileRead read = read_file(record);
+    if (read.state == FileRead::State::missing) return false;
+    if (!read.ok()) return true;
+    const auto temporaries = decode_record(read.bytes);
+    if (!temporaries) return false;
+    bool waiting = false, in_place = false;
+    for (const std::string& name : *temporaries) {
+        struct stat t {};
+        if (::lstat((folder / name).c_str(), &t) == 0 && S_ISREG(t.st_mode)) {
+            waiting = true;
+        } else {
+            in_place = true;
+        }
+    }
+    return waiting && in_place;
+}
+
 SetCopy copy_files_together(const std::vector<FileCopy>& copies) {
     SetCopy result;
     if (copies.empty()) return result;
@@ -115,6 +156,11 @@ SetCopy copy_files_together(const std::vector<FileCopy>& copies) {
     const FileCopy* current = nullptr;
     try {
         finish_file_set(folder);
+        check_replaceable(folder / file_set_record);
+        for (const FileCopy& copy : copies) {
+            current = &copy;
+            check_replaceable(copy.to);
+        }
         for (const FileCopy& copy : copies) {
             current = &copy;
             prepared.push_back(prepare_copy(copy));

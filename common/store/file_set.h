@@ -53,4 +53,13 @@ enum class SetFinish {
 // that cannot be completed is a FileFailure and stays for the next try.
 SetFinish finish_file_set(const std::filesystem::path& folder);
 
+// Whether a set was cut off in `folder` between its renames: its record is
+// there, one copy it names is in place (gone from its temporary name) and
+// another still waits. The folder then holds new files beside old ones
+// until finish_file_set completes the set, and a reader must not take it
+// for a whole set. Before the first rename the old files are whole, after
+// the last the new ones. Nothing is changed. A record that cannot be read
+// counts as a set cut off.
+bool file_set_incomplete(const std::filesystem::path& folder);
+
 }  // namespace px

@@ -1,6 +1,7 @@
 #include "store/files.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -147,10 +148,9 @@ int pwrite_all(int fd, std::string_view bytes, off_t offset, const std::filesyst
 
 int flush(int fd, const std::filesystem::path& path) {
     if (int err = ask_hook(FileOp::flush, path)) return err;
-    if (::fsync(fd) == 0) return 0;
-    // Some file systems (a pipe-backed one, a read-only mount) cannot flush;
-    // nothing was left unwritten there.
-    return (errno == EINVAL || errno == EROFS) ? 0 : errno;
+    // Every failure counts, whatever its errno: a file system remounted
+    // read-only after an I/O error answers EROFS for bytes it never kept.
+    return ::fsync(fd) == 0 ? 0 : errno;
 }
 
 int rename(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -244,15 +244,79 @@ int flush_folder(const std::filesystem::path& dir) {
     if (fd < 0) return errno;
     int err = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
-    return (err == EINVAL || err == EROFS) ? 0 : err;
+    // A file system that cannot flush a folder at all says EINVAL; a
+    // read-only one (EROFS) may have lost the rename, so that is a failure.
+    return err == EINVAL ? 0 : err;
 }
 
 }  // namespace fileop
+
+std::string link_refusal(const std::filesystem::path& path, const struct stat& link) {
+    if (!S_ISLNK(link.st_mode)) return {};
+    const uid_t me = ::geteuid();
+    if (link.st_uid == me) return {};
+    const auto parent = path.parent_path();
+    struct stat folder {};
+    if (::stat(parent.empty() ? "." : parent.c_str(), &folder) == 0 && folder.st_uid == link.st_uid)
+        return {};
+    std::string who = "user " + std::to_string(link.st_uid);
+    if (const passwd* pw = ::getpwuid(link.st_uid)) who = pw->pw_name;
+    return "a link made by another user (" + who + ")";
+}
+
+namespace {
+
+// A link under the name that may not be written through: refused with the
+// reason, before anything is opened through it.
+void refuse_foreign_link(const char* what, const std::filesystem::path& path) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0) return;
+    const std::string why = link_refusal(path, link);
+    if (!why.empty()) throw FileFailure(what, name_of(path), why);
+}
+
+}  // namespace
+
+UniqueFd open_to_append(const std::filesystem::path& path, mode_t mode) {
+    refuse_foreign_link("Cannot open", path);
+    const int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC;
+    UniqueFd fd(::open(path.c_str(), flags));
+    if (!fd && errno == ENOENT) {
+        fd.reset(::open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, mode));
+        if (!fd && errno == EEXIST) fd.reset(::open(path.c_str(), flags));
+    }
+    if (!fd) {
+        const int err = errno;
+        // A FIFO nobody reads answers ENXIO to a non-blocking open.
+        struct stat there {};
+        if (::stat(path.c_str(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISCHR(there.st_mode))
+            throw FileFailure("Cannot open", name_of(path),
+                              kind_of_file(there.st_mode) + ", not a file");
+        fail("Cannot open", path, err);
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) fail("Cannot open", path, errno);
+    // A printer device named as the file itself (file:/dev/usb/lp0) is
+    // written to; a FIFO, a folder, or a device behind a link is refused.
+    struct stat named {};
+    const bool device_named = S_ISCHR(st.st_mode) && ::lstat(path.c_str(), &named) == 0 &&
+                              S_ISCHR(named.st_mode) && named.st_rdev == st.st_rdev;
+    if (!S_ISREG(st.st_mode) && !device_named)
+        throw FileFailure("Cannot open", name_of(path), kind_of_file(st.st_mode) + ", not a file");
+    // The name looked at is still what was opened (no link put in between).
+    refuse_foreign_link("Cannot open", path);
+    int fl = ::fcntl(fd.get(), F_GETFL);
+    if (fl >= 0) ::fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK);
+    return fd;
+}
 
 namespace {
 
 UniqueFd open_regular(const std::filesystem::path& path, int flags, mode_t mode, bool if_there) {
     const int existing = (flags & ~(O_CREAT | O_EXCL)) | O_NONBLOCK | O_CLOEXEC;
+    // A file opened to be written is written through a link only as the
+    // link's owner allows (a link planted by another clerk is refused).
+    if ((flags & O_ACCMODE) != O_RDONLY) refuse_foreign_link("Cannot open", path);
     UniqueFd fd(::open(path.c_str(), existing));
     if (!fd && if_there && errno == ENOENT) return fd;
     // Only a name that is not there at all is created, and only as a file
@@ -287,8 +351,10 @@ UniqueFd open_regular_file_if_there(const std::filesystem::path& path, int flags
 
 namespace {
 
-// The whole file, and its status from the descriptor read.
-FileRead read_whole(const std::filesystem::path& path, struct stat& st) {
+// The whole file, and its status from the descriptor read; one larger
+// than `largest` bytes is not read.
+FileRead read_whole(const std::filesystem::path& path, struct stat& st,
+                    std::size_t largest = SIZE_MAX) {
     FileRead result;
     auto unreadable = [&](std::string reason) {
         result.state = FileRead::State::unreadable;
@@ -301,6 +367,10 @@ FileRead read_whole(const std::filesystem::path& path, struct stat& st) {
     if (::fstat(fd.get(), &st) != 0) return unreadable(reason_of(errno));
     if (S_ISDIR(st.st_mode)) return unreadable(reason_of(EISDIR));
     if (!S_ISREG(st.st_mode)) return unreadable("not a regular file");
+    if (static_cast<std::uintmax_t>(st.st_size) > largest) {
+        result.too_large = true;
+        return unreadable("damaged: " + std::to_string(st.st_size) + " bytes, not a settings file");
+    }
     if (int err = ask_hook(FileOp::read, path)) return unreadable(reason_of(err));
     char buffer[1 << 16];
     for (;;) {
@@ -310,6 +380,11 @@ FileRead read_whole(const std::filesystem::path& path, struct stat& st) {
             return unreadable(reason_of(errno));
         }
         if (n == 0) break;
+        if (result.bytes.size() + static_cast<std::size_t>(n) > largest) {
+            result.too_large = true;
+            return unreadable("damaged: over " + std::to_string(largest) +
+                              " bytes, not a settings file");
+        }
         result.bytes.append(buffer, static_cast<std::size_t>(n));
     }
     result.state = FileRead::State::read;
@@ -329,6 +404,15 @@ FileRead read_file(const std::filesystem::path& path) {
 
 FileRead read_file(const std::filesystem::path& path, struct stat& st) {
     return read_whole(path, st);
+}
+
+FileRead read_settings_file(const std::filesystem::path& path) {
+    struct stat st {};
+    return read_whole(path, st, settings_file_largest);
+}
+
+FileRead read_settings_file(const std::filesystem::path& path, struct stat& st) {
+    return read_whole(path, st, settings_file_largest);
 }
 
 std::optional<FileRights> rights_of(const std::filesystem::path& path) {
@@ -382,6 +466,7 @@ std::filesystem::path place_of(const std::filesystem::path& named, bool follow_l
     if (S_ISDIR(st.st_mode)) fail("Cannot replace", named, EISDIR);
     if (!S_ISLNK(st.st_mode)) refuse(named, kind_of_file(st.st_mode) + ", not a file");
     if (!follow_link) return named;
+    if (const std::string why = link_refusal(named, st); !why.empty()) refuse(named, why);
     struct stat to {};
     if (::stat(named.c_str(), &to) != 0) {
         if (errno == ENOENT) refuse(named, "a link to nothing");
@@ -481,6 +566,28 @@ void FileReplacement::copy_from(int fd) {
         if (copied < want) break;  // the file ended sooner
         offset += static_cast<off_t>(copied);
     } while (offset < size);
+}
+
+bool FileReplacement::link_from(const std::filesystem::path& source) {
+    if (!fd_ || prepared_ || written_ != 0) fail("Cannot write", named_, EBADF);
+    struct stat st {};
+    if (::lstat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (int err = ask_hook(FileOp::write, temp_)) give_up("Cannot write", err);
+    const std::filesystem::path linked = temporary_beside(target_);
+    if (::link(source.c_str(), linked.c_str()) != 0) {
+        const int err = errno;
+        if (err == EXDEV || err == EPERM || err == EOPNOTSUPP || err == EMLINK || err == ENOSYS)
+            return false;
+        give_up("Cannot write", err);
+    }
+    // The empty file goes; the second name is the new file, opened to be
+    // flushed with the rest.
+    fd_.reset();
+    ::unlink(temp_.c_str());
+    temp_ = linked;
+    fd_.reset(::open(temp_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd_) give_up("Cannot write", errno);
+    return true;
 }
 
 void FileReplacement::prepare() {

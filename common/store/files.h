@@ -70,7 +70,7 @@ int write_pieces(int fd, std::span<const std::string_view> pieces,
 // Writes all bytes at `offset`; `written` tells how many went out before a failure.
 int pwrite_all(int fd, std::string_view bytes, off_t offset, const std::filesystem::path& path,
                std::size_t& written);
-// Flushes the file to disk. A file system that cannot flush is not a failure.
+// Flushes the file to disk. Every failure of the flush is one (EROFS too).
 int flush(int fd, const std::filesystem::path& path);
 int rename(const std::filesystem::path& from, const std::filesystem::path& to);
 int remove(const std::filesystem::path& path);
@@ -99,12 +99,30 @@ void keep_inherited_open_across_exec(bool keep);
 // The system's words for an errno.
 std::string reason_of(int err);
 
+// Why a symbolic link may not be written through, empty when it may. In a
+// folder others can write (a shop shared by a group, a sticky folder) a
+// link may be planted to make the program write elsewhere, so, as the
+// kernel's protected_symlinks rule has it, a link is followed only when it
+// belongs to the user running or to the owner of the folder it sits in.
+// `link` is the status of the link itself (lstat).
+// Example: "a link made by another user (bob)".
+std::string link_refusal(const std::filesystem::path& path, const struct stat& link);
+
+// Opens a file to append to it (a printer file): created when missing (as
+// a file of its own, never through a link), a link followed only as
+// link_refusal allows and only to a regular file, never blocking on a
+// FIFO. A character device is taken only under its own name (a printer
+// port, file:/dev/usb/lp0), never behind a link. FileFailure "Cannot open
+// NAME: reason" otherwise, before anything is written.
+UniqueFd open_to_append(const std::filesystem::path& path, mode_t mode = 0666);
+
 // Opens a file of the data folder without blocking on a FIFO or a device
 // and refuses anything that is not a regular file. `flags` as for open(2);
 // close-on-exec always. A file that O_CREAT has to create is created
 // exclusively and never through a symlink (a dangling link planted under a
 // data file's name does not make a file elsewhere); an existing link to a
-// data file is followed, as an installation may keep the file elsewhere.
+// data file is followed, as an installation may keep the file elsewhere
+// (to be written, only a link link_refusal allows).
 // FileFailure names the file and the reason.
 UniqueFd open_regular_file(const std::filesystem::path& path, int flags, mode_t mode = 0666);
 // The same for a file that may not be there: no descriptor when it is
@@ -115,13 +133,23 @@ UniqueFd open_regular_file_if_there(const std::filesystem::path& path, int flags
 struct FileRead {
     enum class State { read, missing, unreadable } state = State::missing;
     std::string bytes;
-    std::string reason;  // when unreadable
+    std::string reason;      // when unreadable
+    bool too_large = false;  // unreadable as larger than the reader takes
     bool ok() const { return state == State::read; }
 };
 FileRead read_file(const std::filesystem::path& path);
 // The same with the status of the file that was read (its mode and owner
 // belong to these bytes, not to a file put in its place since).
 FileRead read_file(const std::filesystem::path& path, struct stat& st);
+
+// The largest settings file (CONFIG.DAT, INVDATE.DAT, PETALYX.INI) read:
+// a few hundred bytes are written, so one larger than this is damaged.
+constexpr std::size_t settings_file_largest = 64 * 1024;
+// A settings file read whole, as read_file; one larger than
+// settings_file_largest is unreadable (`too_large`) before a byte is read,
+// with the reason "damaged: N bytes, not a settings file".
+FileRead read_settings_file(const std::filesystem::path& path);
+FileRead read_settings_file(const std::filesystem::path& path, struct stat& st);
 
 // Opens a file to read it through in blocks, as read_file opens it (a link
 // followed, nothing created, never blocking on a FIFO), once the seam has
@@ -190,6 +218,12 @@ public:
     // has now) in blocks of stream_block_bytes(), each one write at the
     // seam (one for an empty file), copied in the kernel where it can be.
     void copy_from(int fd);
+    // Makes the new file the file `source` is now, by a second name for it
+    // (a hard link), in place of a copy: nothing is written, and the new
+    // file keeps the source's rights. Only before anything is written, and
+    // only for a regular file. False when this folder's file system has no
+    // such names or the source is elsewhere: the job copies instead.
+    bool link_from(const std::filesystem::path& source);
     // The new file has been renamed over the target: a failure after that
     // (flushing the folder) leaves the new file in place.
     bool in_place() const { return in_place_; }

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "store/data_names.h"
+#include "store/failure_log.h"
 #include "store/files.h"
 #include "store/folder_lock.h"
 #include "text/failure.h"
@@ -284,8 +285,21 @@ void write_records_together(const std::filesystem::path& data_dir,
         throw TransactionPending(FileFailure("Cannot complete", journal_file, failure.what()));
     }
     // A journal that stays behind no longer fits the files once they change
-    // again, and completing it now writes nothing new.
-    (void)fileop::remove(journal);
+    // again, and completing it now writes nothing new; the next start finds
+    // its records in place and says that it was stored.
+    if (int err = fileop::remove(journal))
+        log_failure(data_dir, logging_program(),
+                    std::string("Cannot erase ") + journal_file + ": " + reason_of(err) +
+                        "; the transaction is stored and the next start removes it");
+    // A partial last record (a torn write from elsewhere) that a new record
+    // now covers: said once, as its bytes are gone from the file.
+    for (const JournalEntry& e : entries)
+        if (!e.before.empty() && e.before.size() < e.record_size &&
+            e.offset + static_cast<std::int64_t>(e.before.size()) == e.old_size)
+            log_failure(data_dir, logging_program(),
+                        e.file + " ended in " + std::to_string(e.before.size()) +
+                            " bytes that were not a whole record; the new record took their "
+                            "place");
 }
 
 namespace {
@@ -507,11 +521,21 @@ Replay replay_journal(const std::filesystem::path& data_dir, std::string* comple
             return drop(Replay::stale);
     }
 
+    if (completed) *completed = describe_journal(*entries);
+    // Every record in place already: the transaction was stored, and only
+    // its journal stayed (a removal that failed, or a kill just before it).
+    bool in_place = true;
+    for (const JournalEntry& e : *entries) {
+        const RecordFile& file = *targets[e.file].file;
+        in_place = in_place && file.read_bytes(e.offset, e.record_size) == e.after &&
+                   file.size_in_bytes() >= e.offset + static_cast<std::int64_t>(e.after.size());
+    }
+    // Written again all the same, and flushed: what was in place may not
+    // have reached the disk before a kill.
     for (const JournalEntry& e : *entries) targets[e.file].file->write_bytes(e.offset, e.after);
     for (auto& [name, t] : targets) t.file->flush();
     (void)fileop::remove(journal);
-    if (completed) *completed = describe_journal(*entries);
-    return Replay::completed;
+    return in_place ? Replay::in_place : Replay::completed;
 }
 
 }  // namespace px

@@ -100,6 +100,7 @@ enum class Replay {
     completed,  // a whole journal: its records are written now
     torn,       // cut off before it was whole: nothing of it was written
     stale,      // the data files no longer fit it (written or replaced since)
+    in_place,   // its records were all written already (the journal alone was left)
 };
 // Completes or drops the journal of a transaction that was cut off (of
 // records or of whole files), under

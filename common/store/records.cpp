@@ -76,6 +76,16 @@ bool names_match(std::string_view stored_last, std::string_view stored_first,
     return begins_with(stored_last, typed_last) && begins_with(stored_first, typed_first);
 }
 
+bool names_equal(std::string_view stored_last, std::string_view stored_first,
+                 std::string_view typed_last, std::string_view typed_first) {
+    auto blanks_after = [](std::string_view stored, std::size_t from) {
+        return stored.find_first_not_of(' ', from) == std::string_view::npos;
+    };
+    return names_match(stored_last, stored_first, typed_last, typed_first) &&
+           blanks_after(stored_last, typed_last.size()) &&
+           blanks_after(stored_first, typed_first.size());
+}
+
 AccountNames::AccountNames(std::string_view last, std::string_view first) {
     names.fill(' ');
     std::memcpy(names.data(), first.data(), std::min<std::size_t>(first.size(), 18));
@@ -322,13 +332,27 @@ void open_account_file(AccountFile& slot, const std::filesystem::path& data_dir)
     slot.image = AccountRecord{};
 }
 
-std::int64_t find_first_account(const RecordFile& accounts, std::string_view typed_last,
-                                std::string_view typed_first) {
+AccountSearch search_accounts(const RecordFile& accounts, std::string_view typed_last,
+                              std::string_view typed_first) {
+    AccountSearch found;
+    accounts.scan([&](std::int64_t n, std::string_view record) {
+        const std::string_view last = AccountRecord::last_name_field.of(record);
+        const std::string_view first = AccountRecord::first_name_field.of(record);
+        if (!names_match(last, first, typed_last, typed_first)) return;
+        found.begun.push_back(n);
+        if (names_equal(last, first, typed_last, typed_first)) found.whole.push_back(n);
+    });
+    return found;
+}
+
+std::int64_t account_with_names(const RecordFile& accounts, std::string_view last,
+                                std::string_view first, std::int64_t except) {
+    const std::string stored_last = fit_left(last, AccountRecord::last_name_field.width);
+    const std::string stored_first = fit_left(first, AccountRecord::first_name_field.width);
     std::int64_t found = 0;
     accounts.scan([&](std::int64_t n, std::string_view record) {
-        if (found == 0 &&
-            names_match(AccountRecord::last_name_field.of(record),
-                        AccountRecord::first_name_field.of(record), typed_last, typed_first))
+        if (found == 0 && n != except && AccountRecord::last_name_field.of(record) == stored_last &&
+            AccountRecord::first_name_field.of(record) == stored_first)
             found = n;
     });
     return found;

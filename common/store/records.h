@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/data_names.h"
 #include "store/files.h"
@@ -209,10 +210,37 @@ Money money_in_field(std::string_view text, Precision precision, std::string_vie
                      std::int64_t record, std::string_view field);
 
 class RecordFile;
-// The record number of the first account in NAMES.DAT order whose names
-// begin with the typed ones, 0 when none does.
-std::int64_t find_first_account(const RecordFile& accounts, std::string_view typed_last,
-                                std::string_view typed_first);
+// The one search of every screen that finds an account by typed names. An
+// account whose names equal the typed ones whole (the stored fields, blank
+// padded, exact case) is the account, wherever it stands in NAMES.DAT;
+// short of that, every account whose names begin with them (names_match) is
+// a candidate, in record order. With SMITHSON JOHNNY as record 1 and SMITH
+// JOHN as record 2:
+//   search_accounts(names, "SMITH", "JOHN")  whole {2}, begun {1, 2}: record 2
+//   search_accounts(names, "SMI", "JOH")     whole {},  begun {1, 2}: a choice
+struct AccountSearch {
+    std::vector<std::int64_t> whole;
+    std::vector<std::int64_t> begun;
+
+    // The one whole match; 0 when there is none or more than one.
+    std::int64_t exact() const { return whole.size() == 1 ? whole.front() : 0; }
+    // What to choose from when there is no exact match: the whole matches
+    // when several accounts share the names, else the prefix matches.
+    const std::vector<std::int64_t>& choices() const { return whole.empty() ? begun : whole; }
+};
+AccountSearch search_accounts(const RecordFile& accounts, std::string_view typed_last,
+                              std::string_view typed_first);
+
+// Whether stored names equal typed ones whole: each typed name is at most
+// its field and the field holds it followed by blanks only.
+bool names_equal(std::string_view stored_last, std::string_view stored_first,
+                 std::string_view typed_last, std::string_view typed_first);
+
+// One account per name: the record number of an account other than record
+// `except` whose names are these as they would be stored (cut to their
+// fields), 0 when there is none.
+std::int64_t account_with_names(const RecordFile& accounts, std::string_view last,
+                                std::string_view first, std::int64_t except = 0);
 
 // A file of fixed-size records, opened for reading and writing (created
 // empty when missing). Errors of the system are Failures.
@@ -242,6 +270,10 @@ public:
     std::int64_t whole_count() const;
     // The bytes after the last whole record (a damaged file's partial one).
     std::size_t trailing_bytes() const;
+    // Where a new record goes: after the last whole record, so a partial
+    // one at the end (a torn write) is covered whole and never becomes a
+    // record of its own, nor leaves bytes of value 0 before the new one.
+    std::int64_t append_place() const { return whole_count() + 1; }
 
     // Record n (n rounded half to even), as bytes. Failure past the end.
     std::string read(double n) const;

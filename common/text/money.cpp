@@ -1,7 +1,9 @@
 #include "text/money.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "text/decimal_digits.h"
 
@@ -23,7 +25,44 @@ Money round_money(double v, Precision p) {
     return round_money(v);
 }
 
+namespace {
+
+// The cents of a field that holds a number of at most two places and
+// nothing else but blanks (or the bytes of value 0 of an unfilled field):
+// the text of exact cents, as every amount is stored now. Such a text is
+// read whole: single precision would move the cents of a large amount
+// (200000.01 is 200000.015625 there).
+std::optional<Money> exact_cents(std::string_view field) {
+    std::size_t i = 0;
+    auto blank = [&](std::size_t at) { return field[at] == ' ' || field[at] == '\0'; };
+    while (i < field.size() && blank(i)) ++i;
+    bool negative = false;
+    if (i < field.size() && (field[i] == '-' || field[i] == '+')) negative = field[i++] == '-';
+    std::int64_t cents = 0;
+    int digits = 0, places = -1;
+    for (; i < field.size() && !blank(i); ++i) {
+        const char c = field[i];
+        if (c == '.' && places < 0) {
+            places = 0;
+        } else if (c >= '0' && c <= '9' && places < 2 && digits < 15) {
+            cents = cents * 10 + (c - '0');
+            ++digits;
+            if (places >= 0) ++places;
+        } else {
+            return std::nullopt;
+        }
+    }
+    for (; i < field.size(); ++i)
+        if (!blank(i)) return std::nullopt;
+    if (digits == 0) return std::nullopt;
+    for (int p = std::max(places, 0); p < 2; ++p) cents *= 10;
+    return Money::cents(negative ? -cents : cents);
+}
+
+}  // namespace
+
 Money read_money(std::string_view field, Precision p) {
+    if (const std::optional<Money> exact = exact_cents(field)) return *exact;
     return round_money(text_to_number(field), p);
 }
 

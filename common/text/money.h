@@ -12,6 +12,7 @@
 //   read_money(" 38.245", Precision::single)   == Money::cents(3824)  // the payment line
 //   read_money(" 23.999999", Precision::double_) == Money::cents(2400)
 //   read_money("", Precision::single)          == Money{}              // a blank field
+//   read_money(" 200000.01", Precision::single) == Money::cents(20000001)
 //
 // An amount is stored as the number-to-text form of its exact cents: a blank
 // or "-" first, no leading zero before the point, no trailing zeros.

@@ -201,7 +201,15 @@ TEST(NewYearRebuildCrash, EveryBlockWrittenIsAPointToBeKilledOrFailedAt) {
         accounts.push_back(a);
     }
     const std::string names = record_file(accounts);
-    const std::string old_master = year_of_transactions();
+    // Each account's year gives its stored balance, so each carries it.
+    std::vector<TransactionFields> year;
+    for (const AccountFields& a : accounts) {
+        if (a.balance.empty()) continue;  // deleted: carried as stored
+        TransactionFields t{a.first, a.last};
+        (a.balance.starts_with("-") ? t.payment : t.charge) = " " + a.balance.substr(1);
+        year.push_back(t);
+    }
+    const std::string old_master = record_file(year);
     const std::string new_master = brought_forward_file_of(accounts, date);
     auto prepare = [&](const TempDir& dir) {
         dir.write("NAMES.DAT", names);
@@ -215,8 +223,10 @@ TEST(NewYearRebuildCrash, EveryBlockWrittenIsAPointToBeKilledOrFailedAt) {
         std::vector<SeenOp> changes;
         for (const SeenOp& op : ops)
             if (op.op != FileOp::read) changes.push_back(op);
-        // One or two records a block, for the new file and for the copy.
-        const std::size_t writes = block == 132u ? 7 + 3 : 4 + 2;
+        // One or two records a block for the new file, the old year copied
+        // a block at a time.
+        const std::size_t writes =
+            (block == 132u ? 7 : 4) + (old_master.size() + block - 1) / block;
         ASSERT_EQ(changes.size(), writes + 9) << block;
         for (std::size_t i = 0; i < writes; ++i) EXPECT_EQ(changes[i].op, FileOp::write) << block;
         const int journal_at = static_cast<int>(writes) + 3;

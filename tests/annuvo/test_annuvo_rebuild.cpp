@@ -152,6 +152,107 @@ TEST(NewYearRebuild, AccountFilesGivingFewOrNoRecords) {
     }
 }
 
+// Each account carries what its own transactions give, in cents, a credit
+// included; the stored text stays where it reads as those cents. A payment
+// of 100 on 46.22 once stored 0 and the rebuild carried the 0, so the
+// customer's 53.78 was gone.
+TEST(NewYearRebuild, TheCarriedBalanceIsWhatTheTransactionsGive) {
+    struct Case {
+        const char* what;
+        std::string stored;
+        std::vector<std::pair<std::string, std::string>> charges_and_payments;
+        std::string carried;
+    };
+    const std::vector<Case> cases = {
+        {"a credit stored as 0", "0", {{" 46.22", "0"}, {"0", " 100"}}, "-53.78"},
+        {"a credit stored", "-53.78", {{" 46.22", "0"}, {"0", " 100"}}, "-53.78"},
+        {"a sum drifted in single precision",
+         " 1369.804",
+         {{" 1000.005", "0"}, {" 369.8", "0"}},
+         " 1369.81"},
+        {"sub-cent charges, as their lines print",
+         " 20.012",
+         {{" 10.006", "0"}, {"10.006", "0"}},
+         " 20.02"},
+        {"exact cents kept as stored", " 123456.78", {{" 123456.78", "0"}}, " 123456.78"},
+        {"a right-justified text that reads as the sum",
+         "      42.5",
+         {{" 42.5", "0"}},
+         "      42.5"},
+        {"a balance cut to 123456.8", " 123456.8", {{" 123456.78", "0"}}, " 123456.78"},
+        {"no transactions, a blank balance", "", {}, ""},
+        {"no transactions, a stored balance", " 15", {}, " 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AccountFields smith{"SMITH", "JOHN"}, other{"SMITH", "JOHNNY"};
+        smith.balance = c.stored;
+        other.balance = " 5";
+        std::vector<TransactionFields> year{{"JOHNNY", "SMITH", " 5"}};
+        for (const auto& [charge, payment] : c.charges_and_payments) {
+            TransactionFields t{"JOHN", "SMITH", charge};
+            t.payment = payment;
+            if (payment != "0") t.description = "PAY ON ACCT.";
+            year.push_back(t);
+        }
+        TempDir dir;
+        dir.write("NAMES.DAT", record_file({smith, other}));
+        dir.write("MASTER.DAT", record_file(year));
+        Session s(dir);
+        s.fake.line("01-05-1995").type("Y");
+        EXPECT_EQ(s.run().chained_to, "petalyx");
+        AccountFields carried = smith;
+        carried.balance = c.carried;
+        EXPECT_EQ(dir.read("MASTER.DAT"), brought_forward_file_of({carried, other}, "01-05-1995"));
+    }
+}
+
+// Two accounts of one name share their transactions: the first carries
+// them and the later one 0, so the money is carried once and each card
+// shows the same sum as before. A deleted account carries its stored text.
+TEST(NewYearRebuild, SharedNamesCarryOnceAndADeletedAccountAsStored) {
+    AccountFields first{"SMITH", "JOHN"}, second{"SMITH", "JOHN"}, deleted{"WILSON", "*KAREN"};
+    first.balance = second.balance = " 30";
+    deleted.street = "DELETE";
+    deleted.balance = " 15.94";
+    TempDir dir;
+    dir.write("NAMES.DAT", record_file({first, second, deleted}));
+    dir.write("MASTER.DAT", record_file(std::vector<TransactionFields>{
+                                {"JOHN", "SMITH", " 10"},
+                                {"JOHN", "SMITH", " 20"},
+                                {"KAREN", "WILSON", " 15.94"},
+                            }));
+    Session s(dir);
+    s.fake.line("01-05-1995").type("Y");
+    EXPECT_EQ(s.run().chained_to, "petalyx");
+    second.balance = " 0";
+    EXPECT_EQ(dir.read("MASTER.DAT"),
+              brought_forward_file_of({first, second, deleted}, "01-05-1995"));
+}
+
+// An amount that has no cents stops the rebuild before anything is
+// written, naming its record.
+TEST(NewYearRebuild, AnAmountOutOfRangeKeepsTheOldYear) {
+    TempDir dir;
+    dir.write("NAMES.DAT", record_file(three_accounts()));
+    const std::string year = year_of_transactions() + record_file(std::vector<TransactionFields>{
+                                                          {"JOHN", "SMITH", "1E+20"},
+                                                      });
+    dir.write("MASTER.DAT", year);
+    Session s(dir);
+    s.fake.line("01-05-1995").type("Y").type(" ");
+    EXPECT_EQ(s.run().chained_to, "petalyx");
+    EXPECT_EQ(s.fake.row(4), "         error in execution .. returning to Petalyx");
+    EXPECT_NE(s.fake.row(6).find("MASTER.DAT RECORD 4: CHARGE 1E+20 OUT OF RANGE"),
+              std::string::npos)
+        << s.fake.row(6);
+    EXPECT_EQ(s.fake.row(7), "         MASTER.DAT IS UNCHANGED");
+    EXPECT_EQ(dir.read("MASTER.DAT"), year);
+    // No part of a new file is left; the failure is in the log.
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"MASTER.DAT", "NAMES.DAT", "PETALYX.LOG"}));
+    EXPECT_NE(dir.read("PETALYX.LOG").find("MASTER.DAT record 4"), std::string::npos);
+}
+
 // No account file to rebuild from: the year's transactions stay.
 TEST(NewYearRebuild, UnreadableAccountFileKeepsTheTransactions) {
     struct Case {

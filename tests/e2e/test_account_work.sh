@@ -96,8 +96,8 @@ send n
 main_menu
 expect_file NAMES.DAT < <(smith P " 63.5")
 tulips=$(transaction_record JOHN SMITH " 35.5" " 1.5" "         4" " 0" " 3" TULIPS P "$today" " 55.5")
-# 10 less 0.2 (single precision) of it, in double precision: 7.999999970197678.
-vase=$(transaction_record JOHN SMITH " 7.9999999" " 0" "         0" " 0" " 1" VASE P "$today" " 63.5")
+# 10 less its 20 %: 8.00 to the cent (once 7.9999999 of a single-precision rate).
+vase=$(transaction_record JOHN SMITH " 8" " 0" "         0" " 0" " 1" VASE P "$today" " 63.5")
 expect_file MASTER.DAT < <(printf '%s' "$first_order$payment$tulips$vase")
 
 # 4. The editor flags the account; the card then says so.

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch_run.h"
 #include "export/batch.h"
+#include "export/export.h"
 #include "petalyx/statement_layout.h"
 #include "store/folder_lock.h"
 #include "support/fake_platform.h"
@@ -204,16 +209,133 @@ TEST(Aging, TotalsAreTheStatementRunsBalances) {
         for (std::int64_t b : line.buckets) buckets_total += b;
     }
     EXPECT_EQ(buckets_total, report.total_balance);
-    // The run summary adds the same balances in single precision: here a
-    // cent more than the printed balances make, and the report says so.
+    // The run summary adds the same cents: its total is the printed
+    // balances' sum (in single precision it was a cent more here), and the
+    // report has no note of a difference.
     std::string summary = format_mask("######.##", totals.balances_due);
     summary.erase(0, summary.find_first_not_of(' '));
     EXPECT_EQ(exporting::money_text(report.run_total_due).substr(1), summary);
-    EXPECT_EQ(report.run_total_due, report.total_balance + 1);
-    EXPECT_TRUE(aging_text(report, "12-31-1994")
-                    .ends_with("The statement run's TOTAL BALANCES DUE, added in single "
-                               "precision, is " +
-                               summary + ".\n"));
+    EXPECT_EQ(report.run_total_due, report.total_balance);
+    std::int64_t printed_total = 0;
+    for (const std::string& balance : statements) {
+        std::string digits;
+        for (char c : balance)
+            if (c != '.') digits += c;
+        printed_total += std::stoll(digits);
+    }
+    EXPECT_EQ(report.total_balance, printed_total);
+    EXPECT_EQ(aging_text(report, "12-31-1994").find("TOTAL BALANCES DUE"), std::string::npos);
+}
+
+// The cents of "$-12.34", "12.34" or "   12.34".
+std::int64_t cents_in(std::string_view text) {
+    std::string digits;
+    for (char c : text)
+        if (c == '-' || (c >= '0' && c <= '9')) digits += c;
+    return std::stoll(digits);
+}
+
+// A year of amounts with sub-cent tails (an order's charge worked out in
+// double, its tax in single), credits from overpayments and a credit
+// brought forward: for every account the statement's lines, its foot, the
+// aging report, the journal's receivable and the data check agree to the
+// cent.
+TEST(Aging, EverySourceAgreesToTheCent) {
+    const char* lasts[] = {"KOWALSKI", "O'NEIL", "SMITH", "SMITHSON", "GARCIA", "LEE"};
+    std::vector<AccountFields> accounts;
+    for (const char* last : lasts)
+        accounts.push_back({.last = last, .first = "ANNA", .balance = " 1"});
+    std::mt19937 rng(26);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto text = [](double v, int places) {
+        char t[32];
+        std::snprintf(t, sizeof t, "% .*f", places, v);
+        return std::string(t).substr(0, 10);
+    };
+    std::vector<TransactionFields> year;
+    for (int i = 0; i < 120; ++i) {
+        const char* last = lasts[i % 6];
+        char date[11];
+        std::snprintf(date, sizeof date, "%02d-%02d-1994", 1 + pick(12), 1 + pick(28));
+        const int kind = pick(10);
+        if (kind < 6) {
+            const double goods = pick(20000) / 100.0 + pick(10) / 1000.0;
+            const double tax = goods * 0.0625;
+            const double delivery = pick(3) == 0 ? 3.5 : 0;
+            year.push_back(order(last, "ANNA", text(goods + tax + delivery, 4), date,
+                                 pick(5) == 0 ? text(goods, 2) : "0"));
+            year.back().tax = text(static_cast<float>(tax), 4);
+            year.back().delivery = text(delivery, 1);
+        } else if (kind < 9) {
+            year.push_back(
+                payment(last, "ANNA", text(pick(30000) / 100.0 + pick(10) / 1000.0, 3), date));
+        } else {
+            year.push_back(order(last, "ANNA", text(-pick(5000) / 100.0, 2), date));
+            year.back().description = "Bal. Brougt. Fwd.";
+        }
+    }
+    const Files files(accounts, year);
+    CollectedJob job;
+    PrinterOut out(job);
+    const RunTotals totals = print_account_statements(out, files.accounts, files.transactions,
+                                                      StatementHead{}, "12-31-1994");
+    // Each statement is one page here: its order lines' amounts make up its
+    // purchases, taxes and deliveries, and its balance is those less its
+    // payments (on their lines and paid with orders).
+    std::vector<std::int64_t> foot, lines;
+    std::size_t from = 0;
+    for (std::size_t ff; (ff = job.bytes.find("\f\r\n", from)) != std::string::npos;
+         from = ff + 3) {
+        const std::string page = job.bytes.substr(from, ff - from);
+        auto figure = [&](std::string_view label) {
+            const std::size_t at = page.find(label);
+            EXPECT_NE(at, std::string::npos) << label;
+            return at == std::string::npos ? 0 : cents_in(page.substr(at + label.size(), 8));
+        };
+        std::int64_t amounts = 0;
+        for (std::size_t at = page.find(" AMOUNT  "); at != std::string::npos;
+             at = page.find(" AMOUNT  ", at + 1))
+            amounts += cents_in(page.substr(at + 9, 8));
+        EXPECT_EQ(amounts, figure("TOTAL PURCHASES         = $") +
+                               figure("TOTAL TAXES             = $") +
+                               figure("TOTAL DELIVERY CHARGES  = $"));
+        lines.push_back(amounts - figure("TOTAL PAYMENTS ON ACCT  = $"));
+    }
+    for (const std::string& balance : printed_balances(job.bytes))
+        foot.push_back(cents_in(balance));
+    ASSERT_EQ(foot.size(), 6u);
+    ASSERT_EQ(lines.size(), 6u);
+
+    const AgingReport report = aging_report(files.accounts, files.transactions, "12-31-1994");
+    ASSERT_EQ(report.lines.size(), 6u);
+
+    std::string journal;
+    exporting::JournalWriter writer(journal);
+    for (std::size_t i = 0; i < year.size(); ++i)
+        writer.add(static_cast<std::int64_t>(i + 1), transaction_record(year[i]));
+    std::vector<std::int64_t> receivable(6, 0);
+    std::istringstream journal_lines(journal);
+    for (std::string line; std::getline(journal_lines, line);)
+        for (std::size_t a = 0; a < 6; ++a)
+            if (line.starts_with("    Assets:Receivable:" + std::string(lasts[a]) + " ANNA "))
+                receivable[a] += cents_in(line.substr(line.rfind(' ')));
+
+    std::int64_t due = 0;
+    for (std::size_t a = 0; a < 6; ++a) {
+        SCOPED_TRACE(lasts[a]);
+        EXPECT_EQ(lines[a], foot[a]);
+        EXPECT_EQ(report.lines[a].balance, foot[a]);
+        EXPECT_EQ(receivable[a], foot[a]);
+        due += foot[a];
+        accounts[a].balance = money_text(Money::cents(foot[a]));
+    }
+    EXPECT_EQ(totals.balances_due, Money::cents(due));
+    EXPECT_EQ(report.total_balance, due);
+    // The foot's balances stored: the data check finds every one verified.
+    files.dir.write("NAMES.DAT", record_file(accounts));
+    const CheckResult check = check_data_folder(files.dir.path());
+    EXPECT_EQ(check.problems(), 0u);
+    for (const Finding& f : check.findings) ADD_FAILURE() << f.text;
 }
 
 TEST(Aging, TheCommandReadsUnderTheSharedHoldAndWritesNothing) {

@@ -91,10 +91,10 @@ TEST(DataCheck, AShopInOrderIsClean) {
     EXPECT_TRUE(files_in(empty.path()).empty());
 }
 
-// The balance is added up as the card adds it (charges read in double into
-// a single-precision total, payments in single) and compared to the cent
-// as the card shows both; a transaction is the account's by its whole name
-// fields.
+// The balance is added up in whole cents, each charge and payment the cents
+// its statement line prints (the charge read in double, the payment in
+// single), and compared with the stored balance's exact cents; a
+// transaction is the account's by its whole name fields.
 TEST(DataCheck, BalancesAreVerifiedAsTheCardVerifiesThem) {
     struct Case {
         const char* what;
@@ -102,23 +102,47 @@ TEST(DataCheck, BalancesAreVerifiedAsTheCardVerifiesThem) {
         std::vector<TransactionFields> transactions;
         std::vector<std::string> findings;
     } cases[] = {
-        {"a charge of 38.245 is 38.24 in single precision, as the card shows it",
-         {{.last = "SMITH", .first = "JOHN", .balance = " 38.24"}},
-         {{.first = "JOHN", .last = "SMITH", .charge = " 38.245"}},
+        {"a charge of 38.245 is 38.25 and a payment of 38.245 is 38.24, as their lines print",
+         {{.last = "SMITH", .first = "JOHN", .balance = " .01"}},
+         {{.first = "JOHN", .last = "SMITH", .charge = " 38.245"},
+          {.first = "JOHN", .last = "SMITH", .payment = " 38.245", .description = "PAY ON ACCT."}},
          {}},
-        {"ten charges of 0.1 added into single precision make 1.00",
+        {"ten charges of 0.1 make 1.00",
          {{.last = "SMITH", .first = "JOHN", .balance = " 1"}},
          std::vector<TransactionFields>(10, {.first = "JOHN", .last = "SMITH", .charge = " .1"}),
          {}},
-        {"charges added into single precision: ten cents on 100000 make 100000.08",
-         {{.last = "SMITH", .first = "JOHN", .balance = " 100000.08"}},
+        {"ten cents on 100000 make 100000.10, not the 100000.08 of single precision",
+         {{.last = "SMITH", .first = "JOHN", .balance = " 100000.1"},
+          {.last = "JONES", .first = "ANN", .balance = " 100000.08"}},
          [] {
-             std::vector<TransactionFields> t{
-                 {.first = "JOHN", .last = "SMITH", .charge = " 100000"}};
-             for (int i = 0; i < 10; ++i)
-                 t.push_back({.first = "JOHN", .last = "SMITH", .charge = " .01"});
+             std::vector<TransactionFields> t;
+             for (const char* first : {"JOHN", "ANN"}) {
+                 const char* last = first[0] == 'J' ? "SMITH" : "JONES";
+                 t.push_back({.first = first, .last = last, .charge = " 100000"});
+                 for (int i = 0; i < 10; ++i)
+                     t.push_back({.first = first, .last = last, .charge = " .01"});
+             }
              return t;
          }(),
+         {"NAMES.DAT record 2, JONES ANN: the stored balance is 100000.08, its transactions give "
+          "100000.10"}},
+        {"sub-cent charges are the cents their lines print: 10.01 twice make 20.02",
+         {{.last = "SMITH", .first = "JOHN", .balance = " 20.02"}},
+         std::vector<TransactionFields>(2, {.first = "JOHN", .last = "SMITH", .charge = " 10.006"}),
+         {}},
+        {"a balance of 123456.78 read whole; one cut to 123456.8 is reported",
+         {{.last = "SMITH", .first = "JOHN", .balance = " 123456.78"},
+          {.last = "JONES", .first = "ANN", .balance = " 123456.8"},
+          {.last = "BROWN", .first = "BOB", .balance = " 9876543.21"}},
+         {{.first = "JOHN", .last = "SMITH", .charge = " 123456.78"},
+          {.first = "ANN", .last = "JONES", .charge = " 123456.78"},
+          {.first = "BOB", .last = "BROWN", .charge = " 9876543.21"}},
+         {"NAMES.DAT record 2, JONES ANN: the stored balance is 123456.80, its transactions give "
+          "123456.78"}},
+        {"a credit: a payment of 100 on 46.22 stores -53.78",
+         {{.last = "SMITH", .first = "JOHN", .balance = "-53.78"}},
+         {{.first = "JOHN", .last = "SMITH", .charge = " 46.22"},
+          {.first = "JOHN", .last = "SMITH", .payment = " 100", .description = "PAY ON ACCT."}},
          {}},
         {"an FTD charge cut to its field",
          {{.last = "SMITH", .first = "JOHN", .balance = " 74"}},
@@ -165,7 +189,8 @@ TEST(DataCheck, BalancesAreVerifiedAsTheCardVerifiesThem) {
          {{.last = "SMITH", .first = "JOHN", .balance = " 10"},
           {.last = "SMITH", .first = "JOHN", .balance = " 10"}},
          {{.first = "JOHN", .last = "SMITH", .charge = " 10"}},
-         {"NAMES.DAT record 2, SMITH JOHN: the same names as record 1"}},
+         {"NAMES.DAT record 2, SMITH JOHN: the same names as record 1, so each is billed for "
+          "both; rename one in the editor (main menu 6), adding an initial"}},
     };
     for (const Case& c : cases) {
         TempDir data;
@@ -272,7 +297,7 @@ TEST(DataCheck, EveryDamageIsFoundWithItsRecord) {
         {"a byte added inside record 2 moves every later record",
          [](TempDir& d, Shop& s) {
              std::string master = record_file(s.transactions);
-             master.insert(132 + 90, "X");
+             master.insert(132 + 90, 1, 'X');
              d.write("MASTER.DAT", master);
          },
          {"NAMES.DAT record 1, SMITH JOHN: the stored balance is 30.00, its transactions give "
@@ -404,11 +429,52 @@ TEST(DataCheck, AFolderInUseIsSaidAndExitsThree) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "No problems: 3 account records, 4 transaction records\n");
 
+    // A folder that is not there is a wrong --data (2), not a problem in
+    // the data (1).
     TempDir missing;
     const Streams none =
         run_petalyx_caught({"--check", "--data", (missing / "NOT-THERE").string()});
-    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err, "petalyx --check: the data folder " + (missing / "NOT-THERE").string() +
+                            " does not exist\n");
     EXPECT_FALSE(std::filesystem::exists(missing / "NOT-THERE"));
+}
+
+// What a command line names goes into the message as one short line: a
+// line end or an escape in an argument is shown as "?", a long argument is
+// cut, and the status says whose mistake it was.
+TEST(BatchWords, ArgumentsInMessagesAreOneShortLine) {
+    TempDir dir;
+    dir.write("NAMES.DAT", "");
+    const std::string long_date(55 * 1024, '9');
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"--check", "--data", dir.path().string() + "/shop\n\x1b[31m"},
+         2,
+         "petalyx --check: the data folder " + dir.path().string() +
+             "/shop??[31m does not exist\n"},
+        {{"--check", "--data", (dir / "NAMES.DAT").string()},
+         2,
+         "petalyx --check: the data folder " + (dir / "NAMES.DAT").string() + " is not a folder\n"},
+        {{"--report", "aging", "--as-of", long_date},
+         2,
+         "petalyx: --as-of " + std::string(64, '9') +
+             "... is not a date MM-DD-YYYY\nTry 'petalyx --help' for more information.\n"},
+        {{"--statements-pdf", (dir / "NAMES.DAT").string(), "--data", dir.path().string()},
+         2,
+         "petalyx --statements-pdf: " + (dir / "NAMES.DAT").string() +
+             " is a file, not a folder for the PDF files\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1].substr(0, 40));
+        const Streams run = run_petalyx_caught(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+    }
 }
 
 }  // namespace

@@ -1316,6 +1316,45 @@ TEST(ExportCrash, KilledAtEachFileOperationTheOutputIsTheOldOneOrTheNewOne) {
     }
 }
 
+// What a killed export left beside its output goes with the next export to
+// it; the temporary file of an export still running, and one of another
+// output, stay.
+TEST(ExportCrash, TheNextExportRemovesWhatAKilledOneLeft) {
+    for (const OutputCase& c : output_cases) {
+        const std::string new_output = complete_output(c);
+        auto job = [&](const OutputRun& run) { return [&] { run_export(run.args); }; };
+        const int operations = count_file_operations(job(OutputRun(c)));
+        for (int n = 1; n < operations; ++n) {
+            const std::string what = std::string(c.format) + " killed at " + std::to_string(n);
+            OutputRun run(c);
+            ASSERT_TRUE(run_killed_at(n, job(run)).killed) << what;
+            const std::set<std::string> left = run.left_beside(c);
+            ASSERT_EQ(left.size(), 1u) << what;
+            // ".PID-N.tmp" of the killed export, whose process is gone.
+            const std::string suffix = left.begin()->substr(std::string(c.output).size());
+            const std::string other = "other.csv" + suffix;
+            const std::string live =
+                std::string(c.output) + "." + std::to_string(::getpid()) + "-999.tmp";
+            run.out.write(other, "another output's");
+            run.out.write(live, "an export still running");
+            // The removal is the next export's first file operation: killed
+            // there the output is the old one; failing there, the export
+            // goes on and the name waits for the one after.
+            const auto next = [&] { run_export(run.args); };
+            ASSERT_TRUE(run_killed_at(1, next).killed) << what;
+            EXPECT_EQ(which_output(run.out.read(c.output), new_output), "old") << what;
+            Streams failed;
+            run_failing_at(1, EIO, [&] { failed = run_export_caught(run.args); });
+            EXPECT_EQ(failed.status, 0) << what;
+            EXPECT_EQ(run.left_beside(c), (std::set<std::string>{*left.begin(), live, other}))
+                << what;
+            EXPECT_EQ(run_export(run.args), 0) << what;
+            EXPECT_EQ(run.left_beside(c), (std::set<std::string>{live, other})) << what;
+            EXPECT_EQ(which_output(run.out.read(c.output), new_output), "new") << what;
+        }
+    }
+}
+
 TEST(ExportFailure, AFailingFileOperationEndsTheExportWithItsReason) {
     for (const OutputCase& c : output_cases) {
         const std::string new_output = complete_output(c);

@@ -25,7 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     (void)px::is_deleted_account(rest);
     (void)px::has_statement_balance(rest);
-    (void)px::read_statement_entry(rest);  // a short record reads as blank fields
+    try {
+        (void)px::read_statement_entry(rest);  // a short record reads as blank fields
+    } catch (const px::Failure&) {
+        // an amount of 10^14 dollars or more has no cents
+    }
     using T = px::TransactionRecord;
     const std::string_view t = transaction;
     (void)px::names_match(T::last_name_field.of(t), T::first_name_field.of(t),

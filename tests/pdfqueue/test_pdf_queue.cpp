@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pdfqueue/pdf_queue.h"
+#include "platform/pdf_pages.h"
 #include "support/crash.h"
 #include "support/fake_platform.h"
 #include "support/pdf_reading.h"
@@ -154,6 +155,48 @@ TEST(SaveQueuePdf, NamedAfterTheTitleNeverOverAnythingAndOnlyInTheFolder) {
         EXPECT_EQ(save_queue_pdf(folder, c.title, "PDF"), folder / c.name) << c.title;
     EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"pdf"}));
     EXPECT_EQ(files_in(elsewhere.path()), (std::set<std::string>{"target"}));
+}
+
+// Someone prints under the title the shop's next statements get: the
+// files carry who printed and the job's number, so the shop's own file
+// never becomes "_2" and a title printed over and over never runs out of
+// names.
+TEST(SaveQueuePdf, AJobUnderTheShopsTitleByAnotherUserNeverTakesTheShopsName) {
+    TempDir dir;
+    const std::string title = "PETALYX statements 04-01-2027";
+    EXPECT_EQ(save_queue_pdf(dir.path(), queue_file_title(title, "mallory", "41"), "FORGED"),
+              dir / "PETALYX_statements_04-01-2027_mallory_41.pdf");
+    EXPECT_EQ(save_queue_pdf(dir.path(), queue_file_title(title, "alice", "42"), "PDF"),
+              dir / "PETALYX_statements_04-01-2027_alice_42.pdf");
+    EXPECT_EQ(dir.read("PETALYX_statements_04-01-2027_alice_42.pdf"), "PDF");
+}
+
+// A title whose every name is taken is that job's failure (NoFreePdfName:
+// the backend cancels the job and the queue goes on), not the folder's.
+TEST(SaveQueuePdf, ATitleWithNoFreeNameFailsAsThatJobAlone) {
+    TempDir dir;
+    dir.write("COPY.pdf", "");
+    for (int n = 2; n <= 10000; ++n) dir.write("COPY_" + std::to_string(n) + ".pdf", "");
+    EXPECT_THROW(save_queue_pdf(dir.path(), "COPY", "PDF"), NoFreePdfName);
+    EXPECT_EQ(save_queue_pdf(dir.path(), "OTHER", "PDF"), dir / "OTHER.pdf");
+}
+
+// A link where the queue's folder should be (a clerk replaced the folder
+// by a link to a private one) is not followed: nothing is written there.
+TEST(SaveQueuePdf, ALinkWhereTheFolderShouldBeIsNotFollowed) {
+    TempDir dir, elsewhere;
+    std::filesystem::create_directory_symlink(elsewhere.path(), dir / "pdf");
+    try {
+        save_queue_pdf(dir / "pdf", "RUN", "PDF");
+        ADD_FAILURE() << "written through the link";
+    } catch (const NoFreePdfName&) {
+        ADD_FAILURE() << "taken for the job's fault";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(std::string(failure.what()),
+                  "The PDF folder " + (dir / "pdf").string() +
+                      " is a link; the queue writes only into a folder itself");
+    }
+    EXPECT_TRUE(files_in(elsewhere.path()).empty());
 }
 
 // Readable by the folder's group (where the shop's clerks are), by nobody

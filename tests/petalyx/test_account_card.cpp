@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "petalyx/petalyx.h"
+#include "store/journal.h"
 #include "support/crash.h"
 #include "support/petalyx_harness.h"
 #include "support/records_builder.h"
@@ -148,6 +150,7 @@ TEST(AccountCard, NothingIsWrittenWithoutAConfirmedTransaction) {
         {"lower-case p at the choice", "Tp", {}, ""},
         {"payment of 0", "TP", {"0"}, ""},
         {"payment that is no number", "TP", {"ABC"}, ""},
+        {"payment below half a cent", "TP", {".004"}, ""},
         {"order costing 0", "TO", {"3", "ROSES", "N", "0", "0", "0"}, ""},
         {"FTD order of quantity 0", "TO", {"0", "ROSES", "Y", "10", "5"}, ""},
         {"order not confirmed", "TO", order, "N"},
@@ -211,6 +214,7 @@ TEST(Order, ConfirmationAsksAgainForKeysOutsideNToY) {
 
 TEST(Payment, WritesThePaymentAndTheNewBalance) {
     struct Case {
+        const char* card;  // the card balance
         const char* flag;
         const char* amount;
         // Expected fields of the appended record.
@@ -223,17 +227,28 @@ TEST(Payment, WritesThePaymentAndTheNewBalance) {
         const char* shown;       // "New Balance = " figure
     };
     const Case cases[] = {
-        {" ", "40", "0         ", " 40       ", "P", " 60       ", "P", "    40.00", "   60.00"},
-        {" ", "100", "0         ", " 100      ", "N", "0         ", " ", "   100.00", "    0.00"},
-        {" ", "120", "0         ", " 120      ", "N", "0         ", " ", "   120.00", "    0.00"},
-        {"X", "40", "0         ", " 40       ", "P", " 60       ", "P", "    40.00", "   60.00"},
-        {"X", "100", "0         ", " 100      ", "N", "0         ", "X", "   100.00", "    0.00"},
+        {"100", " ", "40", "0         ", " 40       ", "P", " 60       ", "P", "    40.00",
+         "   60.00"},
+        {"100", " ", "100", "0         ", " 100      ", "N", "0         ", " ", "   100.00",
+         "    0.00"},
+        // Paid over: the credit is kept, and nothing is owed ("N").
+        {"100", " ", "120", "0         ", " 120      ", "N", "-20       ", " ", "   120.00",
+         "  -20.00"},
+        {"46.22", " ", "100", "0         ", " 100      ", "N", "-53.78    ", " ", "   100.00",
+         "  -53.78"},
+        {"100", "X", "40", "0         ", " 40       ", "P", " 60       ", "P", "    40.00",
+         "   60.00"},
+        {"100", "X", "100", "0         ", " 100      ", "N", "0         ", "X", "   100.00",
+         "    0.00"},
+        {"100", "X", "150", "0         ", " 150      ", "N", "-50       ", "X", "   150.00",
+         "  -50.00"},
         // A negative payment leaves the charge, tax and delivery blank.
-        {" ", "-10", "          ", "-10       ", "P", " 110      ", "P", "   -10.00", "  110.00"},
+        {"100", " ", "-10", "          ", "-10       ", "P", " 110      ", "P", "   -10.00",
+         "  110.00"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.flag) + " pays " + c.amount);
-        CardShop shop("100", c.flag);
+        SCOPED_TRACE(std::string(c.flag) + " pays " + c.amount + " on " + c.card);
+        CardShop shop(c.card, c.flag);
         shop.keys("TP").lines({c.amount});
         ASSERT_EQ(shop.run().end, stopped);
 
@@ -251,6 +266,65 @@ TEST(Payment, WritesThePaymentAndTheNewBalance) {
     }
 }
 
+// The clerk sees a new balance only when it is stored: killed at each file
+// change of the payment (the window closed), whenever the screen had shown
+// "New Balance" the payment is in MASTER.DAT and the account holds its
+// balance, once the next start has completed a journal.
+TEST(Payment, KilledAtAnyFileChangeANewBalanceShownIsStored) {
+    const auto job_of = [](CardShop& shop, const std::filesystem::path& seen) {
+        return [&shop, seen] {
+            shop.keys("TP").lines({"40"});
+            shop.run();
+            std::ofstream(seen) << shop.fake.dump();
+        };
+    };
+    int changes = 0;
+    {
+        CardShop probe("100");
+        changes = count_file_operations(job_of(probe, probe.dir / "seen.txt"));
+    }
+    ASSERT_GT(changes, 0);
+    const std::string payment = smith_today("0         ", "0         ", "0         ", " 40", "0",
+                                            "PAY ON ACCT.", "P", " 60");
+    int shown_points = 0, stored_points = 0;
+    for (int n = 1; n <= changes + 1; ++n) {
+        SCOPED_TRACE("killed at change " + std::to_string(n));
+        CardShop shop("100");
+        const std::filesystem::path seen = shop.dir / "seen.txt";
+        const CrashRun run =
+            run_killed_at(n, job_of(shop, seen), [&] { std::ofstream(seen) << shop.fake.dump(); });
+        EXPECT_EQ(run.killed, n <= changes);
+        replay_journal(shop.dir.path());
+        const bool shown = shop.dir.read("seen.txt").find("New Balance =") != std::string::npos;
+        const std::string master = shop.dir.read("MASTER.DAT");
+        const bool stored = master == shop.master + payment;
+        EXPECT_TRUE(stored || master == shop.master) << "a torn MASTER.DAT";
+        EXPECT_EQ(shop.dir.read("NAMES.DAT"),
+                  stored ? jones_account + smith_rewritten("P", " 60       ") : shop.names);
+        if (shown) {
+            EXPECT_TRUE(stored) << "the new balance was shown, the payment is lost";
+        }
+        shown_points += shown;
+        stored_points += stored;
+    }
+    // Run to its end, the payment is stored and shown.
+    EXPECT_GE(shown_points, 1);
+    EXPECT_GE(stored_points, shown_points);
+}
+
+// 100 paid on 46.22: the 53.78 over is the customer's, on the card too.
+TEST(Payment, ACreditIsKeptAndTheCardShowsIt) {
+    CardShop shop("46.22");
+    shop.keys("TP").lines({"100"});
+    ASSERT_EQ(shop.run().end, stopped);
+    shop.fake.line("SMITH").line("JOHN");
+    ASSERT_EQ(shop.run().end, used_up);  // the card again
+    EXPECT_EQ(shop.at(18, 35, 40), "TO DATE ACCT. CHARGES -----   $    46.22");
+    EXPECT_EQ(shop.at(20, 35, 40), "TO DATE PAYMENTS ----------   $   100.00");
+    EXPECT_EQ(shop.at(22, 35, 40), "TO DATE BALANCE OF ACCT. --   $   -53.78");
+    EXPECT_EQ(shop.at(12, 44, 15), "[ PAY ON ACCT. ");
+}
+
 TEST(Payment, Screen) {
     CardShop shop("100");
     shop.keys("TP").lines({"40"});
@@ -258,19 +332,22 @@ TEST(Payment, Screen) {
     EXPECT_TRUE(same_screen(shop.fake.screen(), "payment"));
 }
 
-TEST(Payment, BalanceIsWorkedOutInDoubleAndStoredSingle) {
-    // The card balance text is read in double and the payment taken from it
-    // before the result is made single: 1.05 - .18 is .87, not .8699999, and
-    // .53 - .52 stays above the 0.01 that clears the account.
+TEST(Payment, TheAmountIsMadeToTheCentAndTheBalanceIsTheCentsLeft) {
+    // 1.05 - .18 is .87 (not .8699999), .53 - .52 leaves the cent owed, and
+    // an amount typed past the cent is the cents shown ("PAID ON ACCOUNT").
     struct Case {
         const char* card;
         const char* amount;
         const char* payment;
         const char* balance;
+        const char* paid_shown;
     };
     const Case cases[] = {
-        {"1.05", ".18", " .18      ", " .87      "},
-        {".53", ".52", " .52      ", " 1.000002E"},
+        {"1.05", ".18", " .18      ", " .87      ", "     0.18"},
+        {".53", ".52", " .52      ", " .01      ", "     0.52"},
+        {"100", "38.245", " 38.25    ", " 61.75    ", "    38.25"},
+        {"100", "38.2449", " 38.24    ", " 61.76    ", "    38.24"},
+        {"123500", "43.22", " 43.22    ", " 123456.78", "    43.22"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.card) + " less " + c.amount);
@@ -282,12 +359,14 @@ TEST(Payment, BalanceIsWorkedOutInDoubleAndStoredSingle) {
             smith_today(ctd, ctd, ctd, c.payment, "0", "PAY ON ACCT.", "P", c.balance);
         EXPECT_EQ(shop.dir.read("MASTER.DAT"), shop.master + record);
         EXPECT_EQ(shop.dir.read("NAMES.DAT"), jones_account + smith_rewritten("P", c.balance));
+        EXPECT_EQ(shop.at(18, 25, 26), std::string("PAID ON ACCOUNT $") + c.paid_shown);
     }
 }
 
 TEST(Order, WorkedExamples) {
     struct Case {
         const char* what;
+        const char* card;                  // the card balance
         std::vector<std::string> answers;  // quantity .. delivery
         const char* charge;
         const char* tax;
@@ -298,6 +377,7 @@ TEST(Order, WorkedExamples) {
     };
     const Case cases[] = {
         {"no FTD",
+         "50",
          {"3", "ROSES", "N", "10", "0", "4"},
          " 35.5     ",
          " 1.5      ",
@@ -305,10 +385,11 @@ TEST(Order, WorkedExamples) {
          " 0        ",
          " 85.5     ",
          "TOTAL CHARGES    35.50  LESS PAYMENT OF     0.00"},
-        // 30 less 0.2f of it in double precision: 23.999999910593033.
+        // 30 less its 20 %: 24, once 23.999999 of a single-precision rate.
         {"FTD",
+         "50",
          {"3", "ROSES", "Y", "10", "0"},
-         " 23.999999",
+         " 24       ",
          " 0        ",
          "         0",
          " 0        ",
@@ -316,6 +397,7 @@ TEST(Order, WorkedExamples) {
          "TOTAL CHARGES    24.00  LESS PAYMENT OF     0.00"},
         // More paid than owed leaves a credit.
         {"overpaid",
+         "50",
          {"3", "ROSES", "N", "10", "200", "4"},
          " 35.5     ",
          " 1.5      ",
@@ -323,10 +405,30 @@ TEST(Order, WorkedExamples) {
          " 200      ",
          "-114.5    ",
          "TOTAL CHARGES    35.50  LESS PAYMENT OF   200.00"},
+        // Stored whole, not as 123456.8: 54.08 and its tax of 2.704, 2.70.
+        {"to 123456.78",
+         "123400",
+         {"3", "ROSES", "N", "18.026666", "0", "0"},
+         " 56.78    ",
+         " 2.7      ",
+         "         0",
+         " 0        ",
+         " 123456.78",
+         "TOTAL CHARGES    56.78  LESS PAYMENT OF     0.00"},
+        // Typed past the cent: the cents the screen shows are what is stored.
+        {"amounts typed past the cent",
+         "50",
+         {"3", "ROSES", "N", "10", "5.255", "1.994"},
+         " 33.49    ",
+         " 1.5      ",
+         "      1.99",
+         " 5.26     ",
+         " 78.23    ",
+         "TOTAL CHARGES    33.49  LESS PAYMENT OF     5.26"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CardShop shop("50");
+        CardShop shop(c.card);
         shop.keys("TO").lines(c.answers).keys("Y");
         ASSERT_EQ(shop.run().end, used_up);  // waits at "another"
         EXPECT_EQ(shop.at(22, 18, 48), c.totals);

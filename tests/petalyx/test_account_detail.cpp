@@ -182,9 +182,11 @@ TEST_F(Detail, ListingAndTotalsOfEachScreen) {
     EXPECT_EQ(dir.read("MASTER.DAT"), history);
 }
 
-// The detail sums in single precision and works a line's purchase in
-// double; the viewer is double throughout. A single 2.675 lies below the
-// half, a double one on it.
+// The detail reads tax, delivery and payment in single precision, the
+// viewer in double; a line's purchase comes of the charge in double in
+// both, and the totals add the cents the lines show (the detail's total of
+// purchases once said 2.67 under a line of 2.68). A single 2.675 lies below
+// the half, a double one on it.
 TEST_F(Detail, PrecisionOfEachScreen) {
     const std::string record =
         transaction("JOHN", "SMITH", " 2.675", " 0", " 0", " 2.675", "1", "FERN", "03-01-1994");
@@ -199,7 +201,7 @@ TEST_F(Detail, PrecisionOfEachScreen) {
     const std::vector<Case> cases = {
         {show_account_detail, "NSMITH\rJOHN\r",
          line(detail_columns, " 1", "FERN", "   2.68", "    0.00", "     2.67", "03-01-1994"),
-         "TOTAL PURCHASES = $     2.67", "TOTAL PAYMENTS  = $     2.67"},
+         "TOTAL PURCHASES = $     2.68", "TOTAL PAYMENTS  = $     2.67"},
         {view_stored_account, "NA\rSMITH\rJOHN\r",
          line(viewer_columns, " 1", "FERN", "   2.68", "   0.00", "     2.68", "03-01-1994"),
          "TOTAL PURCHASES = $     2.68", "TOTAL PAYMENTS  = $     2.68"},
@@ -422,7 +424,10 @@ TEST_F(Detail, FailureWhileListing) {
     auto detail = run(show_account_detail, "NSMITH\rJOHN\r");
     EXPECT_EQ(detail.end, RunResult::End::stopped);
     EXPECT_EQ(detail->row(11), std::string(19, ' ') + "Problem with printer??  OR   End of file!");
-    EXPECT_NE(detail->row(13).find("OVERFLOW"), std::string::npos);
+    // The record that cannot be added is named (it once said only "OVERFLOW").
+    EXPECT_NE(detail->row(13).find("CANNOT READ MASTER.DAT RECORD 1: TAX 1D+999 OUT OF RANGE"),
+              std::string::npos)
+        << detail->dump();
     EXPECT_EQ(detail->beeps, 1);
     EXPECT_EQ(detail->paused_ms, 2000);
 

@@ -238,6 +238,32 @@ TEST_F(Configuration, LoadSettingsReadsTheSixItems) {
     EXPECT_EQ(ctx.shop.ftd_discount_rate, 0.2f);
 }
 
+// Orders are priced with the rates exactly as their text stands, never
+// through single precision; the text itself is only read.
+TEST_F(Configuration, TheRatesAreReadExactlyFromTheirText) {
+    struct Case {
+        const char* tax_line;
+        const char* ftd_line;
+        Rate tax, ftd;
+    };
+    const Case cases[] = {
+        {" .05 ", " .2 ", {5, 2}, {2, 1}},
+        {" .07000000000000001 ", " .15 ", {7000000000000001, 17}, {15, 2}},
+        {"\t.0625\t", "20E-2", {625, 4}, {2, 1}},
+        {" .065", "-.1", {65, 3}, {-1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tax_line);
+        const std::string bytes =
+            config_dat(c.tax_line, "PETAL SHOP", "1 MAIN ST", "SPRINGFIELD IL", "800", c.ftd_line);
+        dir.write("CONFIG.DAT", bytes);
+        load_settings(ctx);
+        EXPECT_EQ(ctx.shop.rates.sales_tax, c.tax);
+        EXPECT_EQ(ctx.shop.rates.ftd_discount, c.ftd);
+        EXPECT_EQ(dir.read("CONFIG.DAT"), bytes);
+    }
+}
+
 TEST_F(Configuration, ACommaInTheCityLineShiftsTheItems) {
     dir.write("config.dat", config_dat(" .05 ", "PETAL SHOP", "1 MAIN ST", "SPRINGFIELD, IL 60000",
                                        "800 999 9999", " .2 "));

@@ -58,11 +58,13 @@ TEST_F(LookupTest, ShortNamesBeepAndThreeCharactersAreEnough) {
     smith_shop();
     // Names of 1 and 2 characters (a blank counts) are asked again.
     fake.line("A").line("AB").line("SMI").line("J").line(" ").line("JO").line("JOH");
+    // SMI and JOH begin SMITH JOHN and SMITHSON JOHNNY: the first line.
+    fake.line("1");
     EXPECT_EQ(run(lookup_account).end, used_up);  // waits at the card
 
     EXPECT_EQ(fake.beeps, 5);
-    // SMI and JOH find SMITH JOHN and add up his own records, not those of
-    // SMITHERS JOAN or SMITHSON JOHNNY.
+    // SMITH JOHN's own records are added up, not those of SMITHERS JOAN or
+    // SMITHSON JOHNNY.
     expect_card(*this, "SMITH             JOHN              ", "    28.25", "    10.00",
                 "    18.25", "01-06-1994", text_field("LILIES", 30));
 }
@@ -267,6 +269,155 @@ TEST_F(LookupTest, ARecordThatCannotBeReadIsNamed) {
         EXPECT_EQ(shop.dir.read("NAMES.DAT"), c.names);
         EXPECT_EQ(shop.dir.read("MASTER.DAT"), c.master);
     }
+}
+
+// NAMES.DAT as a statement run leaves it, sorted on the first two letters
+// only: each longer name stands before the one it begins with.
+const std::vector<AccountFields> sorted_accounts = {
+    {"LEE", "ANNA", "5 ELM ST", "SALEM OR", "97301", "503 555 0101", " ", " 40"},
+    {"LEE", "ANN", "9 ASH ST", "SALEM OR", "97301", "503 555 0102", " ", " 15.5"},
+    {"SMITHSON", "JOHNNY", "77 BIRCH RD", "DOVER DE", "19901", "302 555 0142", " ", " 12.5"},
+    {"SMITH", "JOHN", "12 MAIN ST", "SPRINGFIELD IL", "62701", "217 555 0100", " ", " 49.63"},
+};
+const std::vector<TransactionFields> sorted_transactions = {
+    {"ANNA", "LEE", " 40", "0", "0", "0", " 1", "LILIES", " ", "01-04-1994", " 40"},
+    {"ANN", "LEE", " 15.5", "0", "0", "0", " 1", "TULIPS", " ", "01-05-1994", " 15.5"},
+    {"JOHNNY", "SMITHSON", " 12.5", "0", "0", "0", " 1", "FERNS", " ", "01-06-1994", " 12.5"},
+    {"JOHN", "SMITH", " 49.63", "0", "0", "0", " 3", "ROSES", " ", "01-07-1994", " 49.63"},
+};
+
+struct SortedShop : LookupShop {
+    SortedShop() {
+        dir.write("NAMES.DAT", record_file(sorted_accounts));
+        dir.write("MASTER.DAT", record_file(sorted_transactions));
+    }
+};
+
+// Typed names that are an account's whole names find that account wherever
+// it stands, not the first one whose names begin with them.
+TEST(FindingAnAccount, WholeNamesFindTheirAccountWhereverItStands) {
+    struct Case {
+        const char* last;
+        const char* first;
+        const char* unverified;
+        const char* balance;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"SMITH", "JOHN", "    49.63", "    49.63", "ROSES"},
+        {"LEE", "ANN", "    15.50", "    15.50", "TULIPS"},
+        {"SMITHSON", "JOHNNY", "    12.50", "    12.50", "FERNS"},
+        {"LEE", "ANNA", "    40.00", "    40.00", "LILIES"},
+        // Trailing blanks are the field's own.
+        {"SMITH ", "JOHN  ", "    49.63", "    49.63", "ROSES"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.last) + "/" + c.first);
+        SortedShop shop;
+        ASSERT_EQ(shop.lookup(c.last, c.first, show_account_card).end, stopped);
+        const std::string last = text_field(c.last, 18), first = text_field(c.first, 18);
+        EXPECT_EQ(shop.at(6, 33, 17), "--- F O U N D ---");
+        EXPECT_EQ(shop.at(10, 29, 36), first + last);
+        EXPECT_EQ(shop.at(15, 27, 31), std::string("Unverified Balance = $") + c.unverified);
+        EXPECT_EQ(shop.run(show_account_card).end, used_up);
+        expect_card(shop, last + first, c.balance, "     0.00", c.balance, shop.at(16, 65, 10),
+                    text_field(c.description, 30));
+    }
+}
+
+// Names that begin several accounts' names, none whole: the accounts are
+// listed with street and stored balance, and the clerk takes one by its
+// line, opens a new account under the typed names, or goes back.
+TEST(FindingAnAccount, SeveralAccountsBeginningSoAreListedToPick) {
+    {
+        SortedShop shop;
+        shop.fake.line("SMI").line("JOH");
+        EXPECT_EQ(shop.run(lookup_account).end, used_up);  // at the question
+        EXPECT_TRUE(same_screen(shop.fake.screen(), "lookup_matches"));
+    }
+    struct Case {
+        const char* answers;  // after the names
+        Step next;
+        const char* found;  // the found display's names, or none
+        int beeps;
+    };
+    const Case cases[] = {
+        {"2\r", show_account_card, "JOHN              SMITH             ", 0},
+        {"1\r", show_account_card, "JOHNNY            SMITHSON          ", 0},
+        {"3\r0\rQ\r1\r", show_account_card, "JOHNNY            SMITHSON          ", 3},
+        {"N\r", new_account_form, nullptr, 0},
+        {"X\r", enter_main_menu, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answers);
+        SortedShop shop;
+        shop.fake.line("SMI").line("JOH").type(c.answers);
+        ASSERT_EQ(shop.run(lookup_account, c.next).end, stopped);
+        EXPECT_EQ(shop.fake.beeps, c.beeps);
+        if (c.found == nullptr) {
+            EXPECT_EQ(shop.fake.dump().find("F O U N D"), std::string::npos) << shop.fake.dump();
+            continue;
+        }
+        EXPECT_EQ(shop.at(6, 33, 17), "--- F O U N D ---");
+        EXPECT_EQ(shop.at(10, 29, 36), c.found);
+        EXPECT_EQ(shop.at(18, 38, 11), "Working....");
+    }
+}
+
+// With SMITHSON JOHNNY alone, SMITH / JOHN is still a customer of its own:
+// the one account whose names begin so is offered, and a new account can be
+// opened under the typed names beside it.
+TEST(FindingAnAccount, SmithJohnCanBeOpenedBesideSmithson) {
+    Shop shop;
+    const std::vector<AccountFields> smithson = {sorted_accounts[2]};
+    const std::vector<TransactionFields> smithson_order = {sorted_transactions[2]};
+    shop.dir.write("NAMES.DAT", record_file(smithson));
+    shop.dir.write("MASTER.DAT", record_file(smithson_order));
+    shop.fake.type("1SMITH\rJOHN\r");
+    std::string list;
+    shop.fake.on_wait = [&](int) {
+        if (list.empty() && shop.fake.row(22).find("WHICH LINE?") != std::string::npos)
+            list = shop.fake.row(5);
+    };
+    shop.fake.type("N\rY\r12 MAIN ST\rSPRINGFIELD IL\r62701\r217 555 0100\r");
+    shop.fake.type("3\rROSES\rN\r15\r2.38\r0\rY\r");
+    EXPECT_EQ(shop.run(enter_main_menu).end, used_up);
+    EXPECT_EQ(list,
+              "   1) SMITHSON          JOHNNY             77 BIRCH RD                  12.50");
+
+    const std::string names = shop.dir.read("NAMES.DAT");
+    ASSERT_EQ(names.size(), 2 * AccountRecord::size);
+    EXPECT_EQ(names.substr(0, AccountRecord::size), account_record(sorted_accounts[2]));
+    EXPECT_EQ(names.substr(AccountRecord::size, 36),
+              text_field("SMITH", 18) + text_field("JOHN", 18));
+    const std::string master = shop.dir.read("MASTER.DAT");
+    ASSERT_EQ(master.size(), 2 * TransactionRecord::size);
+    EXPECT_EQ(master.substr(0, TransactionRecord::size),
+              transaction_record(sorted_transactions[2]));
+    EXPECT_EQ(master.substr(TransactionRecord::size, 36),
+              text_field("JOHN", 18) + text_field("SMITH", 18));
+}
+
+// One account per name: typed names too long for the fields, that would be
+// stored as another account's names, are refused and asked again.
+TEST(FindingAnAccount, NamesStoredAsAnotherAccountsAreRefused) {
+    Shop shop;
+    const std::vector<AccountFields> accounts = {{"ABCDEFGHIJKLMNOPQR", "JOHN"}};
+    shop.dir.write("NAMES.DAT", record_file(accounts));
+    shop.dir.write("MASTER.DAT", transaction_record({"JOHN", "ABCDEFGHIJKLMNOPQR", " 10"}));
+    shop.fake.line("ABCDEFGHIJKLMNOPQRS").line("JOHN");
+    std::string refused;
+    shop.fake.on_wait = [&](int) {
+        if (refused.empty() && shop.fake.row(14).find("PRESS ANY KEY") != std::string::npos)
+            refused = shop.fake.row(11) + "|" + shop.fake.row(14);
+    };
+    shop.fake.type("k");
+    EXPECT_EQ(shop.run(lookup_account).end, used_up);  // at the last-name question again
+    EXPECT_EQ(refused, std::string(16, ' ') + "AN ACCOUNT OF THIS NAME EXISTS: ADD AN INITIAL|" +
+                           std::string(23, ' ') + "PRESS ANY KEY TO ENTER THE NAMES");
+    EXPECT_EQ(shop.fake.beeps, 1);
+    EXPECT_EQ(shop.at(11, 20, 30), "ENTER (ENTIRE) LASTNAME NOW - ");
+    EXPECT_EQ(shop.dir.read("NAMES.DAT"), record_file(accounts));
 }
 
 // One record of MASTER.DAT overwritten and the file cut 70 bytes short:

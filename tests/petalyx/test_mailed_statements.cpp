@@ -79,15 +79,17 @@ protected:
         ASSERT_EQ(run(print_statements, enter_main_menu).end, RunResult::End::stopped);
         ASSERT_EQ(dir.read("INVDATE.DAT"), "03-15-1994\r\n") << "the printing completed";
     }
-    std::filesystem::path statement() const { return dir / "PDF" / "SMITH_JOHN_03-15-1994.pdf"; }
+    std::filesystem::path statement() const {
+        return dir / "PDF" / "SMITH_JOHN_03-15-1994_140509.pdf";
+    }
 };
 
 TEST_F(MailedStatement, EveryPageIsHeadedAndTheBalanceIsAgedWithADayToPayBy) {
     print("printer = pdf:PDF\npayment_terms = 30\nlogo = LOGO.PNG\n");
-    EXPECT_EQ(files_in(dir / "PDF"),
-              (std::set<std::string>{"SMITH_JOHN_03-15-1994.pdf", "RUN_TOTALS_03-15-1994.pdf"}));
+    EXPECT_EQ(files_in(dir / "PDF"), (std::set<std::string>{"SMITH_JOHN_03-15-1994_140509.pdf",
+                                                            "RUN_TOTALS_03-15-1994_140509.pdf"}));
     EXPECT_EQ(pdf_info(statement(), "Pages"), "3");
-    EXPECT_EQ(pdf_info(statement(), "Title"), "SMITH_JOHN_03-15-1994");
+    EXPECT_EQ(pdf_info(statement(), "Title"), "SMITH_JOHN_03-15-1994_140509");
 
     const auto pages = pages_of(pdf_text(statement()));
     ASSERT_EQ(pages.size(), 3u) << pdf_text(statement());
@@ -107,7 +109,7 @@ TEST_F(MailedStatement, EveryPageIsHeadedAndTheBalanceIsAgedWithADayToPayBy) {
                         "19.00 30.00 60.00 40.00", "PLEASE PAY BY 04-14-1994"}));
 
     // The run totals are a document of the printer's lines alone.
-    const auto totals = pages_of(pdf_text(dir / "PDF" / "RUN_TOTALS_03-15-1994.pdf"));
+    const auto totals = pages_of(pdf_text(dir / "PDF" / "RUN_TOTALS_03-15-1994_140509.pdf"));
     ASSERT_EQ(totals.size(), 1u);
     EXPECT_EQ(totals[0][0], "TOTAL INVOICE INFORMATION PRINTED 03-15-1994");
 }

@@ -83,9 +83,20 @@ TEST_F(NewAccountForm, ConfirmedOrderAppendsBothRecords) {
         {"plain order",
          {"2", "ROSES", "N", "10", "5", "0"},
          {"        26", "         1", "         5", zero, "2    ", "ROSES", " 26"}},
+        // The total is the charge, what was received the payment, and what
+        // was received over the total the account's credit.
         {"paid in full and more",
          {"2", "ROSES", "N", "10", "5", "30"},
-         {"        30", "         1", "         5", "        30", "2    ", "ROSES", " 0"}},
+         {"        26", "         1", "         5", "        30", "2    ", "ROSES", "-4"}},
+        {"77.06 with 100 received",
+         {"1", "ROSES", "N", "73.39", "0", "100"},
+         {"     77.06", "      3.67", zero, "       100", "1    ", "ROSES", "-22.94"}},
+        {"paid exactly",
+         {"2", "ROSES", "N", "10", "5", "26"},
+         {"        26", "         1", "         5", "        26", "2    ", "ROSES", " 0"}},
+        {"amounts typed past the cent",
+         {"1", "ROSES", "N", "19.99", "4.995", "10.004"},
+         {"     25.99", "         1", "         5", "        10", "1    ", "ROSES", " 15.99"}},
         {"part paid",
          {"2", "ROSES", "N", "10", "5", "10"},
          {"        26", "         1", "         5", "        10", "2    ", "ROSES", " 16"}},
@@ -134,6 +145,53 @@ TEST_F(NewAccountForm, AppendsAfterExistingRecords) {
     EXPECT_EQ(dir.read("MASTER.DAT"),
               old_order + order_bytes({"        16", zero, zero, zero, "2    ", "ROSES", " 16"}));
     EXPECT_EQ(dir.read("NAMES.DAT"), old_accounts + account_bytes(" 16"));
+}
+
+// An account found while MASTER.DAT is empty still leads to the form; its
+// confirmation must not write a second account of the same names.
+TEST_F(NewAccountForm, AnAccountOfTheseNamesIsNeverWrittenTwice) {
+    const std::string names = account_bytes(" 12");
+    dir.write("NAMES.DAT", names);
+    accept_and_type_address();
+    type_all({"2", "ROSES", "Y", "10", "Y"});
+    run();
+    EXPECT_NE(fake.dump().find("AN ACCOUNT OF THIS NAME EXISTS: NOTHING WAS WRITTEN"),
+              std::string::npos)
+        << fake.dump();
+    EXPECT_EQ(dir.read("NAMES.DAT"), names);
+    EXPECT_EQ(dir.read("MASTER.DAT"), "");
+}
+
+// A torn write from elsewhere left part of a record at a file's end: the
+// new record covers it whole (never past it, with bytes of value 0 between,
+// which would leave the fragment as a junk account), and the log says so.
+TEST_F(NewAccountForm, APartialLastRecordIsCoveredNotKeptAsARecord) {
+    const std::string zero = "         0";
+    const std::string order =
+        order_bytes({"        16", zero, zero, zero, "2    ", "ROSES", " 16"});
+    const std::string old_order(132, 'o');
+    const std::string old_accounts(2 * 129, 'a');
+    for (const char* file : {"NAMES.DAT", "MASTER.DAT"}) {
+        for (std::size_t fragment : {1, 64, 65, 66, 100, 128}) {
+            const bool names = std::string_view(file) == "NAMES.DAT";
+            if (!names && fragment > 131) continue;
+            SCOPED_TRACE(std::string(file) + " ending in " + std::to_string(fragment) + " bytes");
+            FormShop shop;
+            shop.dir.write("MASTER.DAT", old_order + (names ? "" : std::string(fragment, 'Q')));
+            shop.dir.write("NAMES.DAT", old_accounts + (names ? std::string(fragment, 'Q') : ""));
+            shop.accept_and_type_address();
+            shop.type_all({"2", "ROSES", "Y", "10", "Y"});
+            EXPECT_EQ(shop.run().end, RunResult::End::stopped);
+            EXPECT_EQ(shop.dir.read("MASTER.DAT"), old_order + order);
+            EXPECT_EQ(shop.dir.read("NAMES.DAT"), old_accounts + account_bytes(" 16"));
+            const std::string log = shop.dir.read("PETALYX.LOG");
+            EXPECT_NE(log.find(std::string(file) + " ended in " + std::to_string(fragment) +
+                               " bytes that were not a whole record; the new record took their "
+                               "place"),
+                      std::string::npos)
+                << log;
+        }
+    }
 }
 
 TEST_F(NewAccountForm, ChargePlusTaxBlinksAfterThePrice) {

@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -31,6 +30,7 @@
 #include "store/records.h"
 #include "support/petalyx_harness.h"
 #include "support/records_builder.h"
+#include "text/money.h"
 #include "text/numbers.h"
 
 namespace px {
@@ -107,6 +107,8 @@ struct TwoCounters : Shop {
     std::string shown;
 };
 
+// The balance changed elsewhere is shown once, as it is now; the new
+// balance only once stored, never the stale one worked on the card's 100.
 TEST(SeveralTerminals, APaymentAfterAnOrderAtTheOtherCounterShowsTheNewBalanceFirst) {
     for (const char* answer : {"Y", "N"}) {
         SCOPED_TRACE(answer);
@@ -122,8 +124,12 @@ TEST(SeveralTerminals, APaymentAfterAnOrderAtTheOtherCounterShowsTheNewBalanceFi
                       "BALANCE CHANGED AT ANOTHER TERMINAL: NOW   150.00  AFTER THIS   110.00"),
                   std::string::npos)
             << shop.shown;
+        shop.shown += shop.fake.dump();
+        EXPECT_EQ(shop.shown.find("New Balance =    60.00"), std::string::npos) << shop.shown;
         const auto records = shop.transactions();
         if (std::string(answer) == "Y") {
+            EXPECT_NE(shop.fake.dump().find("New Balance =   110.00"), std::string::npos)
+                << shop.fake.dump();
             ASSERT_EQ(records.size(), 3u);
             EXPECT_EQ(records[1].description.substr(0, 6), "LILIES");
             EXPECT_EQ(records[2].description.substr(0, 12), "PAY ON ACCT.");
@@ -269,9 +275,12 @@ std::string shared_last(int k) {
                 result = run_petalyx(ctx, fake, lookup_account, enter_main_menu);
                 noted = "order " + tag;
                 break;
-            case 2: {  // a payment of an amount no other takes, never more than owed
-                const std::string amount = "0." + std::to_string(100 + worker % 100).substr(1) +
-                                           std::to_string(1000 + i % 1000).substr(1);
+            case 2: {  // a payment of an amount no other takes, typed past the cent
+                // The worker's thousands of cents and the operation's, and a
+                // tenth of a cent that the payment rounds away: W.II4 -> W.II.
+                const int cents = worker * 1000 + i % 1000;
+                const std::string amount = std::to_string(cents / 100) + "." +
+                                           std::to_string(100 + cents % 100).substr(1) + "4";
                 fake.line(last).line("SHOP").type("TP").line(amount);
                 result = run_petalyx(ctx, fake, lookup_account, enter_main_menu);
                 noted = "payment " + last + " " + amount;
@@ -304,17 +313,19 @@ StressFigures reconcile(const TempDir& dir, int processes, int kills) {
     // Orders and new accounts by their description; payments by account
     // and amount.
     std::map<std::string, int> seen;
-    std::map<std::string, double> owed;  // by the account's names
+    std::map<std::string, Money> owed;  // by the account's names
     const std::string master = dir.read("MASTER.DAT");
     EXPECT_EQ(master.size() % T::size, 0u) << "a partial record in MASTER.DAT";
     for (std::size_t at = 0; at + T::size <= master.size(); at += T::size) {
         const T t = T::decode(std::string_view(master).substr(at, T::size));
         ++f.records;
-        owed[t.last_name + t.first_name] += text_to_number(t.charge) - text_to_number(t.payment);
+        // The stored texts are exact cents: read whole.
+        owed[t.last_name + t.first_name] +=
+            read_money(t.charge, Precision::double_) - read_money(t.payment, Precision::double_);
         std::string key = t.description.substr(0, t.description.find(' '));
         if (t.description.starts_with("PAY ON ACCT."))
             key = t.last_name.substr(0, t.last_name.find(' ')) + " " +
-                  number_text(static_cast<float>(text_to_number(t.payment)));
+                  money_text(read_money(t.payment, Precision::double_));
         ++seen[key];
     }
     for (const auto& [key, count] : seen)
@@ -328,7 +339,7 @@ StressFigures reconcile(const TempDir& dir, int processes, int kills) {
             std::string key = a;
             if (kind == "payment") {
                 log >> b;
-                key = a + " " + number_text(static_cast<float>(text_to_number(b)));
+                key = a + " " + money_text(round_money(text_to_number(b)));
             }
             if (seen[key] == 0) {
                 ++f.lost;
@@ -340,12 +351,12 @@ StressFigures reconcile(const TempDir& dir, int processes, int kills) {
     EXPECT_EQ(names.size() % A::size, 0u) << "a partial record in NAMES.DAT";
     for (std::size_t at = 0; at + A::size <= names.size(); at += A::size) {
         const A a = A::decode(std::string_view(names).substr(at, A::size));
-        const double stored = text_to_number(a.balance);
-        const double given = owed[a.last_name + a.first_name];
-        if (std::fabs(stored - given) > 0.005) {
+        const Money stored = read_money(a.balance, Precision::double_);
+        const Money given = owed[a.last_name + a.first_name];
+        if (stored != given) {
             ++f.wrong_balances;
-            ADD_FAILURE() << a.last_name << a.first_name << ": stored " << stored
-                          << ", its transactions give " << given;
+            ADD_FAILURE() << a.last_name << a.first_name << ": stored " << money_text(stored)
+                          << ", its transactions give " << money_text(given);
         }
     }
     return f;

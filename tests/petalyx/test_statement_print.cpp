@@ -112,6 +112,155 @@ TEST_F(StatementPrint, PageBreakAfterTheTwentyFourthListedLine) {
     }
 }
 
+// The figures of each printed statement, in cents: its lines' amounts and
+// payments, and the foot.
+struct PrintedStatement {
+    std::string name;
+    std::int64_t amounts = 0, payments = 0;  // the listed lines
+    std::int64_t purchases = -1, taxes = -1, deliveries = -1, paid = -1, balance = -1;
+};
+
+std::int64_t printed_cents(std::string_view text) {
+    std::string digits;
+    for (char c : text)
+        if (c != ' ' && c != '.') digits += c;
+    return std::stoll(digits);
+}
+
+std::vector<PrintedStatement> printed_statements(const std::string& printed) {
+    std::vector<PrintedStatement> statements;
+    PrintedStatement s;
+    bool named = false;
+    auto after = [](std::string_view line, std::string_view label) {
+        return printed_cents(line.substr(line.find(label) + label.size(), 8));
+    };
+    std::size_t from = 0;
+    for (std::size_t end; (end = printed.find("\r\n", from)) != std::string::npos; from = end + 2) {
+        const std::string_view line = std::string_view(printed).substr(from, end - from);
+        if (line.starts_with("       STATEMENT OF:")) named = false;
+        if (!named && line.starts_with("       ") && line.size() > 7 && line[7] != ' ' &&
+            !line.starts_with("       STATEMENT OF:")) {
+            s.name = std::string(line.substr(7));
+            named = true;
+        }
+        if (line.starts_with("QTY ")) s.amounts += after(line, " AMOUNT  ");
+        if (line.starts_with("PMT ")) s.payments += after(line, " PAYMNT  ");
+        if (line.starts_with("TOTAL PURCHASES ")) s.purchases = after(line, "$");
+        if (line.starts_with("TOTAL TAXES ")) s.taxes = after(line, "$");
+        if (line.starts_with("TOTAL DELIVERY ")) s.deliveries = after(line, "$");
+        if (line.starts_with("TOTAL PAYMENTS ")) s.paid = after(line, "$");
+        if (line.starts_with("BALANCE ** DUE")) {
+            s.balance = after(line, "$");
+            statements.push_back(s);
+            s = {};
+        }
+    }
+    return statements;
+}
+
+// Each statement adds up line by line: its balance is its listed amounts
+// less its payments, and its purchases, taxes and deliveries make up the
+// amounts, to the cent.
+void expect_statements_add_up(const std::vector<PrintedStatement>& statements) {
+    for (const PrintedStatement& s : statements) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(s.balance, s.amounts - s.payments);
+        EXPECT_EQ(s.paid, s.payments);
+        EXPECT_EQ(s.purchases + s.taxes + s.deliveries, s.amounts);
+    }
+}
+
+// Records made before amounts were kept in cents hold sub-cent digits: an
+// order's charge worked out in double, its tax in single. Each line prints
+// its amount rounded to the cent, and the foot adds what the lines print
+// (KOWALSKI's statement once printed 84.38 + 25.23 - 20.00 - 20.00 and a
+// balance of 69.60).
+TEST_F(StatementPrint, AStatementAddsUpLineByLine) {
+    files({account("KOWALSKI", "ANNA", "4 OAK ST", "SPRINGFIELD IL", "60003", " 69.61")},
+          {
+              {"ANNA", "KOWALSKI", "84.375", "3.976", "0", "0", " 3", "ROSES", " ", "01-04-1994"},
+              {"ANNA", "KOWALSKI", " 25.225", "1.075", "2.65", "0", " 1", "TULIPS", " ",
+               "01-11-1994"},
+              {"ANNA", "KOWALSKI", "0", "0", "0", " 20", "0", "PAY ON ACCT.", "P", "02-01-1994"},
+              {"ANNA", "KOWALSKI", "0", "0", "0", " 20", "0", "PAY ON ACCT.", "P", "03-01-1994"},
+          });
+    run();
+    const auto statements = printed_statements(fake.printed);
+    ASSERT_EQ(statements.size(), 1u);
+    expect_statements_add_up(statements);
+    EXPECT_EQ(statements[0].amounts, 8438 + 2523);
+    EXPECT_EQ(statements[0].balance, 6961);
+    EXPECT_EQ(statements[0].taxes, 398 + 108);
+    EXPECT_EQ(statements[0].deliveries, 265);
+    EXPECT_NE(fake.printed.find("BALANCE ** DUE ** TO DATE IS    *** $   69.61 ***"),
+              std::string::npos);
+}
+
+// O'NEIL's orders held a third decimal for a quarter: at each of three
+// month ends his statement, and every other one, adds up to the cent.
+TEST_F(StatementPrint, EveryMonthEndAddsUpToTheCent) {
+    const AccountFields oneil =
+        account("O'NEIL", "PATRICK", "8 BAY RD", "SPRINGFIELD IL", "60004", " 1");
+    const AccountFields other =
+        account("OTHER", "OLLY", "1 ELM ST", "SPRINGFIELD IL", "60005", " 1");
+    using Month = std::vector<TransactionFields>;
+    const Month months[] = {
+        {{"PATRICK", "O'NEIL", " 10.006", ".476", "0", "0", " 1", "ROSES", " ", "01-05-1994"},
+         {"OLLY", "OTHER", " 3.3333", ".1587", "0", "0", " 1", "FERN", " ", "01-06-1994"},
+         {"PATRICK", "O'NEIL", "10.006", ".476", "0", "0", " 1", "ROSES", " ", "01-19-1994"}},
+        {{"PATRICK", "O'NEIL", "0", "0", "0", " 20.01", "0", "PAY ON ACCT.", "P", "02-02-1994"},
+         {"PATRICK", "O'NEIL", " 5.336", ".254", "0", "0", " 1", "IVY", " ", "02-09-1994"}},
+        {{"PATRICK", "O'NEIL", " 7.333", ".349", "0", "0", " 1", "LILIES", " ", "03-02-1994"},
+         {"OLLY", "OTHER", " 3.3333", ".1587", "0", "0", " 1", "FERN", " ", "03-06-1994"}},
+    };
+    // What O'NEIL's lines print, month by month: 10.01 + 10.01; less 20.01,
+    // plus 5.34; plus 7.33.
+    const std::int64_t balances[] = {2002, 535, 1268};
+    std::vector<TransactionFields> records;
+    for (int m = 0; m < 3; ++m) {
+        SCOPED_TRACE(m + 1);
+        records.insert(records.end(), months[m].begin(), months[m].end());
+        files({oneil, other}, records);
+        fake.printed.clear();
+        run();
+        const auto statements = printed_statements(fake.printed);
+        ASSERT_EQ(statements.size(), 2u);
+        expect_statements_add_up(statements);
+        EXPECT_EQ(statements[0].balance, balances[m]);
+    }
+    // The third month's printing, line by line.
+    EXPECT_TRUE(same_print(fake.printed, golden("oneil_three_months.txt")));
+}
+
+// The run totals add each statement's cents: 3,000 accounts of one 19.99
+// order with 0.95 tax each once totalled 59,968.00 and 2,849.92.
+TEST_F(StatementPrint, RunTotalsOfThreeThousandStatements) {
+    std::vector<AccountFields> accounts;
+    std::vector<TransactionFields> records;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string last = "BUYER" + std::to_string(i);
+        accounts.push_back(account(last, "BEA", "", "", "", " 19.99"));
+        records.push_back({"BEA", last, " 19.99", " .95", "0", "0", " 1", "ROSES"});
+    }
+    files(accounts, records);
+    run();
+    const auto statements = printed_statements(fake.printed);
+    ASSERT_EQ(statements.size(), 3000u);
+    expect_statements_add_up(statements);
+    const std::string summary = fake.printed.substr(fake.printed.rfind("TOTAL INVOICE"));
+    // The label from column 15, the amount in the zone at column 43.
+    auto line = [](std::string label, std::string amount) {
+        label.resize(28, ' ');
+        return std::string(14, ' ') + label + amount + "\r\n";
+    };
+    EXPECT_NE(summary.find(line("TOTAL BALANCES DUE ", " 59970.00")), std::string::npos) << summary;
+    EXPECT_NE(summary.find(line("TOTAL PAID IN ", "     0.00")), std::string::npos) << summary;
+    EXPECT_NE(summary.find(line("TOTAL TAXES COLLECTED ", "  2850.00")), std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find(line("TOTAL SERVICE CHARGES ", "     0.00")), std::string::npos)
+        << summary;
+}
+
 std::vector<std::string> pages_of(const std::string& printed) {
     std::vector<std::string> pages;
     std::size_t from = 0, ff;
@@ -261,9 +410,10 @@ TEST_F(StatementPrint, EachStatementAndTheRunTotalsAreNamedDocuments) {
           {rose("JOHN", "SMITH"), rose("MARY ANN", "O'NEIL"), rose("NED", "NOBAL")});
     run();
     ASSERT_EQ(fake.documents.size(), 3u);
-    EXPECT_EQ(fake.documents[0], (FakePlatform::Document{0, "SMITH_JOHN_03-15-1994"}));
-    EXPECT_EQ(fake.documents[1].name, "O'NEIL_MARY ANN_03-15-1994");
-    EXPECT_EQ(fake.documents[2].name, "RUN_TOTALS_03-15-1994");
+    // The date and the time of the run (the platform's 14:05:09).
+    EXPECT_EQ(fake.documents[0], (FakePlatform::Document{0, "SMITH_JOHN_03-15-1994_140509"}));
+    EXPECT_EQ(fake.documents[1].name, "O'NEIL_MARY ANN_03-15-1994_140509");
+    EXPECT_EQ(fake.documents[2].name, "RUN_TOTALS_03-15-1994_140509");
     // Each begins right after the form feed that ends the one before.
     for (std::size_t i = 1; i < fake.documents.size(); ++i)
         EXPECT_EQ(fake.printed.substr(fake.documents[i].at - 3, 3), "\f\r\n") << i;
@@ -471,7 +621,7 @@ TEST(StatementEngine, AShortRecordReadsAsBlankFields) {
     const StatementEntry entry = read_statement_entry("");
     EXPECT_EQ(std::string(entry.description.data(), 30), std::string(30, ' '));
     EXPECT_EQ(std::string(entry.date.data(), 10), std::string(10, ' '));
-    EXPECT_EQ(entry.charge, 0);
+    EXPECT_EQ(entry.charge, Money{});
 }
 
 // The statement reads its fields where the layout tables put them: names
@@ -490,7 +640,7 @@ TEST(StatementEngine, ReadsTheFieldsOfTheLayoutTables) {
     const StatementEntry entry = read_statement_entry(order);
     EXPECT_EQ(std::string(entry.description.data(), entry.description.size()), description);
     EXPECT_EQ(std::string(entry.date.data(), entry.date.size()), "03-01-1994");
-    EXPECT_EQ(entry.charge, 5);
+    EXPECT_EQ(entry.charge, Money::cents(500));
     // A last name one letter different is another account.
     std::string other = last;
     other.back() = 'M';
@@ -507,26 +657,27 @@ TEST(StatementEngine, ALineIsItsItemsPrintedOneByOne) {
         const char* name;
         StatementEntry::Kind kind;
         float quantity;
-        double amount;
+        Money amount;
         std::string description;
         std::string before;  // printed first on the same line
     };
     using K = StatementEntry::Kind;
     const std::vector<LineCase> cases = {
-        {"a short line", K::order, 1, 21.5, "ROSES", ""},
-        {"80 columns", K::order, 12, 21.5, "ROSES", ""},
-        {"81 columns: the date moves", K::order, 123, 21.5, "ROSES", ""},
-        {"a wide quantity", K::order, 12345, 21.5, "ROSES", ""},
-        {"a fraction", K::order, 1.5f, 0.125, "ROSES", ""},
-        {"an exponent", K::order, 1e10f, -3.25, "ROSES", ""},
-        {"an amount too wide", K::order, 1, 123456789.5, "WREATH", ""},
-        {"an amount far too wide", K::order, 1, 1e15, "WREATH", ""},
-        {"a line end", K::order, 1, 5, "TWO\r\nLINES", ""},
-        {"a line feed", K::order, 1, 5, "TWO\nLINES", ""},
-        {"after other text", K::order, 1, 5, "ROSES", "XYZ"},
-        {"a payment", K::payment, 0, 38.245, "PAY ON ACCT.", ""},
-        {"a payment too wide", K::payment, 0, -987654.f, "PAY ON ACCT.", ""},
-        {"a payment after other text", K::payment, 0, 10, "PAY", std::string(60, 'X')},
+        {"a short line", K::order, 1, Money::cents(2150), "ROSES", ""},
+        {"80 columns", K::order, 12, Money::cents(2150), "ROSES", ""},
+        {"81 columns: the date moves", K::order, 123, Money::cents(2150), "ROSES", ""},
+        {"a wide quantity", K::order, 12345, Money::cents(2150), "ROSES", ""},
+        {"a fraction", K::order, 1.5f, Money::cents(13), "ROSES", ""},
+        {"an exponent", K::order, 1e10f, Money::cents(-325), "ROSES", ""},
+        {"an amount too wide", K::order, 1, Money::cents(12345678950), "WREATH", ""},
+        {"an amount far too wide", K::order, 1, Money::cents(100000000000000), "WREATH", ""},
+        {"a line end", K::order, 1, Money::cents(500), "TWO\r\nLINES", ""},
+        {"a line feed", K::order, 1, Money::cents(500), "TWO\nLINES", ""},
+        {"after other text", K::order, 1, Money::cents(500), "ROSES", "XYZ"},
+        {"a payment", K::payment, 0, Money::cents(3825), "PAY ON ACCT.", ""},
+        {"a payment too wide", K::payment, 0, Money::cents(-98765400), "PAY ON ACCT.", ""},
+        {"a payment after other text", K::payment, 0, Money::cents(1000), "PAY",
+         std::string(60, 'X')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -534,7 +685,7 @@ TEST(StatementEngine, ALineIsItsItemsPrintedOneByOne) {
         e.kind = c.kind;
         e.quantity = c.quantity;
         e.charge = c.amount;
-        e.payment = static_cast<float>(c.amount);
+        e.payment = c.amount;
         e.description.fill(' ');
         std::copy(c.description.begin(), c.description.end(), e.description.begin());
         const std::string date = "03-15-1994";
@@ -593,7 +744,8 @@ TEST(StatementEngine, HeadAndFootAreTheirItemsPrintedOneByOne) {
         account_record({"M\x9aLLER", "J\x99RG\r\n", "7 LINDEN\nWEG", "NEW ULM MN", "56073"}),
     };
     StatementSums sums;
-    sums.add({StatementEntry::Kind::order, 123456.785, 1.25f, 0.5f, 38.245f, 1});
+    sums.add({StatementEntry::Kind::order, Money::cents(12345679), Money::cents(125),
+              Money::cents(50), Money::cents(3824), 1});
     for (const StatementHead& head : heads)
         for (const std::string& account : accounts) {
             CollectedJob job, items_job;

@@ -309,7 +309,12 @@ TEST_F(StatementRun, UnwritableFileLeavesTheAccountFileWhole) {
         std::size_t files = 0;
         for (const auto& entry : std::filesystem::directory_iterator(shop.dir.path()))
             files += entry.path().filename() != "PETALYX.LOG";
-        EXPECT_EQ(files, 4u) << "a temporary file was left behind";
+        // The files there before the run, and nothing else: the print order
+        // goes in place with NAMES.DAT or not at all.
+        EXPECT_EQ(files, c.folder_in_the_way ? 4u : 3u) << "a temporary file was left behind";
+        if (!c.folder_in_the_way) {
+            EXPECT_FALSE(std::filesystem::exists(shop.dir / "PRTNDX.DAT"));
+        }
         // What the screen said stays in the failure log.
         EXPECT_NE(shop.dir.read("PETALYX.LOG").find(c.message), std::string::npos);
     }

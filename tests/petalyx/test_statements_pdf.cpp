@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <string>
@@ -61,6 +63,18 @@ protected:
         fake.date = today();
     }
     std::filesystem::path out() const { return dir / "PDF"; }
+    // The time of the run in the files' names ("140509"), from the run
+    // totals' file: RUN_TOTALS_DATE_HHMMSS.pdf.
+    std::string stamp_of_run(const std::string& d) const {
+        for (const std::string& name : files_in(out())) {
+            const std::string head = "RUN_TOTALS_" + d + "_";
+            if (name.starts_with(head) && name.size() == head.size() + 10 &&
+                name.find_first_not_of("0123456789", head.size()) == head.size() + 6)
+                return name.substr(head.size(), 6);
+        }
+        ADD_FAILURE() << "no RUN_TOTALS_" << d << "_HHMMSS.pdf";
+        return "";
+    }
 };
 
 // Each statement and the run totals are a PDF of their own whose text is
@@ -75,11 +89,14 @@ TEST_F(StatementsPdf, OneFilePerStatementWithThePrintersLines) {
     const std::string d = today();
 
     ASSERT_EQ(run_command({"--statements-pdf", out().string(), "--data", dir.path().string()}), 0);
-    EXPECT_EQ(files_in(out()),
-              (std::set<std::string>{"ADAMS_MARY_" + d + ".pdf", "SMITH_JOHN_" + d + ".pdf",
-                                     "RUN_TOTALS_" + d + ".pdf"}));
+    const std::string t = stamp_of_run(d);
+    EXPECT_EQ(files_in(out()), (std::set<std::string>{"ADAMS_MARY_" + d + "_" + t + ".pdf",
+                                                      "SMITH_JOHN_" + d + "_" + t + ".pdf",
+                                                      "RUN_TOTALS_" + d + "_" + t + ".pdf"}));
 
-    // The same shop printed through the menus' printing, cut at its documents.
+    // The same shop printed through the menus' printing at that time, cut
+    // at its documents.
+    fake.time = t.substr(0, 2) + ":" + t.substr(2, 2) + ":" + t.substr(4, 2);
     run_petalyx(ctx, fake, print_statements, enter_main_menu);
     ASSERT_EQ(fake.documents.size(), 3u);
     for (std::size_t i = 0; i < fake.documents.size(); ++i) {
@@ -106,7 +123,7 @@ TEST_F(StatementsPdf, OneFilePerStatementWithThePrintersLines) {
         }
         EXPECT_EQ(pdf_info(pdf, "Pages"), "1") << fake.documents[i].name;
     }
-    EXPECT_NE(pdf_text(out() / ("SMITH_JOHN_" + d + ".pdf")).find("STATEMENT OF:"),
+    EXPECT_NE(pdf_text(out() / ("SMITH_JOHN_" + d + "_" + t + ".pdf")).find("STATEMENT OF:"),
               std::string::npos);
 }
 
@@ -127,22 +144,52 @@ TEST_F(StatementsPdf, PrintOrderAndNoFileOfTheShopChanges) {
 
     ASSERT_EQ(run_command({"--statements-pdf", out().string(), "--data", dir.path().string()}), 0);
     const std::string d = today();
-    EXPECT_EQ(files_in(out()),
-              (std::set<std::string>{"BAKER_BEN_" + d + ".pdf", "ZIMMER_ZOE_" + d + ".pdf",
-                                     "RUN_TOTALS_" + d + ".pdf"}));
+    const std::string t = stamp_of_run(d);
+    EXPECT_EQ(files_in(out()), (std::set<std::string>{"BAKER_BEN_" + d + "_" + t + ".pdf",
+                                                      "ZIMMER_ZOE_" + d + "_" + t + ".pdf",
+                                                      "RUN_TOTALS_" + d + "_" + t + ".pdf"}));
     auto after = files_in(dir.path());
     after.erase("PDF");
     EXPECT_EQ(after, before);
     EXPECT_EQ(dir.read("NAMES.DAT"), names);
     EXPECT_EQ(dir.read("INVDATE.DAT"), "02-10-1994\r\n");
     // The folder's terms give the day to pay by.
-    EXPECT_NE(
-        pdf_text(out() / ("BAKER_BEN_" + d + ".pdf")).find("PLEASE PAY BY " + date_after(d, 10)),
-        std::string::npos);
+    EXPECT_NE(pdf_text(out() / ("BAKER_BEN_" + d + "_" + t + ".pdf"))
+                  .find("PLEASE PAY BY " + date_after(d, 10)),
+              std::string::npos);
     // The totals are those of the two statements: 9 + 5 due.
-    EXPECT_NE(pdf_text(out() / ("RUN_TOTALS_" + d + ".pdf")).find("TOTAL BALANCES DUE 14.00"),
-              std::string::npos)
-        << pdf_text(out() / ("RUN_TOTALS_" + d + ".pdf"));
+    const auto totals = out() / ("RUN_TOTALS_" + d + "_" + t + ".pdf");
+    EXPECT_NE(pdf_text(totals).find("TOTAL BALANCES DUE 14.00"), std::string::npos)
+        << pdf_text(totals);
+}
+
+// A clerk at the menu of another terminal holds the shop shared: the PDFs
+// are written beside her (they read under the shared hold, as --check).
+TEST_F(StatementsPdf, WrittenBesideATerminalAtWork) {
+    dir.write("NAMES.DAT", record_file(std::vector<AccountFields>{{"SMITH", "JOHN"}}));
+    dir.write("MASTER.DAT",
+              record_file(std::vector<TransactionFields>{order("JOHN", "SMITH", " 21.5")}));
+    dir.write("INVDATE.DAT", "02-10-1994\r\n");
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t terminal = ::fork();
+    if (terminal == 0) {
+        const bool held = try_lock_data_folder(dir.path(), "PETALYX at the menu").state ==
+                          LockAttempt::State::held;
+        (void)!::write(ready[1], held ? "y" : "n", 1);
+        char c;
+        (void)!::read(done[0], &c, 1);
+        ::_exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    EXPECT_EQ(held, 'y');
+    EXPECT_EQ(run_command({"--statements-pdf", out().string(), "--data", dir.path().string()}), 0);
+    (void)!::write(done[1], "x", 1);
+    ::waitpid(terminal, nullptr, 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+    EXPECT_EQ(files_in(out()).size(), 2u);
 }
 
 TEST_F(StatementsPdf, UsageAndRefusals) {
@@ -152,7 +199,7 @@ TEST_F(StatementsPdf, UsageAndRefusals) {
     EXPECT_EQ(run_command({"--statements-pdf", "A", "--check"}), 2);
     EXPECT_EQ(run_command({"--statements-pdf", "A", "--output", "B"}), 2);
     EXPECT_EQ(run_command({"--statements-pdf", out().string(), "--help"}), 0);
-    EXPECT_FALSE(std::filesystem::exists(out()));
+    EXPECT_TRUE(!std::filesystem::exists(out()) || files_in(out()).empty());
     // A cut-off transaction: the files may disagree until PETALYX completes it.
     dir.write("PETALYX.JNL", "x");
     EXPECT_EQ(run_command({"--statements-pdf", out().string(), "--data", dir.path().string()}), 1);
@@ -167,7 +214,7 @@ TEST_F(StatementsPdf, UsageAndRefusals) {
     // No CONFIG.DAT: no head to print.
     std::filesystem::remove(dir / "CONFIG.DAT");
     EXPECT_EQ(run_command({"--statements-pdf", out().string(), "--data", dir.path().string()}), 1);
-    EXPECT_FALSE(std::filesystem::exists(out() / ("RUN_TOTALS_" + today() + ".pdf")));
+    EXPECT_TRUE(!std::filesystem::exists(out()) || files_in(out()).empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "petalyx/petalyx.h"
 #include "platform/data_folder.h"
@@ -70,6 +71,57 @@ TEST(TransactionLeft, APaymentLeftInTheJournalSaysSoAndTheNextStartNamesItOnce) 
     FakePlatform again(shop.dir.path());
     ASSERT_TRUE(open_data_folder(again, "PETALYX"));  // no key: nothing more to say
     release_data_folder();
+}
+
+int refuse_journal_removal(FileOp op, const std::filesystem::path& path) {
+    return op == FileOp::remove && path.filename() == "PETALYX.JNL" ? EACCES : 0;
+}
+
+// The payment is stored, but its journal cannot be removed: the log says
+// so, and the next start says the transaction is stored (not that it was
+// cut off), writes nothing twice and removes the journal.
+TEST(TransactionLeft, AJournalLeftAfterItsTransactionWasStoredIsSaidToBeStored) {
+    Shop shop;
+    shop.dir.write("NAMES.DAT", smith("100"));
+    shop.dir.write(
+        "MASTER.DAT",
+        transaction_record({.first = "JOHN", .last = "SMITH", .charge = "100", .balance = "100"}));
+    shop.fake.line("SMITH").line("JOHN").type("TP").line("40");
+    set_file_hook(refuse_journal_removal);
+    std::string shown;
+    shop.fake.on_wait = [&](int) { shown += shop.fake.dump(); };
+    shop.run(lookup_account, enter_main_menu);
+    set_file_hook(nullptr);
+    EXPECT_EQ(shown.find("CANNOT"), std::string::npos) << shown;
+    EXPECT_TRUE(std::filesystem::exists(shop.dir / "PETALYX.JNL"));
+    EXPECT_NE(shop.dir.read("PETALYX.LOG")
+                  .find("PETALYX Cannot erase PETALYX.JNL: Permission denied; the transaction is "
+                        "stored and the next start removes it\n"),
+              std::string::npos)
+        << shop.dir.read("PETALYX.LOG");
+    const std::string master = shop.dir.read("MASTER.DAT"), names = shop.dir.read("NAMES.DAT");
+    EXPECT_EQ(master.size(), 2 * TransactionRecord::size);
+
+    FakePlatform next(shop.dir.path());
+    std::vector<std::string> rows;
+    next.on_wait = [&](int) {
+        for (int r : {9, 11, 13}) rows.push_back(next.row(r));
+    };
+    next.type(" ");
+    ASSERT_TRUE(open_data_folder(next, "PETALYX"));
+    release_data_folder();
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        std::string(24, ' ') + "THE LAST TRANSACTION IS STORED",
+                        std::string(17, ' ') + "PAY ON ACCT. 40 FOR JOHN SMITH OF 03-15-1994",
+                        std::string(18, ' ') + "IT IS IN THE FILES: DO NOT ENTER IT AGAIN"}));
+    EXPECT_FALSE(std::filesystem::exists(shop.dir / "PETALYX.JNL"));
+    EXPECT_EQ(shop.dir.read("MASTER.DAT"), master);
+    EXPECT_EQ(shop.dir.read("NAMES.DAT"), names);
+    EXPECT_NE(shop.dir.read("PETALYX.LOG")
+                  .find("A transaction stored by the last run had left its PETALYX.JNL; it is "
+                        "removed: PAY ON ACCT. 40 FOR JOHN SMITH OF 03-15-1994\n"),
+              std::string::npos)
+        << shop.dir.read("PETALYX.LOG");
 }
 
 // The flush of an edit refused once: the record on disk is the old one, and

@@ -416,6 +416,30 @@ int refuse_first_drive_rename(FileOp op, const std::filesystem::path& path) {
     return std::exchange(drive_rename_error, 0);
 }
 
+// Fails every write of the backup's set file on the drive (its temporary).
+int refuse_set_file_writes(FileOp op, const std::filesystem::path& path) {
+    if (op != FileOp::write || path.parent_path() != drive_hook_folder) return 0;
+    return path.filename().string().starts_with("PETALYX.SET") ? ENOSPC : 0;
+}
+
+// The set file that names the copies cannot be written: the line names it,
+// as a copy that fails names its file, and nothing of the backup stays.
+TEST_F(Utilities, BackupFailingOnItsSetFileNamesIt) {
+    dir.write("NAMES.DAT", account("SMITH", "JOHN"));
+    dir.write("MASTER.DAT", std::string(132, 'M'));
+    std::filesystem::create_directory(dir / "A");
+    dir.write("A/MASTER.DAT", "the old backup");
+    drive_hook_folder = dir / "A";
+    set_file_hook(refuse_set_file_writes);
+    auto r = run(run_backup, "\r");
+    set_file_hook(nullptr);
+    EXPECT_EQ(r->row(3), "NAMES.DAT");
+    EXPECT_EQ(r->row(4), "Cannot copy - Cannot write PETALYX.SET: No space left on device");
+    EXPECT_EQ(r->row(5), "        0 file(s) copied");
+    EXPECT_EQ(contents(dir / "A"),
+              (std::map<std::string, std::string>{{"MASTER.DAT", "the old backup"}}));
+}
+
 // A rename that fails once every copy is whole: the screen and the log say
 // so, and the next start puts the rest in place, so the drive holds the new
 // backup whole.

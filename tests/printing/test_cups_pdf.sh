@@ -36,12 +36,21 @@ lpadmin -p "$queue" -E -v "petalyx-pdf:$folder" -P "$ppd" 2>"$E2E_ROOT/lpadmin.e
 lpinfo -v 2>/dev/null | grep -qx "direct petalyx-pdf" || fail "lpinfo -v does not list petalyx-pdf"
 
 jobs_done=0
+seen_pdfs=" "
 # printed_pdf NAME: waits for the queue's next job and checks that the
-# folder now holds NAME.pdf.
+# folder now holds a new NAME_USER_JOB.pdf (the title, who printed it and
+# the job's number); $pdf is that file.
 printed_pdf() {
     jobs_done=$((jobs_done + 1))
     wait_completed "$queue" "$jobs_done"
-    [ -f "$folder/$1.pdf" ] || fail "no $1.pdf in the folder: $(ls -A "$folder"; grep -v Get-Jobs "$cups/log/error_log" | tail -n 5)"
+    pdf=""
+    local f
+    for f in "$folder/$1_$(id -un)_"[0-9]*.pdf; do
+        [ -f "$f" ] || continue
+        case "$seen_pdfs" in *" $f "*) ;; *) pdf=$f ;; esac
+    done
+    [ -n "$pdf" ] || fail "no new $1_$(id -un)_JOB.pdf in the folder: $(ls -A "$folder"; grep -v Get-Jobs "$cups/log/error_log" | tail -n 5)"
+    seen_pdfs="$seen_pdfs$pdf "
 }
 
 # lines_of: the non-blank lines, each with its blanks squeezed and none at
@@ -90,7 +99,7 @@ print_statements
 expect_eq "$printed" yes "statements printed to the PDF queue"
 [ -z "$shown" ] || fail "a printer failure was shown: $shown"
 printed_pdf "PETALYX_statements_$today"
-statements="$folder/PETALYX_statements_$today.pdf"
+statements=$pdf
 check_pdf "$statements" "$E2E_DIR/PRINTER.TXT"
 left=$(left_edge "$statements")
 awk -v x="$left" 'BEGIN { exit !(x >= 35.5 && x < 37) }' || fail "the statements start at $left pt, not at the half-inch margin"
@@ -98,10 +107,12 @@ pdftotext -layout "$statements" - | grep -q 'STATEMENT OF ACCOUNT' || fail "no s
 expect_eq "$(stat -c '%a %G' "$statements")" "640 $cups_group" "mode and group of the PDF"
 cp "$statements" "$E2E_ROOT/first.pdf"
 
-# The same printing again: a file of its own, the first one kept.
+# The same printing again: a file of its own (a job of its own), the first
+# one kept.
 print_statements
 expect_eq "$printed" yes "statements printed again"
-printed_pdf "PETALYX_statements_${today}_2"
+printed_pdf "PETALYX_statements_${today}"
+[ "$pdf" != "$statements" ] || fail "the second printing has the first one's name"
 cmp -s "$statements" "$E2E_ROOT/first.pdf" || fail "the first PDF was written over"
 
 # A screen copy (Ctrl+P) of the quit question.
@@ -110,7 +121,7 @@ wait_for "Do you want to Quit? (Y/N)"
 screen | sed 's/$/\r/' >"$E2E_ROOT/screen.txt"
 send C-p
 printed_pdf "PETALYX_screen_copy"
-check_pdf "$folder/PETALYX_screen_copy.pdf" "$E2E_ROOT/screen.txt"
+check_pdf "$pdf" "$E2E_ROOT/screen.txt"
 send y
 wait_exit
 expect_eq "$E2E_STATUS" 0 "exit status of PETALYX"
@@ -124,7 +135,7 @@ wait_for "IS YOUR PRINTER ON NOW [Y/N] or 'X' to quit"
 send y
 wait_for "PRESS ANY KEY TO CONTINUE >>" 20
 printed_pdf "TALLIX_month_sheet"
-sheet="$folder/TALLIX_month_sheet.pdf"
+sheet=$pdf
 pdftotext -layout "$sheet" - | grep -q "PRINTING DATE IS $today" || fail "no printing date on the month sheet"
 pdftotext -layout "$sheet" - | grep -q "ALL ACCT. ACTIVITY FOR MONTH" || fail "no month line on the month sheet"
 send Space
@@ -138,20 +149,20 @@ printf 'STATEMENT OF:\r\n       J\x99RG M\x9aLLER\r\n\f\r\nPAGE TWO\r\n\f' >"$E2
 lp -d "$queue" -t "CP437 letters" "$E2E_ROOT/cp437.txt" >/dev/null || fail "lp of the CP437 text"
 printed_pdf "CP437_letters"
 printf 'STATEMENT OF:\n       JÖRG MÜLLER\n\f\nPAGE TWO\n\f' >"$E2E_ROOT/utf8.txt"
-check_pdf "$folder/CP437_letters.pdf" "$E2E_ROOT/utf8.txt"
+check_pdf "$pdf" "$E2E_ROOT/utf8.txt"
 lpadmin -p "$queue" -o PageSize=A4 || fail "lpadmin -o PageSize=A4"
 lp -d "$queue" -t "on A4" "$E2E_ROOT/cp437.txt" >/dev/null || fail "lp on A4"
 printed_pdf "on_A4"
-pdfinfo "$folder/on_A4.pdf" | grep -q '^Page size: .*(A4)' || fail "the A4 queue's PDF is not A4"
+pdfinfo "$pdf" | grep -q '^Page size: .*(A4)' || fail "the A4 queue's PDF is not A4"
 lpadmin -p "$queue" -o PageSize=Letter || fail "lpadmin -o PageSize=Letter"
 lp -d "$queue" -o media=A4 -t "one job on A4" "$E2E_ROOT/cp437.txt" >/dev/null || fail "lp -o media=A4"
 printed_pdf "one_job_on_A4"
-pdfinfo "$folder/one_job_on_A4.pdf" | grep -q '^Page size: .*(A4)' || fail "the job's A4 is not kept"
+pdfinfo "$pdf" | grep -q '^Page size: .*(A4)' || fail "the job's A4 is not kept"
 
 # A PDF is kept as it came.
 lp -d "$queue" -t "kept as it came" "$E2E_ROOT/first.pdf" >/dev/null || fail "lp of a PDF"
 printed_pdf "kept_as_it_came"
-cmp -s "$folder/kept_as_it_came.pdf" "$E2E_ROOT/first.pdf" || fail "the PDF printed was changed"
+cmp -s "$pdf" "$E2E_ROOT/first.pdf" || fail "the PDF printed was changed"
 
 # A title is only ever a file name in the folder: no way up, no shell.
 lp -d "$queue" -t '../../$(touch gone);`touch gone` ..' "$E2E_ROOT/cp437.txt" >/dev/null ||
@@ -188,6 +199,7 @@ cupsenable "$queue"
 print_statements
 expect_eq "$printed" yes "statements printed once the folder is back"
 jobs_done=$(lpstat -W completed -o "$queue" | wc -l)
-[ -f "$folder/PETALYX_statements_${today}_3.pdf" ] || fail "no third statements PDF: $(ls -A "$folder")"
+[ "$(ls "$folder/PETALYX_statements_${today}_$(id -un)_"[0-9]*.pdf | wc -l)" = 3 ] ||
+    fail "no third statements PDF: $(ls -A "$folder")"
 quit_petalyx
 echo "PASS: a CUPS queue that saves PDF files"

@@ -17,13 +17,17 @@ int fail_at = 0;
 int fail_with = 0;
 Counted counting = Counted::changes;
 std::vector<SeenOp>* seen = nullptr;
+const std::function<void()>* before_kill = nullptr;
 
 bool counted(FileOp op) {
     return (op == FileOp::read) == (counting == Counted::reads);
 }
 
 int kill_hook(FileOp op, const std::filesystem::path&) {
-    if (counted(op) && ++operations == kill_at) ::raise(SIGKILL);
+    if (counted(op) && ++operations == kill_at) {
+        if (before_kill && *before_kill) (*before_kill)();
+        ::raise(SIGKILL);
+    }
     return 0;
 }
 
@@ -78,8 +82,12 @@ CrashRun run_child(FileHook hook, int n, Counted which, const std::function<void
 
 }  // namespace
 
-CrashRun run_killed_at(int n, const std::function<void()>& job) {
-    return run_child(kill_hook, n, Counted::changes, job, nullptr);
+CrashRun run_killed_at(int n, const std::function<void()>& job,
+                       const std::function<void()>& at_kill) {
+    before_kill = &at_kill;
+    const CrashRun run = run_child(kill_hook, n, Counted::changes, job, nullptr);
+    before_kill = nullptr;
+    return run;
 }
 
 int count_file_operations(const std::function<void()>& job, Counted which) {

@@ -21,8 +21,11 @@ struct CrashRun {
 enum class Counted { changes, reads };
 
 // Runs `job` in a child killed at its Nth file change (from 1). A run that
-// is not killed is past the job's last change.
-CrashRun run_killed_at(int n, const std::function<void()>& job);
+// is not killed is past the job's last change. `at_kill` runs in the child
+// just before the kill (to note what the job had shown by then, in a file
+// of the test's own, written without the file seam).
+CrashRun run_killed_at(int n, const std::function<void()>& job,
+                       const std::function<void()>& at_kill = {});
 
 // The number of file operations `job` makes (run in a child, so nothing of
 // its state is left in this process).

@@ -183,7 +183,7 @@ FaultFigures check_every_fault(
         const std::string keys = keys_for(job, range.confirmation);
         const std::size_t lowest = counted == Counted::changes ? range.confirmation - 1 : 0;
         for (int n = range.from; n <= range.to; ++n) {
-            for (int err : {ENOSPC, EIO}) {
+            for (int err : {ENOSPC, EIO, EROFS, EDQUOT, EACCES}) {
                 SCOPED_TRACE("operation " + std::to_string(n) + " failing with " + reason_of(err));
                 TempDir dir;
                 job.setup(dir);

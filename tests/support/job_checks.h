@@ -71,7 +71,7 @@ struct FaultFigures {
     int faults = 0;
     int wrong_reports = 0;  // a failure not shown, or something reported done that is not
 };
-// Fails the job's Nth file change (or read) with ENOSPC and with EIO, for
+// Fails the job's Nth file change (or read) with ENOSPC, EIO, EROFS, EDQUOT and EACCES, for
 // every N. `shown` tells whether the screens of the run named the failure
 // (the screens seen and the errno). Afterwards the folder must be in one of
 // the job's states: the one of the confirmation the fault fell in, done, or

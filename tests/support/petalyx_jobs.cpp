@@ -107,6 +107,21 @@ Job removing_run_job() {
     return job;
 }
 
+// The statement run over a shop with the print order of an earlier run:
+// the new order and the sorted NAMES.DAT (and DELETED.DAT with the account
+// it removes) are one unit.
+Job print_order_with_accounts_job() {
+    Job job = removing_run_job();
+    job.name = "statement run: the print order with its accounts";
+    job.files = {"NAMES.DAT", "PRTNDX.DAT", "DELETED.DAT"};
+    auto setup = job.setup;
+    job.setup = [setup](const TempDir& dir) {
+        setup(dir);
+        dir.write("PRTNDX.DAT", " 1 \r\n 2 \r\n");
+    };
+    return job;
+}
+
 // The backup's drive A (the folder A of the data folder) with an older
 // backup of two files: after a kill it holds that backup or the new one of
 // four files, as a whole, never a new CONFIG.DAT beside an old MASTER.DAT.
@@ -135,6 +150,19 @@ Job backup_job() {
     Job job = shop_job("backup", "k4\r|", drive_files);
     job.setup = shop_with_an_old_backup;
     job.restart_works = backup_finished;
+    return job;
+}
+
+// The small shop with SMITH JOHN's order and two more transactions of his
+// among the others': a name change carries three.
+Job name_change_job() {
+    Job job =
+        shop_job("name change carrying 3 transactions", "k6SMITH\rJOHN\rA\rSMYTHE\rJOHN\rX\r|k");
+    job.setup = [](const TempDir& dir) {
+        write_small_shop(dir);
+        dir.write("MASTER.DAT", dir.read("MASTER.DAT") + order("JOHN", "SMITH", " 4") +
+                                    order("ANN", "ADAMS", " 1") + order("JOHN", "SMITH", " 6"));
+    };
     return job;
 }
 
@@ -188,12 +216,16 @@ std::vector<Job> petalyx_jobs() {
                                               "1\rVASE\rN\r5\r0\r0\rY|Y" +
                                               "2\rFERNS\rY\r7\r20\rY|N"),
         shop_job("editor", "k6SMITH\rJOHN\rB\r9 ELM RD\rX\r|", {"NAMES.DAT"}),
+        name_change_job(),
         // SMITH JOHN owes 30: the list's question, then his own.
         shop_job("deletion with a balance", "k72SMITH\rJOHN\rYY|k", {"NAMES.DAT"}),
         shop_job("statement run", "k2|N", {"NAMES.DAT", "PRTNDX.DAT", "INVDATE.DAT"}, false),
         shop_job("statement printing", "k2|Y|", {"NAMES.DAT", "PRTNDX.DAT", "INVDATE.DAT"}, false),
         stale_sorted_copy_job(),
         removing_run_job(),
+        // The print order and the accounts it numbers go in place together:
+        // never the new PRTNDX.DAT beside the old NAMES.DAT.
+        print_order_with_accounts_job(),
         backup_job(),
     };
 }

@@ -20,10 +20,12 @@ std::string run_petalyx_with_keys(const TempDir& dir, const std::string& keys,
                                   bool stop_at_failure = false);
 
 // Every job: first-run configuration, a rewrite of an unusable CONFIG.DAT,
-// a new account, a payment, an order, three orders in a row, the editor,
-// the deletion of an account with a balance, the statement run (also over
-// a stale NAMES2.DAT, and removing a deleted account into DELETED.DAT), the
-// statement printing with its INVDATE.DAT, and the backup to drive A.
+// a new account, a payment, an order, three orders in a row, the editor
+// (and its name change carrying three transactions), the deletion of an
+// account with a balance, the statement run (also over a stale NAMES2.DAT,
+// removing a deleted account into DELETED.DAT, and with the print order of
+// an earlier run, replaced with NAMES.DAT as one), the statement printing
+// with its INVDATE.DAT, and the backup to drive A.
 std::vector<Job> petalyx_jobs();
 
 }  // namespace px

@@ -13,7 +13,9 @@
 #include <tuple>
 #include <vector>
 
+#include "store/data_folder.h"
 #include "store/files.h"
+#include "store/journal.h"
 #include "support/crash.h"
 #include "support/fake_platform.h"
 #include "text/failure.h"
@@ -262,8 +264,10 @@ TEST(VerifaxCrash, KilledAtEveryFileOperationLeavesWholeFiles) {
     TempDir probe;
     prepare(probe);
     const int steps = count_file_operations(job(probe));
-    // Three files replaced whole: write, flush, rename, flush of the folder each.
-    EXPECT_EQ(steps, 12);
+    // MASTER.OLD a second name for MASTER.DAT, CORRECT.DAT and MASTER.DAT
+    // written; the three flushed; the journal written and flushed with its
+    // folder; three renames, the folder flushed, the journal removed.
+    EXPECT_EQ(steps, 14);
     bool saw_old = false, saw_new = false;
     for (int n = 1; n <= steps + 1; ++n) {
         TempDir dir;
@@ -344,9 +348,20 @@ TEST(VerifaxCrash, EveryBlockWrittenIsAPointToBeKilledOrFailedAt) {
             const std::string at =
                 std::to_string(block) + "-byte blocks, failing at " + std::to_string(n);
             ASSERT_GE(run.waited_rows.size(), 15u) << at;
-            const char* file = n <= renames[0] + 1   ? "MASTER.OLD"
-                               : n <= renames[1] + 1 ? "CORRECT.DAT"
-                                                     : "MASTER.DAT";
+            // The journal's removal comes once all is in place: the repair is done.
+            if (n == steps) {
+                EXPECT_EQ(run.final_rows.substr(0, 17), "Records corrected") << at;
+                EXPECT_EQ(dir.read("MASTER.DAT"), repaired_master()) << at;
+                continue;
+            }
+            // What failed is named: the file of the operation, or the first
+            // of the three when their folder could not be flushed.
+            const std::string& op_file = changes[n - 1].file;
+            const std::string file =
+                !op_file.starts_with("petalyx-test")
+                    ? op_file.substr(0, op_file.find('.', op_file.find('.') + 1))
+                : n < renames[0] ? "PETALYX.JNL"
+                                 : "MASTER.OLD";
             EXPECT_NE(run.waited_rows[10].find(file), std::string::npos)
                 << at << ": " << run.waited_rows[10];
             EXPECT_NE(run.waited_rows[10].find("INPUT/OUTPUT ERROR"), std::string::npos) << at;
@@ -356,6 +371,92 @@ TEST(VerifaxCrash, EveryBlockWrittenIsAPointToBeKilledOrFailedAt) {
         }
     }
     set_stream_block_bytes(0);
+}
+
+// The three files go in place as one: killed at any operation, the folder
+// as the next start leaves it (the journal completed or dropped, cut-off
+// temporaries gone) holds all three new or all three as they were, never
+// a new MASTER.OLD beside the old CORRECT.DAT.
+TEST(VerifaxCrash, NextStartFindsTheThreeFilesAllNewOrAllAsTheyWere) {
+    auto job = [](const TempDir& dir) {
+        return [&dir] {
+            FakePlatform fake(dir.path());
+            run_verifax(dir, &fake);
+        };
+    };
+    TempDir probe;
+    prepare(probe);
+    const int steps = count_file_operations(job(probe));
+    const std::vector<std::string> before = {
+        "an earlier run's copy", record_file({named("OLD1"), named("OLD2")}), damaged_master()};
+    const std::vector<std::string> after = {damaged_master(), repaired_master(), repaired_master()};
+    int saw_before = 0, saw_after = 0;
+    for (int n = 1; n <= steps; ++n) {
+        TempDir dir;
+        prepare(dir);
+        EXPECT_TRUE(run_killed_at(n, job(dir)).killed) << n;
+        replay_journal(dir.path());
+        remove_stale_temporaries(dir.path());
+        const std::vector<std::string> now = {dir.read("MASTER.OLD"), dir.read("CORRECT.DAT"),
+                                              dir.read("MASTER.DAT")};
+        EXPECT_TRUE(now == before || now == after)
+            << "killed at " << n << ": MASTER.OLD " << now[0].size() << " bytes, CORRECT.DAT "
+            << now[1].size() << ", MASTER.DAT " << now[2].size();
+        saw_before += now == before;
+        saw_after += now == after;
+        std::vector<std::string> files;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            if (e.path().filename() != "PETALYX.LOG") files.push_back(e.path().filename().string());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"CORRECT.DAT", "MASTER.DAT", "MASTER.OLD",
+                                                   "NAMES.DAT"}))
+            << "killed at " << n;
+    }
+    EXPECT_GT(saw_before, 0);
+    EXPECT_GT(saw_after, 0);
+}
+
+// MASTER.OLD is the old file itself under its new name, not a third copy:
+// only CORRECT.DAT and the new MASTER.DAT are written. Through a link
+// MASTER.DAT is kept elsewhere, and MASTER.OLD is a copy of the file there.
+TEST(VerifaxRepair, MasterOldIsTheOldFileItselfWhereTheFolderAllows) {
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "MASTER.DAT a link to a file elsewhere" : "MASTER.DAT a file");
+        TempDir dir, elsewhere;
+        prepare(dir);
+        if (linked) {
+            elsewhere.write("MASTER.DAT", damaged_master());
+            std::filesystem::remove(dir / "MASTER.DAT");
+            std::filesystem::create_symlink(elsewhere / "MASTER.DAT", dir / "MASTER.DAT");
+        }
+        struct stat old_master {};
+        ASSERT_EQ(::stat((dir / "MASTER.DAT").c_str(), &old_master), 0);
+        std::vector<SeenOp> ops;
+        set_stream_block_bytes(TransactionRecord::size);
+        record_file_operations(ops, [&] { run_verifax(dir); });
+        set_stream_block_bytes(0);
+        struct stat kept {};
+        ASSERT_EQ(::stat((dir / "MASTER.OLD").c_str(), &kept), 0);
+        EXPECT_EQ(kept.st_ino == old_master.st_ino, !linked);
+        EXPECT_EQ(dir.read("MASTER.OLD"), damaged_master());
+        EXPECT_EQ(dir.read("MASTER.DAT"), repaired_master());
+        EXPECT_EQ(dir.read("CORRECT.DAT"), repaired_master());
+        EXPECT_EQ(std::filesystem::is_symlink(dir / "MASTER.DAT"), linked);
+        if (linked) {
+            EXPECT_EQ(elsewhere.read("MASTER.DAT"), repaired_master());
+        }
+        // In blocks of one record a copy is a write per record; the second
+        // name is one.
+        int old_writes = 0;
+        for (const SeenOp& op : ops)
+            old_writes += op.op == FileOp::write && op.file.starts_with("MASTER.OLD.");
+        if (linked) {
+            EXPECT_GT(old_writes, 10);
+        } else {
+            EXPECT_EQ(old_writes, 1);
+        }
+        EXPECT_EQ(kept.st_nlink, 1u);
+    }
 }
 
 TEST(VerifaxFault, FailingFileOperationStopsWithMasterStateOnTheScreen) {
@@ -371,6 +472,12 @@ TEST(VerifaxFault, FailingFileOperationStopsWithMasterStateOnTheScreen) {
             RepairRun run;
             run_failing_at(n, err, [&] { run = run_verifax(dir); });
             const std::string at = "failing op " + std::to_string(n) + " with " + reason;
+            // The journal's removal comes once all is in place: the repair is done.
+            if (n == steps) {
+                EXPECT_EQ(run.final_rows.substr(0, 17), "Records corrected") << at;
+                EXPECT_EQ(dir.read("MASTER.DAT"), repaired_master()) << at;
+                continue;
+            }
             const std::string master = dir.read("MASTER.DAT"), old = dir.read("MASTER.OLD");
             EXPECT_EQ(run.result.chained_to, "petalyx") << at;
             EXPECT_TRUE(old == "an earlier run's copy" || old == damaged_master()) << at;
@@ -379,18 +486,34 @@ TEST(VerifaxFault, FailingFileOperationStopsWithMasterStateOnTheScreen) {
             EXPECT_NE(message.find(": " + reason), std::string::npos) << at << ": " << message;
             EXPECT_NE(run.waited_rows[14].find("PRESS ANY KEY TO START PETALYX"), std::string::npos)
                 << at;
-            if (master == damaged_master()) {
+            // Past the journal the new files go in place as PETALYX starts;
+            // only the flush of their folder comes after the last rename.
+            const bool journal_left = std::filesystem::exists(dir / "PETALYX.JNL");
+            if (master == damaged_master() && !journal_left) {
                 EXPECT_NE(run.waited_rows[12].find("MASTER.DAT WAS NOT CHANGED"), std::string::npos)
                     << at;
+            } else if (master == damaged_master()) {
+                EXPECT_GE(n, 11) << at;
+                EXPECT_NE(run.waited_rows[12].find("MASTER.DAT IS REPAIRED AS PETALYX STARTS"),
+                          std::string::npos)
+                    << at;
             } else {
-                // Only the last flush, of the folder, comes after the rename.
-                EXPECT_EQ(n, steps) << at;
+                EXPECT_EQ(n, steps - 1) << at;
                 EXPECT_EQ(master, repaired_master()) << at;
-                EXPECT_NE(run.waited_rows[12].find("MASTER.DAT IS REPAIRED"), std::string::npos)
+                EXPECT_NE(run.waited_rows[12].find("MASTER.DAT IS REPAIRED - "), std::string::npos)
                     << at;
             }
             // What stopped the run names the file it stopped at.
-            const char* file = n <= 4 ? "MASTER.OLD" : n <= 8 ? "CORRECT.DAT" : "MASTER.DAT";
+            const char* file = n <= 2    ? "MASTER.OLD"
+                               : n == 3  ? "CORRECT.DAT"
+                               : n == 4  ? "MASTER.DAT"
+                               : n == 5  ? "CORRECT.DAT"
+                               : n == 6  ? "MASTER.DAT"
+                               : n <= 9  ? "PETALYX.JNL"
+                               : n == 10 ? "MASTER.OLD"
+                               : n == 11 ? "CORRECT.DAT"
+                               : n == 12 ? "MASTER.DAT"
+                                         : "MASTER.OLD";
             EXPECT_NE(message.find(file), std::string::npos) << at << ": " << message;
             EXPECT_FALSE(run.caps || run.num) << at;
         }

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "platform/pdf_pages.h"
 #include "platform/printer.h"
 #include "platform/settings.h"
 #include "support/fake_platform.h"
@@ -284,8 +286,8 @@ TEST(PrinterSetting, UnknownFormIsAFailure) {
 }
 
 // A printer command is honoured only from a settings file that nobody but
-// its owner can write; the other destinations run nothing and need no such
-// care.
+// its owner can write: one that others can change is not used at all, so
+// the printer is the delivered file and the command never runs.
 TEST(PrinterSetting, CommandOnlyFromASettingsFileOnlyItsOwnerCanWrite) {
     struct Case {
         const char* setting;
@@ -294,7 +296,7 @@ TEST(PrinterSetting, CommandOnlyFromASettingsFileOnlyItsOwnerCanWrite) {
     } cases[] = {
         {"command:SPOOLER", 0644, false}, {"command:SPOOLER", 0600, false},
         {"command:SPOOLER", 0664, true},  {"command:SPOOLER", 0646, true},
-        {"command:SPOOLER", 0666, true},  {"file:OUT.TXT", 0666, false},
+        {"command:SPOOLER", 0666, true},  {"file:OUT.TXT", 0666, true},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -305,20 +307,18 @@ TEST(PrinterSetting, CommandOnlyFromASettingsFileOnlyItsOwnerCanWrite) {
         ASSERT_EQ(::chmod((dir / "PETALYX.INI").c_str(), c.mode), 0);
         const InstallSettings settings = load_install_settings(dir.path());
         SCOPED_TRACE(std::string(c.setting) + " " + std::to_string(c.mode));
+        auto job = open_printer_destination(settings, dir.path());
+        job->write("X\r\n");
+        job->finish();
         if (c.refused) {
-            try {
-                open_printer_destination(settings, dir.path());
-                ADD_FAILURE() << "not refused";
-            } catch (const Failure& failure) {
-                EXPECT_NE(std::string(failure.what()).find("PETALYX.INI can be changed by others"),
-                          std::string::npos)
-                    << failure.what();
-            }
+            EXPECT_NE(settings.refused.find("PETALYX.INI can be changed by others"),
+                      std::string::npos)
+                << settings.refused;
+            EXPECT_EQ(settings.printer, "file:PRINTER.TXT");
             EXPECT_FALSE(std::filesystem::exists(dir / "OUT.TXT")) << "the command ran";
+            EXPECT_EQ(dir.read("PRINTER.TXT"), "X\r\n");
         } else {
-            auto job = open_printer_destination(settings, dir.path());
-            job->write("X\r\n");
-            job->finish();
+            EXPECT_EQ(settings.refused, "");
             EXPECT_EQ(dir.read("OUT.TXT"), "X\r\n");
         }
     }
@@ -406,11 +406,42 @@ TEST_F(PdfPrinter, FileNamesAreSafeAndNothingIsWrittenOver) {
     }
     job->finish();
     EXPECT_EQ(dir.read("PDF/SMITH_JOHN.pdf"), "an older statement");
-    EXPECT_EQ(files_in(dir / "PDF"),
-              (std::set<std::string>{"SMITH_JOHN.pdf", "SMITH_JOHN_2.pdf", "SMITH_JOHN_3.pdf",
-                                     "KEPT.pdf", "hidden.pdf", "O_NEIL_MARY_ANN.pdf",
-                                     "DOCUMENT.pdf", "DOCUMENT_2.pdf"}));
+    // A name the file name had to change carries the key of what changed.
+    EXPECT_EQ(
+        files_in(dir / "PDF"),
+        (std::set<std::string>{"SMITH_JOHN.pdf", "SMITH_JOHN_2.pdf", "SMITH_JOHN_3.pdf",
+                               "KEPT_67e437.pdf", "hidden_0c98f1.pdf", "O_NEIL_MARY_ANN_10f4a1.pdf",
+                               "DOCUMENT_fa834d.pdf", "DOCUMENT_1c9dc5.pdf"}));
     EXPECT_EQ(dir.read("KEPT.txt"), "");
+}
+
+// O'NEIL MARY and O NEIL MARY make the same file name: each keeps a name
+// of its own, the same in every run whichever of them prints first (never
+// "_2" for whoever came second).
+TEST_F(PdfPrinter, CustomersWhoseNamesMakeOneFileNameAreToldApartTheSameWayEveryRun) {
+    const std::string apostrophe = "O'NEIL_MARY_03-15-1994", blank = "O NEIL_MARY_03-15-1994";
+    std::vector<std::set<std::string>> runs;
+    for (const auto& order : {std::vector{apostrophe, blank}, std::vector{blank, apostrophe}}) {
+        TempDir run;
+        auto job = open_printer_destination("pdf:PDF", run.path());
+        for (const std::string& name : order) {
+            job->begin_document(name);
+            job->write("STATEMENT OF: " + name + "\r\n\f");
+        }
+        job->finish();
+        runs.push_back(files_in(run / "PDF"));
+        EXPECT_NE(pdf_text(run / "PDF" / document_file_stem(apostrophe).append(".pdf"))
+                      .find(cp437_to_utf8(apostrophe)),
+                  std::string::npos);
+        EXPECT_NE(pdf_text(run / "PDF" / document_file_stem(blank).append(".pdf")).find(blank),
+                  std::string::npos);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    ASSERT_EQ(runs[0].size(), 2u);
+    for (const std::string& file : runs[0]) {
+        EXPECT_TRUE(file.starts_with("O_NEIL_MARY_03-15-1994_")) << file;
+        EXPECT_EQ(file.size(), std::string("O_NEIL_MARY_03-15-1994_123456.pdf").size()) << file;
+    }
 }
 
 // A job of no named documents (a screen copy, the month sheet) is one file

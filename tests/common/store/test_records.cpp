@@ -264,6 +264,82 @@ TEST(NamesMatch, PrefixRuleExactCaseNoTrimming) {
     }
 }
 
+// The one search of the screens that find an account by its names, over a
+// NAMES.DAT sorted as a statement run leaves it (each longer name first):
+// the whole names, or the accounts whose names begin with the typed ones.
+TEST(AccountSearch, WholeNamesBeforeThoseThatBeginSo) {
+    TempDir dir;
+    dir.write("NAMES.DAT", record_file(std::vector<AccountFields>{{"SMITHSON", "JOHNNY"},
+                                                                  {"SMITH", "JOHN"},
+                                                                  {"LEE", "ANNA"},
+                                                                  {"LEE", "ANN"},
+                                                                  {"GREEN", "*PETE"},
+                                                                  {"LEE", "ANN"},
+                                                                  {"ABCDEFGHIJKLMNOPQR", "JO"}}));
+    const RecordFile names(dir / "NAMES.DAT", AccountRecord::size);
+    using Numbers = std::vector<std::int64_t>;
+    struct Case {
+        const char* last;
+        const char* first;
+        Numbers whole, begun;
+        std::int64_t exact;
+        Numbers choices;
+    };
+    const Case cases[] = {
+        {"SMITH", "JOHN", {2}, {1, 2}, 2, {2}},
+        {"SMITH ", "JOHN", {2}, {2}, 2, {2}},  // a blank of the field
+        {"SMITHSON", "JOHNNY", {1}, {1}, 1, {1}},
+        {"SMI", "JOH", {}, {1, 2}, 0, {1, 2}},
+        {"SMITH", "J", {}, {1, 2}, 0, {1, 2}},
+        {"smith", "john", {}, {}, 0, {}},  // exact case
+        // Two accounts of one name (from before they were kept apart):
+        // those two to choose from, not LEE ANNA.
+        {"LEE", "ANN", {4, 6}, {3, 4, 6}, 0, {4, 6}},
+        {"LEE", "ANNA", {3}, {3}, 3, {3}},
+        {"GREEN", "PETE", {}, {}, 0, {}},  // deleted
+        {"GREEN", "*PETE", {5}, {5}, 5, {5}},
+        {"ABCDEFGHIJKLMNOPQRS", "JO", {}, {}, 0, {}},  // longer than the field
+        {"", "", {}, {1, 2, 3, 4, 5, 6, 7}, 0, {1, 2, 3, 4, 5, 6, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("[") + c.last + "]/[" + c.first + "]");
+        const AccountSearch found = search_accounts(names, c.last, c.first);
+        EXPECT_EQ(found.whole, c.whole);
+        EXPECT_EQ(found.begun, c.begun);
+        EXPECT_EQ(found.exact(), c.exact);
+        EXPECT_EQ(found.choices(), c.choices);
+    }
+}
+
+// One account per name: names are another account's when, cut to their
+// fields as they would be stored, they equal its whole names.
+TEST(AccountSearch, AnotherAccountWithTheseNames) {
+    TempDir dir;
+    dir.write("NAMES.DAT",
+              record_file(std::vector<AccountFields>{
+                  {"SMITHSON", "JOHNNY"}, {"SMITH", "JOHN"}, {"ABCDEFGHIJKLMNOPQR", "JO"}}));
+    const RecordFile names(dir / "NAMES.DAT", AccountRecord::size);
+    struct Case {
+        const char* last;
+        const char* first;
+        std::int64_t except;
+        std::int64_t found;
+    };
+    const Case cases[] = {
+        {"SMITH", "JOHN", 0, 2},
+        {"SMITH", "JOHN", 2, 0},  // the account itself
+        {"SMITH", "JOHN", 1, 2},
+        {"SMITH", "JOHNN", 0, 0},
+        {"SMITH", "JO", 0, 0},
+        {"SMITH ", "JOHN  ", 0, 2},
+        {"ABCDEFGHIJKLMNOPQRS", "JO", 0, 3},  // cut to the field
+        {"smith", "john", 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(account_with_names(names, c.last, c.first, c.except), c.found)
+            << c.last << "/" << c.first << " except " << c.except;
+}
+
 // ---------------------------------------------------------------------------
 // Record files
 

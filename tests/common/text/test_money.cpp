@@ -43,6 +43,19 @@ TEST(Money, StoredTextReadsAsTheStatementPrintsIt) {
     }
 }
 
+// Exact cents are read whole however large; single precision would move
+// the cents (200000.01 is 200000.015625 there, printed 200000.02).
+TEST(Money, ExactCentsAreReadWhole) {
+    EXPECT_EQ(read_money(" 200000.01", Precision::single), Money::cents(20000001));
+    EXPECT_EQ(read_money("-1999999.9", Precision::single), Money::cents(-199999990));
+    EXPECT_EQ(read_money("  99999999", Precision::single), Money::cents(9999999900));
+    EXPECT_EQ(read_money(std::string_view("\0\0\0\0\0\0\0\0\0\0", 10), Precision::single), Money{});
+    // More places than cents: an older record, read as its precision prints it.
+    EXPECT_EQ(read_money(" 200000.015", Precision::single), Money::cents(20000002));
+    EXPECT_EQ(read_money(" 200000.015", Precision::double_), Money::cents(20000002));
+    EXPECT_EQ(read_money(" 1.5E+02", Precision::single), Money::cents(15000));
+}
+
 TEST(Money, StoredAsTheNumberTextOfItsExactCents) {
     const std::vector<std::pair<std::int64_t, const char*>> cases = {
         {1250, " 12.5"},
