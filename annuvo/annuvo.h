@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "platform/steps.h"
+#include "store/journal.h"
 
 namespace px {
 
@@ -21,8 +22,9 @@ using Step = Next::Step;
 struct Annuvo : ProgramContext<Annuvo> {
     using ProgramContext::ProgramContext;
 
-    std::string typed_date;            // as typed, at least 10 characters
-    bool new_master_in_place = false;  // renamed over the old one (a failure after that)
+    std::string typed_date;             // as typed, at least 10 characters
+    bool new_master_in_place = false;   // renamed over the old one (a failure after that)
+    Together reached = Together::none;  // the new year's files with the old year kept
 
     std::filesystem::path file(std::string_view name) const { return platform.data_file(name); }
 };

@@ -1,21 +1,29 @@
 // The rebuild itself. The new MASTER.DAT is made whole beside the old one and
-// put in its place in one replacement, so a failure or a kill at any point
-// leaves the old year's file or the new one, never a part of either. The
-// accounts are read and the records written in blocks as they go; what
-// grows with the account file is the table of names that adds up the old
-// year (carried_balances.cpp, some 60 bytes an account).
+// put in its place in one unit of work with the old year kept whole
+// (MASTER.1994, and CLEARED.1994 beside it when the year had clearings, with
+// CLEARED.DAT begun again), so a failure or a kill at any point leaves the
+// old year's files or the new ones, never a part of either. The accounts
+// are read and the records written in blocks as they go; what grows with
+// the account file is the table of names that adds up the old year
+// (carried_balances.cpp, some 60 bytes an account).
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "annuvo/annuvo.h"
 #include "platform/chaining_failure.h"
 #include "platform/command_processor.h"
 #include "screen/palette.h"
+#include "store/data_names.h"
 #include "store/files.h"
+#include "store/journal.h"
+#include "store/kept_history.h"
 #include "store/records.h"
 #include "text/failure.h"
 #include "text/text_case.h"
@@ -85,6 +93,51 @@ void write_brought_forward(int names, const std::filesystem::path& names_path, F
     if (!written) out.write({});
 }
 
+// The year of the last record of MASTER.DAT whose date can be read
+// (MM-DD-YYYY), looked for from the end a block at a time; 0 when none can.
+int year_of_last_record(int master, const std::filesystem::path& path) {
+    struct stat st {};
+    if (::fstat(master, &st) != 0)
+        throw FileFailure("Cannot read", path.filename().string(), errno);
+    using T = TransactionRecord;
+    const std::size_t per_block = std::max<std::size_t>(1, stream_block_bytes() / T::size);
+    std::string block(per_block * T::size, '\0');
+    for (std::int64_t end = st.st_size / static_cast<off_t>(T::size); end > 0;) {
+        const std::int64_t from =
+            std::max<std::int64_t>(0, end - static_cast<std::int64_t>(per_block));
+        std::size_t got = 0;
+        const auto want = static_cast<std::size_t>(end - from) * T::size;
+        if (int err = fileop::pread_all(master, block.data(), want,
+                                        static_cast<off_t>(from) * T::size, path, got))
+            throw FileFailure("Cannot read", path.filename().string(), err);
+        for (std::size_t i = got / T::size; i > 0; --i) {
+            const std::string_view date =
+                T::date_field.of(std::string_view(block).substr((i - 1) * T::size, T::size));
+            if (date.size() < 10 || (date[2] != '-' && date[2] != '/')) continue;
+            int year = 0;
+            bool digits = true;
+            for (char c : date.substr(6, 4)) {
+                digits &= c >= '0' && c <= '9';
+                year = year * 10 + (c - '0');
+            }
+            if (digits && year >= 1900) return year;
+        }
+        end = from;
+    }
+    return 0;
+}
+
+// The year before the one typed (MM-DD-YYYY), for a year whose records
+// carry no date that can be read.
+int year_before(std::string_view typed) {
+    int year = 0;
+    for (char c : typed.substr(6, 4)) {
+        if (c < '0' || c > '9') return 1900;
+        year = year * 10 + (c - '0');
+    }
+    return std::max(1900, year - 1);
+}
+
 }  // namespace
 
 Next rebuild_master(Annuvo& ctx) {
@@ -105,8 +158,39 @@ Next rebuild_master(Annuvo& ctx) {
     // anything of the new one is written.
     CarriedBalances carried = add_up_carried_balances(accounts.get(), names, master);
     write_brought_forward(accounts.get(), names, replacement, ctx.typed_date, carried);
+
+    // The old year, kept whole under a name no file has yet.
+    std::vector<FileReplacement*> files{&replacement};
+    std::optional<FileReplacement> year, cleared_year, cleared_again;
+    const std::filesystem::path& dir = ctx.platform.data_dir();
+    if (const UniqueFd old = open_regular_file_if_there(master, O_RDONLY)) {
+        struct stat st {};
+        if (::fstat(old.get(), &st) != 0)
+            throw FileFailure("Cannot read", transactions_file, errno);
+        if (st.st_size > 0) {
+            int last_year = year_of_last_record(old.get(), master);
+            if (last_year == 0) last_year = year_before(ctx.typed_date);
+            const std::string suffix = year_archive_suffix(dir, last_year, {"MASTER", "CLEARED"});
+            const ReplaceRules new_name{.follow_link = false, .rights = rights_of(master)};
+            year.emplace(dir / ("MASTER." + suffix), new_name);
+            year->copy_from(old.get());
+            files.push_back(&*year);
+            const std::filesystem::path cleared = ctx.file(cleared_records_file);
+            if (const UniqueFd kept = open_regular_file_if_there(cleared, O_RDONLY)) {
+                struct stat kst {};
+                if (::fstat(kept.get(), &kst) == 0 && kst.st_size > 0) {
+                    cleared_year.emplace(dir / ("CLEARED." + suffix), new_name);
+                    cleared_year->copy_from(kept.get());
+                    cleared_again.emplace(cleared);
+                    cleared_again->write({});
+                    files.push_back(&*cleared_year);
+                    files.push_back(&*cleared_again);
+                }
+            }
+        }
+    }
     try {
-        replacement.commit();
+        replace_files_together(dir, files, ctx.reached);
     } catch (const Failure&) {
         ctx.new_master_in_place = replacement.in_place();
         throw;
@@ -123,11 +207,15 @@ Next rebuild_failed(Annuvo& ctx) {
     screen.colour(ink::normal, 0);
     screen.print_at(6, 10, upper(ctx.last_failure).substr(0, 70));
     // The replacement is all or nothing; only a failure after the new file
-    // was put in place (its folder not flushed) leaves the new one there.
-    const bool replaced = ctx.new_master_in_place;
-    screen.print_at(7, 10,
-                    replaced ? std::string("THE NEW ") + transactions_file + " IS IN PLACE"
-                             : std::string(transactions_file) + " IS UNCHANGED");
+    // was put in place (its folder not flushed) leaves the new one there,
+    // and one after the journal was written puts it there at the next start.
+    const bool replaced = ctx.new_master_in_place || ctx.reached == Together::done;
+    const bool pending = !replaced && ctx.reached == Together::at_next_start;
+    screen.print_at(
+        7, 10,
+        replaced  ? std::string("THE NEW ") + transactions_file + " IS IN PLACE"
+        : pending ? std::string("THE NEW ") + transactions_file + " IS IN PLACE WHEN PETALYX STARTS"
+                  : std::string(transactions_file) + " IS UNCHANGED");
     ctx.platform.beep();
     ctx.platform.wait_key([&] { screen.print_at(22, 10, "PRESS ANY KEY TO CONTINUE >>"); });
     return back_to_petalyx();

@@ -39,10 +39,12 @@ struct Shop {
             bench::write_master(kept / transactions_file, master_records, accounts, true);
         bench::write_names(kept / accounts_file, accounts, balances);
     }
+    // The two files as generated, and no history of earlier clearings.
     void fresh_data() const {
         for (const char* f : {transactions_file, accounts_file})
             std::filesystem::copy_file(kept / f, data / f,
                                        std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(data / cleared_records_file);
     }
 };
 

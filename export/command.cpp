@@ -117,9 +117,22 @@ void export_file(const Options& options, std::string_view data_file, std::size_t
     std::string header;
     Moves<typename Writer::Carry> moves;
     std::optional<JournalWriter::Plan> by_dates;
+    std::optional<ClearedRecords> kept;
+    struct KeptInUse {
+        ~KeptInUse() { use_cleared_records(nullptr); }
+    } kept_in_use;
     if constexpr (std::is_same_v<Writer, JournalWriter>) {
+        // The records a clearing changed are written as they were entered.
+        kept = ClearedRecords::read(options.data_dir);
+        use_cleared_records(kept->empty() ? nullptr : &*kept);
         JournalWriter::Plan plan = JournalWriter::plan(input);
-        JournalWriter(header).header(plan.receivables);
+        // A cleared customer may have no transaction left to name him.
+        std::vector<std::string> accounts = plan.receivables;
+        for (const auto& w : kept->write_offs()) accounts.push_back(w.receivable);
+        std::sort(accounts.begin(), accounts.end());
+        accounts.erase(std::unique(accounts.begin(), accounts.end()), accounts.end());
+        if (!kept->write_offs().empty()) accounts.push_back(options.write_off_account);
+        JournalWriter(header).header(accounts);
         moves = std::move(plan.moves);
         if (plan.by_dates) by_dates = std::move(plan);
     } else {
@@ -127,19 +140,21 @@ void export_file(const Options& options, std::string_view data_file, std::size_t
     }
     Marked marked;
     std::size_t partial = 0;
+    static const std::vector<ClearedRecords::WriteOff> none;
+    WriteOffMerge merged(kept ? kept->write_offs() : none, options.write_off_account,
+                         [&](std::span<const std::string_view> text) { output.write(text); });
+    const auto write = [&](std::span<const std::string_view> text) { merged.write(text); };
     if (input.is_open()) {
         partial = input.trailing_bytes();
         if (by_dates)
-            marked = JournalWriter::write_by_dates(
-                input, *by_dates, header,
-                [&](std::span<const std::string_view> text) { output.write(text); });
+            marked = JournalWriter::write_by_dates(input, *by_dates, header, write);
         else
-            marked = format_in_pieces<Writer>(
-                input, header, [&](std::span<const std::string_view> text) { output.write(text); },
-                {}, moves);
+            marked = format_in_pieces<Writer>(input, header, write, {}, moves);
     } else {
-        output.write(header);
+        const std::string_view lead = header;
+        merged.write(std::span<const std::string_view>(&lead, 1));
     }
+    merged.finish();
     output.commit();
 
     if (!marked.empty()) {

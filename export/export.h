@@ -56,6 +56,8 @@ struct Options {
     // The file the shop's printer setting appends its jobs to (file:PATH),
     // which an export must not write over either; empty for any other.
     std::filesystem::path printer_file;
+    // Where the journal takes a balance a clearing took off the books.
+    std::string write_off_account = "Expenses:Bad Debts";
 };
 // "ledger", "csv-accounts", "csv-transactions".
 std::optional<Format> format_named(std::string_view name);
@@ -226,6 +228,64 @@ struct JournalPlanSizes {
     std::size_t piece_bytes = 256 << 10;  // read on worker threads in pieces of these
     std::size_t most_moved = 1 << 16;     // more out of order: written by dates
 };
+
+// The records of MASTER.DAT that a clearing changed in place, as they
+// stood before it (kept in CLEARED.DAT): the journal writes each of them
+// as it was, so a clearing never changes an entry already exported. A kept
+// record is used only while the record at its number still has its names
+// (a later new year has not replaced the file), the first kept of a number
+// being the record as it was entered.
+class ClearedRecords {
+public:
+    // CLEARED.DAT of the data folder; none when it is missing. FileFailure
+    // when it is there and cannot be read.
+    static ClearedRecords read(const std::filesystem::path& data_dir);
+    // What record `number` (stored as `stored`) is written as.
+    std::string_view as_entered(std::int64_t number, std::string_view stored) const;
+    bool empty() const { return numbers_.empty(); }
+
+    // Each account balance a clearing set to zero: the day (YYYY-MM-DD),
+    // the customer's receivable account and the balance as the card held
+    // it, in cents; by date, in the order cleared. A zero balance is none.
+    struct WriteOff {
+        std::string date, receivable;
+        std::int64_t cents = 0;
+    };
+    const std::vector<WriteOff>& write_offs() const { return write_offs_; }
+
+private:
+    std::vector<std::int64_t> numbers_;  // ascending
+    std::string records_;                // the record of each, in that order
+    std::vector<WriteOff> write_offs_;
+};
+
+// The journal's entries with the clearings' write-offs among them: each on
+// the day of its clearing, after the entries of that day, taking the
+// cleared balance off the customer's receivable to the write-off account.
+//   2026-03-15 balance cleared
+//       Expenses:Bad Debts                          $26.00
+//       Assets:Receivable:SMITH JOHN               $-26.00
+class WriteOffMerge {
+public:
+    using WriteText = std::function<void(std::span<const std::string_view>)>;
+    WriteOffMerge(const std::vector<ClearedRecords::WriteOff>& write_offs, std::string_view account,
+                  WriteText write);
+    // Journal text in order, whole entries, the head first.
+    void write(std::span<const std::string_view> text);
+    // The write-offs dated after the last entry.
+    void finish();
+
+private:
+    void write_due(std::string_view before_date);
+    const std::vector<ClearedRecords::WriteOff>& write_offs_;
+    std::string account_;
+    WriteText write_;
+    std::size_t next_ = 0;
+    bool after_blank_line_ = false;
+    std::string entries_;
+};
+// The kept records the journal's writers use (none until set).
+void use_cleared_records(const ClearedRecords* kept);
 
 // The journal: one entry per transaction record, appended to `out`.
 class JournalWriter {

@@ -12,7 +12,11 @@
 
 #include "export/export.h"
 #include "export/pieces.h"
+#include "store/data_names.h"
+#include "store/files.h"
+#include "store/kept_history.h"
 #include "store/records.h"
+#include "text/failure.h"
 
 namespace px::exporting {
 
@@ -28,6 +32,140 @@ struct FieldNote {
 };
 
 }  // namespace
+
+namespace {
+const ClearedRecords* kept_records = nullptr;
+
+// The record as the journal writes it: as entered, before any clearing.
+std::string_view as_entered(std::int64_t number, std::string_view record) {
+    return kept_records ? kept_records->as_entered(number, record) : record;
+}
+}  // namespace
+
+void use_cleared_records(const ClearedRecords* kept) {
+    kept_records = kept;
+}
+
+ClearedRecords ClearedRecords::read(const std::filesystem::path& data_dir) {
+    using C = ClearedRecord;
+    ClearedRecords kept;
+    const std::filesystem::path path = find_data_file(data_dir, cleared_records_file);
+    FileRead file = read_file(path);
+    if (file.state == FileRead::State::unreadable)
+        throw FileFailure("Cannot read", path.filename().string(), file.reason);
+    std::vector<std::pair<std::int64_t, std::size_t>> found;  // number, at
+    for (std::size_t at = 0; at + C::size <= file.bytes.size(); at += C::size) {
+        const std::string_view r = std::string_view(file.bytes).substr(at, C::size);
+        if (C::kind_field.of(r)[0] != C::transaction) continue;
+        std::string_view digits = C::number_field.of(r);
+        while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
+        std::int64_t number = 0;
+        const auto [end, ec] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (ec != std::errc() || end != digits.data() + digits.size() || number < 1) continue;
+        found.emplace_back(number, at + C::record_field.offset);
+    }
+    for (std::size_t at = 0; at + C::size <= file.bytes.size(); at += C::size) {
+        using A = AccountRecord;
+        const std::string_view r = std::string_view(file.bytes).substr(at, C::size);
+        if (C::kind_field.of(r)[0] != C::account) continue;
+        const std::string_view account = C::record_field.of(r).substr(0, A::size);
+        const std::optional<std::string> date = journal_date(C::cleared_on_field.of(r));
+        const std::int64_t cents = cents_of_single(read_amount(A::balance_field.of(account)));
+        if (!date || cents == 0) continue;
+        kept.write_offs_.push_back(
+            {*date,
+             receivable_account(A::last_name_field.of(account), A::first_name_field.of(account)),
+             cents});
+    }
+    std::stable_sort(kept.write_offs_.begin(), kept.write_offs_.end(),
+                     [](const WriteOff& a, const WriteOff& b) { return a.date < b.date; });
+    // The first kept of each number, as the file has them.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [number, at] : found) {
+        if (!kept.numbers_.empty() && kept.numbers_.back() == number) continue;
+        kept.numbers_.push_back(number);
+        kept.records_.append(file.bytes, at, T::size);
+    }
+    return kept;
+}
+
+std::string_view ClearedRecords::as_entered(std::int64_t number, std::string_view stored) const {
+    const auto at = std::lower_bound(numbers_.begin(), numbers_.end(), number);
+    if (at == numbers_.end() || *at != number) return stored;
+    const std::string_view kept = std::string_view(records_).substr(
+        static_cast<std::size_t>(at - numbers_.begin()) * T::size, T::size);
+    // The names are what a clearing leaves of a record.
+    constexpr std::size_t names = T::charge_field.offset;
+    if (stored.size() < T::size || stored.substr(0, names) != kept.substr(0, names)) return stored;
+    return kept;
+}
+
+WriteOffMerge::WriteOffMerge(const std::vector<ClearedRecords::WriteOff>& write_offs,
+                             std::string_view account, WriteText write)
+    : write_offs_(write_offs), account_(account), write_(std::move(write)) {}
+
+void WriteOffMerge::write_due(std::string_view before_date) {
+    entries_.clear();
+    auto posting = [&](std::string_view account, std::int64_t cents) {
+        entries_ += "    ";
+        entries_ += account;
+        entries_.append(account.size() + 6 < amount_column ? amount_column - 4 - account.size() : 2,
+                        ' ');
+        append_money(entries_, cents);
+        entries_ += '\n';
+    };
+    for (; next_ < write_offs_.size() &&
+           (before_date.empty() || write_offs_[next_].date < before_date);
+         ++next_) {
+        const ClearedRecords::WriteOff& w = write_offs_[next_];
+        entries_ += w.date;
+        entries_ += " balance cleared\n";
+        posting(account_, w.cents);
+        posting(w.receivable, -w.cents);
+        entries_ += '\n';
+    }
+    if (entries_.empty()) return;
+    const std::string_view text = entries_;
+    write_(std::span<const std::string_view>(&text, 1));
+}
+
+void WriteOffMerge::write(std::span<const std::string_view> text) {
+    if (next_ == write_offs_.size()) {
+        write_(text);
+        return;
+    }
+    const auto is_date = [](std::string_view t) {
+        return t.size() >= 10 && t[4] == '-' && t[7] == '-' && t[0] >= '0' && t[0] <= '9';
+    };
+    for (const std::string_view piece : text) {
+        std::size_t from = 0;
+        // Each entry starts after a blank line with its date.
+        for (std::size_t at = 0; at < piece.size() && next_ < write_offs_.size();) {
+            const bool starts = at == 0 ? after_blank_line_
+                                        : at >= 2 && piece[at - 1] == '\n' && piece[at - 2] == '\n';
+            if (starts && is_date(piece.substr(at)) &&
+                piece.substr(at, 10) > std::string_view(write_offs_[next_].date)) {
+                const std::string_view before = piece.substr(from, at - from);
+                if (!before.empty()) write_(std::span<const std::string_view>(&before, 1));
+                from = at;
+                write_due(piece.substr(at, 10));
+            }
+            const std::size_t blank = piece.find("\n\n", at);
+            if (blank == std::string_view::npos) break;
+            at = blank + 2;
+        }
+        const std::string_view rest = piece.substr(from);
+        if (!rest.empty()) write_(std::span<const std::string_view>(&rest, 1));
+        after_blank_line_ =
+            piece.size() >= 2 ? piece.ends_with("\n\n") : after_blank_line_ && piece == "\n";
+    }
+}
+
+void WriteOffMerge::finish() {
+    write_due({});
+}
 
 // The accounts of the shop's own, beside the customers'.
 constexpr const char* shop_accounts[] = {"Assets:Cash", "Equity:Opening Balances",
@@ -199,7 +337,8 @@ public:
         out_ = &out;
         carry_ = carry;
     }
-    void add(std::int64_t, std::string_view record) {
+    void add(std::int64_t number, std::string_view record) {
+        record = as_entered(number, record);
         char iso[10];
         std::uint32_t key = 0;
         const std::string_view date = T::date_field.of(record);
@@ -417,6 +556,7 @@ Marked JournalWriter::write_by_dates(const RecordFile& master, const Plan& plan,
         char iso[10];
         master.scan(
             [&](std::int64_t n, std::string_view record) {
+                record = as_entered(n, record);
                 std::uint32_t key = 0;
                 if (put_journal_date(T::date_field.of(record), iso)) {
                     key = date_key(iso);
@@ -520,6 +660,7 @@ constexpr std::size_t entry_room =
 }  // namespace
 
 void JournalWriter::add(std::int64_t number, std::string_view record) {
+    record = as_entered(number, record);
     const std::string_view first = T::first_name_field.of(record);
     const std::string_view last = T::last_name_field.of(record);
     const Kind kind = kind_of(record);

@@ -35,9 +35,11 @@ std::optional<StatementsPdfCommand> statements_pdf_of(
 }
 
 // An export must not write over the file the printer setting appends to.
+// Its write-off account is the shop's setting.
 BatchCommand with_printer_file(BatchCommand batch) {
-    batch.export_options.printer_file =
-        printer_file_of(load_install_settings(batch.data_dir), batch.data_dir);
+    const InstallSettings settings = load_install_settings(batch.data_dir);
+    batch.export_options.printer_file = printer_file_of(settings, batch.data_dir);
+    batch.export_options.write_off_account = settings.write_off_account;
     return batch;
 }
 

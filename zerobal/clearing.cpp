@@ -12,6 +12,7 @@
 #include "screen/screen_kit.h"
 #include "store/data_names.h"
 #include "store/files.h"
+#include "store/kept_history.h"
 #include "text/text_case.h"
 #include "zerobal/zerobal.h"
 
@@ -70,11 +71,13 @@ private:
 // time; `clear(record)` says whether a record is to be cleared, and a
 // cleared one gets `tail` from `tail_at` on. A partial record at the end
 // is no record: it goes over as it was, so the file keeps its length.
+// Every record whose bytes change is kept first, as it was, by
+// `keep(number, record)`; after each block `kept()` writes what was kept.
 // Returns the records cleared; `changed` tells whether a byte changed.
-template <class Matches>
+template <class Matches, class Keep, class Kept>
 std::int64_t stream_records(const RecordFile& from, FileReplacement& to, std::size_t tail_at,
-                            std::string_view tail, Matches&& clear, ScreenPace& pace,
-                            bool& changed) {
+                            std::string_view tail, Matches&& clear, Keep&& keep, Kept&& kept,
+                            ScreenPace& pace, bool& changed) {
     const std::size_t size = from.record_size();
     const std::size_t block_bytes = std::max<std::size_t>(1, (1 << 20) / size) * size;
     std::string block(block_bytes, '\0');
@@ -94,9 +97,12 @@ std::int64_t stream_records(const RecordFile& from, FileReplacement& to, std::si
             ++cleared;
             char* rest = record + tail_at;
             if (std::memcmp(rest, tail.data(), tail.size()) == 0) continue;
+            keep(at / static_cast<std::int64_t>(size) + static_cast<std::int64_t>(i) + 1,
+                 std::string_view(record, size));
             std::memcpy(rest, tail.data(), tail.size());
             changed = true;
         }
+        kept();
         to.write(std::string_view(block.data(), got));
         at += static_cast<std::int64_t>(got);
         drop.read_up_to(static_cast<off_t>(at));
@@ -108,6 +114,32 @@ std::int64_t stream_records(const RecordFile& from, FileReplacement& to, std::si
 bool typed_names_match(const Zerobal& ctx, std::string_view last, std::string_view first) {
     return names_match(last, first, ctx.typed_last, ctx.typed_first);
 }
+
+// What the passes keep of the records they change, written to the new
+// CLEARED.DAT a block at a time (the file started with what it held).
+class KeptRecords {
+public:
+    KeptRecords(Zerobal& ctx, char kind)
+        : ctx_(ctx), kind_(kind), date_(ctx.platform.date_text()) {}
+    void keep(std::int64_t number, std::string_view record) {
+        append_cleared_record(bytes_, kind_, number, record, date_);
+    }
+    void write() {
+        if (bytes_.empty()) return;
+        if (!ctx_.new_history) {
+            const auto file = ctx_.platform.data_file(cleared_records_file);
+            ctx_.new_history = std::make_unique<FileReplacement>(file);
+            copy_history_so_far(*ctx_.new_history, file, ClearedRecord::size);
+        }
+        ctx_.new_history->write(bytes_);
+        bytes_.clear();
+    }
+
+private:
+    Zerobal& ctx_;
+    char kind_;
+    std::string date_, bytes_;
+};
 
 std::string state_of_files(const Zerobal& ctx) {
     const std::string both = std::string(transactions_file) + " AND " + accounts_file;
@@ -140,6 +172,7 @@ Next clear_master_file(Zerobal& ctx) {
     const std::string tail = cleared_transaction_tail(
         ctx.clear_all ? "" : "CLEARED ACCOUNT BALANCE", ctx.platform.date_text());
     auto replacement = std::make_unique<FileReplacement>(ctx.master.file.path());
+    KeptRecords kept(ctx, ClearedRecord::transaction);
     bool shown = false, changed = false;
     ctx.transactions_cleared = stream_records(
         ctx.master.file, *replacement, transaction_tail_at, tail,
@@ -152,7 +185,8 @@ Next clear_master_file(Zerobal& ctx) {
             shown = true;
             return true;
         },
-        pace, changed);
+        [&](std::int64_t number, std::string_view record) { kept.keep(number, record); },
+        [&] { kept.write(); }, pace, changed);
     if (changed) ctx.new_master = std::move(replacement);
     return Next::to(clear_names_file);
 }
@@ -164,6 +198,7 @@ Next clear_names_file(Zerobal& ctx) {
     ScreenPace pace(ctx.platform);
     const std::string tail = cleared_account_tail();
     auto replacement = std::make_unique<FileReplacement>(names.file.path());
+    KeptRecords kept(ctx, ClearedRecord::account);
     bool changed = false;
     ctx.accounts_cleared = stream_records(
         names.file, *replacement, account_tail_at, tail,
@@ -177,18 +212,20 @@ Next clear_names_file(Zerobal& ctx) {
             screen.print_at(12, 20, "ACCOUNT FILE SAVED AND BALANCE IS CLEARED");
             return true;
         },
-        pace, changed);
+        [&](std::int64_t number, std::string_view record) { kept.keep(number, record); },
+        [&] { kept.write(); }, pace, changed);
     if (changed) ctx.new_names = std::move(replacement);
     return Next::to(put_cleared_files_in_place);
 }
 
 Next put_cleared_files_in_place(Zerobal& ctx) {
     std::vector<FileReplacement*> files;
-    for (auto* file : {ctx.new_master.get(), ctx.new_names.get()})
+    for (auto* file : {ctx.new_master.get(), ctx.new_names.get(), ctx.new_history.get()})
         if (file) files.push_back(file);
     if (!files.empty()) replace_files_together(ctx.platform.data_dir(), files, ctx.reached);
     ctx.new_master.reset();
     ctx.new_names.reset();
+    ctx.new_history.reset();
     ctx.screen.colour(ink::normal, 0);
     ctx.screen.print_at(16, 20,
                         counts_text(ctx.accounts_cleared, ctx.transactions_cleared) + " CLEARED");
@@ -211,6 +248,7 @@ Next report_failure(Zerobal& ctx) {
     // New files not yet handed to the journal go.
     ctx.new_master.reset();
     ctx.new_names.reset();
+    ctx.new_history.reset();
     try {
         close_file(ctx.master);
     } catch (const Failure&) {

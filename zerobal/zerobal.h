@@ -36,6 +36,9 @@ struct Zerobal : ProgramContext<Zerobal> {
     // The new files, written as the passes go; nothing changes until both
     // passes are done and they go in place together.
     std::unique_ptr<FileReplacement> new_master, new_names;
+    // CLEARED.DAT with every record the passes changed, as it stood, after
+    // what it held; it goes in place with the two files.
+    std::unique_ptr<FileReplacement> new_history;
     std::int64_t accounts_cleared = 0, transactions_cleared = 0;
     // How far the two files got (what a failure screen says about them).
     Together reached = Together::none;

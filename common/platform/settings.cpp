@@ -131,6 +131,19 @@ void apply_umask(const InstallSettings& settings) {
     if (settings.umask >= 0) ::umask(static_cast<mode_t>(settings.umask));
 }
 
+namespace {
+// An account name a journal reader takes as one: printable, no ";" (a
+// comment), no two blanks or tab (the amount's separator), none at either
+// end; anything else keeps the delivered name.
+std::string account_name(const std::string& v, const std::string& delivered) {
+    if (v.empty() || v.front() == ' ' || v.back() == ' ' || v.find("  ") != std::string::npos)
+        return delivered;
+    for (unsigned char c : v)
+        if (c < 0x20 || c == 0x7f || c == ';') return delivered;
+    return v;
+}
+}  // namespace
+
 InstallSettings parse_install_settings(std::string_view text) {
     InstallSettings s;
     INIReader ini(text.data(), text.size());
@@ -153,6 +166,7 @@ InstallSettings parse_install_settings(std::string_view text) {
     s.payment_terms_days = whole_number(get("payment_terms", ""), 1, 999, 0);
     s.logo = get("logo", s.logo);
     s.letters = letters_of(get("letters", ""), s.letters);
+    s.write_off_account = account_name(get("write_off_account", ""), s.write_off_account);
     return s;
 }
 

@@ -52,6 +52,8 @@ struct InstallSettings {
     // page of every PDF statement; none when empty.
     std::string logo;
     Letters letters = Letters::capitals;
+    // The account the export takes a cleared balance to.
+    std::string write_off_account = "Expenses:Bad Debts";
     // Why PETALYX.INI is not used (every setting then has its delivered
     // value); empty when it is used or there is none.
     std::string refused;

@@ -17,14 +17,13 @@ bool same_name(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::span<const char* const> shop_file_names() {
-    static constexpr const char* names[] = {accounts_file,         transactions_file,
-                                            shop_settings_file,    statement_date_file,
-                                            print_order_file,      sorted_accounts_file,
-                                            deleted_accounts_file, repaired_transactions_file,
-                                            old_transactions_file, install_settings_file,
-                                            folder_lock_file,      journal_file,
-                                            failure_log_file,      file_set_record,
-                                            delivered_printer_file};
+    static constexpr const char* names[] = {
+        accounts_file,         transactions_file,     shop_settings_file,
+        statement_date_file,   print_order_file,      sorted_accounts_file,
+        deleted_accounts_file, cleared_records_file,  repaired_transactions_file,
+        old_transactions_file, install_settings_file, folder_lock_file,
+        journal_file,          failure_log_file,      file_set_record,
+        delivered_printer_file};
     return names;
 }
 

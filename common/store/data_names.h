@@ -19,6 +19,7 @@ inline constexpr const char* statement_date_file = "INVDATE.DAT";  // date of th
 inline constexpr const char* print_order_file = "PRTNDX.DAT";      // the statement run's order
 inline constexpr const char* sorted_accounts_file = "NAMES2.DAT";  // NAMES.DAT in print order
 inline constexpr const char* deleted_accounts_file = "DELETED.DAT";  // accounts the run removed
+inline constexpr const char* cleared_records_file = "CLEARED.DAT";   // what clearings took
 inline constexpr const char* repaired_transactions_file = "CORRECT.DAT";  // the repair's copy
 inline constexpr const char* old_transactions_file = "MASTER.OLD";   // MASTER.DAT before a repair
 inline constexpr const char* install_settings_file = "PETALYX.INI";  // codes, printer, drives

@@ -54,7 +54,9 @@ TEST(NewYearRebuild, ThreeAccountsGiveThreeBroughtForwardRecords) {
     EXPECT_EQ(r2.substr(81, 31), text_field("Bal. Brougt. Fwd.", 30) + std::string(1, '\0'));
     EXPECT_EQ(r2.substr(112, 20), "01-05-1995-12.5     ");
     EXPECT_EQ(dir.read("NAMES.DAT"), names);
-    EXPECT_EQ(names_in(dir), (std::set<std::string>{"MASTER.DAT", "NAMES.DAT"}));
+    // The old year is kept whole, named for the year of its last record.
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"MASTER.1994", "MASTER.DAT", "NAMES.DAT"}));
+    EXPECT_EQ(dir.read("MASTER.1994"), year_of_transactions());
     EXPECT_TRUE(s.fake.caps_lock() && s.fake.num_lock());
     EXPECT_EQ(s.fake.row(4), "         standby....I'm working");
     EXPECT_EQ(s.fake.row(5), "");  // the old file was there to erase
@@ -297,7 +299,8 @@ TEST(NewYearRebuild, FilesFoundWhateverTheirCase) {
     Session s(dir);
     s.fake.line("01-05-1995").type("Y");
     s.run();
-    EXPECT_EQ(names_in(dir), (std::set<std::string>{"master.dat", "names.dat"}));
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"MASTER.1994", "master.dat", "names.dat"}));
+    EXPECT_EQ(dir.read("MASTER.1994"), year_of_transactions());
     EXPECT_EQ(dir.read("master.dat"), brought_forward_file_of(three_accounts(), "01-05-1995"));
 }
 

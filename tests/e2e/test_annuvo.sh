@@ -34,6 +34,7 @@ transaction() {
     transaction MARY ADAMS " 46.22" "0" LILIES 11-03-1994 " 46.22"
     transaction MARY ADAMS "0" " 53.22" "PAY ON ACCT." 12-01-1994 "0"
 } >"$E2E_DIR/MASTER.DAT"
+cp "$E2E_DIR/MASTER.DAT" "$E2E_ROOT/year.before"
 {
     brought_forward JOHN SMITH " 42.5" 01-05-1995
     brought_forward MARY ADAMS "-7" 01-05-1995
@@ -57,7 +58,10 @@ wait_for "Not responsible for loss incurred by use of this program"
 cmp -s "$E2E_DIR/MASTER.DAT" "$E2E_ROOT/expected.dat" ||
     fail "MASTER.DAT is not the brought-forward file: $(od -c "$E2E_DIR/MASTER.DAT" | head -5)"
 cmp -s "$E2E_DIR/NAMES.DAT" "$E2E_ROOT/names.before" || fail "NAMES.DAT changed"
-expect_eq "$(ls "$E2E_DIR" | tr '\n' ' ')" "CONFIG.DAT MASTER.DAT NAMES.DAT PETALYX.LCK " "files in the data folder"
+# The old year kept whole, named for the year of its last record.
+cmp -s "$E2E_DIR/MASTER.1994" "$E2E_ROOT/year.before" || fail "MASTER.1994 is not the old year"
+expect_eq "$(ls "$E2E_DIR" | tr '\n' ' ')" "CONFIG.DAT MASTER.1994 MASTER.DAT NAMES.DAT PETALYX.LCK " \
+    "files in the data folder"
 
 send Space
 main_menu

@@ -184,8 +184,13 @@ expect_file NAMES.DAT < <(smith; adams; jones P 0)
 # No chaining fell back into the configuration dialogue. The log holds
 # VERIFAX's account of the record it dropped.
 expect_file CONFIG.DAT <"$E2E_ROOT/config.before"
+# The old year is kept, named for the day of the clearing, its last record;
+# the clearing's history (a transaction and an account) goes with it.
+year=$(date +%Y)
+expect_eq "$(stat -c %s "$E2E_DIR/CLEARED.$year" "$E2E_DIR/CLEARED.DAT" | tr '\n' ' ')" "306 0 " \
+    "sizes of the year's clearings and of CLEARED.DAT"
 expect_eq "$(cd "$E2E_DIR" && ls | tr '\n' ' ')" \
-    "CONFIG.DAT CORRECT.DAT MASTER.DAT MASTER.OLD NAMES.DAT PETALYX.LCK PETALYX.LOG PRINTER.TXT " \
+    "CLEARED.$year CLEARED.DAT CONFIG.DAT CORRECT.DAT MASTER.$year MASTER.DAT MASTER.OLD NAMES.DAT PETALYX.LCK PETALYX.LOG PRINTER.TXT " \
     "files in the data folder"
 
 # 5. Quitting the last PETALYX of the chain.

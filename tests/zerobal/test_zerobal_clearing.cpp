@@ -16,6 +16,7 @@
 #include "platform/data_folder.h"
 #include "store/files.h"
 #include "store/folder_lock.h"
+#include "store/kept_history.h"
 #include "support/crash.h"
 #include "support/job_checks.h"
 #include "support/screen_check.h"
@@ -43,6 +44,35 @@ std::string all_cleared_names() {
     std::vector<AccountFields> a = shop_accounts();
     for (auto& r : a) r = cleared(r);
     return record_file(a);
+}
+
+// What CLEARED.DAT keeps of a record: its file, its number, its bytes as
+// they were, and the day of the clearing.
+std::string kept(char kind, std::int64_t number, const std::string& record) {
+    std::string out;
+    append_cleared_record(out, kind, number, record, "03-15-1994");
+    return out;
+}
+std::string kept(std::int64_t number, const TransactionFields& t) {
+    return kept('T', number, record_file(std::vector<TransactionFields>{t}));
+}
+std::string kept(std::int64_t number, const AccountFields& a) {
+    return kept('A', number, record_file(std::vector<AccountFields>{a}));
+}
+// SMI / J keeps the three transactions and two accounts it changed.
+const std::string smi_j_kept = kept(2, john_roses) + kept(5, joan_wreath) + kept(6, john_payment) +
+                               kept(2, smith) + kept(4, smithers);
+
+// CLEARED.DAT as an earlier clearing left it.
+const std::string earlier_kept = kept(9, mary_lilies);
+
+std::string all_kept() {
+    std::string out;
+    std::int64_t n = 0;
+    for (const auto& t : shop_transactions()) out += kept(++n, t);
+    n = 0;
+    for (const auto& a : shop_accounts()) out += kept(++n, a);
+    return out;
 }
 
 std::set<std::string> files_in(const TempDir& dir) {
@@ -85,7 +115,50 @@ TEST(Clearing, OneAccountByTheStartOfItsNamesInBothFiles) {
               "P"
               "0         ");
     EXPECT_EQ(r.fake.beeps, 2);  // one per account cleared
-    EXPECT_EQ(files_in(r.dir), (std::set<std::string>{"MASTER.DAT", "NAMES.DAT"}));
+    EXPECT_EQ(files_in(r.dir), (std::set<std::string>{"CLEARED.DAT", "MASTER.DAT", "NAMES.DAT"}));
+    // What was cleared, kept as it stood: JOHN SMITH's roses field by field.
+    EXPECT_EQ(r.dir.read("CLEARED.DAT"), smi_j_kept);
+    EXPECT_EQ(r.dir.read("CLEARED.DAT").substr(0, 153),
+              "T         2"
+              "JOHN              "
+              "SMITH             " +
+                  record_file(std::vector<TransactionFields>{john_roses}).substr(36) +
+                  "03-15-1994");
+}
+
+// The kept history only grows: a second clearing adds what it changed
+// after what the first kept (a damaged last record filled out with
+// blanks), and a record that is cleared already changes nothing and adds
+// nothing.
+TEST(Clearing, KeptHistoryGrowsAndHoldsOnlyWhatChanged) {
+    struct Case {
+        const char* name;
+        std::string earlier, expected;
+    };
+    const std::string earlier = kept(9, mary_lilies);
+    const Case cases[] = {
+        {"none before", "", smi_j_kept},
+        {"one before", earlier, earlier + smi_j_kept},
+        {"a torn one before", earlier.substr(0, 100),
+         earlier.substr(0, 100) + std::string(53, ' ') + smi_j_kept},
+    };
+    for (const Case& c : cases) {
+        ClearingRun r;
+        r.shop();
+        if (!c.earlier.empty()) r.dir.write("CLEARED.DAT", c.earlier);
+        r.lines({"SMI", "J"}).fake.type("Y ");
+        r.run();
+        EXPECT_EQ(r.dir.read("CLEARED.DAT"), c.expected) << c.name;
+        // The same names again: nothing left to change, nothing kept.
+        ClearingRun again;
+        again.dir.write("MASTER.DAT", r.dir.read("MASTER.DAT"));
+        again.dir.write("NAMES.DAT", r.dir.read("NAMES.DAT"));
+        again.dir.write("CLEARED.DAT", r.dir.read("CLEARED.DAT"));
+        again.lines({"SMI", "J"}).fake.type("Y ");
+        again.run();
+        EXPECT_EQ(again.dir.read("CLEARED.DAT"), c.expected) << c.name;
+        EXPECT_EQ(again.dir.read("MASTER.DAT"), smi_j_master) << c.name;
+    }
 }
 
 // What the clearing says as it goes and at its end: which pass cleared
@@ -371,7 +444,7 @@ TEST(Clearing, FilesAreFoundWhateverTheCaseOfTheirNames) {
     r.run();
     EXPECT_EQ(r.dir.read("master.dat"), smi_j_master);
     EXPECT_EQ(r.dir.read("Names.Dat"), smi_j_names);
-    EXPECT_EQ(files_in(r.dir), (std::set<std::string>{"Names.Dat", "master.dat"}));
+    EXPECT_EQ(files_in(r.dir), (std::set<std::string>{"CLEARED.DAT", "Names.Dat", "master.dat"}));
 }
 
 // ---------------------------------------------------------------------------
@@ -476,11 +549,11 @@ TEST(ClearingFailure, ReadOnlyFolderOrFileIsReportedAndNothingChanges) {
 // the keyword), the answer that confirms, and both files changing as one.
 struct ClearingJob {
     std::string name, keys;  // '|' after the confirmation
-    std::string master_after, names_after;
+    std::string master_after, names_after, kept_after;
 };
 const ClearingJob clearing_jobs[] = {
-    {"one account", "SMI\rJ\rY|", smi_j_master, smi_j_names},
-    {"all accounts", "WIPE UP\r\r\r|", all_wiped_master(), all_cleared_names()},
+    {"one account", "SMI\rJ\rY|", smi_j_master, smi_j_names, smi_j_kept},
+    {"all accounts", "WIPE UP\r\r\r|", all_wiped_master(), all_cleared_names(), all_kept()},
 };
 
 // What the next start of any program does first.
@@ -504,10 +577,11 @@ Job clearing_check(const ClearingJob& c) {
     job.setup = [](const TempDir& dir) {
         dir.write("MASTER.DAT", shop_master);
         dir.write("NAMES.DAT", shop_names);
+        dir.write("CLEARED.DAT", earlier_kept);
     };
     job.keys = c.keys;
     job.run = run_zerobal_with_keys;
-    job.files = {"MASTER.DAT", "NAMES.DAT"};
+    job.files = {"MASTER.DAT", "NAMES.DAT", "CLEARED.DAT"};
     job.joint = true;
     job.restart = next_start;
     // Started again on the folder, ZEROBAL asks as ever and leaves by "X".
@@ -547,15 +621,18 @@ std::vector<SeenOp> steps_of_clearing(const ClearingJob& c) {
     return steps;
 }
 
-// Both new files are written whole and flushed before the journal names
-// them; the journal is on disk before the first rename and goes last.
+// Both new files and the new history (what it held, then what each pass
+// changed) are written whole and flushed before the journal names them;
+// the journal is on disk before the first rename and goes last.
 TEST(ClearingCrash, BothNewFilesAreOnDiskBeforeTheJournalAndItBeforeTheRenames) {
     const std::vector<SeenOp> expected = {
-        {FileOp::write, "MASTER.DAT.tmp"}, {FileOp::write, "NAMES.DAT.tmp"},
-        {FileOp::flush, "MASTER.DAT.tmp"}, {FileOp::flush, "NAMES.DAT.tmp"},
-        {FileOp::write, "PETALYX.JNL"},    {FileOp::flush, "PETALYX.JNL"},
-        {FileOp::flush, "folder"},         {FileOp::rename, "MASTER.DAT"},
-        {FileOp::rename, "NAMES.DAT"},     {FileOp::flush, "folder"},
+        {FileOp::write, "CLEARED.DAT.tmp"}, {FileOp::write, "MASTER.DAT.tmp"},
+        {FileOp::write, "CLEARED.DAT.tmp"}, {FileOp::write, "NAMES.DAT.tmp"},
+        {FileOp::flush, "MASTER.DAT.tmp"},  {FileOp::flush, "NAMES.DAT.tmp"},
+        {FileOp::flush, "CLEARED.DAT.tmp"}, {FileOp::write, "PETALYX.JNL"},
+        {FileOp::flush, "PETALYX.JNL"},     {FileOp::flush, "folder"},
+        {FileOp::rename, "MASTER.DAT"},     {FileOp::rename, "NAMES.DAT"},
+        {FileOp::rename, "CLEARED.DAT"},    {FileOp::flush, "folder"},
         {FileOp::remove, "PETALYX.JNL"},
     };
     for (const ClearingJob& c : clearing_jobs) EXPECT_EQ(steps_of_clearing(c), expected) << c.name;
@@ -605,6 +682,7 @@ TEST(ClearingFailure, TheFailureScreenSaysWhereTheFilesStand) {
                 const std::string what = job.name + " failing at " + std::to_string(n);
                 ClearingRun r;
                 r.shop();
+                r.dir.write("CLEARED.DAT", earlier_kept);  // as the job's own setup
                 r.fake.type(std::string(job.keys.substr(0, job.keys.size() - 1)));
                 RunResult result;
                 run_failing_at(n, err, [&] { result = r.run(); });
@@ -634,7 +712,12 @@ TEST(ClearingFailure, TheFailureScreenSaysWhereTheFilesStand) {
                 std::set<std::string> left = files_in(r.dir);
                 left.erase("PETALYX.LOG");
                 left.erase("PETALYX.LCK");
-                EXPECT_EQ(left, (std::set<std::string>{"MASTER.DAT", "NAMES.DAT"})) << what;
+                // The history goes in with the two files, or not at all.
+                EXPECT_EQ(left, (std::set<std::string>{"CLEARED.DAT", "MASTER.DAT", "NAMES.DAT"}))
+                    << what;
+                EXPECT_EQ(r.dir.read("CLEARED.DAT"),
+                          before ? earlier_kept : earlier_kept + job.kept_after)
+                    << what;
             }
         }
     }

@@ -70,6 +70,24 @@ TEST(InstallSettings, LettersAreCapitalsUnlessThePcWayIsAsked) {
     for (const auto& c : cases) EXPECT_EQ(parse_install_settings(c.ini).letters, c.want) << c.ini;
 }
 
+// The export's write-off account: a name a journal reader takes as one
+// account, or the delivered one.
+TEST(InstallSettings, WriteOffAccountIsOneAccountNameOrTheDelivered) {
+    struct Case {
+        std::string ini, want;
+    } cases[] = {
+        {"", "Expenses:Bad Debts"},
+        {"write_off_account = Expenses:Written Off\n", "Expenses:Written Off"},
+        {"[petalyx]\nwrite_off_account = Expenses:Doubtful\n", "Expenses:Doubtful"},
+        {"write_off_account =\n", "Expenses:Bad Debts"},
+        {"write_off_account = Expenses:Bad  Debts\n", "Expenses:Bad Debts"},  // two blanks
+        {"write_off_account = Expenses:Bad\tDebts\n", "Expenses:Bad Debts"},  // a tab
+        {"write_off_account = Expenses;Bad\n", "Expenses:Bad Debts"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_install_settings(c.ini).write_off_account, c.want) << c.ini;
+}
+
 TEST(InstallSettings, UmaskIsAnOctalMaskOrNone) {
     struct Case {
         const char* text;
