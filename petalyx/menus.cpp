@@ -28,6 +28,7 @@ Next after_shop_alone_refused(Petalyx&) {
 }
 
 Next enter_main_menu(Petalyx& ctx) {
+    ctx.stored_transaction.clear();
     close_file(ctx.names);
     // A whole-file job has ended: the other terminals may come in again.
     share_folder_again();
