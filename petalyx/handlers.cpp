@@ -90,7 +90,10 @@ Next settings_unreadable(Petalyx& ctx) {
 
 Next run_configuration(Petalyx& ctx) {
     // The dialogue is for a missing or unusable CONFIG.DAT only; any other
-    // failure that reaches this handler is shown with its reason.
+    // failure that reaches this handler is shown with its reason. Just after
+    // a transaction was stored, the screen says so first, whatever failed.
+    if (!ctx.stored_transaction.empty() && ctx.last_failure_kind != FailureKind::none)
+        return Next::to(show_failure);
     switch (std::exchange(ctx.last_failure_kind, FailureKind::none)) {
         case FailureKind::none:
         case FailureKind::settings_missing:

@@ -22,7 +22,9 @@
 #include "store/journal.h"
 #include "store/records.h"
 #include "support/crash.h"
+#include "support/job_checks.h"
 #include "support/petalyx_harness.h"
+#include "support/petalyx_jobs.h"
 #include "text/failure.h"
 #include "text/money.h"
 #include "text/numbers.h"
@@ -366,6 +368,32 @@ TEST(ReplacedFiles, AFailureAfterATransactionIsStoredSaysItIsStored) {
             const auto master = shop.records("MASTER.DAT", T::size);
             ASSERT_EQ(master.size(), 4u);
             EXPECT_EQ(T::decode(master.back()).description, fit_left(c.description, 30));
+        }
+    }
+}
+
+// The same over every read and every file change of the jobs that store a
+// transaction, each failed with ENOSPC, EIO, EROFS, EDQUOT and EACCES: a
+// run that ends with the transaction on disk and a failure on the screen
+// also says that it is stored (or that it is kept to be completed).
+TEST(ReplacedFiles, NoTransactionIsStoredButShownAsFailedAtAnyFault) {
+    for (const Job& job : petalyx_jobs()) {
+        if (job.name != "new account" && job.name != "payment" && job.name != "order" &&
+            job.name != "three orders in a row")
+            continue;
+        for (const Counted counted : {Counted::changes, Counted::reads}) {
+            Job failing = job;
+            failing.run = [](const TempDir& dir, const std::string& keys) {
+                return run_petalyx_with_keys(dir, keys, true);
+            };
+            const FaultFigures figures =
+                check_every_fault(failing, counted, [](const std::string& screens, int err) {
+                    return upper(screens).find(upper(reason_of(err))) != std::string::npos;
+                });
+            EXPECT_GT(figures.faults, 0) << job.name;
+            EXPECT_EQ(figures.wrong_reports, 0) << job.name;
+            EXPECT_EQ(figures.stored_shown_failed, 0)
+                << job.name << (counted == Counted::reads ? " (reads)" : " (changes)");
         }
     }
 }
