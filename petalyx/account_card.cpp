@@ -197,7 +197,7 @@ Next enter_payment(Petalyx& ctx) {
     Money before = ctx.card.card_balance;
     for (;;) {
         const Posting p = post_card_transaction(
-            ctx, before, [&](Money now) { settle_payment(ctx, now - payment); });
+            ctx, before, [&](Money now) { settle_payment(ctx, now - payment); }, "PAYMENT");
         if (p.posted == Posted::stored) break;
         if (p.posted == Posted::account_gone) return Next::to(account_changed_elsewhere);
         // Asked without the lock: the other terminals go on meanwhile.
@@ -220,6 +220,8 @@ Next enter_order(Petalyx& ctx) {
     TransactionRecord& t = ctx.master.image;
     AccountRecord& account = ctx.names.image;
 
+    // The order before this one was shown stored: a failure from here is this one's.
+    ctx.stored_transaction.clear();
     const Money balance_before =
         ctx.card.continuing ? ctx.card.carried_balance : ctx.card.card_balance;
 
@@ -322,11 +324,14 @@ Next enter_order(Petalyx& ctx) {
             balance = balance_before;  // "O" to "X": this order is dropped
             break;
         }
-        const Posting p = post_card_transaction(ctx, on_balance, [&](Money now) {
-            balance = now + order_charge - paid;
-            t.balance = balance_field(balance);
-            ctx.names.image.balance = t.balance;
-        });
+        const Posting p = post_card_transaction(
+            ctx, on_balance,
+            [&](Money now) {
+                balance = now + order_charge - paid;
+                t.balance = balance_field(balance);
+                ctx.names.image.balance = t.balance;
+            },
+            "ORDER");
         if (p.posted == Posted::stored) break;
         if (p.posted == Posted::account_gone) return Next::to(account_changed_elsewhere);
         // The order on the balance as it is now, asked again without the lock.

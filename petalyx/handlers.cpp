@@ -37,7 +37,9 @@ Next show_failure(Petalyx& ctx) {
     } catch (const Failure&) {
         // Closed anyway; the failure on the screen is the one that counts.
     }
-    if (ctx.transaction_pending) {
+    if (!ctx.stored_transaction.empty()) {
+        show_stored_then_failed(ctx);
+    } else if (ctx.transaction_pending) {
         // Its journal stays: the next start writes it, so nobody may enter it again.
         ctx.transaction_pending = false;
         show_transaction_left(ctx.platform, upper(ctx.last_failure));
@@ -45,6 +47,21 @@ Next show_failure(Petalyx& ctx) {
         show_file_failure(ctx.platform, upper(ctx.last_failure));
     }
     return Next::to(enter_main_menu);
+}
+
+void show_stored_then_failed(Petalyx& ctx) {
+    Console& screen = ctx.screen;
+    const std::string stored =
+        "THE " + std::exchange(ctx.stored_transaction, {}) + " IS STORED; DO NOT ENTER IT AGAIN";
+    screen.colour(ink::normal, 0);
+    screen.cls();
+    ctx.platform.beep();
+    screen.colour(ink::warning, 0);
+    print_centred(screen, 9, stored);
+    screen.colour(ink::normal, 0);
+    print_centred(screen, 11, upper(ctx.last_failure).substr(0, 78));
+    ctx.platform.wait_key([&] { print_centred(screen, 16, "PRESS ANY KEY TO RETURN TO MENU "); });
+    screen.cls();
 }
 
 namespace {
@@ -73,7 +90,10 @@ Next settings_unreadable(Petalyx& ctx) {
 
 Next run_configuration(Petalyx& ctx) {
     // The dialogue is for a missing or unusable CONFIG.DAT only; any other
-    // failure that reaches this handler is shown with its reason.
+    // failure that reaches this handler is shown with its reason. Just after
+    // a transaction was stored, the screen says so first, whatever failed.
+    if (!ctx.stored_transaction.empty() && ctx.last_failure_kind != FailureKind::none)
+        return Next::to(show_failure);
     switch (std::exchange(ctx.last_failure_kind, FailureKind::none)) {
         case FailureKind::none:
         case FailureKind::settings_missing:
@@ -150,7 +170,8 @@ Next drive_error_stop(Petalyx& ctx) {
 // Orders confirmed before the failure stay written. A data file that
 // refused the order is named, so nobody takes the order for written.
 Next abandon_order(Petalyx& ctx) {
-    if (ctx.last_failure_kind == FailureKind::file) return Next::to(show_failure);
+    if (ctx.last_failure_kind == FailureKind::file || !ctx.stored_transaction.empty())
+        return Next::to(show_failure);
     ctx.last_failure_kind = FailureKind::none;
     return Next::to(enter_main_menu);
 }

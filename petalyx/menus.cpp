@@ -36,6 +36,9 @@ Next enter_main_menu(Petalyx& ctx) {
     load_settings(ctx);
     ctx.session = {};
     ctx.close_files();
+    // The transaction before is behind the clerk now: a failure from here
+    // is the menu's own.
+    ctx.stored_transaction.clear();
 
     static const std::vector<std::string> items = {
         " Search or Create Account",     " Print monthly invoices",

@@ -85,6 +85,16 @@ NameChange write_account_edits(Petalyx& ctx, std::int64_t record_number,
     NameChange change;
     FolderWriteLock write_lock(ctx.platform.data_dir());
     const AccountRecord edited = ctx.names.image;
+    // NAMES.DAT replaced by a whole-file job since the lookup (a statement
+    // run renumbers it): the account is looked for again by its names.
+    if (open_files_again_if_replaced(ctx)) {
+        ctx.names.image = edited;
+        record_number = account_with_names(ctx.names.file, found.last_name, found.first_name);
+        if (record_number == 0) {
+            change.outcome = NameChange::Outcome::changed_elsewhere;
+            return change;
+        }
+    }
     AccountRecord now =
         AccountRecord::decode(ctx.names.file.read(static_cast<double>(record_number)));
     if (now.last_name != found.last_name || now.first_name != found.first_name) {

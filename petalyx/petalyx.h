@@ -93,6 +93,10 @@ struct Petalyx : ProgramContext<Petalyx> {
     FailureKind last_failure_kind = FailureKind::none;
     // The last failure left its transaction in the journal (TransactionPending).
     bool transaction_pending = false;
+    // What is on disk since the last write ("PAYMENT", "ORDER", "ACCOUNT"),
+    // until the screens after it are done: a failure meanwhile (reading
+    // back, drawing, closing) says it was stored, so nobody enters it again.
+    std::string stored_transaction;
 
     std::filesystem::path file(std::string_view name) const { return platform.data_file(name); }
     // Closes the data file slots 1 to 3 (slot 1 and 4 files are read whole
@@ -156,6 +160,11 @@ enum class AccountNow {
 // appended since added into the totals. MASTER.DAT's true end is where
 // the next record goes.
 AccountNow read_account_again(Petalyx& ctx);
+// The open data files that a whole-file job at another terminal replaced
+// since they were opened (a statement run renumbers NAMES.DAT, ANNUVO
+// rewrites MASTER.DAT) opened again at their names, the images kept. True
+// when one was: record numbers and totals from before no longer hold.
+bool open_files_again_if_replaced(Petalyx& ctx);
 // The balance the account's transactions give, as the card shows it.
 Money verified_balance(const Petalyx& ctx);
 // After a transaction written: its record added into the totals.
@@ -165,6 +174,9 @@ void count_own_transaction(Petalyx& ctx);
 Next account_changed_elsewhere(Petalyx& ctx);
 // The same for a new account whose names were opened elsewhere meanwhile.
 Next account_opened_elsewhere(Petalyx& ctx);
+// The screen of a failure after a transaction was stored: that it is
+// stored and must not be entered again, then the failure's own words.
+void show_stored_then_failed(Petalyx& ctx);
 Next new_account_form(Petalyx& ctx);
 Next show_account_card(Petalyx& ctx);
 Next enter_payment(Petalyx& ctx);

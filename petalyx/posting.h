@@ -18,6 +18,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 #include "petalyx/petalyx.h"
 
@@ -39,12 +40,21 @@ struct Posting {
 // on (the balance fields, the status, the account's flag) into the images;
 // it runs under the lock after the account record was read again, so an
 // edit made elsewhere is kept. The session's totals then cover the record.
+// Once written, ctx.stored_transaction is `stored_as`, so a failure after
+// it (reading back, drawing, closing) says it is stored.
+//
+// MASTER.DAT or NAMES.DAT replaced since the lookup (a whole-file job at a
+// terminal that came in while the lock file was removed) is opened again,
+// the account found again by its names and its balance worked out again:
+// the write goes into the files at their names, or nothing is written.
 Posting post_card_transaction(Petalyx& ctx, Money balance_before,
-                              const std::function<void(Money balance)>& settle);
+                              const std::function<void(Money balance)>& settle,
+                              std::string_view stored_as);
 
 // A new account with its first order, both images filled: the two records
-// appended together. False when an account of these names was opened at
-// another terminal since the lookup (nothing written).
+// appended together, into the files at their names. False when an account
+// of these names was opened at another terminal since the lookup (nothing
+// written). Once written, ctx.stored_transaction is "ACCOUNT".
 bool post_new_account(Petalyx& ctx);
 
 }  // namespace px

@@ -13,7 +13,58 @@
 
 namespace px {
 
+bool open_files_again_if_replaced(Petalyx& ctx) {
+    const bool master_replaced = ctx.master.is_open() && !ctx.master.file.is_at_its_name();
+    const bool names_replaced = ctx.names.is_open() && !ctx.names.file.is_at_its_name();
+    if (!master_replaced && !names_replaced) return false;
+    log_failure(ctx.platform, std::string(master_replaced ? "MASTER.DAT" : "") +
+                                  (master_replaced && names_replaced ? " and " : "") +
+                                  (names_replaced ? "NAMES.DAT" : "") +
+                                  " replaced by another program since opened; opened again and "
+                                  "the account read again before writing");
+    if (master_replaced) {
+        const TransactionRecord image = ctx.master.image;
+        open_transaction_file(ctx.master, ctx.platform.data_dir());
+        ctx.master.image = image;
+    }
+    if (names_replaced) {
+        const AccountRecord image = ctx.names.image;
+        open_account_file(ctx.names, ctx.platform.data_dir());
+        ctx.names.image = image;
+    }
+    return true;
+}
+
+namespace {
+
+// After the files were replaced: the account found again by its names (a
+// renumbered NAMES.DAT moves it) and its totals worked out again from all
+// of MASTER.DAT (a rewritten one has other record numbers).
+AccountNow read_account_afresh(Petalyx& ctx) {
+    AccountSession& s = ctx.session;
+    const AccountRecord known = ctx.names.image;
+    const Money before = verified_balance(ctx);
+    const std::int64_t n = account_with_names(ctx.names.file, known.last_name, known.first_name);
+    if (n == 0) return AccountNow::gone;
+    s.account_record_number = static_cast<double>(n);
+    read_record(ctx.names, static_cast<double>(n));
+    s.transaction_count = ctx.master.file.count();
+    s.account_count = ctx.names.file.count();
+    s.charges_total = Money{};
+    s.payments_total = Money{};
+    s.transactions_found = false;
+    s.last_description.clear();
+    s.last_date.clear();
+    s.verified_records = 0;
+    s.damaged_records = ctx.master.file.trailing_bytes() > 0;
+    add_account_transactions(ctx, 1, ctx.master.file.whole_count());
+    return verified_balance(ctx) == before ? AccountNow::same : AccountNow::balance_changed;
+}
+
+}  // namespace
+
 AccountNow read_account_again(Petalyx& ctx) {
+    if (open_files_again_if_replaced(ctx)) return read_account_afresh(ctx);
     AccountSession& s = ctx.session;
     const AccountRecord known = ctx.names.image;
     const AccountRecord now = AccountRecord::decode(ctx.names.file.read(s.account_record_number));

@@ -141,7 +141,15 @@ enum class Marked { marked, gone, balance_changed };
 Marked mark_account_deleted(Petalyx& ctx, const MatchedAccount& account, std::string_view last,
                             std::string_view first) {
     FolderWriteLock write_lock(ctx.platform.data_dir());
-    const auto n = static_cast<double>(account.record);
+    auto n = static_cast<double>(account.record);
+    const std::string scanned = ctx.names.file.read(n);
+    // NAMES.DAT replaced by a whole-file job since the scan (a statement
+    // run renumbers it): the account is looked for again by its names.
+    if (open_files_again_if_replaced(ctx)) {
+        n = static_cast<double>(account_with_names(ctx.names.file, A::last_name_field.of(scanned),
+                                                   A::first_name_field.of(scanned)));
+        if (n == 0) return Marked::gone;
+    }
     const std::string now = ctx.names.file.read(n);
     if (!names_match(A::last_name_field.of(now), A::first_name_field.of(now), last, first))
         return Marked::gone;

@@ -564,6 +564,7 @@ struct TerminalPlatform::Impl {
         const RawKey raw = next_raw(wait_ms);
         if (raw.got == ERR) {
             check_terminal_still_there();
+            keep_folder_held();
             return std::nullopt;
         }
         unreadable_polls = 0;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -39,6 +40,7 @@ struct Hold {
     ino_t ino = 0;
     dev_t dir_dev = 0;
     ino_t dir_ino = 0;
+    std::filesystem::path dir;
     bool held = false;  // presence taken (false: only the gate, waiting to be alone)
     // Presence let go while another job waits for the shop alone (see
     // stand_aside); the seat is kept.
@@ -228,6 +230,7 @@ void adopt(UniqueFd fd, const struct stat& st, const std::filesystem::path& dir)
     h.fd = std::move(fd);
     h.dev = st.st_dev;
     h.ino = st.st_ino;
+    h.dir = dir;
     folder_identity(dir, h.dir_dev, h.dir_ino);
     // Closed at every exec but the chaining's, which hands it on.
     ::fcntl(h.fd.get(), F_SETFD, FD_CLOEXEC);
@@ -410,6 +413,25 @@ bool run_if_alone(const std::function<void()>& work) {
     }
     lock_byte(h.fd.get(), presence_byte, F_RDLCK);
     return true;
+}
+
+void keep_folder_held() {
+    Hold& h = hold();
+    if (!h.held || write_depth > 0) return;
+    // A look at the name twice a second is enough: a program just started
+    // takes longer than that to reach a whole-file job.
+    static auto last_look = std::chrono::steady_clock::time_point{};
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_look < std::chrono::milliseconds(500)) return;
+    last_look = now;
+    const auto path = find_data_file(h.dir, folder_lock_file);
+    if (is_the_held_file(h, path)) return;
+    // A copy: taking the lock again rewrites the hold's own line. Refused
+    // (a job has the shop alone on the new file), the next write stops
+    // before it writes anything.
+    const std::string line = h.line;
+    const std::filesystem::path dir = h.dir;
+    try_lock_data_folder(dir, line, h.use);
 }
 
 bool hold_data_folder(const std::filesystem::path& data_dir, std::string_view holder_line,

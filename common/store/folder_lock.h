@@ -96,6 +96,12 @@ using FolderBusy =
 bool hold_data_folder(const std::filesystem::path& data_dir, std::string_view holder_line,
                       const FolderBusy& busy, FolderUse use = FolderUse::shared);
 
+// For a program idle at a key: a lock file removed or replaced since it
+// was taken is taken again on the file that is there now, at the same use,
+// so a whole-file job started meanwhile at another terminal waits for this
+// one (at most one look every half second; nothing when no folder is held).
+void keep_folder_held();
+
 // How this process holds the folder now (shared when it holds none).
 FolderUse held_use();
 // Back to the shared hold after a whole-file job, without waiting (the

@@ -256,6 +256,12 @@ void write_records_together(const std::filesystem::path& data_dir,
         // The journal names files of the data folder only.
         if (!std::filesystem::equivalent(file.path().parent_path(), data_dir, ec))
             throw Failure(file.path().filename().string() + " is not in the data folder");
+        // Never into a file that is no longer at its name: what goes there
+        // is lost with it (a whole-file job replaced it meanwhile).
+        if (!file.is_at_its_name())
+            throw FileFailure("Cannot write", file.path().filename().string(),
+                              "it was replaced by another program since it was opened; "
+                              "nothing was written");
         JournalEntry e;
         e.file = file.path().filename().string();
         e.record_size = file.record_size();

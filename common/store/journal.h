@@ -32,7 +32,8 @@ struct RecordChange {
 // Writes the records as one and flushes them, under the folder's write
 // lock (store/folder_lock.h): when it returns they are on disk. A
 // FileFailure (naming the file and the reason) leaves none of them written,
-// or is a TransactionPending.
+// or is a TransactionPending. A file replaced or removed since it was
+// opened is refused before anything is written.
 void write_records_together(const std::filesystem::path& data_dir,
                             const std::vector<RecordChange>& changes);
 

@@ -225,6 +225,18 @@ std::int64_t record_number(double n, std::size_t record_size, const std::filesys
 
 }  // namespace
 
+bool RecordFile::is_at_its_name() const {
+    if (!fd_) return false;
+    struct stat open {};
+    struct stat named {};
+    if (::fstat(fd_.get(), &open) != 0) fail_errno("Cannot read", path_, errno);
+    if (::stat(path_.c_str(), &named) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return false;
+        fail_errno("Cannot read", path_, errno);
+    }
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 double RecordFile::count() const {
     return static_cast<double>(file_size(fd_, path_)) / static_cast<double>(record_size_);
 }

@@ -262,6 +262,10 @@ public:
     void close();
     std::size_t record_size() const { return record_size_; }
     const std::filesystem::path& path() const { return path_; }
+    // Whether the file open is still the one at its name (same device and
+    // inode): a whole-file job elsewhere may have renamed a new one over it,
+    // or removed it, since. Failure when the name cannot be looked at.
+    bool is_at_its_name() const;
 
     // The real quotient of file size and record size (not whole for a
     // damaged file).

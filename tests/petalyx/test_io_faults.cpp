@@ -41,7 +41,8 @@ TEST_P(FailingJob, NamesTheFailureAndReportsNothingUndone) {
     std::cout << "[ figures  ] " << job.name
               << (GetParam().counted == Counted::changes ? " (changes)" : " (reads)") << ": "
               << figures.faults << " faults injected, " << figures.wrong_reports
-              << " wrong reports, " << dialogues << " dialogues\n";
+              << " wrong reports, " << figures.stored_shown_failed
+              << " stored but shown as failed, " << dialogues << " dialogues\n";
 }
 
 std::vector<FaultCase> all_cases() {

@@ -199,6 +199,10 @@ FaultFigures check_every_fault(
                 // silence, never half done.
                 const bool right = index && *index >= lowest && *index <= range.confirmation &&
                                    (*index == range.confirmation || named);
+                if (index && *index == range.confirmation && range.confirmation > 0 && named &&
+                    screens.find("IS STORED") == std::string::npos &&
+                    screens.find("DO NOT ENTER IT AGAIN") == std::string::npos)
+                    ++figures.stored_shown_failed;
                 if (!right) {
                     ++figures.wrong_reports;
                     ADD_FAILURE() << "state " << (index ? std::to_string(*index) : "none")

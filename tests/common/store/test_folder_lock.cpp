@@ -9,10 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/data_folder.h"
 #include "store/files.h"
@@ -380,6 +382,49 @@ TEST(FolderLock, AWriteAfterTheLockFileWasRemovedOrReplacedHoldsTheNewFileOrStop
         EXPECT_FALSE(job.holds());
         release_data_folder();
     }
+}
+
+// A terminal idle at a key whose lock file was removed (rm PETALYX.LCK)
+// takes it again before anything else: a whole-file job started after that
+// finds it in and waits, instead of starting at once beside it. While a job
+// has the shop alone on the new file, the look takes nothing and stops
+// nothing; once the job is gone, the next look takes the file.
+TEST(FolderLock, AnIdleTerminalTakesARemovedLockFileAgainSoAWholeFileJobWaitsForIt) {
+    TempDir dir;
+    ASSERT_EQ(try_lock_data_folder(dir.path(), "PETALYX at the card\n").state,
+              LockAttempt::State::held);
+    auto held_is_named = [&] {
+        struct stat now {};
+        struct stat mine {};
+        return ::stat((dir / "PETALYX.LCK").c_str(), &now) == 0 &&
+               ::fstat(held_lock_descriptor(), &mine) == 0 && mine.st_ino == now.st_ino &&
+               mine.st_dev == now.st_dev;
+    };
+    // One look at most every half second.
+    auto look = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        keep_folder_held();
+    };
+    std::filesystem::remove(dir / "PETALYX.LCK");
+    look();
+    ASSERT_TRUE(held_is_named());
+    {
+        OtherProgram job(dir.path(), "PETALYX statement run\n");
+        EXPECT_FALSE(job.holds()) << "a whole-file job started beside a terminal at work";
+    }
+    {
+        // Removed again, and a job has the shop alone on the new file first.
+        std::filesystem::remove(dir / "PETALYX.LCK");
+        OtherProgram job(dir.path(), "ANNUVO\n");
+        ASSERT_TRUE(job.holds());
+        look();
+        EXPECT_FALSE(held_is_named());
+    }
+    look();
+    EXPECT_TRUE(held_is_named());
+    OtherProgram job(dir.path(), "VERIFAX\n");
+    EXPECT_FALSE(job.holds());
+    release_data_folder();
 }
 
 TEST(FolderLock, XAtTheInUseScreenQuitsWithoutTouchingAFile) {
