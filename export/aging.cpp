@@ -1,11 +1,14 @@
 // The aging report: the statement balances of the accounts the printing
 // bills, split by the age of the charges that make them up.
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <unordered_map>
+#include <vector>
 
 #include "export/batch.h"
+#include "export/field_cents.h"
 #include "store/account_sums.h"
 #include "store/data_names.h"
 #include "store/folder_lock.h"
@@ -33,11 +36,11 @@ std::int64_t day_number(int year, int month, int day) {
 }
 
 std::optional<std::int64_t> day_of(std::string_view date) {
-    const std::optional<std::string> iso = exporting::journal_date(date);
-    if (!iso) return std::nullopt;
+    char iso[10];
+    if (!exporting::put_journal_date(date, iso)) return std::nullopt;
     auto number = [&](std::size_t at, std::size_t width) {
         int v = 0;
-        for (std::size_t i = at; i < at + width; ++i) v = v * 10 + ((*iso)[i] - '0');
+        for (std::size_t i = at; i < at + width; ++i) v = v * 10 + (iso[i] - '0');
         return v;
     };
     return day_number(number(0, 4), number(5, 2), number(8, 2));
@@ -56,16 +59,78 @@ std::string cents_text(std::int64_t cents) {
     return money.substr(1);
 }
 
-struct Charge {
-    std::int64_t day;
-    Money amount;
-};
-
-// What one set of names owes: the statement's sums and its dated charges.
+// What one set of names owes: the statement's sums, its charges added up
+// by the bucket their dates fall in, and what it paid. Paying the oldest
+// charges first takes from the oldest bucket first, so the buckets are
+// all an account carries however many transactions it has.
 struct Owing {
     StatementAmounts sums;
-    std::vector<Charge> charges;
+    Money charged[4];
     Money paid;  // payments and credits, to be applied oldest first
+};
+
+// Last name then first name, whole fields, to the set of names that owes.
+using Names = std::array<char, 36>;
+Names names_of(std::string_view last, std::string_view first) {
+    Names names;
+    std::memcpy(names.data(), last.data(), 18);
+    std::memcpy(names.data() + 18, first.data(), 18);
+    return names;
+}
+
+// The names of the billed accounts, an open table of a size fixed by the
+// accounts: a transaction is looked up without building a text.
+class OwingIndex {
+public:
+    // The index of `names`, a new one (`count()`) when they are new.
+    std::pair<std::uint32_t, bool> add(const Names& names) {
+        if ((count_ + 1) * 2 > slots_.size()) grow();
+        Slot& slot = slots_[place(names)];
+        if (slot.owing != 0) return {slot.owing - 1, false};
+        slot = {names, ++count_};
+        return {count_ - 1, true};
+    }
+    // The index of `names`, or none.
+    std::optional<std::uint32_t> find(const Names& names) const {
+        if (count_ == 0) return std::nullopt;
+        const Slot& slot = slots_[place(names)];
+        if (slot.owing == 0) return std::nullopt;
+        return slot.owing - 1;
+    }
+
+private:
+    struct Slot {
+        Names names{};
+        std::uint32_t owing = 0;  // the index + 1; 0 for a free slot
+    };
+    static std::size_t hash(const Names& names) {
+        std::uint64_t h = 0x9e3779b97f4a7c15ULL;
+        for (std::size_t at = 0; at < 32; at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, names.data() + at, 8);
+            h = (h ^ word) * 0xbf58476d1ce4e5b9ULL;
+            h ^= h >> 29;
+        }
+        std::uint32_t tail;
+        std::memcpy(&tail, names.data() + 32, 4);
+        h = (h ^ tail) * 0x94d049bb133111ebULL;
+        return static_cast<std::size_t>(h ^ (h >> 31));
+    }
+    // The slot of `names`, or the free one where they would go.
+    std::size_t place(const Names& names) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = hash(names) & mask;
+        while (slots_[at].owing != 0 && slots_[at].names != names) at = (at + 1) & mask;
+        return at;
+    }
+    void grow() {
+        std::vector<Slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
+        old.swap(slots_);
+        for (const Slot& slot : old)
+            if (slot.owing != 0) slots_[place(slot.names)] = slot;
+    }
+    std::vector<Slot> slots_;
+    std::uint32_t count_ = 0;
 };
 
 }  // namespace
@@ -82,9 +147,9 @@ AgingReport aging_report(const RecordFile& accounts, const RecordFile& transacti
     if (!today) throw Failure("not a date: " + std::string(as_of));
 
     AgingReport report;
-    std::vector<std::size_t> owing_of_line;
+    std::vector<std::uint32_t> owing_of_line;
     std::vector<Owing> owing;
-    std::unordered_map<std::string, std::size_t> owing_of_names;
+    OwingIndex owing_of_names;
     if (accounts.is_open()) {
         accounts.scan([&](std::int64_t n, std::string_view record) {
             if (!has_statement_balance(record) || is_deleted_account(record)) return;
@@ -92,10 +157,10 @@ AgingReport aging_report(const RecordFile& accounts, const RecordFile& transacti
             line.record = n;
             line.last_name = A::last_name_field.of(record);
             line.first_name = A::first_name_field.of(record);
-            auto [found, fresh] =
-                owing_of_names.try_emplace(line.last_name + line.first_name, owing.size());
+            const auto [index, fresh] = owing_of_names.add(
+                names_of(A::last_name_field.of(record), A::first_name_field.of(record)));
             if (fresh) owing.emplace_back();
-            owing_of_line.push_back(found->second);
+            owing_of_line.push_back(index);
             report.lines.push_back(std::move(line));
         });
     }
@@ -103,46 +168,46 @@ AgingReport aging_report(const RecordFile& accounts, const RecordFile& transacti
     if (transactions.is_open() && !owing.empty()) {
         const std::string file = transactions.path().filename().string();
         std::int64_t last_good_day = *today;
-        std::string key(36, ' ');
         transactions.scan([&](std::int64_t n, std::string_view record) {
+            const auto found = owing_of_names.find(
+                names_of(T::last_name_field.of(record), T::first_name_field.of(record)));
+            // A record's own date dates the records after it that have none.
             if (const auto day = day_of(T::date_field.of(record))) last_good_day = *day;
-            key.assign(T::last_name_field.of(record)).append(T::first_name_field.of(record));
-            auto found = owing_of_names.find(key);
-            if (found == owing_of_names.end()) return;
+            if (!found) return;
             // The cents the statement's lines print: the charge read in
             // double, the rest in single; an amount of 10^14 dollars or more
             // (or beyond single precision) stops the job.
-            const Money charge =
-                money_in_field(T::charge_field.of(record), Precision::double_, file, n, "charge");
-            const Money tax =
-                money_in_field(T::tax_field.of(record), Precision::single, file, n, "tax");
-            const Money delivery = money_in_field(T::delivery_field.of(record), Precision::single,
-                                                  file, n, "delivery");
-            const Money payment =
-                money_in_field(T::payment_field.of(record), Precision::single, file, n, "payment");
-            Owing& o = owing[found->second];
+            auto money = [&](Field field, Precision precision, const char* name) {
+                std::int64_t cents = 0;
+                if (exporting::plain_cents(field.of(record), cents)) return Money::cents(cents);
+                return money_in_field(field.of(record), precision, file, n, name);
+            };
+            const Money charge = money(T::charge_field, Precision::double_, "charge");
+            const Money tax = money(T::tax_field, Precision::single, "tax");
+            const Money delivery = money(T::delivery_field, Precision::single, "delivery");
+            const Money payment = money(T::payment_field, Precision::single, "payment");
+            Owing& o = owing[*found];
             o.sums.add(charge, tax, delivery, payment);
             // A negative charge (a credit brought forward) pays; a negative
             // payment (one taken back) charges, on its own day.
-            if (charge > Money{}) o.charges.push_back({last_good_day, charge});
+            Money& charged = o.charged[bucket_of(*today - last_good_day)];
+            if (charge > Money{}) charged += charge;
             if (charge < Money{}) o.paid -= charge;
             if (payment > Money{}) o.paid += payment;
-            if (payment < Money{}) o.charges.push_back({last_good_day, -payment});
+            if (payment < Money{}) charged -= payment;
         });
     }
 
     Money due;
     for (std::size_t i = 0; i < report.lines.size(); ++i) {
         AgingLine& line = report.lines[i];
-        Owing& o = owing[owing_of_line[i]];
-        std::stable_sort(o.charges.begin(), o.charges.end(),
-                         [](const Charge& a, const Charge& b) { return a.day < b.day; });
+        const Owing& o = owing[owing_of_line[i]];
         Money paid = o.paid;
         Money left[4];
-        for (const Charge& charge : o.charges) {
-            const Money applied = std::min(paid, charge.amount);
+        for (int b = 3; b >= 0; --b) {
+            const Money applied = std::min(paid, o.charged[b]);
             paid -= applied;
-            left[bucket_of(*today - charge.day)] += charge.amount - applied;
+            left[b] = o.charged[b] - applied;
         }
         line.balance = o.sums.balance().in_cents;
         due += o.sums.balance();
