@@ -13,13 +13,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench/bench_data.h"
 #include "bench/bench_limits.h"
+#include "store/records.h"
 #include "support/fake_platform.h"
+#include "text/money.h"
 
 extern char** environ;
 
@@ -34,8 +38,23 @@ struct Shop {
     std::filesystem::path data = dir / "data";
     Shop() {
         std::filesystem::create_directory(data);
-        const auto balances = bench::write_master(data / transactions_file, master_records,
-                                                  master_accounts, true);
+        bench::write_master(data / transactions_file, master_records, master_accounts, true);
+        // The generator keeps its balances in single precision and never
+        // below 0; a clean shop stores what its transactions give, as the
+        // card adds them.
+        std::vector<Money> sums(static_cast<std::size_t>(master_accounts));
+        RecordFile(data / transactions_file, TransactionRecord::size)
+            .scan([&](std::int64_t n, std::string_view record) {
+                const std::int64_t a = n <= master_accounts
+                                           ? n - 1
+                                           : bench::account_of_record(n, master_accounts);
+                sums[static_cast<std::size_t>(a)] +=
+                    read_money(TransactionRecord::charge_field.of(record), Precision::double_) -
+                    read_money(TransactionRecord::payment_field.of(record), Precision::single);
+            });
+        std::vector<float> balances;
+        for (const Money sum : sums)
+            balances.push_back(static_cast<float>(static_cast<double>(sum.in_cents) / 100.0));
         bench::write_names(data / accounts_file, master_accounts, balances);
         bench::read_through({data / transactions_file, data / accounts_file});
     }
@@ -57,11 +76,13 @@ struct Ran {
     double peak_mb = 0;
 };
 
-// Runs a program (no shell) with its standard output thrown away.
-Ran run_timed(std::vector<std::string> args) {
+// Runs a program (no shell) with its standard output thrown away, or kept
+// in `output`.
+Ran run_timed(std::vector<std::string> args, const std::string& output = "/dev/null") {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -94,6 +115,13 @@ void beside_cat(benchmark::State& state, const std::vector<std::string>& job,
         const Ran ran = run_timed(command);
         // The generated shop is clean: anything but 0 is a failed job.
         if (ran.status != 0) {
+            // What it said, for the one who reads the failure.
+            const std::string said = (s.dir / "said.txt").string();
+            run_timed(command, said);
+            std::ifstream in(said);
+            std::string line;
+            for (int lines = 0; lines < 5 && std::getline(in, line); ++lines)
+                std::fprintf(stderr, "%s\n", line.c_str());
             state.SkipWithError("the job did not end with status 0");
             return;
         }
