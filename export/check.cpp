@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "export/batch.h"
+#include "export/field_cents.h"
 #include "store/account_sums.h"
 #include "store/data_folder.h"
 #include "store/data_names.h"
@@ -99,17 +100,20 @@ constexpr AmountField transaction_amounts[] = {{"charge", T::charge_field},
                                                {"delivery", T::delivery_field},
                                                {"payment", T::payment_field},
                                                {"balance", T::balance_field}};
+constexpr std::size_t charge_at = 0, payment_at = 3;
 
 // How far off its place a record's date stands, when a date is found a few
 // bytes away and none at its place; 0 when it is in place or nowhere near.
 int misalignment(std::string_view record) {
     constexpr int place = static_cast<int>(T::date_field.offset), width = 10;
-    if (exporting::journal_date(T::date_field.of(record))) return 0;
+    char iso[10];
+    if (exporting::put_journal_date(T::date_field.of(record), iso)) return 0;
     for (int distance = 1; distance <= 10; ++distance) {
         for (int shift : {distance, -distance}) {
             const int at = place + shift;
             if (at < 0 || at + width > static_cast<int>(record.size())) continue;
-            if (exporting::journal_date(record.substr(static_cast<std::size_t>(at), width)))
+            if (exporting::put_journal_date(record.substr(static_cast<std::size_t>(at), width),
+                                            iso))
                 return shift;
         }
     }
@@ -333,16 +337,28 @@ private:
                         ", so the repair drops the record");
             text_fields(*file, master_file, n, record, transaction_text_fields,
                         std::size(transaction_text_fields));
-            // The card adds the charge and the payment only.
+            // The card adds the charge and the payment only. A plain amount
+            // (nearly every one) is its cents as it stands.
             bool addable = true;
-            for (const AmountField& f : transaction_amounts) {
-                const bool usable = amount(*file, master_file, n, f.field.of(record), f.name);
+            std::int64_t plain[std::size(transaction_amounts)];
+            bool is_plain[std::size(transaction_amounts)];
+            for (std::size_t i = 0; i < std::size(transaction_amounts); ++i) {
+                const AmountField& f = transaction_amounts[i];
+                is_plain[i] = exporting::plain_cents(f.field.of(record), plain[i]);
+                const bool usable =
+                    is_plain[i] || amount(*file, master_file, n, f.field.of(record), f.name);
                 if (f.field.offset == T::charge_field.offset ||
                     f.field.offset == T::payment_field.offset)
                     addable = addable && usable;
             }
+            const auto money_at = [&](std::size_t i, Precision precision) {
+                return is_plain[i]
+                           ? Money::cents(plain[i])
+                           : read_money(transaction_amounts[i].field.of(record), precision);
+            };
             const std::string_view date = T::date_field.of(record);
-            if (!exporting::journal_date(date))
+            char iso[10];
+            if (!exporting::put_journal_date(date, iso))
                 add(master_file, n,
                     where(*file, n) + ": the date \"" + exporting::display_text(date) +
                         "\" is not a date");
@@ -358,8 +374,8 @@ private:
                 if (!addable) {
                     if (account.out_of_range == 0) account.out_of_range = n;
                 } else {
-                    account.sums.add(read_money(T::charge_field.of(record), Precision::double_),
-                                     read_money(T::payment_field.of(record), Precision::single));
+                    account.sums.add(money_at(charge_at, Precision::double_),
+                                     money_at(payment_at, Precision::single));
                 }
                 return;
             }
@@ -371,8 +387,8 @@ private:
                     account.first = n;
                     account.names = shown_names(last, first);
                 }
-                account.balance += read_money(T::charge_field.of(record), Precision::double_) -
-                                   read_money(T::payment_field.of(record), Precision::single);
+                account.balance += money_at(charge_at, Precision::double_) -
+                                   money_at(payment_at, Precision::single);
                 return;
             }
             add(master_file, n,
