@@ -9,6 +9,7 @@
 
 #include "export/batch.h"
 #include "export/field_cents.h"
+#include "export/in_ranges.h"
 #include "store/account_sums.h"
 #include "store/data_names.h"
 #include "store/folder_lock.h"
@@ -59,15 +60,32 @@ std::string cents_text(std::int64_t cents) {
     return money.substr(1);
 }
 
-// What one set of names owes: the statement's sums, its charges added up
-// by the bucket their dates fall in, and what it paid. Paying the oldest
-// charges first takes from the oldest bucket first, so the buckets are
-// all an account carries however many transactions it has.
+// What one set of names owes: its charges added up by the bucket their
+// dates fall in, and what it paid; the statement's balance is the charges
+// less what was paid. Paying the oldest charges first takes from the
+// oldest bucket first, so the buckets are all an account carries however
+// many transactions it has.
 struct Owing {
-    StatementAmounts sums;
     Money charged[4];
     Money paid;  // payments and credits, to be applied oldest first
 };
+
+// The day of the last record before `first` whose date can be read, or
+// `otherwise` when none can.
+std::int64_t day_before(const RecordFile& file, std::int64_t first, std::int64_t otherwise) {
+    for (std::int64_t end = first - 1; end >= 1;) {
+        const std::int64_t begin = std::max<std::int64_t>(1, end - 8191);
+        std::optional<std::int64_t> found;
+        file.scan(
+            [&](std::int64_t, std::string_view record) {
+                if (const auto day = day_of(T::date_field.of(record))) found = day;
+            },
+            begin, end);
+        if (found) return *found;
+        end = begin - 1;
+    }
+    return otherwise;
+}
 
 // Last name then first name, whole fields, to the set of names that owes.
 using Names = std::array<char, 36>;
@@ -167,35 +185,57 @@ AgingReport aging_report(const RecordFile& accounts, const RecordFile& transacti
 
     if (transactions.is_open() && !owing.empty()) {
         const std::string file = transactions.path().filename().string();
-        std::int64_t last_good_day = *today;
-        transactions.scan([&](std::int64_t n, std::string_view record) {
-            const auto found = owing_of_names.find(
-                names_of(T::last_name_field.of(record), T::first_name_field.of(record)));
-            // A record's own date dates the records after it that have none.
-            if (const auto day = day_of(T::date_field.of(record))) last_good_day = *day;
-            if (!found) return;
-            // The cents the statement's lines print: the charge read in
-            // double, the rest in single; an amount of 10^14 dollars or more
-            // (or beyond single precision) stops the job.
-            auto money = [&](Field field, Precision precision, const char* name) {
-                std::int64_t cents = 0;
-                if (exporting::plain_cents(field.of(record), cents)) return Money::cents(cents);
-                return money_in_field(field.of(record), precision, file, n, name);
-            };
-            const Money charge = money(T::charge_field, Precision::double_, "charge");
-            const Money tax = money(T::tax_field, Precision::single, "tax");
-            const Money delivery = money(T::delivery_field, Precision::single, "delivery");
-            const Money payment = money(T::payment_field, Precision::single, "payment");
-            Owing& o = owing[*found];
-            o.sums.add(charge, tax, delivery, payment);
-            // A negative charge (a credit brought forward) pays; a negative
-            // payment (one taken back) charges, on its own day.
-            Money& charged = o.charged[bucket_of(*today - last_good_day)];
-            if (charge > Money{}) charged += charge;
-            if (charge < Money{}) o.paid -= charge;
-            if (payment > Money{}) o.paid += payment;
-            if (payment < Money{}) charged -= payment;
+        // The file in ranges, each summed on its own thread into owings of
+        // its own (as many as 16 MB of them hold); what each account owes
+        // is their sum.
+        const std::size_t per_range = owing.size() * sizeof(Owing);
+        const std::vector<exporting::RecordRange> ranges = exporting::record_ranges(
+            transactions.whole_count(), 1 << 16,
+            static_cast<unsigned>(std::clamp<std::size_t>((16u << 20) / per_range, 1, 8)));
+        std::vector<std::vector<Owing>> owing_in(ranges.size());
+        exporting::in_ranges(ranges, [&](std::size_t i, const exporting::RecordRange& range) {
+            std::vector<Owing>& sums = i == 0 ? owing : owing_in[i];
+            if (i > 0) sums.resize(owing.size());
+            std::int64_t last_good_day = day_before(transactions, range.first, *today);
+            transactions.scan(
+                [&](std::int64_t n, std::string_view record) {
+                    const auto found = owing_of_names.find(
+                        names_of(T::last_name_field.of(record), T::first_name_field.of(record)));
+                    // A record's own date dates the records after it that
+                    // have none.
+                    if (const auto day = day_of(T::date_field.of(record))) last_good_day = *day;
+                    if (!found) return;
+                    // The cents the statement's lines print: the charge read
+                    // in double, the rest in single; an amount of 10^14
+                    // dollars or more (or beyond single precision) stops the
+                    // job.
+                    auto money = [&](Field field, Precision precision, const char* name) {
+                        std::int64_t cents = 0;
+                        if (exporting::plain_cents(field.of(record), cents))
+                            return Money::cents(cents);
+                        return money_in_field(field.of(record), precision, file, n, name);
+                    };
+                    const Money charge = money(T::charge_field, Precision::double_, "charge");
+                    money(T::tax_field, Precision::single, "tax");
+                    money(T::delivery_field, Precision::single, "delivery");
+                    const Money payment = money(T::payment_field, Precision::single, "payment");
+                    Owing& o = sums[*found];
+                    // A negative charge (a credit brought forward) pays; a
+                    // negative payment (one taken back) charges, on its own
+                    // day.
+                    Money& charged = o.charged[bucket_of(*today - last_good_day)];
+                    if (charge > Money{}) charged += charge;
+                    if (charge < Money{}) o.paid -= charge;
+                    if (payment > Money{}) o.paid += payment;
+                    if (payment < Money{}) charged -= payment;
+                },
+                range.first, range.last);
         });
+        for (std::size_t i = 1; i < ranges.size(); ++i)
+            for (std::size_t k = 0; k < owing.size(); ++k) {
+                for (int b = 0; b < 4; ++b) owing[k].charged[b] += owing_in[i][k].charged[b];
+                owing[k].paid += owing_in[i][k].paid;
+            }
     }
 
     Money due;
@@ -209,8 +249,9 @@ AgingReport aging_report(const RecordFile& accounts, const RecordFile& transacti
             paid -= applied;
             left[b] = o.charged[b] - applied;
         }
-        line.balance = o.sums.balance().in_cents;
-        due += o.sums.balance();
+        const Money balance = o.charged[0] + o.charged[1] + o.charged[2] + o.charged[3] - o.paid;
+        line.balance = balance.in_cents;
+        due += balance;
         std::int64_t sum = 0;
         for (int b = 0; b < 4; ++b) sum += line.buckets[b] = left[b].in_cents;
         // A credit beyond every charge goes to the newest charges, so the
