@@ -160,7 +160,7 @@ std::optional<std::int64_t> days_between(std::string_view from, std::string_view
 }
 
 AgingReport aging_report(const RecordFile& accounts, const RecordFile& transactions,
-                         std::string_view as_of) {
+                         std::string_view as_of, std::int64_t least_range) {
     const std::optional<std::int64_t> today = day_of(as_of);
     if (!today) throw Failure("not a date: " + std::string(as_of));
 
@@ -190,7 +190,7 @@ AgingReport aging_report(const RecordFile& accounts, const RecordFile& transacti
         // is their sum.
         const std::size_t per_range = owing.size() * sizeof(Owing);
         const std::vector<exporting::RecordRange> ranges = exporting::record_ranges(
-            transactions.whole_count(), 1 << 16,
+            transactions.whole_count(), least_range,
             static_cast<unsigned>(std::clamp<std::size_t>((16u << 20) / per_range, 1, 8)));
         std::vector<std::vector<Owing>> owing_in(ranges.size());
         exporting::in_ranges(ranges, [&](std::size_t i, const exporting::RecordRange& range) {
