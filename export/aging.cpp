@@ -97,29 +97,33 @@ Names names_of(std::string_view last, std::string_view first) {
 }
 
 // The names of the billed accounts, an open table of a size fixed by the
-// accounts: a transaction is looked up without building a text.
+// accounts: a transaction is looked up without building a text. A slot
+// holds the index and a part of the names' hash (8 bytes), the names are
+// kept once beside.
 class OwingIndex {
 public:
-    // The index of `names`, a new one (`count()`) when they are new.
+    // The index of `names`, a new one when they are new.
     std::pair<std::uint32_t, bool> add(const Names& names) {
-        if ((count_ + 1) * 2 > slots_.size()) grow();
-        Slot& slot = slots_[place(names)];
+        if ((names_.size() + 1) * 2 > slots_.size()) grow();
+        const std::size_t h = hash(names);
+        Slot& slot = slots_[place(names, h)];
         if (slot.owing != 0) return {slot.owing - 1, false};
-        slot = {names, ++count_};
-        return {count_ - 1, true};
+        names_.push_back(names);
+        slot = {static_cast<std::uint32_t>(names_.size()), tag_of(h)};
+        return {slot.owing - 1, true};
     }
     // The index of `names`, or none.
     std::optional<std::uint32_t> find(const Names& names) const {
-        if (count_ == 0) return std::nullopt;
-        const Slot& slot = slots_[place(names)];
+        if (names_.empty()) return std::nullopt;
+        const Slot& slot = slots_[place(names, hash(names))];
         if (slot.owing == 0) return std::nullopt;
         return slot.owing - 1;
     }
 
 private:
     struct Slot {
-        Names names{};
         std::uint32_t owing = 0;  // the index + 1; 0 for a free slot
+        std::uint32_t tag = 0;    // the high half of the hash
     };
     static std::size_t hash(const Names& names) {
         std::uint64_t h = 0x9e3779b97f4a7c15ULL;
@@ -134,21 +138,30 @@ private:
         h = (h ^ tail) * 0x94d049bb133111ebULL;
         return static_cast<std::size_t>(h ^ (h >> 31));
     }
+    static std::uint32_t tag_of(std::size_t h) { return static_cast<std::uint32_t>(h >> 32); }
     // The slot of `names`, or the free one where they would go.
-    std::size_t place(const Names& names) const {
+    std::size_t place(const Names& names, std::size_t h) const {
         const std::size_t mask = slots_.size() - 1;
-        std::size_t at = hash(names) & mask;
-        while (slots_[at].owing != 0 && slots_[at].names != names) at = (at + 1) & mask;
+        const std::uint32_t tag = tag_of(h);
+        std::size_t at = h & mask;
+        while (slots_[at].owing != 0 &&
+               (slots_[at].tag != tag || names_[slots_[at].owing - 1] != names))
+            at = (at + 1) & mask;
         return at;
     }
     void grow() {
         std::vector<Slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
         old.swap(slots_);
-        for (const Slot& slot : old)
-            if (slot.owing != 0) slots_[place(slot.names)] = slot;
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.owing == 0) continue;
+            std::size_t at = hash(names_[slot.owing - 1]) & mask;
+            while (slots_[at].owing != 0) at = (at + 1) & mask;
+            slots_[at] = slot;
+        }
     }
     std::vector<Slot> slots_;
-    std::uint32_t count_ = 0;
+    std::vector<Names> names_;  // by index
 };
 
 }  // namespace
@@ -169,6 +182,7 @@ AgingReport aging_report(const RecordFile& accounts, const RecordFile& transacti
     std::vector<Owing> owing;
     OwingIndex owing_of_names;
     if (accounts.is_open()) {
+        report.lines.reserve(static_cast<std::size_t>(accounts.whole_count()));
         accounts.scan([&](std::int64_t n, std::string_view record) {
             if (!has_statement_balance(record) || is_deleted_account(record)) return;
             AgingLine line;
@@ -269,9 +283,16 @@ AgingReport aging_report(const RecordFile& accounts, const RecordFile& transacti
     return report;
 }
 
-std::string aging_text(const AgingReport& report, std::string_view as_of) {
+namespace {
+
+// The report's text into `out`, handed to `written(out)` after each line
+// (which may take it away), so a report of any size is written in the
+// memory of a few lines.
+template <class Written>
+void put_aging_text(const AgingReport& report, std::string_view as_of, std::string& out,
+                    Written&& written) {
     constexpr std::size_t name_width = 36;
-    std::string out = "AGING OF THE CHARGE ACCOUNTS AS OF " + std::string(as_of) + "\n\n";
+    out += "AGING OF THE CHARGE ACCOUNTS AS OF " + std::string(as_of) + "\n\n";
     auto amounts = [&](const std::int64_t* buckets, std::int64_t balance) {
         char text[128];
         std::snprintf(text, sizeof text, " %11s %11s %11s %11s %11s\n",
@@ -296,6 +317,7 @@ std::string aging_text(const AgingReport& report, std::string_view as_of) {
         name_column(exporting::display_text(line.last_name) + " " +
                     exporting::display_text(line.first_name));
         amounts(line.buckets, line.balance);
+        written(out);
     }
     out += "\n";
     name_column("TOTAL OF " + std::to_string(report.lines.size()) +
@@ -304,11 +326,12 @@ std::string aging_text(const AgingReport& report, std::string_view as_of) {
     if (report.run_total_due != report.total_balance)
         out +=
             "The statement run's TOTAL BALANCES DUE is " + cents_text(report.run_total_due) + ".\n";
-    return out;
 }
 
-std::string aging_csv(const AgingReport& report, exporting::CsvDialect dialect) {
-    std::string out = dialect == exporting::CsvDialect::excel ? "\xEF\xBB\xBF" : "";
+template <class Written>
+void put_aging_csv(const AgingReport& report, exporting::CsvDialect dialect, std::string& out,
+                   Written&& written) {
+    if (dialect == exporting::CsvDialect::excel) out += "\xEF\xBB\xBF";
     out += "record,last_name,first_name,current,days_31_60,days_61_90,over_90,balance\r\n";
     for (const AgingLine& line : report.lines) {
         exporting::append_number(out, line.record);
@@ -323,7 +346,21 @@ std::string aging_csv(const AgingReport& report, exporting::CsvDialect dialect) 
         out += ',';
         out += cents_text(line.balance);
         out += "\r\n";
+        written(out);
     }
+}
+
+}  // namespace
+
+std::string aging_text(const AgingReport& report, std::string_view as_of) {
+    std::string out;
+    put_aging_text(report, as_of, out, [](std::string&) {});
+    return out;
+}
+
+std::string aging_csv(const AgingReport& report, exporting::CsvDialect dialect) {
+    std::string out;
+    put_aging_csv(report, dialect, out, [](std::string&) {});
     return out;
 }
 
@@ -333,7 +370,7 @@ int run_aging_report(const std::filesystem::path& data_dir, std::string_view as_
             data_dir,
             {"report", "try again when that program has ended", batch_in_use, "then report"}))
         return *refused;
-    std::string out;
+    std::optional<AgingReport> report;
     try {
         const RecordFile accounts =
             RecordFile::open_existing(find_data_file(data_dir, accounts_file), A::size);
@@ -345,14 +382,26 @@ int run_aging_report(const std::filesystem::path& data_dir, std::string_view as_
                              "petalyx --report: warning: %s ends in %zu bytes that are not a "
                              "whole record; they are not counted\n",
                              file->path().filename().string().c_str(), file->trailing_bytes());
-        const AgingReport report = aging_report(accounts, transactions, as_of);
-        out = format == BatchCommand::ReportFormat::csv ? aging_csv(report, dialect)
-                                                        : aging_text(report, as_of);
+        report = aging_report(accounts, transactions, as_of);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "petalyx --report: %s\n", e.what());
         return batch_failed;
     }
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+    // Written as it is made, 64 KiB at a time: nothing of a report that
+    // cannot be made, and no copy of the whole text in memory.
+    std::string out;
+    bool failed = false;
+    auto written = [&](std::string& text) {
+        if (text.size() < (64u << 10)) return;
+        failed = failed || std::fwrite(text.data(), 1, text.size(), stdout) != text.size();
+        text.clear();
+    };
+    if (format == BatchCommand::ReportFormat::csv)
+        put_aging_csv(*report, dialect, out, written);
+    else
+        put_aging_text(*report, as_of, out, written);
+    failed = failed || std::fwrite(out.data(), 1, out.size(), stdout) != out.size();
+    if (failed || std::fflush(stdout) != 0) {
         std::fprintf(stderr, "petalyx --report: cannot write standard output\n");
         return batch_failed;
     }
