@@ -252,6 +252,12 @@ private:
         auto file = open(accounts_file, A::size, names_file);
         if (!file) return;
         result_.accounts = file->whole_count();
+        // Room for the accounts at once (a table that doubles as it fills
+        // holds three times its accounts for a moment), but never for more
+        // than a shop has: a damaged file of empty records keeps nothing.
+        const auto room = static_cast<std::size_t>(std::min<std::int64_t>(result_.accounts, 1 << 17));
+        accounts_.reserve(room);
+        index_.reserve(room);
         ZeroRun zeros;
         file->scan([&](std::int64_t n, std::string_view record) {
             if (all_zero(record)) {
