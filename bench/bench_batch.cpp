@@ -45,9 +45,8 @@ struct Shop {
         std::vector<Money> sums(static_cast<std::size_t>(master_accounts));
         RecordFile(data / transactions_file, TransactionRecord::size)
             .scan([&](std::int64_t n, std::string_view record) {
-                const std::int64_t a = n <= master_accounts
-                                           ? n - 1
-                                           : bench::account_of_record(n, master_accounts);
+                const std::int64_t a =
+                    n <= master_accounts ? n - 1 : bench::account_of_record(n, master_accounts);
                 sums[static_cast<std::size_t>(a)] +=
                     read_money(TransactionRecord::charge_field.of(record), Precision::double_) -
                     read_money(TransactionRecord::payment_field.of(record), Precision::single);

@@ -91,14 +91,10 @@ struct Shop {
     int export_as(const char* format, const std::filesystem::path& output) const {
         const std::string program = petalyx_program(), data = (dir / "data").string(),
                           out = output.string();
-        char* argv[] = {const_cast<char*>(program.c_str()),
-                        const_cast<char*>("--export"),
-                        const_cast<char*>(format),
-                        const_cast<char*>("--data"),
-                        const_cast<char*>(data.c_str()),
-                        const_cast<char*>("--output"),
-                        const_cast<char*>(out.c_str()),
-                        nullptr};
+        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--export"),
+                        const_cast<char*>(format),          const_cast<char*>("--data"),
+                        const_cast<char*>(data.c_str()),    const_cast<char*>("--output"),
+                        const_cast<char*>(out.c_str()),     nullptr};
         pid_t pid = 0;
         if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) return -1;
         int status = 0;

@@ -167,8 +167,7 @@ private:
     void add(int file, std::int64_t record, std::string text, bool problem = true) {
         result_.findings.push_back({file, record, std::move(text), problem});
     }
-    static void add_to(std::vector<Finding>& to, int file, std::int64_t record,
-                       std::string text) {
+    static void add_to(std::vector<Finding>& to, int file, std::int64_t record, std::string text) {
         to.push_back({file, record, std::move(text), true});
     }
 
@@ -228,7 +227,8 @@ private:
                      std::string_view record, const TextField* fields, std::size_t count) const {
         for (std::size_t i = 0; i < count; ++i)
             if (fields[i].field.of(record).find('\0') != std::string_view::npos)
-                add_to(to, which, n, where(file, n) + ": bytes of value 0 in the " + fields[i].name);
+                add_to(to, which, n,
+                       where(file, n) + ": bytes of value 0 in the " + fields[i].name);
     }
 
     // An amount that is not a number or out of range: a problem; true when
@@ -240,8 +240,8 @@ private:
         // 10^14 dollars or more has no cents.
         const bool range = a.status == Amount::Status::out_of_range;
         add_to(to, which, n,
-            where(file, n) + ": the " + name + " \"" + exporting::display_text(stored) + "\" " +
-                (range ? "is out of range" : "is not a number"));
+               where(file, n) + ": the " + name + " \"" + exporting::display_text(stored) + "\" " +
+                   (range ? "is out of range" : "is not a number"));
         return !range;
     }
 
@@ -255,7 +255,8 @@ private:
         // Room for the accounts at once (a table that doubles as it fills
         // holds three times its accounts for a moment), but never for more
         // than a shop has: a damaged file of empty records keeps nothing.
-        const auto room = static_cast<std::size_t>(std::min<std::int64_t>(result_.accounts, 1 << 17));
+        const auto room =
+            static_cast<std::size_t>(std::min<std::int64_t>(result_.accounts, 1 << 17));
         accounts_.reserve(room);
         index_.reserve(room);
         ZeroRun zeros;
@@ -325,8 +326,8 @@ private:
     struct TransactionsPart {
         std::vector<Finding> findings;
         std::vector<std::pair<std::int64_t, std::int64_t>> zero_runs;  // first, last
-        std::vector<CardSums> sums;                                     // by account
-        std::vector<std::int64_t> out_of_range;                         // by account
+        std::vector<CardSums> sums;                                    // by account
+        std::vector<std::int64_t> out_of_range;                        // by account
         struct Deleted {
             std::int64_t first = 0, transactions = 0;
             std::string names;
@@ -344,9 +345,9 @@ private:
         auto file = open(transactions_file, T::size, master_file);
         if (!file) return result_.findings.size() == before_open;
         result_.transactions = file->whole_count();
-        const std::size_t per_range =
-            accounts_.size() * (sizeof(CardSums) + sizeof(std::int64_t)) +
-            deleted_accounts_.size() * sizeof(TransactionsPart::Deleted) + 1;
+        const std::size_t per_range = accounts_.size() * (sizeof(CardSums) + sizeof(std::int64_t)) +
+                                      deleted_accounts_.size() * sizeof(TransactionsPart::Deleted) +
+                                      1;
         const std::vector<exporting::RecordRange> ranges = exporting::record_ranges(
             result_.transactions, least_range_,
             static_cast<unsigned>(std::clamp<std::size_t>((16u << 20) / per_range, 1, 8)));
@@ -432,8 +433,8 @@ private:
         for (std::size_t i = 0; i < std::size(transaction_amounts); ++i) {
             const AmountField& f = transaction_amounts[i];
             is_plain[i] = exporting::plain_cents(f.field.of(record), plain[i]);
-            const bool usable = is_plain[i] || amount(found_here, file, master_file, n,
-                                                      f.field.of(record), f.name);
+            const bool usable =
+                is_plain[i] || amount(found_here, file, master_file, n, f.field.of(record), f.name);
             if (f.field.offset == T::charge_field.offset ||
                 f.field.offset == T::payment_field.offset)
                 addable = addable && usable;
@@ -465,7 +466,8 @@ private:
             return;
         }
         if (damaged) return;
-        if (auto deleted = deleted_.find(deleted_names_of(last, first)); deleted != deleted_.end()) {
+        if (auto deleted = deleted_.find(deleted_names_of(last, first));
+            deleted != deleted_.end()) {
             TransactionsPart::Deleted& account = part.deleted[deleted->second];
             if (account.transactions++ == 0) {
                 account.first = n;

@@ -240,9 +240,8 @@ TEST(Aging, RangesOnThreadsAgeAsOnePass) {
     std::vector<TransactionFields> transactions;
     for (int i = 0; i < 60; ++i) {
         const char* last = i % 3 == 0 ? "SMITH" : i % 3 == 1 ? "JONES" : "NOBODY";
-        transactions.push_back(
-            order(last, i % 3 == 1 ? "MARY" : "JOHN", charges[i % 6], dates[(i / 4) % 8],
-                  paid[i % 5]));
+        transactions.push_back(order(last, i % 3 == 1 ? "MARY" : "JOHN", charges[i % 6],
+                                     dates[(i / 4) % 8], paid[i % 5]));
     }
     const std::vector<AccountFields> accounts = {
         {.last = "SMITH", .first = "JOHN", .balance = " 65"},
@@ -255,8 +254,7 @@ TEST(Aging, RangesOnThreadsAgeAsOnePass) {
         const AgingReport in_ranges =
             aging_report(files.accounts, files.transactions, "01-15-1995", least);
         EXPECT_EQ(aging_csv(in_ranges), aging_csv(one_pass)) << least;
-        EXPECT_EQ(aging_text(in_ranges, "01-15-1995"), aging_text(one_pass, "01-15-1995"))
-            << least;
+        EXPECT_EQ(aging_text(in_ranges, "01-15-1995"), aging_text(one_pass, "01-15-1995")) << least;
     }
 
     transactions[22].payment = "1D+300";

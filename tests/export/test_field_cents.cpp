@@ -34,13 +34,15 @@ TEST(PlainCents, ReadsTheFormsOfTheFileAndRefusesTheRest) {
         bool plain;
         std::int64_t cents;
     } cases[] = {
-        {" 38.24", true, 3824},    {"    5     ", true, 500}, {"-.05", true, -5},
-        {"5.", true, 500},         {".5", true, 50},          {"-0", true, 0},
-        {"0", true, 0},            {" 99999.99", true, 9999999},
-        {" 38.245", false, 0},     {"1E+07", false, 0},       {"123456", false, 0},
-        {"", false, 0},            {"   ", false, 0},        {"-", false, 0},
-        {".", false, 0},           {"1 2", false, 0},         {"+5", false, 0},
-        {"12X4", false, 0},
+        {" 38.24", true, 3824}, {"    5     ", true, 500},
+        {"-.05", true, -5},     {"5.", true, 500},
+        {".5", true, 50},       {"-0", true, 0},
+        {"0", true, 0},         {" 99999.99", true, 9999999},
+        {" 38.245", false, 0},  {"1E+07", false, 0},
+        {"123456", false, 0},   {"", false, 0},
+        {"   ", false, 0},      {"-", false, 0},
+        {".", false, 0},        {"1 2", false, 0},
+        {"+5", false, 0},       {"12X4", false, 0},
     };
     for (const Case& c : cases) {
         std::int64_t got = -1;
