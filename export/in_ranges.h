@@ -29,9 +29,10 @@ struct RecordRange {
 
 // Records 1 to `total` in ranges of at least `least` records, one for each
 // of up to `most` threads (the processors, at most 8): a small file is one
-// range, read on the calling thread.
+// range, read on the calling thread; an empty one none.
 inline std::vector<RecordRange> record_ranges(std::int64_t total, std::int64_t least = 1 << 16,
                                               unsigned most = 0) {
+    if (total <= 0) return {};
     if (most == 0) most = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     const std::int64_t count =
         std::clamp<std::int64_t>(total / std::max<std::int64_t>(least, 1), 1, most);
