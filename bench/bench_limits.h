@@ -52,8 +52,8 @@ inline void held_to(benchmark::State& state, const std::string& name, double rat
     state.counters[name + "_limit"] = limit;
     if (ratio > limit) {
         ++figures_over_limit();
-        std::fprintf(stderr, "OVER ITS LIMIT: %s %s = %.3f, limit %.3f\n", state.name().c_str(),
-                     name.c_str(), ratio, limit);
+        // This Google Benchmark's State has no name of its benchmark.
+        std::fprintf(stderr, "OVER ITS LIMIT: %s = %.3f, limit %.3f\n", name.c_str(), ratio, limit);
     }
 }
 

@@ -1,13 +1,18 @@
 // The record store against the disk: summing one account's transactions
-// over a million-record MASTER.DAT, as the account lookup does, next to a
-// plain `cat` of the same file (both warm-cache).
+// over a million-record MASTER.DAT (PX_BENCH_RECORDS, over PX_BENCH_ACCOUNTS
+// accounts), as the account lookup does, next to a plain `cat` of the same
+// file (both warm-cache). BM_SumBesideCat runs the two alternately and
+// holds the sum to the lookup's limit, 1.1x cat.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "bench/bench_data.h"
+#include "bench/bench_limits.h"
 #include "screen/textio.h"
 #include "store/records.h"
 #include "support/fake_platform.h"
@@ -16,8 +21,8 @@ namespace px {
 namespace {
 
 const std::int64_t master_records = bench::bench_records(1'000'000);
-constexpr std::int64_t master_accounts = 10'000;
-constexpr std::int64_t looked_up_account = 4242;
+const std::int64_t master_accounts = bench::bench_accounts(master_records);
+const std::int64_t looked_up_account = 4242 % master_accounts;
 
 // One generated MASTER.DAT per process, removed at exit.
 struct MasterFile {
@@ -113,6 +118,27 @@ void BM_ChargeTextToNumber(benchmark::State& state) {
 }
 BENCHMARK(BM_ChargeTextToNumber)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The sum and cat, one after the other in each iteration.
+void BM_SumBesideCat(benchmark::State& state) {
+    const MasterFile& m = master();
+    const bench::BenchName who = bench::bench_name(looked_up_account);
+    double summing = 0, reading = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        RecordFile file(m.path, TransactionRecord::size);
+        benchmark::DoNotOptimize(sum_account(file, who.last, who.first));
+        summing += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        start = std::chrono::steady_clock::now();
+        if (m.cat() != 0) {
+            state.SkipWithError("cat failed");
+            return;
+        }
+        reading += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    bench::held_to(state, "x_cat", summing / std::max(reading, 1e-6), 1.1);
+}
+BENCHMARK(BM_SumBesideCat)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
 void BM_CatFile(benchmark::State& state) {
     const MasterFile& m = master();
     for (auto _ : state) {
@@ -128,4 +154,4 @@ BENCHMARK(BM_CatFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 }  // namespace px
 
-BENCHMARK_MAIN();
+PX_BENCHMARK_MAIN();

@@ -1,11 +1,15 @@
 // The aging report: the statement balances of the accounts the printing
 // bills, split by the age of the charges that make them up.
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <unordered_map>
+#include <vector>
 
 #include "export/batch.h"
+#include "export/field_cents.h"
+#include "export/in_ranges.h"
 #include "store/account_sums.h"
 #include "store/data_names.h"
 #include "store/folder_lock.h"
@@ -33,11 +37,11 @@ std::int64_t day_number(int year, int month, int day) {
 }
 
 std::optional<std::int64_t> day_of(std::string_view date) {
-    const std::optional<std::string> iso = exporting::journal_date(date);
-    if (!iso) return std::nullopt;
+    char iso[10];
+    if (!exporting::put_journal_date(date, iso)) return std::nullopt;
     auto number = [&](std::size_t at, std::size_t width) {
         int v = 0;
-        for (std::size_t i = at; i < at + width; ++i) v = v * 10 + ((*iso)[i] - '0');
+        for (std::size_t i = at; i < at + width; ++i) v = v * 10 + (iso[i] - '0');
         return v;
     };
     return day_number(number(0, 4), number(5, 2), number(8, 2));
@@ -56,16 +60,108 @@ std::string cents_text(std::int64_t cents) {
     return money.substr(1);
 }
 
-struct Charge {
-    std::int64_t day;
-    Money amount;
+// What one set of names owes: its charges added up by the bucket their
+// dates fall in, and what it paid; the statement's balance is the charges
+// less what was paid. Paying the oldest charges first takes from the
+// oldest bucket first, so the buckets are all an account carries however
+// many transactions it has.
+struct Owing {
+    Money charged[4];
+    Money paid;  // payments and credits, to be applied oldest first
 };
 
-// What one set of names owes: the statement's sums and its dated charges.
-struct Owing {
-    StatementAmounts sums;
-    std::vector<Charge> charges;
-    Money paid;  // payments and credits, to be applied oldest first
+// The day of the last record before `first` whose date can be read, or
+// `otherwise` when none can.
+std::int64_t day_before(const RecordFile& file, std::int64_t first, std::int64_t otherwise) {
+    for (std::int64_t end = first - 1; end >= 1;) {
+        const std::int64_t begin = std::max<std::int64_t>(1, end - 8191);
+        std::optional<std::int64_t> found;
+        file.scan(
+            [&](std::int64_t, std::string_view record) {
+                if (const auto day = day_of(T::date_field.of(record))) found = day;
+            },
+            begin, end);
+        if (found) return *found;
+        end = begin - 1;
+    }
+    return otherwise;
+}
+
+// Last name then first name, whole fields, to the set of names that owes.
+using Names = std::array<char, 36>;
+Names names_of(std::string_view last, std::string_view first) {
+    Names names;
+    std::memcpy(names.data(), last.data(), 18);
+    std::memcpy(names.data() + 18, first.data(), 18);
+    return names;
+}
+
+// The names of the billed accounts, an open table of a size fixed by the
+// accounts: a transaction is looked up without building a text. A slot
+// holds the index and a part of the names' hash (8 bytes), the names are
+// kept once beside.
+class OwingIndex {
+public:
+    // The index of `names`, a new one when they are new.
+    std::pair<std::uint32_t, bool> add(const Names& names) {
+        if ((names_.size() + 1) * 2 > slots_.size()) grow();
+        const std::size_t h = hash(names);
+        Slot& slot = slots_[place(names, h)];
+        if (slot.owing != 0) return {slot.owing - 1, false};
+        names_.push_back(names);
+        slot = {static_cast<std::uint32_t>(names_.size()), tag_of(h)};
+        return {slot.owing - 1, true};
+    }
+    // The index of `names`, or none.
+    std::optional<std::uint32_t> find(const Names& names) const {
+        if (names_.empty()) return std::nullopt;
+        const Slot& slot = slots_[place(names, hash(names))];
+        if (slot.owing == 0) return std::nullopt;
+        return slot.owing - 1;
+    }
+
+private:
+    struct Slot {
+        std::uint32_t owing = 0;  // the index + 1; 0 for a free slot
+        std::uint32_t tag = 0;    // the high half of the hash
+    };
+    static std::size_t hash(const Names& names) {
+        std::uint64_t h = 0x9e3779b97f4a7c15ULL;
+        for (std::size_t at = 0; at < 32; at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, names.data() + at, 8);
+            h = (h ^ word) * 0xbf58476d1ce4e5b9ULL;
+            h ^= h >> 29;
+        }
+        std::uint32_t tail;
+        std::memcpy(&tail, names.data() + 32, 4);
+        h = (h ^ tail) * 0x94d049bb133111ebULL;
+        return static_cast<std::size_t>(h ^ (h >> 31));
+    }
+    static std::uint32_t tag_of(std::size_t h) { return static_cast<std::uint32_t>(h >> 32); }
+    // The slot of `names`, or the free one where they would go.
+    std::size_t place(const Names& names, std::size_t h) const {
+        const std::size_t mask = slots_.size() - 1;
+        const std::uint32_t tag = tag_of(h);
+        std::size_t at = h & mask;
+        while (slots_[at].owing != 0 &&
+               (slots_[at].tag != tag || names_[slots_[at].owing - 1] != names))
+            at = (at + 1) & mask;
+        return at;
+    }
+    void grow() {
+        std::vector<Slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.owing == 0) continue;
+            std::size_t at = hash(names_[slot.owing - 1]) & mask;
+            while (slots_[at].owing != 0) at = (at + 1) & mask;
+            slots_[at] = slot;
+        }
+    }
+    std::vector<Slot> slots_;
+    std::vector<Names> names_;  // by index
 };
 
 }  // namespace
@@ -77,75 +173,99 @@ std::optional<std::int64_t> days_between(std::string_view from, std::string_view
 }
 
 AgingReport aging_report(const RecordFile& accounts, const RecordFile& transactions,
-                         std::string_view as_of) {
+                         std::string_view as_of, std::int64_t least_range) {
     const std::optional<std::int64_t> today = day_of(as_of);
     if (!today) throw Failure("not a date: " + std::string(as_of));
 
     AgingReport report;
-    std::vector<std::size_t> owing_of_line;
+    std::vector<std::uint32_t> owing_of_line;
     std::vector<Owing> owing;
-    std::unordered_map<std::string, std::size_t> owing_of_names;
+    OwingIndex owing_of_names;
     if (accounts.is_open()) {
+        report.lines.reserve(static_cast<std::size_t>(accounts.whole_count()));
         accounts.scan([&](std::int64_t n, std::string_view record) {
             if (!has_statement_balance(record) || is_deleted_account(record)) return;
             AgingLine line;
             line.record = n;
             line.last_name = A::last_name_field.of(record);
             line.first_name = A::first_name_field.of(record);
-            auto [found, fresh] =
-                owing_of_names.try_emplace(line.last_name + line.first_name, owing.size());
+            const auto [index, fresh] = owing_of_names.add(
+                names_of(A::last_name_field.of(record), A::first_name_field.of(record)));
             if (fresh) owing.emplace_back();
-            owing_of_line.push_back(found->second);
+            owing_of_line.push_back(index);
             report.lines.push_back(std::move(line));
         });
     }
 
     if (transactions.is_open() && !owing.empty()) {
         const std::string file = transactions.path().filename().string();
-        std::int64_t last_good_day = *today;
-        std::string key(36, ' ');
-        transactions.scan([&](std::int64_t n, std::string_view record) {
-            if (const auto day = day_of(T::date_field.of(record))) last_good_day = *day;
-            key.assign(T::last_name_field.of(record)).append(T::first_name_field.of(record));
-            auto found = owing_of_names.find(key);
-            if (found == owing_of_names.end()) return;
-            // The cents the statement's lines print: the charge read in
-            // double, the rest in single; an amount of 10^14 dollars or more
-            // (or beyond single precision) stops the job.
-            const Money charge =
-                money_in_field(T::charge_field.of(record), Precision::double_, file, n, "charge");
-            const Money tax =
-                money_in_field(T::tax_field.of(record), Precision::single, file, n, "tax");
-            const Money delivery = money_in_field(T::delivery_field.of(record), Precision::single,
-                                                  file, n, "delivery");
-            const Money payment =
-                money_in_field(T::payment_field.of(record), Precision::single, file, n, "payment");
-            Owing& o = owing[found->second];
-            o.sums.add(charge, tax, delivery, payment);
-            // A negative charge (a credit brought forward) pays; a negative
-            // payment (one taken back) charges, on its own day.
-            if (charge > Money{}) o.charges.push_back({last_good_day, charge});
-            if (charge < Money{}) o.paid -= charge;
-            if (payment > Money{}) o.paid += payment;
-            if (payment < Money{}) o.charges.push_back({last_good_day, -payment});
+        // The file in ranges, each summed on its own thread into owings of
+        // its own (as many as 16 MB of them hold); what each account owes
+        // is their sum.
+        const std::size_t per_range = owing.size() * sizeof(Owing);
+        const std::vector<exporting::RecordRange> ranges = exporting::record_ranges(
+            transactions.whole_count(), least_range,
+            static_cast<unsigned>(std::clamp<std::size_t>((16u << 20) / per_range, 1, 8)));
+        std::vector<std::vector<Owing>> owing_in(ranges.size());
+        exporting::in_ranges(ranges, [&](std::size_t i, const exporting::RecordRange& range) {
+            std::vector<Owing>& sums = i == 0 ? owing : owing_in[i];
+            if (i > 0) sums.resize(owing.size());
+            std::int64_t last_good_day = day_before(transactions, range.first, *today);
+            transactions.scan(
+                [&](std::int64_t n, std::string_view record) {
+                    const auto found = owing_of_names.find(
+                        names_of(T::last_name_field.of(record), T::first_name_field.of(record)));
+                    // A record's own date dates the records after it that
+                    // have none.
+                    if (const auto day = day_of(T::date_field.of(record))) last_good_day = *day;
+                    if (!found) return;
+                    // The cents the statement's lines print: the charge read
+                    // in double, the rest in single; an amount of 10^14
+                    // dollars or more (or beyond single precision) stops the
+                    // job.
+                    auto money = [&](Field field, Precision precision, const char* name) {
+                        std::int64_t cents = 0;
+                        if (exporting::plain_cents(field.of(record), cents))
+                            return Money::cents(cents);
+                        return money_in_field(field.of(record), precision, file, n, name);
+                    };
+                    const Money charge = money(T::charge_field, Precision::double_, "charge");
+                    money(T::tax_field, Precision::single, "tax");
+                    money(T::delivery_field, Precision::single, "delivery");
+                    const Money payment = money(T::payment_field, Precision::single, "payment");
+                    Owing& o = sums[*found];
+                    // A negative charge (a credit brought forward) pays; a
+                    // negative payment (one taken back) charges, on its own
+                    // day.
+                    Money& charged = o.charged[bucket_of(*today - last_good_day)];
+                    if (charge > Money{}) charged += charge;
+                    if (charge < Money{}) o.paid -= charge;
+                    if (payment > Money{}) o.paid += payment;
+                    if (payment < Money{}) charged -= payment;
+                },
+                range.first, range.last);
         });
+        for (std::size_t i = 1; i < ranges.size(); ++i)
+            for (std::size_t k = 0; k < owing.size(); ++k) {
+                for (int b = 0; b < 4; ++b) owing[k].charged[b] += owing_in[i][k].charged[b];
+                owing[k].paid += owing_in[i][k].paid;
+            }
     }
 
     Money due;
     for (std::size_t i = 0; i < report.lines.size(); ++i) {
         AgingLine& line = report.lines[i];
-        Owing& o = owing[owing_of_line[i]];
-        std::stable_sort(o.charges.begin(), o.charges.end(),
-                         [](const Charge& a, const Charge& b) { return a.day < b.day; });
+        const Owing& o = owing[owing_of_line[i]];
         Money paid = o.paid;
         Money left[4];
-        for (const Charge& charge : o.charges) {
-            const Money applied = std::min(paid, charge.amount);
+        for (int b = 3; b >= 0; --b) {
+            const Money applied = std::min(paid, o.charged[b]);
             paid -= applied;
-            left[bucket_of(*today - charge.day)] += charge.amount - applied;
+            left[b] = o.charged[b] - applied;
         }
-        line.balance = o.sums.balance().in_cents;
-        due += o.sums.balance();
+        const Money balance = o.charged[0] + o.charged[1] + o.charged[2] + o.charged[3] - o.paid;
+        line.balance = balance.in_cents;
+        due += balance;
         std::int64_t sum = 0;
         for (int b = 0; b < 4; ++b) sum += line.buckets[b] = left[b].in_cents;
         // A credit beyond every charge goes to the newest charges, so the
@@ -163,9 +283,16 @@ AgingReport aging_report(const RecordFile& accounts, const RecordFile& transacti
     return report;
 }
 
-std::string aging_text(const AgingReport& report, std::string_view as_of) {
+namespace {
+
+// The report's text into `out`, handed to `written(out)` after each line
+// (which may take it away), so a report of any size is written in the
+// memory of a few lines.
+template <class Written>
+void put_aging_text(const AgingReport& report, std::string_view as_of, std::string& out,
+                    Written&& written) {
     constexpr std::size_t name_width = 36;
-    std::string out = "AGING OF THE CHARGE ACCOUNTS AS OF " + std::string(as_of) + "\n\n";
+    out += "AGING OF THE CHARGE ACCOUNTS AS OF " + std::string(as_of) + "\n\n";
     auto amounts = [&](const std::int64_t* buckets, std::int64_t balance) {
         char text[128];
         std::snprintf(text, sizeof text, " %11s %11s %11s %11s %11s\n",
@@ -190,6 +317,7 @@ std::string aging_text(const AgingReport& report, std::string_view as_of) {
         name_column(exporting::display_text(line.last_name) + " " +
                     exporting::display_text(line.first_name));
         amounts(line.buckets, line.balance);
+        written(out);
     }
     out += "\n";
     name_column("TOTAL OF " + std::to_string(report.lines.size()) +
@@ -198,11 +326,12 @@ std::string aging_text(const AgingReport& report, std::string_view as_of) {
     if (report.run_total_due != report.total_balance)
         out +=
             "The statement run's TOTAL BALANCES DUE is " + cents_text(report.run_total_due) + ".\n";
-    return out;
 }
 
-std::string aging_csv(const AgingReport& report, exporting::CsvDialect dialect) {
-    std::string out = dialect == exporting::CsvDialect::excel ? "\xEF\xBB\xBF" : "";
+template <class Written>
+void put_aging_csv(const AgingReport& report, exporting::CsvDialect dialect, std::string& out,
+                   Written&& written) {
+    if (dialect == exporting::CsvDialect::excel) out += "\xEF\xBB\xBF";
     out += "record,last_name,first_name,current,days_31_60,days_61_90,over_90,balance\r\n";
     for (const AgingLine& line : report.lines) {
         exporting::append_number(out, line.record);
@@ -217,7 +346,21 @@ std::string aging_csv(const AgingReport& report, exporting::CsvDialect dialect) 
         out += ',';
         out += cents_text(line.balance);
         out += "\r\n";
+        written(out);
     }
+}
+
+}  // namespace
+
+std::string aging_text(const AgingReport& report, std::string_view as_of) {
+    std::string out;
+    put_aging_text(report, as_of, out, [](std::string&) {});
+    return out;
+}
+
+std::string aging_csv(const AgingReport& report, exporting::CsvDialect dialect) {
+    std::string out;
+    put_aging_csv(report, dialect, out, [](std::string&) {});
     return out;
 }
 
@@ -227,7 +370,7 @@ int run_aging_report(const std::filesystem::path& data_dir, std::string_view as_
             data_dir,
             {"report", "try again when that program has ended", batch_in_use, "then report"}))
         return *refused;
-    std::string out;
+    std::optional<AgingReport> report;
     try {
         const RecordFile accounts =
             RecordFile::open_existing(find_data_file(data_dir, accounts_file), A::size);
@@ -239,14 +382,26 @@ int run_aging_report(const std::filesystem::path& data_dir, std::string_view as_
                              "petalyx --report: warning: %s ends in %zu bytes that are not a "
                              "whole record; they are not counted\n",
                              file->path().filename().string().c_str(), file->trailing_bytes());
-        const AgingReport report = aging_report(accounts, transactions, as_of);
-        out = format == BatchCommand::ReportFormat::csv ? aging_csv(report, dialect)
-                                                        : aging_text(report, as_of);
+        report = aging_report(accounts, transactions, as_of);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "petalyx --report: %s\n", e.what());
         return batch_failed;
     }
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+    // Written as it is made, 64 KiB at a time: nothing of a report that
+    // cannot be made, and no copy of the whole text in memory.
+    std::string out;
+    bool failed = false;
+    auto written = [&](std::string& text) {
+        if (text.size() < (64u << 10)) return;
+        failed = failed || std::fwrite(text.data(), 1, text.size(), stdout) != text.size();
+        text.clear();
+    };
+    if (format == BatchCommand::ReportFormat::csv)
+        put_aging_csv(*report, dialect, out, written);
+    else
+        put_aging_text(*report, as_of, out, written);
+    failed = failed || std::fwrite(out.data(), 1, out.size(), stdout) != out.size();
+    if (failed || std::fflush(stdout) != 0) {
         std::fprintf(stderr, "petalyx --report: cannot write standard output\n");
         return batch_failed;
     }

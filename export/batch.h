@@ -108,7 +108,11 @@ struct CheckResult {
 // - a partial last record, a left journal, a stale temporary file.
 // A transaction record of bytes of value 0 only (a place a repair left
 // empty) is a note. A data file that cannot be read is a problem.
-CheckResult check_data_folder(const std::filesystem::path& data_dir);
+// MASTER.DAT is read in ranges of at least `least_range` records on
+// threads of their own; the findings are those of one pass whatever the
+// ranges.
+CheckResult check_data_folder(const std::filesystem::path& data_dir,
+                              std::int64_t least_range = 1 << 16);
 
 // `petalyx --check`: the findings on standard output, one a line, then a
 // summary line; the exit status.
@@ -145,8 +149,11 @@ struct AgingReport {
 // charges, and a credit left over to the current bucket. The text shows
 // the run summary's total as well when it differs. Failure naming
 // the record when an amount is out of range, as the printing would stop.
+// The transactions are read in ranges of at least `least_range` records on
+// threads of their own, in the memory of the accounts only; the report is
+// that of one pass whatever the ranges.
 AgingReport aging_report(const RecordFile& accounts, const RecordFile& transactions,
-                         std::string_view as_of);
+                         std::string_view as_of, std::int64_t least_range = 1 << 16);
 
 // The days from the first MM-DD-YYYY date to the second; nothing when
 // either is not a calendar date.

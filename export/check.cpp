@@ -10,6 +10,8 @@
 #include <unordered_set>
 
 #include "export/batch.h"
+#include "export/field_cents.h"
+#include "export/in_ranges.h"
 #include "store/account_sums.h"
 #include "store/data_folder.h"
 #include "store/data_names.h"
@@ -99,17 +101,20 @@ constexpr AmountField transaction_amounts[] = {{"charge", T::charge_field},
                                                {"delivery", T::delivery_field},
                                                {"payment", T::payment_field},
                                                {"balance", T::balance_field}};
+constexpr std::size_t charge_at = 0, payment_at = 3;
 
 // How far off its place a record's date stands, when a date is found a few
 // bytes away and none at its place; 0 when it is in place or nowhere near.
 int misalignment(std::string_view record) {
     constexpr int place = static_cast<int>(T::date_field.offset), width = 10;
-    if (exporting::journal_date(T::date_field.of(record))) return 0;
+    char iso[10];
+    if (exporting::put_journal_date(T::date_field.of(record), iso)) return 0;
     for (int distance = 1; distance <= 10; ++distance) {
         for (int shift : {distance, -distance}) {
             const int at = place + shift;
             if (at < 0 || at + width > static_cast<int>(record.size())) continue;
-            if (exporting::journal_date(record.substr(static_cast<std::size_t>(at), width)))
+            if (exporting::put_journal_date(record.substr(static_cast<std::size_t>(at), width),
+                                            iso))
                 return shift;
         }
     }
@@ -118,7 +123,8 @@ int misalignment(std::string_view record) {
 
 class Check {
 public:
-    explicit Check(const std::filesystem::path& data_dir) : data_dir_(data_dir) {}
+    Check(const std::filesystem::path& data_dir, std::int64_t least_range)
+        : data_dir_(data_dir), least_range_(least_range) {}
 
     CheckResult run() {
         read_accounts();
@@ -160,6 +166,9 @@ private:
 
     void add(int file, std::int64_t record, std::string text, bool problem = true) {
         result_.findings.push_back({file, record, std::move(text), problem});
+    }
+    static void add_to(std::vector<Finding>& to, int file, std::int64_t record, std::string text) {
+        to.push_back({file, record, std::move(text), true});
     }
 
     // Records of bytes of value 0 one after another are one finding, so a
@@ -214,24 +223,25 @@ private:
         }
     }
 
-    void text_fields(const RecordFile& file, int which, std::int64_t n, std::string_view record,
-                     const TextField* fields, std::size_t count) {
+    void text_fields(std::vector<Finding>& to, const RecordFile& file, int which, std::int64_t n,
+                     std::string_view record, const TextField* fields, std::size_t count) const {
         for (std::size_t i = 0; i < count; ++i)
             if (fields[i].field.of(record).find('\0') != std::string_view::npos)
-                add(which, n, where(file, n) + ": bytes of value 0 in the " + fields[i].name);
+                add_to(to, which, n,
+                       where(file, n) + ": bytes of value 0 in the " + fields[i].name);
     }
 
     // An amount that is not a number or out of range: a problem; true when
     // the card can add it.
-    bool amount(const RecordFile& file, int which, std::int64_t n, std::string_view stored,
-                const char* name) {
+    bool amount(std::vector<Finding>& to, const RecordFile& file, int which, std::int64_t n,
+                std::string_view stored, const char* name) const {
         const Amount a = exporting::read_amount(stored);
         if (a.ok()) return true;
         // 10^14 dollars or more has no cents.
         const bool range = a.status == Amount::Status::out_of_range;
-        add(which, n,
-            where(file, n) + ": the " + name + " \"" + exporting::display_text(stored) + "\" " +
-                (range ? "is out of range" : "is not a number"));
+        add_to(to, which, n,
+               where(file, n) + ": the " + name + " \"" + exporting::display_text(stored) + "\" " +
+                   (range ? "is out of range" : "is not a number"));
         return !range;
     }
 
@@ -242,6 +252,13 @@ private:
         auto file = open(accounts_file, A::size, names_file);
         if (!file) return;
         result_.accounts = file->whole_count();
+        // Room for the accounts at once (a table that doubles as it fills
+        // holds three times its accounts for a moment), but never for more
+        // than a shop has: a damaged file of empty records keeps nothing.
+        const auto room =
+            static_cast<std::size_t>(std::min<std::int64_t>(result_.accounts, 1 << 17));
+        accounts_.reserve(room);
+        index_.reserve(room);
         ZeroRun zeros;
         file->scan([&](std::int64_t n, std::string_view record) {
             if (all_zero(record)) {
@@ -249,7 +266,7 @@ private:
                 return;
             }
             zeros.end(*this, *file, names_file);
-            text_fields(*file, names_file, n, record, account_text_fields,
+            text_fields(result_.findings, *file, names_file, n, record, account_text_fields,
                         std::size(account_text_fields));
             const Names& names = names_store_.emplace_back(
                 names_of(A::last_name_field.of(record), A::first_name_field.of(record)));
@@ -264,7 +281,8 @@ private:
             }
             Account account{n, last, first, {}, true, {}, 0};
             const std::string_view balance = A::balance_field.of(record);
-            account.stored_readable = amount(*file, names_file, n, balance, "balance");
+            account.stored_readable =
+                amount(result_.findings, *file, names_file, n, balance, "balance");
             // The stored balance is the number text of its cents: read whole.
             if (account.stored_readable) account.stored = read_money(balance, Precision::double_);
             auto [found, fresh] = index_.try_emplace(names, accounts_.size());
@@ -304,83 +322,163 @@ private:
         removed_name_ = file->path().filename().string();
     }
 
-    // False when MASTER.DAT is there but cannot be read.
+    // What one range of MASTER.DAT found, read on a thread of its own.
+    struct TransactionsPart {
+        std::vector<Finding> findings;
+        std::vector<std::pair<std::int64_t, std::int64_t>> zero_runs;  // first, last
+        std::vector<CardSums> sums;                                    // by account
+        std::vector<std::int64_t> out_of_range;                        // by account
+        struct Deleted {
+            std::int64_t first = 0, transactions = 0;
+            std::string names;
+            Money balance;
+        };
+        std::vector<Deleted> deleted;  // by deleted account
+    };
+
+    // False when MASTER.DAT is there but cannot be read. The file is read
+    // in ranges on threads of their own (as many as 16 MB of sums allow),
+    // each finding what one pass finds there; the parts are then added up
+    // in file order, so the findings are those of one pass.
     bool read_transactions() {
         const std::size_t before_open = result_.findings.size();
         auto file = open(transactions_file, T::size, master_file);
         if (!file) return result_.findings.size() == before_open;
         result_.transactions = file->whole_count();
-        ZeroRun zeros;
-        file->scan([&](std::int64_t n, std::string_view record) {
-            if (all_zero(record)) {
-                zeros.add(n);
-                return;
-            }
-            zeros.end(*this, *file, master_file);
-            const std::size_t before = result_.findings.size();
-            if (const int shift = misalignment(record)) {
-                add(master_file, n,
-                    where(*file, n) + ": misaligned, its date stands " +
-                        std::to_string(std::abs(shift)) +
-                        (std::abs(shift) == 1 ? " byte " : " bytes ") +
-                        (shift > 0 ? "after" : "before") + " its place");
-                return;
-            }
-            if (!passes_record_test(record))
-                add(master_file, n,
-                    where(*file, n) + ": the first name begins with character " +
-                        std::to_string(static_cast<unsigned char>(record[0])) +
-                        ", so the repair drops the record");
-            text_fields(*file, master_file, n, record, transaction_text_fields,
-                        std::size(transaction_text_fields));
-            // The card adds the charge and the payment only.
-            bool addable = true;
-            for (const AmountField& f : transaction_amounts) {
-                const bool usable = amount(*file, master_file, n, f.field.of(record), f.name);
-                if (f.field.offset == T::charge_field.offset ||
-                    f.field.offset == T::payment_field.offset)
-                    addable = addable && usable;
-            }
-            const std::string_view date = T::date_field.of(record);
-            if (!exporting::journal_date(date))
-                add(master_file, n,
-                    where(*file, n) + ": the date \"" + exporting::display_text(date) +
-                        "\" is not a date");
-            const bool damaged = result_.findings.size() != before;
-
-            const std::string_view last = T::last_name_field.of(record);
-            const std::string_view first = T::first_name_field.of(record);
-            auto found = index_.find(names_of(last, first));
-            if (found != index_.end()) {
-                Account& account = accounts_[found->second];
-                // An amount that has no cents (10^14 dollars or more) is not
-                // addable; the others are the cents their statement lines print.
-                if (!addable) {
-                    if (account.out_of_range == 0) account.out_of_range = n;
-                } else {
-                    account.sums.add(read_money(T::charge_field.of(record), Precision::double_),
-                                     read_money(T::payment_field.of(record), Precision::single));
-                }
-                return;
-            }
-            if (damaged) return;
-            if (auto deleted = deleted_.find(deleted_names_of(last, first));
-                deleted != deleted_.end()) {
-                DeletedAccount& account = deleted_accounts_[deleted->second];
-                if (account.transactions++ == 0) {
-                    account.first = n;
-                    account.names = shown_names(last, first);
-                }
-                account.balance += read_money(T::charge_field.of(record), Precision::double_) -
-                                   read_money(T::payment_field.of(record), Precision::single);
-                return;
-            }
-            add(master_file, n,
-                where(*file, n) + ", " + shown_names(last, first) + ": its names match no account");
+        const std::size_t per_range = accounts_.size() * (sizeof(CardSums) + sizeof(std::int64_t)) +
+                                      deleted_accounts_.size() * sizeof(TransactionsPart::Deleted) +
+                                      1;
+        const std::vector<exporting::RecordRange> ranges = exporting::record_ranges(
+            result_.transactions, least_range_,
+            static_cast<unsigned>(std::clamp<std::size_t>((16u << 20) / per_range, 1, 8)));
+        std::vector<TransactionsPart> parts(ranges.size());
+        exporting::in_ranges(ranges, [&](std::size_t i, const exporting::RecordRange& range) {
+            TransactionsPart& part = parts[i];
+            part.sums.resize(accounts_.size());
+            part.out_of_range.resize(accounts_.size());
+            part.deleted.resize(deleted_accounts_.size());
+            file->scan([&](std::int64_t n,
+                           std::string_view record) { read_transaction(*file, part, n, record); },
+                       range.first, range.last);
         });
-        zeros.end(*this, *file, master_file);
+        std::pair<std::int64_t, std::int64_t> zeros{0, 0};
+        auto end_zeros = [&] {
+            if (zeros.first != 0) ZeroRun{zeros.first, zeros.second}.end(*this, *file, master_file);
+        };
+        for (TransactionsPart& part : parts) {
+            for (Finding& finding : part.findings) result_.findings.push_back(std::move(finding));
+            for (const auto& run : part.zero_runs) {
+                if (zeros.first != 0 && zeros.second + 1 == run.first) {
+                    zeros.second = run.second;
+                    continue;
+                }
+                end_zeros();
+                zeros = run;
+            }
+            for (std::size_t k = 0; k < accounts_.size(); ++k) {
+                Account& account = accounts_[k];
+                account.sums.add(part.sums[k].charges, part.sums[k].payments);
+                if (account.out_of_range == 0) account.out_of_range = part.out_of_range[k];
+            }
+            for (std::size_t k = 0; k < deleted_accounts_.size(); ++k) {
+                DeletedAccount& account = deleted_accounts_[k];
+                const TransactionsPart::Deleted& seen = part.deleted[k];
+                if (seen.transactions == 0) continue;
+                if (account.transactions == 0) {
+                    account.first = seen.first;
+                    account.names = seen.names;
+                }
+                account.transactions += seen.transactions;
+                account.balance += seen.balance;
+            }
+        }
+        end_zeros();
         master_name_ = file->path().filename().string();
         return true;
+    }
+
+    // One transaction record, into the part of its range; reads only what
+    // every range shares (the accounts' names).
+    void read_transaction(const RecordFile& file, TransactionsPart& part, std::int64_t n,
+                          std::string_view record) const {
+        if (all_zero(record)) {
+            if (!part.zero_runs.empty() && part.zero_runs.back().second + 1 == n)
+                part.zero_runs.back().second = n;
+            else
+                part.zero_runs.emplace_back(n, n);
+            return;
+        }
+        std::vector<Finding>& found_here = part.findings;
+        const std::size_t before = found_here.size();
+        if (const int shift = misalignment(record)) {
+            add_to(found_here, master_file, n,
+                   where(file, n) + ": misaligned, its date stands " +
+                       std::to_string(std::abs(shift)) +
+                       (std::abs(shift) == 1 ? " byte " : " bytes ") +
+                       (shift > 0 ? "after" : "before") + " its place");
+            return;
+        }
+        if (!passes_record_test(record))
+            add_to(found_here, master_file, n,
+                   where(file, n) + ": the first name begins with character " +
+                       std::to_string(static_cast<unsigned char>(record[0])) +
+                       ", so the repair drops the record");
+        text_fields(found_here, file, master_file, n, record, transaction_text_fields,
+                    std::size(transaction_text_fields));
+        // The card adds the charge and the payment only. A plain amount
+        // (nearly every one) is its cents as it stands.
+        bool addable = true;
+        std::int64_t plain[std::size(transaction_amounts)];
+        bool is_plain[std::size(transaction_amounts)];
+        for (std::size_t i = 0; i < std::size(transaction_amounts); ++i) {
+            const AmountField& f = transaction_amounts[i];
+            is_plain[i] = exporting::plain_cents(f.field.of(record), plain[i]);
+            const bool usable =
+                is_plain[i] || amount(found_here, file, master_file, n, f.field.of(record), f.name);
+            if (f.field.offset == T::charge_field.offset ||
+                f.field.offset == T::payment_field.offset)
+                addable = addable && usable;
+        }
+        const auto money_at = [&](std::size_t i, Precision precision) {
+            return is_plain[i] ? Money::cents(plain[i])
+                               : read_money(transaction_amounts[i].field.of(record), precision);
+        };
+        const std::string_view date = T::date_field.of(record);
+        char iso[10];
+        if (!exporting::put_journal_date(date, iso))
+            add_to(found_here, master_file, n,
+                   where(file, n) + ": the date \"" + exporting::display_text(date) +
+                       "\" is not a date");
+        const bool damaged = found_here.size() != before;
+
+        const std::string_view last = T::last_name_field.of(record);
+        const std::string_view first = T::first_name_field.of(record);
+        auto found = index_.find(names_of(last, first));
+        if (found != index_.end()) {
+            // An amount that has no cents (10^14 dollars or more) is not
+            // addable; the others are the cents their statement lines print.
+            if (!addable) {
+                if (part.out_of_range[found->second] == 0) part.out_of_range[found->second] = n;
+            } else {
+                part.sums[found->second].add(money_at(charge_at, Precision::double_),
+                                             money_at(payment_at, Precision::single));
+            }
+            return;
+        }
+        if (damaged) return;
+        if (auto deleted = deleted_.find(deleted_names_of(last, first));
+            deleted != deleted_.end()) {
+            TransactionsPart::Deleted& account = part.deleted[deleted->second];
+            if (account.transactions++ == 0) {
+                account.first = n;
+                account.names = shown_names(last, first);
+            }
+            account.balance +=
+                money_at(charge_at, Precision::double_) - money_at(payment_at, Precision::single);
+            return;
+        }
+        add_to(found_here, master_file, n,
+               where(file, n) + ", " + shown_names(last, first) + ": its names match no account");
     }
 
     void compare_balances() {
@@ -434,6 +532,7 @@ private:
     }
 
     std::filesystem::path data_dir_;
+    std::int64_t least_range_;
     CheckResult result_;
     std::deque<Names> names_store_;  // the accounts' names, never moved
     std::vector<Account> accounts_;
@@ -453,8 +552,8 @@ std::size_t CheckResult::problems() const {
                                                   [](const Finding& f) { return f.problem; }));
 }
 
-CheckResult check_data_folder(const std::filesystem::path& data_dir) {
-    return Check(data_dir).run();
+CheckResult check_data_folder(const std::filesystem::path& data_dir, std::int64_t least_range) {
+    return Check(data_dir, least_range).run();
 }
 
 int run_check(const std::filesystem::path& data_dir) {

@@ -346,7 +346,7 @@ public:
     // the numbers marked, in file order.
     using WriteText = std::function<void(std::span<const std::string_view>)>;
     static Marked write_by_dates(const RecordFile& master, const Plan& plan, std::string_view lead,
-                                 const WriteText& write, std::size_t group_bytes = 64 << 20,
+                                 const WriteText& write, std::size_t group_bytes = 16 << 20,
                                  std::size_t piece_bytes = 256 << 10);
 
     // A customer's stored names, last then first: what keys the account.

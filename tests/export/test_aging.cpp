@@ -227,6 +227,52 @@ TEST(Aging, TotalsAreTheStatementRunsBalances) {
     EXPECT_EQ(aging_text(report, "12-31-1994").find("TOTAL BALANCES DUE"), std::string::npos);
 }
 
+// The transactions are aged in ranges on threads of their own: whatever
+// the ranges, the report is one pass's. Records whose date cannot be read
+// are dated as the record before them, which may stand in the range
+// before (or several ranges before); the amounts are plain and not; and of
+// two amounts out of range the first in the file stops the job.
+TEST(Aging, RangesOnThreadsAgeAsOnePass) {
+    const char* dates[] = {"09-30-1994", "BAD DATE  ", "          ", "11-10-1994",
+                           "12-01-1994", "          ", "12-20-1994", "01-10-1995"};
+    const char* charges[] = {" 40", " 12.345", " 7.5", "-3", " 1E+01", "0"};
+    const char* paid[] = {"0", " 5", " 2.499", "-1", "0"};
+    std::vector<TransactionFields> transactions;
+    for (int i = 0; i < 60; ++i) {
+        const char* last = i % 3 == 0 ? "SMITH" : i % 3 == 1 ? "JONES" : "NOBODY";
+        transactions.push_back(order(last, i % 3 == 1 ? "MARY" : "JOHN", charges[i % 6],
+                                     dates[(i / 4) % 8], paid[i % 5]));
+    }
+    const std::vector<AccountFields> accounts = {
+        {.last = "SMITH", .first = "JOHN", .balance = " 65"},
+        {.last = "JONES", .first = "MARY", .balance = " 7"}};
+    const Files files(accounts, transactions);
+    const AgingReport one_pass =
+        aging_report(files.accounts, files.transactions, "01-15-1995", 1 << 30);
+    ASSERT_EQ(one_pass.lines.size(), 2u);
+    for (const std::int64_t least : {1, 2, 3, 5, 7, 13}) {
+        const AgingReport in_ranges =
+            aging_report(files.accounts, files.transactions, "01-15-1995", least);
+        EXPECT_EQ(aging_csv(in_ranges), aging_csv(one_pass)) << least;
+        EXPECT_EQ(aging_text(in_ranges, "01-15-1995"), aging_text(one_pass, "01-15-1995")) << least;
+    }
+
+    transactions[22].payment = "1D+300";
+    transactions[45].charge = "1D+200";
+    const Files too_much(accounts, transactions);
+    auto failure = [&](std::int64_t least) {
+        try {
+            aging_report(too_much.accounts, too_much.transactions, "01-15-1995", least);
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string("no failure");
+    };
+    const std::string first = failure(1 << 30);
+    EXPECT_NE(first.find("23"), std::string::npos) << first;
+    for (const std::int64_t least : {1, 2, 5, 13}) EXPECT_EQ(failure(least), first) << least;
+}
+
 // The cents of "$-12.34", "12.34" or "   12.34".
 std::int64_t cents_in(std::string_view text) {
     std::string digits;

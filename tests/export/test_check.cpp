@@ -406,6 +406,78 @@ TEST(DataCheck, EveryDamageIsFoundWithItsRecord) {
     }
 }
 
+// MASTER.DAT is read in ranges on threads of their own: whatever the
+// ranges, the findings are those of one pass. The file holds what a range
+// boundary could split: runs of empty places, an account whose sums and
+// first out-of-range amount fall in several ranges, a removed account's
+// transactions (told once, from its first record), amounts that are not
+// plain, damage and names of no account.
+TEST(DataCheck, RangesOnThreadsFindWhatOnePassFinds) {
+    const std::string removed =
+        account_record(
+            {.last = "WILSON", .first = "*KAREN", .street = "DELETE", .balance = " 15.94"}) +
+        "03-31-1994";
+    const TransactionFields karen{"KAREN", "WILSON", " 20.94"};
+    TransactionFields not_plain = smith_order;
+    not_plain.charge = " 38.245";
+    not_plain.payment = "1E+01";
+    TransactionFields too_much = smith_order;
+    too_much.payment = "1D+300";
+    TransactionFields undated = jones_order;
+    undated.date = "13-45-1994";
+    const TransactionFields stranger{.first = "PAT", .last = "KING", .charge = " 4"};
+    const std::string empty(TransactionRecord::size, '\0');
+    std::string master;
+    for (int round = 0; round < 3; ++round) {
+        master += transaction_record(smith_order) + transaction_record(karen) + empty + empty;
+        master += empty + transaction_record(not_plain) + transaction_record(jones_order);
+        master += transaction_record(round == 1 ? too_much : smith_payment) +
+                  transaction_record(undated) + transaction_record(stranger) + empty;
+        master += transaction_record(karen) + transaction_record(brown_order);
+    }
+    master += empty + empty;
+    TempDir data;
+    data.write("NAMES.DAT", record_file(Shop{}.accounts));
+    data.write("MASTER.DAT", master);
+    data.write("DELETED.DAT", removed);
+    const CheckResult one_pass = check_data_folder(data.path(), 1 << 30);
+    ASSERT_GT(one_pass.findings.size(), 10u);
+    for (const std::int64_t least : {1, 2, 3, 4, 5, 7, 11}) {
+        const CheckResult in_ranges = check_data_folder(data.path(), least);
+        EXPECT_EQ(lines_of(in_ranges), lines_of(one_pass)) << least;
+        EXPECT_EQ(in_ranges.problems(), one_pass.problems()) << least;
+    }
+    // And the whole of it, as one pass finds it.
+    const std::vector<std::string> expected = {
+        "NAMES.DAT record 1, SMITH JOHN: the balance cannot be verified, MASTER.DAT record 21 "
+        "holds an amount out of range",
+        "note: MASTER.DAT record 2, WILSON KAREN: 6 transactions of an account deleted and "
+        "removed by the statement run of 03-31-1994 (DELETED.DAT record 1), balance 125.64",
+        "note: MASTER.DAT records 3 to 5 hold only bytes of value 0, as a repair leaves dropped "
+        "records' places",
+        "MASTER.DAT record 9: the date \"13-45-1994\" is not a date",
+        "MASTER.DAT record 10, KING PAT: its names match no account",
+        "note: MASTER.DAT record 11 holds only bytes of value 0, as a repair leaves a dropped "
+        "record's place",
+        "note: MASTER.DAT records 16 to 18 hold only bytes of value 0, as a repair leaves "
+        "dropped records' places",
+        "MASTER.DAT record 21: the payment \"1D+300\" is out of range",
+        "MASTER.DAT record 22: the date \"13-45-1994\" is not a date",
+        "MASTER.DAT record 23, KING PAT: its names match no account",
+        "note: MASTER.DAT record 24 holds only bytes of value 0, as a repair leaves a dropped "
+        "record's place",
+        "note: MASTER.DAT records 29 to 31 hold only bytes of value 0, as a repair leaves "
+        "dropped records' places",
+        "MASTER.DAT record 35: the date \"13-45-1994\" is not a date",
+        "MASTER.DAT record 36, KING PAT: its names match no account",
+        "note: MASTER.DAT record 37 holds only bytes of value 0, as a repair leaves a dropped "
+        "record's place",
+        "note: MASTER.DAT records 40 to 41 hold only bytes of value 0, as a repair leaves "
+        "dropped records' places",
+    };
+    EXPECT_EQ(lines_of(one_pass), expected);
+}
+
 // The check reads beside the terminals at work; while a job has the shop
 // alone it says so and exits 3.
 TEST(DataCheck, AFolderInUseIsSaidAndExitsThree) {
