@@ -39,7 +39,16 @@ charge_of() { # QTY PRICE DELIVERY [FTD]
         echo $((goods + (goods * 5 + 50) / 100 + $(cents "$3")))
     fi
 }
+tax_of() { # QTY PRICE [FTD]
+    [ "${3:-n}" = y ] && echo 0 && return
+    echo $((($1 * $(cents "$2") * 5 + 50) / 100))
+}
 key_of() { echo "${1^^}|${2^^}"; }
+# The month's sums for TALLIX's sheet: charged, its taxes, paid in.
+MONTH_SALES=0 MONTH_TAXES=0 MONTH_PAID=0
+month_sums() { # CHARGED TAXES PAID
+    MONTH_SALES=$((MONTH_SALES + $1)) MONTH_TAXES=$((MONTH_TAXES + $2)) MONTH_PAID=$((MONTH_PAID + $3))
+}
 
 # ---- the second terminal: a tmux server of its own on the same folder ----
 B_STARTS=0
@@ -156,6 +165,7 @@ opened() {
     at_menu
     ACCOUNTS+=("$key")
     BOOK[$key]=$(($(charge_of "$4" "$6" "$7") - $(cents "$8")))
+    month_sums "$(charge_of "$4" "$6" "$7")" "$(tax_of "$4" "$6")" "$(cents "$8")"
 }
 # paid LAST FIRST AMOUNT [LINE]: a payment on the card.
 paid() {
@@ -167,6 +177,7 @@ paid() {
     $S p
     $A "ENTER PAYMENT AMT \$" "$3"
     BOOK[$key]=$((BOOK[$key] - $(cents "$3")))
+    month_sums 0 0 "$(cents "$3")"
     $W "New Balance = $(printf '%8s' "$(shown "${BOOK[$key]}")")"
     at_menu
 }
@@ -190,10 +201,12 @@ ordered() {
     $S n
     at_menu
     BOOK[$key]=$((BOOK[$key] + $(charge_of "$3" "$5" "$7" "$8") - $(cents "$6")))
+    month_sums "$(charge_of "$3" "$5" "$7" "$8")" "$(tax_of "$3" "$5" "$8")" "$(cents "$6")"
 }
 
 # ---- the first terminal's jobs ----
 start_a() { # DATE
+    MONTH_SALES=0 MONTH_TAXES=0 MONTH_PAID=0
     E2E_WRAP="faketime '$1'" start petalyx
     wait_for "Not responsible for loss incurred by use of this program"
     send Space
@@ -229,10 +242,54 @@ statement_balances() {
             print name "\t" amount
         }'
 }
+# statement_sums FILE: for each statement "NAME<TAB>lines charged<TAB>lines
+# paid<TAB>purchases+taxes+delivery<TAB>payments<TAB>balance", in cents, then
+# "RUN<TAB>balances due<TAB>paid in<TAB>taxes" from the run's totals page and
+# "SUM<TAB>..." the same added up from the statements.
+statement_sums() {
+    tr -d '\r,' <"$E2E_ROOT/$1" | awk -F'\t' '
+        function c(text) { match(text, /-?[0-9]+\.[0-9][0-9]/); return int(substr(text, RSTART, RLENGTH) * 100 + (substr(text, RSTART, 1) == "-" ? -0.5 : 0.5)) }
+        /\*\*\* STATEMENT OF ACCOUNT \*\*\*/ { want = 1; charged = paid = made = payments = 0; next }
+        want && /^       [A-Z]/ && !/STATEMENT OF:/ { name = substr($0, 8); want = 0 }
+        /^QTY .* AMOUNT / { charged += c(substr($0, 56)) }
+        /^PMT .* PAYMNT / { paid += c(substr($0, 56)) }
+        /^TOTAL (PURCHASES|TAXES|DELIVERY CHARGES) / { made += c($0) }
+        /^TOTAL TAXES / { taxes += c($0) }
+        /^TOTAL PAYMENTS ON ACCT / { payments = c($0); paid_in += payments }
+        /BALANCE \*\* DUE \*\* TO DATE IS/ {
+            balance = c($0); due += balance
+            print name "\t" charged "\t" paid "\t" made "\t" payments "\t" balance
+        }
+        /^ +TOTAL BALANCES DUE / { run_due = c($0) }
+        /^ +TOTAL PAID IN / { run_paid = c($0) }
+        /^ +TOTAL TAXES COLLECTED / { run_taxes = c($0) }
+        END {
+            print "RUN\t" run_due "\t" run_paid "\t" run_taxes
+            print "SUM\t" due "\t" paid_in "\t" taxes
+        }'
+}
 # check_statements FILE: one statement for each account the book says owes,
-# with the book's balance, and none for the others.
+# with the book's balance, and none for the others; each statement adds up
+# (its lines, its totals, its balance), and the run's totals page adds up the
+# statements, its balances due those the book says are owed.
 check_statements() {
-    local file=$1 key want got=""
+    local file=$1 key want got="" name charged paid made payments balance run="" sum="" owed=0
+    while IFS=$'\t' read -r name charged paid made payments balance; do
+        case $name in
+        RUN) run="$charged $paid $made" ;;
+        SUM) sum="$charged $paid $made" ;;
+        *)
+            expect_eq "$charged" "$made" "$file: $(echo $name)'s order lines against purchases, taxes and delivery"
+            ((paid <= payments)) || fail "$file: $(echo $name)'s payment lines are more than its payments"
+            expect_eq "$((made - payments))" "$balance" "$file: $(echo $name)'s totals against its balance"
+            ;;
+        esac
+    done < <(statement_sums "$file")
+    expect_eq "$run" "$sum" "$file: the run totals against the statements"
+    for key in "${ACCOUNTS[@]}"; do
+        [ -z "${DELETED[$key]:-}" ] && ((BOOK[$key] > 0)) && owed=$((owed + BOOK[$key]))
+    done
+    expect_eq "${run%% *}" "$owed" "$file: TOTAL BALANCES DUE against the book"
     local -A printed=()
     while IFS=$'\t' read -r name amount; do
         printed["$name"]=$amount
@@ -257,6 +314,95 @@ check_statements() {
 declare -A DELETED=()
 
 write_config
+
+# ---- every source, account by account ----
+as_cents() { # a stored or shown amount ("  12.5", "-53.78") in cents, "" for none
+    local t=${1// /} sign=1
+    [ -n "$t" ] || return 0
+    [[ $t == -* ]] && sign=-1 && t=${t#-}
+    echo $((sign * $(cents "$t")))
+}
+# reconcile LABEL STATEMENTS DATE: with the first terminal at its menu, every
+# account's card, its NAMES.DAT balance, its statement in the printout
+# STATEMENTS, `--check`, the aging report and hledger reading the export,
+# each against the book. The table is left in TABLE.
+reconcile() {
+    local label=$1 printout=$2 date=$3 key want rec last first name amount off size
+    local -A card=() names=() statement=() aged=() booked=()
+    for key in "${ACCOUNTS[@]}"; do
+        [ -n "${DELETED[$key]:-}" ] && continue
+        at a open_card "${key%|*}" "${key#*|}"
+        expect_eq "$(text_at 3 27 36)" "$(printf '%-18s%-18s' "${key%|*}" "${key#*|}")" "$label: the card opened for $key"
+        card[$key]=$(text_at 22 35 40 | grep -oE -- '-?[0-9]+\.[0-9]{2}')
+        send Enter
+        main_menu
+    done
+    size=$(stat -c %s "$E2E_DIR/NAMES.DAT")
+    for ((off = 0; off < size; off += 129)); do
+        rec=$(dd if="$E2E_DIR/NAMES.DAT" bs=1 skip=$off count=129 2>/dev/null)
+        last=$(sed 's/ *$//' <<<"${rec:0:18}")
+        first=$(sed 's/ *$//' <<<"${rec:18:18}")
+        names["$last|$first"]=$(tr -d ' ' <<<"${rec:119:10}")
+    done
+    while IFS=$'\t' read -r name amount; do
+        for key in "${ACCOUNTS[@]}"; do
+            [ "$(echo $name)" = "${key#*|} ${key%|*}" ] && statement[$key]=$amount
+        done
+    done < <(statement_balances "$printout")
+
+    local check check_status aging receivables
+    check=$(faketime "$date" "$E2E_BIN/petalyx" --check --data "$E2E_DIR" 2>&1)
+    check_status=$?
+    aging=$(faketime "$date" "$E2E_BIN/petalyx" --report aging --format csv --data "$E2E_DIR" 2>&1) ||
+        fail "$label: the aging report failed: $aging"
+    faketime "$date" "$E2E_BIN/petalyx" --export ledger --data "$E2E_DIR" \
+        --output "$E2E_ROOT/$label.journal" || fail "$label: the export failed"
+    receivables=$(hledger -f "$E2E_ROOT/$label.journal" balance --flat --no-total 'Assets:Receivable') ||
+        fail "$label: hledger cannot read the export"
+    [ -z "${PX_YEAR_KEEP:-}" ] || { echo "$check" >"$PX_YEAR_KEEP/$label-check.txt"
+        echo "$aging" >"$PX_YEAR_KEEP/$label-aging.csv"; cp "$E2E_ROOT/$label.journal" "$PX_YEAR_KEEP/"; }
+    expect_eq "$check_status" 0 "$label: petalyx --check status ($check)"
+    while IFS=, read -r _ last first _ _ _ _ amount; do
+        aged["$last|$first"]=$amount
+    done < <(tail -n +2 <<<"$aging" | tr -d '\r')
+    while read -r amount name; do
+        name=${name#Assets:Receivable:}
+        for key in "${ACCOUNTS[@]}"; do
+            [ "$name" = "${key%|*} ${key#*|}" ] && booked[$key]=${amount#\$}
+        done
+    done <<<"$receivables"
+
+    # An empty place: no statement or aging line (nothing owed), or, for
+    # a deleted account, no card and no record.
+    TABLE=$(printf '%-16s %8s %8s %9s %9s %5s %8s %8s' ACCOUNT BOOK CARD NAMES.DAT STATEMENT CHECK AGING HLEDGER)
+    for key in "${ACCOUNTS[@]}"; do
+        want=${BOOK[$key]}
+        local said=ok
+        grep -qF "${key%|*}" <<<"$check" && grep -qF "${key#*|}" <<<"$check" && said=note
+        TABLE+=$'\n'$(printf '%-16s %8s %8s %9s %9s %5s %8s %8s' "${key/|/ }" "$(shown "$want")" \
+            "${card[$key]:-}" "${names[$key]:-}" "${statement[$key]:-}" "$said" "${aged[$key]:-}" \
+            "${booked[$key]:-}")
+        if [ -n "${DELETED[$key]:-}" ]; then
+            # Deleted with its balance: billed no more, its debt still in the books.
+            expect_eq "${statement[$key]:-}${aged[$key]:-}" "" "$label: $key billed after its deletion"
+            expect_eq "${names[$key]:-}" "" "$label: $key still in NAMES.DAT"
+            continue
+        fi
+        [ "$said" = ok ] || fail "$label: --check names $key: $check"
+        expect_eq "$(as_cents "${card[$key]:-}")" "$want" "$label: $key's card"
+        expect_eq "$(as_cents "${names[$key]:-}")" "$want" "$label: $key in NAMES.DAT"
+        expect_eq "$(as_cents "${booked[$key]:-0}")" "$want" "$label: $key in hledger"
+        if ((want > 0)); then
+            expect_eq "$(as_cents "${statement[$key]:-}")" "$want" "$label: $key's statement"
+            expect_eq "$(as_cents "${aged[$key]:-}")" "$want" "$label: $key in the aging report"
+        else
+            expect_eq "${statement[$key]:-}${aged[$key]:-}" "" "$label: $key billed though owing nothing"
+        fi
+    done
+    echo "== $label"
+    echo "$TABLE"
+    echo "$check"
+}
 
 # ======== January: sixteen accounts opened ========
 day1='2025-01-27 09:00:00'
@@ -293,6 +439,7 @@ send Enter
 at a ordered smith john 2 "mixed bouquet" 22.80 0 0 n
 month_end january.txt
 check_statements january.txt
+reconcile january january.txt "$day1"
 quit_petalyx "January, first terminal"
 
 # ======== February: payments, a credit made by a payment, an order paid over ========
@@ -317,6 +464,7 @@ at a ordered kowalski anna 1 "table piece" 23.08 0 1 n
 at b ordered brown david 1 "vase arrangement" 10 0 0 y
 month_end february.txt
 check_statements february.txt
+reconcile february february.txt "$day2"
 quit_petalyx "February, first terminal"
 
 # ======== March: the rename, the deletion ========
@@ -383,6 +531,7 @@ at b ordered miller robert 3 "daffodils" 4.25 0 0 n
 at a ordered taylor james 1 "thank you card" 2.10 0 0 n
 month_end march.txt
 check_statements march.txt
+reconcile march march.txt "$day3"
 quit_petalyx "March, first terminal"
 
 # ======== April: the month, TALLIX, ANNUVO ========
@@ -396,8 +545,37 @@ at b paid garcia marie 20
 at a ordered lee ann 1 "easter lily" 16.40 5 0 n
 at b paid johnson mary 100.75
 at a ordered anderson paul 1 "spring tulips" 12 0 3 n
+# SMITH JOHN at both counters: the second takes an order up to its question,
+# the first takes a payment meanwhile; the second is shown the balance as it
+# now stands, once, before anything of its order is stored.
+b_wait_for "Use <ARROWS> to select <ENTER> to Choose"
+b_send 1
+b_answer "ENTER (ENTIRE) LASTNAME NOW - " smith
+b_answer "NOW FIRST NAME  ------------- " john
+b_wait_for "T = TRANSACTION"
+b_send t
+b_wait_for "ENTER -- PAYMENT=(P) / ORDER=(O)"
+b_send o
+b_answer "ENTER QUANTITY OF ORDER" 1
+b_answer "ENTER DESCRIPTION OF PURCHASE" "get well bouquet"
+b_answer "DOES THE FTD DISCOUNT APPLY HERE" n
+b_answer "ENTER COST (EACH)" 5
+b_answer "ENTER AMOUNT PAID" 0
+b_answer "ENTER DELIVERY CHARGE" 0
+b_wait_for "IS THIS CORRECT (Y/N ?)"
+at a paid smith john 10
+b_send y
+key=$(key_of smith john)
+BOOK[$key]=$((BOOK[$key] + 525))
+month_sums 525 25 0
+b_wait_for "BALANCE CHANGED AT ANOTHER TERMINAL: NOW $(printf '%8s' "$(shown $((BOOK[$key] - 525)))")  AFTER THIS $(printf '%8s' "$(shown "${BOOK[$key]}")")"
+b_send y
+b_wait_for "DO YOU WANT TO ENTER ANOTHER Y/N"
+b_send n
+b_wait_for "Use <ARROWS> to select <ENTER> to Choose"
 month_end april.txt
 check_statements april.txt
+reconcile april april.txt "$day4"
 # TALLIX: April's sheet.
 main_menu
 send 7
@@ -411,6 +589,9 @@ send Space
 wait_for "Not responsible for loss incurred by use of this program"
 send Space
 mv "$E2E_DIR/PRINTER.TXT" "$E2E_ROOT/tallix.txt"
+grep -qx "$(printf '%14s%8s%12s%14s%17s' "" "$(shown $MONTH_SALES)" "$(shown $MONTH_TAXES)" \
+    "$(shown $MONTH_PAID)" "$(shown $((MONTH_SALES - MONTH_PAID)))")" < <(tr -d '\r' <"$E2E_ROOT/tallix.txt") ||
+    fail "TALLIX's April totals are not the book's $MONTH_SALES $MONTH_TAXES $MONTH_PAID: $(tr -d '\r' <"$E2E_ROOT/tallix.txt" | grep -E '^ +-?[0-9]')"
 # ANNUVO: the balances brought forward.
 main_menu
 send 5
@@ -433,82 +614,7 @@ b_send Space
 month_end carried.txt
 check_statements carried.txt
 
-# ---- every source, account by account ----
-declare -A CARD=() NAMES=() STATEMENT=() AGING=() LEDGER=()
-for key in "${ACCOUNTS[@]}"; do
-    [ -n "${DELETED[$key]:-}" ] && continue
-    at a open_card "${key%|*}" "${key#*|}"
-    CARD[$key]=$(text_at 22 35 40 | grep -oE -- '-?[0-9]+\.[0-9]{2}')
-    send Enter
-done
+reconcile year-end carried.txt "$day4"
 quit_petalyx "the year's end"
-
-size=$(stat -c %s "$E2E_DIR/NAMES.DAT")
-for ((off = 0; off < size; off += 129)); do
-    rec=$(dd if="$E2E_DIR/NAMES.DAT" bs=1 skip=$off count=129 2>/dev/null)
-    last=$(sed 's/ *$//' <<<"${rec:0:18}")
-    first=$(sed 's/ *$//' <<<"${rec:18:18}")
-    NAMES["$last|$first"]=$(tr -d ' ' <<<"${rec:119:10}")
-done
-while IFS=$'\t' read -r name amount; do
-    for key in "${ACCOUNTS[@]}"; do
-        [ "$(echo $name)" = "${key#*|} ${key%|*}" ] && STATEMENT[$key]=$amount
-    done
-done < <(statement_balances carried.txt)
-
-export FAKETIME_START="$day4"
-check=$(faketime "$day4" "$E2E_BIN/petalyx" --check --data "$E2E_DIR" 2>&1)
-check_status=$?
-aging=$(faketime "$day4" "$E2E_BIN/petalyx" --report aging --format csv --data "$E2E_DIR" 2>&1) ||
-    fail "the aging report failed: $aging"
-faketime "$day4" "$E2E_BIN/petalyx" --export ledger --data "$E2E_DIR" --output "$E2E_ROOT/books.journal" ||
-    fail "the export failed"
-receivables=$(hledger -f "$E2E_ROOT/books.journal" balance --flat --no-total 'Assets:Receivable') ||
-    fail "hledger cannot read the export"
-echo "$aging" >"$E2E_ROOT/aging.csv"
-echo "$receivables" >"$E2E_ROOT/receivables.txt"
-echo "$check" >"$E2E_ROOT/check.txt"
-expect_eq "$check_status" 0 "petalyx --check: status ($check)"
-declare -A AGED=() BOOKED=()
-while IFS=, read -r _ last first _ _ _ _ balance; do
-    AGED["$last|$first"]=$balance
-done < <(tail -n +2 <<<"$aging" | tr -d '\r')
-while read -r amount account; do
-    name=${account#Assets:Receivable:}
-    for key in "${ACCOUNTS[@]}"; do
-        [ "$name" = "${key%|*} ${key#*|}" ] && BOOKED[$key]=${amount#\$}
-    done
-done <<<"$receivables"
-
-# The table: an empty place is no statement (nothing owed) or no aging line.
-as_cents() { # a stored or shown amount ("  12.5", "-53.78") in cents, "" for none
-    local t=${1// /} sign=1
-    [ -n "$t" ] || return 0
-    [[ $t == -* ]] && sign=-1 && t=${t#-}
-    echo $((sign * $(cents "$t")))
-}
-table=$(printf '%-22s %9s %9s %9s %9s %6s %9s %9s\n' ACCOUNT BOOK CARD NAMES.DAT STATEMENT CHECK AGING HLEDGER)
-for key in "${ACCOUNTS[@]}"; do
-    want=${BOOK[$key]}
-    if [ -n "${DELETED[$key]:-}" ]; then
-        table+=$'\n'$(printf '%-22s %9s  deleted with its balance: no card, no statement' "${key/|/ }" "$(shown "$want")")
-        [ -z "${NAMES[$key]:-}" ] || fail "$key is still in NAMES.DAT"
-        [ -z "${AGED[$key]:-}" ] || fail "$key is still aged"
-        continue
-    fi
-    table+=$'\n'$(printf '%-22s %9s %9s %9s %9s %6s %9s %9s' "${key/|/ }" "$(shown "$want")" \
-        "${CARD[$key]:-}" "${NAMES[$key]:-}" "${STATEMENT[$key]:-}" ok "${AGED[$key]:-}" "${BOOKED[$key]:-}")
-    expect_eq "$(as_cents "${CARD[$key]:-}")" "$want" "$key: the card"
-    expect_eq "$(as_cents "${NAMES[$key]:-}")" "$want" "$key: NAMES.DAT"
-    expect_eq "$(as_cents "${BOOKED[$key]:-0}")" "$want" "$key: hledger"
-    if ((want > 0)); then
-        expect_eq "$(as_cents "${STATEMENT[$key]:-}")" "$want" "$key: the last statement"
-        expect_eq "$(as_cents "${AGED[$key]:-}")" "$want" "$key: the aging report"
-    else
-        expect_eq "${STATEMENT[$key]:-}${AGED[$key]:-}" "" "$key: billed though it owes nothing"
-    fi
-done
-echo "$table"
-[ -z "${PX_YEAR_TABLE:-}" ] || echo "$table" >"$PX_YEAR_TABLE"
-[ -z "${PX_YEAR_KEEP:-}" ] || cp "$E2E_ROOT"/*.csv "$E2E_ROOT"/*.txt "$E2E_ROOT/books.journal" "$E2E_DIR"/*.DAT "$PX_YEAR_KEEP/"
+[ -z "${PX_YEAR_TABLE:-}" ] || echo "$TABLE" >"$PX_YEAR_TABLE"
 echo "PASS: a year of sixteen customers, every source agreeing with the book"
