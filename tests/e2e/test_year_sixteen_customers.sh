@@ -14,6 +14,7 @@ set -u
 source "$(dirname "$0")/lib.sh"
 e2e_setup "${1:-}"
 command -v hledger >/dev/null || fail "hledger is not installed (tools/install-deps test)"
+command -v pdftotext >/dev/null || fail "pdftotext is not installed (tools/install-deps test)"
 command -v faketime >/dev/null || fail "faketime is not installed (tools/install-deps test)"
 
 # ---- the book: every amount in cents, worked out here, not by the program ----
@@ -322,13 +323,29 @@ as_cents() { # a stored or shown amount ("  12.5", "-53.78") in cents, "" for no
     [[ $t == -* ]] && sign=-1 && t=${t#-}
     echo $((sign * $(cents "$t")))
 }
+# pdf_balances FOLDER: "FIRST LAST<TAB>balance<TAB>its aging added up" in
+# cents for each statement file `--statements-pdf` wrote.
+pdf_balances() {
+    local file
+    for file in "$1"/*.pdf; do
+        case ${file##*/} in RUN_TOTALS_*) continue ;; esac
+        pdftotext -layout "$file" - | tr -d ',' | awk '
+            function c(text) { return int(text * 100 + (text < 0 ? -0.5 : 0.5)) }
+            /STATEMENT OF:/ { want = 1; next }
+            want && NF { name = $1 " " $2; want = 0 }
+            /BALANCE \*\* DUE \*\* TO DATE IS/ { match($0, /-?[0-9]+\.[0-9][0-9]/); balance = c(substr($0, RSTART, RLENGTH)) }
+            aging { aged = c($1) + c($2) + c($3) + c($4); aging = 0 }
+            /AGE OF BALANCE DUE/ { aging = 1 }
+            END { print name "\t" balance "\t" aged }'
+    done
+}
 # reconcile LABEL STATEMENTS DATE: with the first terminal at its menu, every
 # account's card, its NAMES.DAT balance, its statement in the printout
 # STATEMENTS, `--check`, the aging report and hledger reading the export,
 # each against the book. The table is left in TABLE.
 reconcile() {
     local label=$1 printout=$2 date=$3 key want rec last first name amount off size
-    local -A card=() names=() statement=() aged=() booked=()
+    local -A card=() names=() statement=() aged=() booked=() pdf=()
     for key in "${ACCOUNTS[@]}"; do
         [ -n "${DELETED[$key]:-}" ] && continue
         at a open_card "${key%|*}" "${key#*|}"
@@ -350,7 +367,15 @@ reconcile() {
         done
     done < <(statement_balances "$printout")
 
-    local check check_status aging receivables
+    local check check_status aging receivables mailed
+    faketime "$date" "$E2E_BIN/petalyx" --statements-pdf "$E2E_ROOT/pdf-$label" --data "$E2E_DIR" \
+        >/dev/null || fail "$label: --statements-pdf failed"
+    while IFS=$'\t' read -r name amount mailed; do
+        expect_eq "$mailed" "$amount" "$label: the aging on $name's PDF statement"
+        for key in "${ACCOUNTS[@]}"; do
+            [ "$name" = "${key#*|} ${key%|*}" ] && pdf[$key]=$(shown "$amount")
+        done
+    done < <(pdf_balances "$E2E_ROOT/pdf-$label")
     check=$(faketime "$date" "$E2E_BIN/petalyx" --check --data "$E2E_DIR" 2>&1)
     check_status=$?
     aging=$(faketime "$date" "$E2E_BIN/petalyx" --report aging --format csv --data "$E2E_DIR" 2>&1) ||
@@ -374,17 +399,17 @@ reconcile() {
 
     # An empty place: no statement or aging line (nothing owed), or, for
     # a deleted account, no card and no record.
-    TABLE=$(printf '%-16s %8s %8s %9s %9s %5s %8s %8s' ACCOUNT BOOK CARD NAMES.DAT STATEMENT CHECK AGING HLEDGER)
+    TABLE=$(printf '%-16s %8s %8s %9s %9s %8s %5s %8s %8s' ACCOUNT BOOK CARD NAMES.DAT STATEMENT PDF CHECK AGING HLEDGER)
     for key in "${ACCOUNTS[@]}"; do
         want=${BOOK[$key]}
         local said=ok
         grep -qF "${key%|*}" <<<"$check" && grep -qF "${key#*|}" <<<"$check" && said=note
-        TABLE+=$'\n'$(printf '%-16s %8s %8s %9s %9s %5s %8s %8s' "${key/|/ }" "$(shown "$want")" \
-            "${card[$key]:-}" "${names[$key]:-}" "${statement[$key]:-}" "$said" "${aged[$key]:-}" \
+        TABLE+=$'\n'$(printf '%-16s %8s %8s %9s %9s %8s %5s %8s %8s' "${key/|/ }" "$(shown "$want")" \
+            "${card[$key]:-}" "${names[$key]:-}" "${statement[$key]:-}" "${pdf[$key]:-}" "$said" "${aged[$key]:-}" \
             "${booked[$key]:-}")
         if [ -n "${DELETED[$key]:-}" ]; then
             # Deleted with its balance: billed no more, its debt still in the books.
-            expect_eq "${statement[$key]:-}${aged[$key]:-}" "" "$label: $key billed after its deletion"
+            expect_eq "${statement[$key]:-}${aged[$key]:-}${pdf[$key]:-}" "" "$label: $key billed after its deletion"
             expect_eq "${names[$key]:-}" "" "$label: $key still in NAMES.DAT"
             continue
         fi
@@ -395,8 +420,9 @@ reconcile() {
         if ((want > 0)); then
             expect_eq "$(as_cents "${statement[$key]:-}")" "$want" "$label: $key's statement"
             expect_eq "$(as_cents "${aged[$key]:-}")" "$want" "$label: $key in the aging report"
+            expect_eq "$(as_cents "${pdf[$key]:-}")" "$want" "$label: $key's PDF statement"
         else
-            expect_eq "${statement[$key]:-}${aged[$key]:-}" "" "$label: $key billed though owing nothing"
+            expect_eq "${statement[$key]:-}${aged[$key]:-}${pdf[$key]:-}" "" "$label: $key billed though owing nothing"
         fi
     done
     echo "== $label"
