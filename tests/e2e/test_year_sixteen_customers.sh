@@ -20,11 +20,11 @@ command -v faketime >/dev/null || fail "faketime is not installed (tools/install
 # ---- the book: every amount in cents, worked out here, not by the program ----
 declare -A BOOK=()
 declare -a ACCOUNTS=() # "LAST|FIRST" in the order they were opened
-cents() { # "76.55" -> 7655, "100" -> 10000
+cents() { # "76.55" -> 7655, "100" -> 10000, "2.005" -> 201 (half up)
     local t=$1 whole frac
     whole=${t%%.*}
-    if [[ $t == *.* ]]; then frac=${t#*.}00; frac=${frac:0:2}; else frac=00; fi
-    echo $((10#${whole:-0} * 100 + 10#$frac))
+    if [[ $t == *.* ]]; then frac=${t#*.}000; frac=${frac:0:3}; else frac=000; fi
+    echo $((10#${whole:-0} * 100 + (10#$frac + 5) / 10))
 }
 shown() { # 7655 -> 76.55, -2294 -> -22.94
     local c=$1 sign=""
@@ -32,8 +32,17 @@ shown() { # 7655 -> 76.55, -2294 -> -22.94
     printf '%s%d.%02d' "$sign" $((c / 100)) $((c % 100))
 }
 # The charge of an order: goods, 5 % tax on them to the cent (half up), delivery.
+mills() { # "3.335" -> 3335
+    local t=$1 whole frac
+    whole=${t%%.*}
+    if [[ $t == *.* ]]; then frac=${t#*.}000; frac=${frac:0:3}; else frac=000; fi
+    echo $((10#${whole:-0} * 1000 + 10#$frac))
+}
+# The goods of an order: price times quantity, to the cent (half up).
+goods_of() { echo $((($1 * $(mills "$2") + 5) / 10)); }
 charge_of() { # QTY PRICE DELIVERY [FTD]
-    local goods=$(($1 * $(cents "$2")))
+    local goods
+    goods=$(goods_of "$1" "$2")
     if [ "${4:-n}" = y ]; then
         echo $((goods - (goods * 20 + 50) / 100))
     else
@@ -42,7 +51,7 @@ charge_of() { # QTY PRICE DELIVERY [FTD]
 }
 tax_of() { # QTY PRICE [FTD]
     [ "${3:-n}" = y ] && echo 0 && return
-    echo $((($1 * $(cents "$2") * 5 + 50) / 100))
+    echo $((($(goods_of "$1" "$2") * 5 + 50) / 100))
 }
 key_of() { echo "${1^^}|${2^^}"; }
 # The month's sums for TALLIX's sheet: charged, its taxes, paid in.
@@ -319,6 +328,7 @@ write_config
 # ---- every source, account by account ----
 as_cents() { # a stored or shown amount ("  12.5", "-53.78") in cents, "" for none
     local t=${1// /} sign=1
+    t=${t//,/}
     [ -n "$t" ] || return 0
     [[ $t == -* ]] && sign=-1 && t=${t#-}
     echo $((sign * $(cents "$t")))
@@ -570,6 +580,12 @@ at a paid garcia maria 10
 at b paid garcia marie 20
 at a ordered lee ann 1 "easter lily" 16.40 5 0 n
 at b paid johnson mary 100.75
+# Amounts typed past the cent are made to the cent: 2.005 paid is 2.01; 3 at
+# 3.335 is 10.01 of goods, 1.005 delivery 1.01, 0.125 paid 0.13.
+at a paid lee anna 2.005
+at b ordered brown david 3 "sub cent" 3.335 0.125 1.005 n
+# A wedding: over a thousand dollars on one order.
+at b ordered miller robert 2 "wedding arch" 612.34 0 15 n
 at a ordered anderson paul 1 "spring tulips" 12 0 3 n
 # SMITH JOHN at both counters: the second takes an order up to its question,
 # the first takes a payment meanwhile; the second is shown the balance as it
