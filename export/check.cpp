@@ -326,7 +326,13 @@ private:
                         (shift > 0 ? "after" : "before") + " its place");
                 return;
             }
-            if (!passes_record_test(record))
+            const std::string_view last = T::last_name_field.of(record);
+            const std::string_view first = T::first_name_field.of(record);
+            // ANNUVO brings a deleted account forward under its marked names,
+            // a record the repair drops: that account's, not damage.
+            const auto carried_deleted =
+                passes_record_test(record) ? deleted_.end() : deleted_.find(names_of(last, first));
+            if (!passes_record_test(record) && carried_deleted == deleted_.end())
                 add(master_file, n,
                     where(*file, n) + ": the first name begins with character " +
                         std::to_string(static_cast<unsigned char>(record[0])) +
@@ -348,8 +354,6 @@ private:
                         "\" is not a date");
             const bool damaged = result_.findings.size() != before;
 
-            const std::string_view last = T::last_name_field.of(record);
-            const std::string_view first = T::first_name_field.of(record);
             auto found = index_.find(names_of(last, first));
             if (found != index_.end()) {
                 Account& account = accounts_[found->second];
@@ -364,9 +368,20 @@ private:
                 return;
             }
             if (damaged) return;
-            if (auto deleted = deleted_.find(deleted_names_of(last, first));
-                deleted != deleted_.end()) {
+            auto deleted = carried_deleted != deleted_.end()
+                               ? carried_deleted
+                               : deleted_.find(deleted_names_of(last, first));
+            if (deleted != deleted_.end()) {
                 DeletedAccount& account = deleted_accounts_[deleted->second];
+                if (deleted == carried_deleted)
+                    add(master_file, n,
+                        "note: " + where(*file, n) + ", " + shown_names(last, first) +
+                            ": the balance brought forward of a deleted account, " +
+                            shown_money(
+                                read_money(T::charge_field.of(record), Precision::double_) -
+                                read_money(T::payment_field.of(record), Precision::single)) +
+                            "; the repair drops the record",
+                        false);
                 if (account.transactions++ == 0) {
                     account.first = n;
                     account.names = shown_names(last, first);
