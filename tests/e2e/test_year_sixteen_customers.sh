@@ -615,9 +615,47 @@ b_send y
 b_wait_for "DO YOU WANT TO ENTER ANOTHER Y/N"
 b_send n
 b_wait_for "Use <ARROWS> to select <ENTER> to Choose"
+# NGUYEN LINH's credit pays part of an order.
+at a ordered nguyen linh 1 "credit used" 20 0 0 n
+# ZEROBAL clears SMITHSON JOHNNY's 0.63 in both files, once the second
+# terminal has left.
+main_menu
+send 7
+wait_for "7  Verify Data Integrity"
+send 5
+wait_for "THIS JOB NEEDS THE SHOP TO ITSELF"
+b_quit
+answer "ENTER LASTNAME OF ACCOUNT TO CLEAR    :" smithson
+answer "NOW ENTER FIRSTNAME OF ACCOUNT TO CLEAR :" johnny
+wait_for "CLEAR THEM (Y/N) ?"
+send_text "y"
+wait_for "END OF DATABASE....PRESS ANY KEY NOW >"
+send Space
+wait_for "Not responsible for loss incurred by use of this program"
+send Space
+main_menu
+BOOK[$(key_of smithson johnny)]=0
+b_start "$day4"
+b_wait_for "Not responsible for loss incurred by use of this program"
+b_send Space
 month_end april.txt
 check_statements april.txt
 reconcile april april.txt "$day4"
+# JOHNSON MARY leaves after the run with 4.00 due, so ANNUVO brings a
+# marked account forward and the run after it removes it.
+main_menu
+send 7
+wait_for "7  Verify Data Integrity"
+send 2
+answer "ENTER LASTNAME OF ACCOUNT TO DELETE >>" johnson
+answer "ENTER FIRSTNAME OF ACCOUNT TO DELETE >" mary
+wait_for "DELETE THEM (Y/N) ?"
+send y
+wait_for "DELETE IT WITH ITS BALANCE DUE $(shown "${BOOK[$(key_of johnson mary)]}") (Y/N) ?"
+send y
+wait_for "1 ACCOUNT DELETED"
+send Enter
+DELETED[$(key_of johnson mary)]=1
 # TALLIX: April's sheet.
 main_menu
 send 7
