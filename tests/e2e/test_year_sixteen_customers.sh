@@ -4,11 +4,15 @@
 # customers, names that begin alike (SMITH JOHN / SMITHSON JOHNNY, LEE ANN /
 # LEE ANNA, GARCIA MARIA / GARCIA MARIAX), a rename refused and then made, a
 # payment above the balance, a new account paid above its order, an order
-# paid over, a deletion with a balance, four statement runs, TALLIX, ANNUVO
-# and a statement run from the carried balances. The script keeps its own
-# book of what was typed, in cents; at the end every account's card,
-# NAMES.DAT, last statement, aging line and hledger receivable must equal the
-# book, and `--check` must pass. PX_YEAR_TABLE=FILE writes the table.
+# paid over, amounts typed past the cent, a balance changed at the other
+# counter, ZEROBAL, two deletions with a balance (one removed by a run, one
+# still marked at the new year), four statement runs, TALLIX, ANNUVO and a
+# statement run from the carried balances. The script keeps its own book of
+# what was typed, in cents. At every month end each account's card,
+# NAMES.DAT, printed statement, PDF statement, aging line and hledger
+# receivable must equal the book, every statement and the run totals must
+# add up, and `--check` must pass. PX_YEAR_TABLE=FILE writes the last table;
+# PX_YEAR_KEEP=FOLDER keeps the printouts, reports and files.
 # Run as: bash test_year_sixteen_customers.sh BIN_DIR
 set -u
 source "$(dirname "$0")/lib.sh"
@@ -403,7 +407,9 @@ reconcile() {
     while read -r amount name; do
         name=${name#Assets:Receivable:}
         for key in "${ACCOUNTS[@]}"; do
-            [ "$name" = "${key%|*} ${key#*|}" ] && booked[$key]=${amount#\$}
+            # A deleted account brought forward by ANNUVO carries its marked names.
+            [ "$name" = "${key%|*} ${key#*|}" ] || [ "$name" = "${key%|*} *${key#*|}" ] &&
+                booked[$key]=${amount#\$}
         done
     done <<<"$receivables"
 
@@ -418,8 +424,11 @@ reconcile() {
             "${card[$key]:-}" "${names[$key]:-}" "${statement[$key]:-}" "${pdf[$key]:-}" "$said" "${aged[$key]:-}" \
             "${booked[$key]:-}")
         if [ -n "${DELETED[$key]:-}" ]; then
-            # Deleted with its balance: billed no more, its debt still in the books.
+            # Deleted with its balance: billed no more, its debt still in the
+            # books until ANNUVO leaves out the transactions of an account the
+            # run removed.
             expect_eq "${statement[$key]:-}${aged[$key]:-}${pdf[$key]:-}" "" "$label: $key billed after its deletion"
+            [ -z "${booked[$key]:-}" ] || expect_eq "$(as_cents "${booked[$key]}")" "$want" "$label: $key in hledger"
             expect_eq "${names[$key]:-}" "" "$label: $key still in NAMES.DAT"
             continue
         fi
