@@ -337,8 +337,8 @@ as_cents() { # a stored or shown amount ("  12.5", "-53.78") in cents, "" for no
     [[ $t == -* ]] && sign=-1 && t=${t#-}
     echo $((sign * $(cents "$t")))
 }
-# pdf_balances FOLDER: "FIRST LAST<TAB>balance<TAB>its aging added up" in
-# cents for each statement file `--statements-pdf` wrote.
+# pdf_balances FOLDER: "FIRST LAST<TAB>balance<TAB>its aging added up<TAB>the
+# four ages" in cents for each statement file `--statements-pdf` wrote.
 pdf_balances() {
     local file
     for file in "$1"/*.pdf; do
@@ -348,9 +348,9 @@ pdf_balances() {
             /STATEMENT OF:/ { want = 1; next }
             want && NF { name = $1 " " $2; want = 0 }
             /BALANCE \*\* DUE \*\* TO DATE IS/ { match($0, /-?[0-9]+\.[0-9][0-9]/); balance = c(substr($0, RSTART, RLENGTH)) }
-            aging { aged = c($1) + c($2) + c($3) + c($4); aging = 0 }
+            aging { aged = c($1) + c($2) + c($3) + c($4); ages = c($1) " " c($2) " " c($3) " " c($4); aging = 0 }
             /AGE OF BALANCE DUE/ { aging = 1 }
-            END { print name "\t" balance "\t" aged }'
+            END { print name "\t" balance "\t" aged "\t" ages }'
     done
 }
 # reconcile LABEL STATEMENTS DATE: with the first terminal at its menu, every
@@ -359,7 +359,7 @@ pdf_balances() {
 # each against the book. The table is left in TABLE.
 reconcile() {
     local label=$1 printout=$2 date=$3 key want rec last first name amount off size
-    local -A card=() names=() statement=() aged=() booked=() pdf=()
+    local -A card=() names=() statement=() aged=() booked=() pdf=() pdf_ages=() ages=()
     for key in "${ACCOUNTS[@]}"; do
         [ -n "${DELETED[$key]:-}" ] && continue
         at a open_card "${key%|*}" "${key#*|}"
@@ -384,10 +384,11 @@ reconcile() {
     local check check_status aging receivables mailed
     faketime "$date" "$E2E_BIN/petalyx" --statements-pdf "$E2E_ROOT/pdf-$label" --data "$E2E_DIR" \
         >/dev/null || fail "$label: --statements-pdf failed"
-    while IFS=$'\t' read -r name amount mailed; do
+    local split
+    while IFS=$'\t' read -r name amount mailed split; do
         expect_eq "$mailed" "$amount" "$label: the aging on $name's PDF statement"
         for key in "${ACCOUNTS[@]}"; do
-            [ "$name" = "${key#*|} ${key%|*}" ] && pdf[$key]=$(shown "$amount")
+            [ "$name" = "${key#*|} ${key%|*}" ] && pdf[$key]=$(shown "$amount") pdf_ages[$key]=$split
         done
     done < <(pdf_balances "$E2E_ROOT/pdf-$label")
     check=$(faketime "$date" "$E2E_BIN/petalyx" --check --data "$E2E_DIR" 2>&1)
@@ -401,8 +402,10 @@ reconcile() {
     [ -z "${PX_YEAR_KEEP:-}" ] || { echo "$check" >"$PX_YEAR_KEEP/$label-check.txt"
         echo "$aging" >"$PX_YEAR_KEEP/$label-aging.csv"; cp "$E2E_ROOT/$label.journal" "$PX_YEAR_KEEP/"; }
     expect_eq "$check_status" 0 "$label: petalyx --check status ($check)"
-    while IFS=, read -r _ last first _ _ _ _ amount; do
+    local current d31 d61 d91
+    while IFS=, read -r _ last first current d31 d61 d91 amount; do
         aged["$last|$first"]=$amount
+        ages["$last|$first"]="$(as_cents "$current") $(as_cents "$d31") $(as_cents "$d61") $(as_cents "$d91")"
     done < <(tail -n +2 <<<"$aging" | tr -d '\r')
     while read -r amount name; do
         name=${name#Assets:Receivable:}
@@ -440,6 +443,7 @@ reconcile() {
             expect_eq "$(as_cents "${statement[$key]:-}")" "$want" "$label: $key's statement"
             expect_eq "$(as_cents "${aged[$key]:-}")" "$want" "$label: $key in the aging report"
             expect_eq "$(as_cents "${pdf[$key]:-}")" "$want" "$label: $key's PDF statement"
+            expect_eq "${pdf_ages[$key]:-}" "${ages[$key]:-}" "$label: $key's ages on the PDF statement and in the report"
         else
             expect_eq "${statement[$key]:-}${aged[$key]:-}${pdf[$key]:-}" "" "$label: $key billed though owing nothing"
         fi
