@@ -167,8 +167,9 @@ private:
     void add(int file, std::int64_t record, std::string text, bool problem = true) {
         result_.findings.push_back({file, record, std::move(text), problem});
     }
-    static void add_to(std::vector<Finding>& to, int file, std::int64_t record, std::string text) {
-        to.push_back({file, record, std::move(text), true});
+    static void add_to(std::vector<Finding>& to, int file, std::int64_t record, std::string text,
+                       bool problem = true) {
+        to.push_back({file, record, std::move(text), problem});
     }
 
     // Records of bytes of value 0 one after another are one finding, so a
@@ -418,7 +419,13 @@ private:
                        (shift > 0 ? "after" : "before") + " its place");
             return;
         }
-        if (!passes_record_test(record))
+        const std::string_view last = T::last_name_field.of(record);
+        const std::string_view first = T::first_name_field.of(record);
+        // ANNUVO brings a deleted account forward under its marked names,
+        // a record the repair drops: that account's, not damage.
+        const auto carried_deleted =
+            passes_record_test(record) ? deleted_.end() : deleted_.find(names_of(last, first));
+        if (!passes_record_test(record) && carried_deleted == deleted_.end())
             add_to(found_here, master_file, n,
                    where(file, n) + ": the first name begins with character " +
                        std::to_string(static_cast<unsigned char>(record[0])) +
@@ -451,8 +458,6 @@ private:
                        "\" is not a date");
         const bool damaged = found_here.size() != before;
 
-        const std::string_view last = T::last_name_field.of(record);
-        const std::string_view first = T::first_name_field.of(record);
         auto found = index_.find(names_of(last, first));
         if (found != index_.end()) {
             // An amount that has no cents (10^14 dollars or more) is not
@@ -466,9 +471,19 @@ private:
             return;
         }
         if (damaged) return;
-        if (auto deleted = deleted_.find(deleted_names_of(last, first));
-            deleted != deleted_.end()) {
+        const auto deleted = carried_deleted != deleted_.end()
+                                 ? carried_deleted
+                                 : deleted_.find(deleted_names_of(last, first));
+        if (deleted != deleted_.end()) {
             TransactionsPart::Deleted& account = part.deleted[deleted->second];
+            if (deleted == carried_deleted)
+                add_to(found_here, master_file, n,
+                       "note: " + where(file, n) + ", " + shown_names(last, first) +
+                           ": the balance brought forward of a deleted account, " +
+                           shown_money(money_at(charge_at, Precision::double_) -
+                                       money_at(payment_at, Precision::single)) +
+                           "; the repair drops the record",
+                       false);
             if (account.transactions++ == 0) {
                 account.first = n;
                 account.names = shown_names(last, first);

@@ -271,6 +271,57 @@ TEST(DataCheck, TransactionsOfRemovedAccountsAreNotesNotProblems) {
     EXPECT_EQ(run.out, note + "\nNo problems: 1 account records, 3 transaction records\n");
 }
 
+// ANNUVO brings a deleted account forward under its marked names ("*KAREN"),
+// a record the repair drops: the balance of a deleted account, told as a
+// note, not a damaged record, whether the account is still marked in
+// NAMES.DAT or a later run removed it.
+TEST(DataCheck, ADeletedAccountBroughtForwardIsANoteNotDamage) {
+    const AccountFields karen{
+        .last = "WILSON", .first = "*KAREN", .street = "DELETE", .balance = " 15.94"};
+    const TransactionFields carried{.first = "*KAREN",
+                                    .last = "WILSON",
+                                    .charge = " 15.94",
+                                    .description = "Bal. Brougt. Fwd.",
+                                    .date = "01-05-1995",
+                                    .balance = " 15.94"};
+    const std::string note =
+        "note: MASTER.DAT record 2, WILSON *KAREN: the balance brought forward of a deleted "
+        "account, 15.94; the repair drops the record";
+    struct Case {
+        const char* what;
+        std::vector<AccountFields> accounts;
+        std::string deleted;
+        std::vector<std::string> findings;
+        std::size_t problems;
+    };
+    const std::vector<Case> cases = {
+        {"marked in NAMES.DAT", {jones, karen}, "", {note}, 0},
+        {"removed by the next run",
+         {jones},
+         account_record(karen) + "01-31-1995",
+         {note,
+          "note: MASTER.DAT record 2, WILSON *KAREN: 1 transaction of an account deleted and "
+          "removed by the statement run of 01-31-1995 (DELETED.DAT record 1), balance 15.94"},
+         0},
+        // No deleted account of these names: the record is damaged as before.
+        {"no such deleted account",
+         {jones},
+         "",
+         {"MASTER.DAT record 2: the first name begins with character 42, so the repair drops "
+          "the record"},
+         1},
+    };
+    for (const Case& c : cases) {
+        TempDir data;
+        data.write("NAMES.DAT", record_file(c.accounts));
+        data.write("MASTER.DAT", record_file(std::vector<TransactionFields>{jones_order, carried}));
+        if (!c.deleted.empty()) data.write("DELETED.DAT", c.deleted);
+        const CheckResult result = check_data_folder(data.path());
+        EXPECT_EQ(lines_of(result), c.findings) << c.what;
+        EXPECT_EQ(result.problems(), c.problems) << c.what;
+    }
+}
+
 // A pid that no process has: a child that has ended.
 long ended_process() {
     const pid_t child = ::fork();
