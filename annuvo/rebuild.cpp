@@ -2,8 +2,8 @@
 // put in its place in one replacement, so a failure or a kill at any point
 // leaves the old year's file or the new one, never a part of either. The
 // accounts are read and the records written in blocks as they go; what
-// grows with the account file is the table of names that adds up the old
-// year (carried_balances.cpp, some 60 bytes an account).
+// grows is the table of the old year's names that adds it up
+// (carried_balances.cpp, some 60 bytes a name of MASTER.DAT).
 #include <sys/stat.h>
 
 #include <algorithm>
