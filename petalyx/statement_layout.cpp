@@ -19,9 +19,6 @@ namespace px {
 
 namespace {
 
-// What a failure of the statements' scratch file names.
-constexpr const char* working_file_name = "the statements' working file";
-
 template <std::size_t N>
 std::string_view text_of(const std::array<char, N>& a) {
     return {a.data(), a.size()};
@@ -171,91 +168,99 @@ NamePair transaction_names(std::string_view record) {
 
 namespace {
 
-constexpr std::size_t largest_piece = 256 << 10;
-constexpr std::size_t outgoing_block = 1 << 20;
-
-UniqueFd working_file(const std::filesystem::path& folder) {
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        // A file system without unnamed files: a unique name, removed at once.
-        std::string name = (folder / "PETALYX.WRK.XXXXXX").string();
-        fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd >= 0) ::unlink(name.c_str());
-    }
-    if (fd < 0) throw FileFailure("Cannot create", working_file_name, errno);
-    return UniqueFd(fd);
-}
+// Records closer than this are read in one piece with those between.
+constexpr std::int64_t gap_read_through = 8;
 
 }  // namespace
 
-StatementRecords::StatementRecords(const std::filesystem::path& folder, std::size_t lists,
+StatementRecords::StatementRecords(const RecordFile& transactions, std::size_t lists,
                                    std::size_t waiting_memory)
-    : folder_(folder), waiting_(lists), pieces_(lists) {
-    const std::size_t per_list = lists == 0 ? largest_piece : waiting_memory / lists;
-    const std::size_t records =
-        std::max<std::size_t>(4, std::min(per_list, largest_piece) / TransactionRecord::size);
-    piece_bytes_ = records * TransactionRecord::size;
-}
+    : transactions_(&transactions),
+      last_record_(transactions.whole_count()),
+      read_bytes_(std::max<std::size_t>(16, waiting_memory / TransactionRecord::size) *
+                  TransactionRecord::size),
+      lists_(lists) {}
 
-void StatementRecords::add(std::uint32_t list, std::string_view record, bool last_of_file) {
-    if (last_of_file) last_owner_ = list;
-    std::string& waiting = waiting_[list];
-    // Room for one piece at once: growing by doubling would take twice the memory.
-    if (waiting.capacity() < piece_bytes_) waiting.reserve(piece_bytes_);
-    waiting.append(record);
-    if (waiting.size() < piece_bytes_) return;
-    if (!file_) file_ = working_file(folder_);
-    pieces_[list].push_back({end_ + static_cast<std::int64_t>(outgoing_.size()),
-                             static_cast<std::uint32_t>(waiting.size())});
-    outgoing_.append(waiting);
-    waiting.clear();
-    if (outgoing_.size() >= outgoing_block) write_out();
-}
-
-void StatementRecords::write_out() {
-    std::size_t done = 0;
-    while (done < outgoing_.size()) {
-        const ssize_t n = ::pwrite(file_.get(), outgoing_.data() + done, outgoing_.size() - done,
-                                   static_cast<off_t>(end_ + static_cast<std::int64_t>(done)));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw FileFailure("Cannot write", working_file_name, n < 0 ? errno : ENOSPC);
-        done += static_cast<std::size_t>(n);
+void StatementRecords::push(List& list, unsigned char byte) {
+    if (list.used == block_data) {
+        if (blocks_ % blocks_per_slab == 0)
+            slabs_.push_back(std::make_unique<char[]>(blocks_per_slab * block_bytes));
+        const std::uint32_t fresh = blocks_++;
+        std::memcpy(block(fresh) + block_data, &no_block, sizeof no_block);
+        if (list.last == no_block)
+            list.first = fresh;
+        else
+            std::memcpy(block(list.last) + block_data, &fresh, sizeof fresh);
+        list.last = fresh;
+        list.used = 0;
     }
-    end_ += static_cast<std::int64_t>(outgoing_.size());
-    outgoing_.clear();
+    block(list.last)[list.used++] = static_cast<char>(byte);
 }
 
-void StatementRecords::finish() {
-    if (!outgoing_.empty()) write_out();
-    outgoing_.shrink_to_fit();
+void StatementRecords::add(std::uint32_t list_index, std::int64_t number) {
+    List& list = lists_[list_index];
+    // The gap from the list's number before, seven bits a byte, the last
+    // byte without its high bit.
+    auto gap = static_cast<std::uint64_t>(number - list.last_number);
+    list.last_number = number;
+    while (gap >= 0x80) {
+        push(list, static_cast<unsigned char>(gap | 0x80));
+        gap >>= 7;
+    }
+    push(list, static_cast<unsigned char>(gap));
 }
 
 void StatementRecords::each_own(
-    std::uint32_t list,
+    std::uint32_t list_index,
     const std::function<void(std::string_view record, bool last_of_file)>& visit) {
+    const List& list = lists_[list_index];
     const std::size_t size = TransactionRecord::size;
-    const std::string& waiting = waiting_[list];
-    const bool owns_last = last_owner_ == static_cast<std::int64_t>(list);
-    auto visit_all = [&](std::string_view bytes, bool final_bytes) {
-        for (std::size_t at = 0; at + size <= bytes.size(); at += size)
-            visit(bytes.substr(at, size), final_bytes && owns_last && at + size == bytes.size());
-    };
-    std::string piece;
-    const std::vector<Piece>& pieces = pieces_[list];
-    for (std::size_t p = 0; p < pieces.size(); ++p) {
-        piece.resize(pieces[p].bytes);
-        std::size_t got = 0;
-        while (got < piece.size()) {
-            const ssize_t n =
-                ::pread(file_.get(), piece.data() + got, piece.size() - got,
-                        static_cast<off_t>(pieces[p].offset) + static_cast<off_t>(got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) throw FileFailure("Cannot read", working_file_name, n < 0 ? errno : EIO);
-            got += static_cast<std::size_t>(n);
+    const std::int64_t per_read = static_cast<std::int64_t>(read_bytes_ / size);
+    if (buffer_.size() < read_bytes_) buffer_.resize(read_bytes_);
+
+    // The numbers in order, decoded as they are asked for.
+    std::uint32_t at_block = list.first;
+    std::uint32_t at_byte = 0;
+    std::int64_t number = 0;
+    auto next_number = [&]() -> std::int64_t {
+        if (at_block == no_block || (at_block == list.last && at_byte == list.used)) return 0;
+        std::uint64_t gap = 0;
+        for (int shift = 0;; shift += 7) {
+            if (at_byte == block_data) {
+                std::memcpy(&at_block, block(at_block) + block_data, sizeof at_block);
+                at_byte = 0;
+            }
+            const auto byte = static_cast<unsigned char>(block(at_block)[at_byte++]);
+            gap |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+            if ((byte & 0x80) == 0) break;
         }
-        visit_all(piece, waiting.empty() && p + 1 == pieces.size());
+        number += static_cast<std::int64_t>(gap);
+        return number;
+    };
+
+    const std::string file = transactions_->path().filename().string();
+    std::vector<std::int64_t> numbers;
+    std::int64_t wanted = next_number();
+    while (wanted != 0) {
+        // One read from the wanted record over those close after it.
+        numbers.assign(1, wanted);
+        std::int64_t next = next_number();
+        while (next != 0 && next - numbers.back() <= gap_read_through &&
+               next - numbers.front() < per_read) {
+            numbers.push_back(next);
+            next = next_number();
+        }
+        const std::int64_t first = numbers.front();
+        const std::size_t bytes = static_cast<std::size_t>(numbers.back() - first + 1) * size;
+        const std::size_t got = transactions_->read_into(
+            (first - 1) * static_cast<std::int64_t>(size), buffer_.data(), bytes);
+        if (got < bytes) throw FileFailure("Cannot read", file, EIO);
+        for (const std::int64_t n : numbers)
+            visit(
+                std::string_view(buffer_).substr(static_cast<std::size_t>(n - first) * size, size),
+                n == last_record_);
+        wanted = next;
     }
-    visit_all(waiting, true);
 }
 
 StatementRecords gather_statements(
@@ -275,7 +280,7 @@ StatementRecords gather_statements(
             list_of.try_emplace(account_names(record), static_cast<std::uint32_t>(list_of.size()));
         billed.push_back({std::string(record), found->second});
     });
-    StatementRecords records(transactions.path().parent_path(), list_of.size(), waiting_memory);
+    StatementRecords records(transactions, list_of.size(), waiting_memory);
     records.billed = std::move(billed);
     const std::int64_t last = transactions.whole_count();
     if (records.billed.empty() || last <= 0) return records;
@@ -283,9 +288,8 @@ StatementRecords gather_statements(
         auto found = list_of.find(transaction_names(record));
         if (found == list_of.end()) return;
         if (check) check(number, record);
-        records.add(found->second, record, number == last);
+        records.add(found->second, number);
     });
-    records.finish();
     return records;
 }
 
