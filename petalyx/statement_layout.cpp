@@ -177,9 +177,10 @@ StatementRecords::StatementRecords(const RecordFile& transactions, std::size_t l
                                    std::size_t waiting_memory)
     : transactions_(&transactions),
       last_record_(transactions.whole_count()),
-      read_bytes_(std::max<std::size_t>(16, waiting_memory / TransactionRecord::size) *
-                  TransactionRecord::size),
-      lists_(lists) {}
+      read_bytes_(std::min<std::size_t>(
+          1 << 20, std::max<std::size_t>(16 * TransactionRecord::size, waiting_memory))),
+      lists_(lists),
+      group_memory_(waiting_memory) {}
 
 void StatementRecords::push(List& list, unsigned char byte) {
     if (list.used == block_data) {
@@ -199,6 +200,7 @@ void StatementRecords::push(List& list, unsigned char byte) {
 
 void StatementRecords::add(std::uint32_t list_index, std::int64_t number) {
     List& list = lists_[list_index];
+    ++list.count;
     // The gap from the list's number before, seven bits a byte, the last
     // byte without its high bit.
     auto gap = static_cast<std::uint64_t>(number - list.last_number);
@@ -210,20 +212,12 @@ void StatementRecords::add(std::uint32_t list_index, std::int64_t number) {
     push(list, static_cast<unsigned char>(gap));
 }
 
-void StatementRecords::each_own(
-    std::uint32_t list_index,
-    const std::function<void(std::string_view record, bool last_of_file)>& visit) {
-    const List& list = lists_[list_index];
-    const std::size_t size = TransactionRecord::size;
-    const std::int64_t per_read = static_cast<std::int64_t>(read_bytes_ / size);
-    if (buffer_.size() < read_bytes_) buffer_.resize(read_bytes_);
-
-    // The numbers in order, decoded as they are asked for.
+template <class Visit>
+void StatementRecords::each_number(const List& list, Visit&& visit) const {
     std::uint32_t at_block = list.first;
     std::uint32_t at_byte = 0;
     std::int64_t number = 0;
-    auto next_number = [&]() -> std::int64_t {
-        if (at_block == no_block || (at_block == list.last && at_byte == list.used)) return 0;
+    for (std::int64_t n = 0; n < list.count; ++n) {
         std::uint64_t gap = 0;
         for (int shift = 0;; shift += 7) {
             if (at_byte == block_data) {
@@ -235,32 +229,110 @@ void StatementRecords::each_own(
             if ((byte & 0x80) == 0) break;
         }
         number += static_cast<std::int64_t>(gap);
-        return number;
-    };
+        visit(number);
+    }
+}
 
+bool StatementRecords::load_group(std::size_t from) {
+    const std::size_t size = TransactionRecord::size;
+    for (const std::uint32_t list : loaded_) lists_[list].loaded_at = -1;
+    loaded_.clear();
+    // The accounts whose records fill the memory (one account's at least).
+    std::int64_t records = 0;
+    std::size_t end = from;
+    for (; end < billed.size(); ++end) {
+        List& list = lists_[billed[end].list];
+        if (list.loaded_at >= 0) continue;
+        if (!loaded_.empty() &&
+            static_cast<std::size_t>(records + list.count) * size > group_memory_)
+            break;
+        list.loaded_at = records * static_cast<std::int64_t>(size);
+        records += list.count;
+        loaded_.push_back(billed[end].list);
+    }
+    next_billed_ = end;
+    std::vector<std::pair<std::int64_t, std::int64_t>> places;  // number, where it goes
+    places.reserve(static_cast<std::size_t>(records));
+    for (const std::uint32_t l : loaded_) {
+        std::int64_t at = lists_[l].loaded_at;
+        each_number(lists_[l], [&](std::int64_t number) {
+            places.emplace_back(number, at);
+            at += static_cast<std::int64_t>(size);
+        });
+    }
+    std::sort(places.begin(), places.end());
+    // A sweep reads every record between the first and the last: worth it
+    // when one in sixteen of them is wanted (a read of a record costs about
+    // what a sweep over sixteen does).
+    const std::int64_t span = places.empty() ? 0 : places.back().first - places.front().first + 1;
+    if (places.empty() || records * 16 < span) {
+        for (const std::uint32_t l : loaded_) lists_[l].loaded_at = -1;
+        loaded_.clear();
+        return false;
+    }
+    group_.resize(static_cast<std::size_t>(records) * size);
+    if (buffer_.size() < read_bytes_) buffer_.resize(read_bytes_);
+    const std::string file = transactions_->path().filename().string();
+    const std::int64_t per_read = static_cast<std::int64_t>(read_bytes_ / size);
+    for (std::size_t p = 0; p < places.size();) {
+        const std::int64_t first = places[p].first;
+        const std::int64_t last = std::min(places.back().first, first + per_read - 1);
+        const std::size_t bytes = static_cast<std::size_t>(last - first + 1) * size;
+        if (transactions_->read_into((first - 1) * static_cast<std::int64_t>(size), buffer_.data(),
+                                     bytes) < bytes)
+            throw FileFailure("Cannot read", file, EIO);
+        for (; p < places.size() && places[p].first <= last; ++p)
+            std::memcpy(group_.data() + places[p].second,
+                        buffer_.data() + static_cast<std::size_t>(places[p].first - first) * size,
+                        size);
+    }
+    return true;
+}
+
+void StatementRecords::each_own(
+    std::uint32_t list_index,
+    const std::function<void(std::string_view record, bool last_of_file)>& visit) {
+    List& list = lists_[list_index];
+    const std::size_t size = TransactionRecord::size;
+    if (list.loaded_at < 0 && next_billed_ < billed.size() &&
+        billed[next_billed_].list == list_index)
+        load_group(next_billed_);
+    if (list.loaded_at >= 0) {
+        // The file's last record is the last of the list that owns it.
+        const bool owns_last = list.last_number == last_record_;
+        for (std::int64_t n = 0; n < list.count; ++n)
+            visit(std::string_view(group_).substr(
+                      static_cast<std::size_t>(list.loaded_at) + static_cast<std::size_t>(n) * size,
+                      size),
+                  owns_last && n + 1 == list.count);
+        return;
+    }
+
+    // Record by record, one read over those close after each other.
+    const std::int64_t per_read = static_cast<std::int64_t>(read_bytes_ / size);
+    if (buffer_.size() < read_bytes_) buffer_.resize(read_bytes_);
     const std::string file = transactions_->path().filename().string();
     std::vector<std::int64_t> numbers;
-    std::int64_t wanted = next_number();
-    while (wanted != 0) {
-        // One read from the wanted record over those close after it.
-        numbers.assign(1, wanted);
-        std::int64_t next = next_number();
-        while (next != 0 && next - numbers.back() <= gap_read_through &&
-               next - numbers.front() < per_read) {
-            numbers.push_back(next);
-            next = next_number();
-        }
+    auto read_out = [&] {
+        if (numbers.empty()) return;
         const std::int64_t first = numbers.front();
         const std::size_t bytes = static_cast<std::size_t>(numbers.back() - first + 1) * size;
-        const std::size_t got = transactions_->read_into(
-            (first - 1) * static_cast<std::int64_t>(size), buffer_.data(), bytes);
-        if (got < bytes) throw FileFailure("Cannot read", file, EIO);
+        if (transactions_->read_into((first - 1) * static_cast<std::int64_t>(size), buffer_.data(),
+                                     bytes) < bytes)
+            throw FileFailure("Cannot read", file, EIO);
         for (const std::int64_t n : numbers)
             visit(
                 std::string_view(buffer_).substr(static_cast<std::size_t>(n - first) * size, size),
                 n == last_record_);
-        wanted = next;
-    }
+        numbers.clear();
+    };
+    each_number(list, [&](std::int64_t number) {
+        if (!numbers.empty() &&
+            (number - numbers.back() > gap_read_through || number - numbers.front() >= per_read))
+            read_out();
+        numbers.push_back(number);
+    });
+    read_out();
 }
 
 StatementRecords gather_statements(

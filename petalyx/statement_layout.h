@@ -112,8 +112,10 @@ std::string run_totals_document_name(std::string_view today, std::string_view ti
 //   StatementRecords records = gather_statements(accounts, transactions);
 //   for (const auto& account : records.billed)
 //       records.each_own(account.list, [&](std::string_view record, bool last_of_file) {...});
-// Memory for the records read back at once.
-inline constexpr std::size_t statement_waiting_memory = 256 << 10;
+// Memory for the records read back at once: the records of the accounts
+// next in print order are read in one sweep of the file when they fill it
+// and lie close enough together, else record by record.
+inline constexpr std::size_t statement_waiting_memory = 24 << 20;
 
 class StatementRecords {
 public:
@@ -142,7 +144,16 @@ private:
         std::uint32_t first = no_block, last = no_block;
         std::uint32_t used = block_data;  // bytes used in the last block
         std::int64_t last_number = 0;
+        std::int64_t count = 0;
+        std::int64_t loaded_at = -1;  // where its records start in the group's bytes
     };
+    // Each number of a list in order.
+    template <class Visit>
+    void each_number(const List& list, Visit&& visit) const;
+    // The records of the billed accounts from `from` on whose records fill
+    // the group's memory, read in one sweep of the file when they lie close
+    // enough together; false when they do not.
+    bool load_group(std::size_t from);
     char* block(std::uint32_t index) const {
         return slabs_[index / blocks_per_slab].get() + (index % blocks_per_slab) * block_bytes;
     }
@@ -154,6 +165,10 @@ private:
     std::vector<std::unique_ptr<char[]>> slabs_;
     std::uint32_t blocks_ = 0;
     std::string buffer_;
+    std::size_t group_memory_ = 0;
+    std::size_t next_billed_ = 0;        // where the next group starts
+    std::vector<std::uint32_t> loaded_;  // the lists of the group
+    std::string group_;                  // their records, list by list
 };
 // `check` sees every own record once, in file order, before anything is
 // printed (a record whose amounts cannot be used stops the run there).
