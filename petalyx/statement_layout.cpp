@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
-#include <unordered_map>
 
 #include "text/failure.h"
 #include "text/masks.h"
@@ -200,7 +199,7 @@ void StatementRecords::push(List& list, unsigned char byte) {
 
 void StatementRecords::add(std::uint32_t list_index, std::int64_t number) {
     List& list = lists_[list_index];
-    ++list.count;
+    if (list.count++ == 0) list.first_number = number;
     // The gap from the list's number before, seven bits a byte, the last
     // byte without its high bit.
     auto gap = static_cast<std::uint64_t>(number - list.last_number);
@@ -251,6 +250,19 @@ bool StatementRecords::load_group(std::size_t from) {
         loaded_.push_back(billed[end].list);
     }
     next_billed_ = end;
+    // A sweep reads every record between the first and the last: worth it
+    // when one in sixteen of them is wanted (a read of a record costs about
+    // what a sweep over sixteen does).
+    std::int64_t first = 0, last = 0;
+    for (const std::uint32_t l : loaded_) {
+        first = first == 0 ? lists_[l].first_number : std::min(first, lists_[l].first_number);
+        last = std::max(last, lists_[l].last_number);
+    }
+    if (records == 0 || records * 16 < last - first + 1) {
+        for (const std::uint32_t l : loaded_) lists_[l].loaded_at = -1;
+        loaded_.clear();
+        return false;
+    }
     std::vector<std::pair<std::int64_t, std::int64_t>> places;  // number, where it goes
     places.reserve(static_cast<std::size_t>(records));
     for (const std::uint32_t l : loaded_) {
@@ -261,16 +273,13 @@ bool StatementRecords::load_group(std::size_t from) {
         });
     }
     std::sort(places.begin(), places.end());
-    // A sweep reads every record between the first and the last: worth it
-    // when one in sixteen of them is wanted (a read of a record costs about
-    // what a sweep over sixteen does).
-    const std::int64_t span = places.empty() ? 0 : places.back().first - places.front().first + 1;
-    if (places.empty() || records * 16 < span) {
-        for (const std::uint32_t l : loaded_) lists_[l].loaded_at = -1;
-        loaded_.clear();
-        return false;
+    const std::size_t bytes = static_cast<std::size_t>(records) * size;
+    // Room for exactly this group: growing the old room would hold both.
+    if (bytes > group_.capacity()) {
+        group_ = std::string();
+        group_.reserve(bytes);
     }
-    group_.resize(static_cast<std::size_t>(records) * size);
+    group_.resize(bytes);
     if (buffer_.size() < read_bytes_) buffer_.resize(read_bytes_);
     const std::string file = transactions_->path().filename().string();
     const std::int64_t per_read = static_cast<std::int64_t>(read_bytes_ / size);
@@ -335,32 +344,80 @@ void StatementRecords::each_own(
     read_out();
 }
 
+namespace {
+
+// The list of each name pair of the billed accounts, in an open-addressed
+// table kept under half full.
+class NameLists {
+public:
+    static constexpr std::uint32_t none = 0xFFFFFFFF;
+    std::uint32_t add(const NamePair& names) {
+        if ((names_.size() + 1) * 2 > slots_.size()) grow();
+        const std::size_t at = slot_of(names);
+        if (slots_[at] == none) {
+            slots_[at] = static_cast<std::uint32_t>(names_.size());
+            names_.push_back(names);
+        }
+        return slots_[at];
+    }
+    std::uint32_t find(const NamePair& names) const {
+        return slots_.empty() ? none : slots_[slot_of(names)];
+    }
+    std::size_t size() const { return names_.size(); }
+
+private:
+    static std::size_t hash_of(const NamePair& names) {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull;
+        std::size_t at = 0;
+        for (; at + 8 <= names.size(); at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, names.data() + at, sizeof word);
+            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        for (; at < names.size(); ++at)
+            h = (h ^ static_cast<unsigned char>(names[at])) * 0x100000001B3ull;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+    std::size_t slot_of(const NamePair& names) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = hash_of(names) & mask;; at = (at + 1) & mask)
+            if (slots_[at] == none || names_[slots_[at]] == names) return at;
+    }
+    void grow() {
+        slots_.assign(std::max<std::size_t>(1024, slots_.size() * 2), none);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::uint32_t list = 0; list < names_.size(); ++list) {
+            std::size_t at = hash_of(names_[list]) & mask;
+            while (slots_[at] != none) at = (at + 1) & mask;
+            slots_[at] = list;
+        }
+    }
+    std::vector<std::uint32_t> slots_;
+    std::vector<NamePair> names_;
+};
+
+}  // namespace
+
 StatementRecords gather_statements(
     const RecordFile& accounts, const RecordFile& transactions,
     const std::function<void(std::int64_t number, std::string_view record)>& check,
     std::size_t waiting_memory) {
-    struct NamePairHash {
-        std::size_t operator()(const NamePair& names) const noexcept {
-            return std::hash<std::string_view>{}(std::string_view(names.data(), names.size()));
-        }
-    };
     std::vector<StatementRecords::Billed> billed;
-    std::unordered_map<NamePair, std::uint32_t, NamePairHash> list_of;
+    NameLists list_of;
     accounts.scan([&](std::int64_t, std::string_view record) {
         if (!has_statement_balance(record)) return;
-        auto [found, fresh] =
-            list_of.try_emplace(account_names(record), static_cast<std::uint32_t>(list_of.size()));
-        billed.push_back({std::string(record), found->second});
+        billed.push_back({std::string(record), list_of.add(account_names(record))});
     });
     StatementRecords records(transactions, list_of.size(), waiting_memory);
     records.billed = std::move(billed);
     const std::int64_t last = transactions.whole_count();
     if (records.billed.empty() || last <= 0) return records;
     transactions.scan([&](std::int64_t number, std::string_view record) {
-        auto found = list_of.find(transaction_names(record));
-        if (found == list_of.end()) return;
+        const std::uint32_t list = list_of.find(transaction_names(record));
+        if (list == NameLists::none) return;
         if (check) check(number, record);
-        records.add(found->second, number);
+        records.add(list, number);
     });
     return records;
 }

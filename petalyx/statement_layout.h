@@ -115,7 +115,7 @@ std::string run_totals_document_name(std::string_view today, std::string_view ti
 // Memory for the records read back at once: the records of the accounts
 // next in print order are read in one sweep of the file when they fill it
 // and lie close enough together, else record by record.
-inline constexpr std::size_t statement_waiting_memory = 24 << 20;
+inline constexpr std::size_t statement_waiting_memory = 16 << 20;
 
 class StatementRecords {
 public:
@@ -143,7 +143,7 @@ private:
     struct List {
         std::uint32_t first = no_block, last = no_block;
         std::uint32_t used = block_data;  // bytes used in the last block
-        std::int64_t last_number = 0;
+        std::int64_t first_number = 0, last_number = 0;
         std::int64_t count = 0;
         std::int64_t loaded_at = -1;  // where its records start in the group's bytes
     };
