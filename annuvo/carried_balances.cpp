@@ -55,11 +55,20 @@ public:
     std::size_t size() const { return sums_.size(); }
 
 private:
+    static std::uint64_t mixed(std::uint64_t h, std::string_view text) {
+        std::size_t at = 0;
+        for (; at + 8 <= text.size(); at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + at, sizeof word);
+            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        for (; at < text.size(); ++at)
+            h = (h ^ static_cast<unsigned char>(text[at])) * 0x100000001B3ull;
+        return h;
+    }
     static std::size_t hash_of(std::string_view last, std::string_view first) {
-        // FNV-1a over the 36 name bytes.
-        std::uint64_t h = 0xcbf29ce484222325ull;
-        for (const char c : last) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-        for (const char c : first) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+        const std::uint64_t h = mixed(mixed(0x9E3779B97F4A7C15ull, last), first);
         return static_cast<std::size_t>(h ^ (h >> 29));
     }
     std::size_t slot_of(std::string_view last, std::string_view first) const {
