@@ -236,15 +236,17 @@ bool StatementRecords::load_group(std::size_t from) {
     const std::size_t size = TransactionRecord::size;
     for (const std::uint32_t list : loaded_) lists_[list].loaded_at = -1;
     loaded_.clear();
-    // The accounts whose records fill the memory (one account's at least).
+    // The accounts whose records fill the memory; an account whose records
+    // alone are more is read record by record.
     std::int64_t records = 0;
     std::size_t end = from;
     for (; end < billed.size(); ++end) {
         List& list = lists_[billed[end].list];
         if (list.loaded_at >= 0) continue;
-        if (!loaded_.empty() &&
-            static_cast<std::size_t>(records + list.count) * size > group_memory_)
+        if (static_cast<std::size_t>(records + list.count) * size > group_memory_) {
+            if (loaded_.empty()) ++end;
             break;
+        }
         list.loaded_at = records * static_cast<std::int64_t>(size);
         records += list.count;
         loaded_.push_back(billed[end].list);

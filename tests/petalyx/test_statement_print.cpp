@@ -805,8 +805,8 @@ TEST(StatementEngine, HeadAndFootAreTheirItemsPrintedOneByOne) {
         }
 }
 
-// Also with almost no memory for the waiting records, so nearly all of them
-// go through the working file in pieces of four.
+// Also with almost no memory for the records read back, so none is read in
+// a sweep and each read holds sixteen at most.
 TEST(StatementEngine, OnePassPrintsWhatThePerAccountRescanPrints) {
     const StatementHead head{"PETAL SHOP", "1 MAIN ST", "SPRINGFIELD IL 60000", "800 999 9999"};
     for (std::size_t memory : {statement_waiting_memory, std::size_t{0}})
