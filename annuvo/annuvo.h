@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,16 +69,19 @@ private:
 //   carried.field_for(0, account_record);  // " 42.5     "
 class CarriedBalances {
 public:
-    // Account `index` (from 0, in NAMES.DAT order) and its record.
+    // Account `index` (from 0) and its record, asked in NAMES.DAT order.
     std::string_view field_for(std::int64_t index, std::string_view account);
+    class NameSums;
 
 private:
     friend CarriedBalances add_up_carried_balances(int names_fd,
                                                    const std::filesystem::path& names_path,
                                                    const std::filesystem::path& master);
-    static constexpr std::uint32_t stored_text = 0xFFFFFFFF;
-    std::vector<std::uint32_t> sum_of_;  // per account: its sum, or keep the stored text
-    std::vector<std::int64_t> sums_;     // in cents, per set of names
+    static constexpr std::int64_t no_owner = -1;
+    std::int64_t accounts_ = 0;        // the whole account records added up for
+    bool added_up_ = false;            // false: every account keeps its stored text
+    std::shared_ptr<NameSums> sums_;   // in cents, per set of names of MASTER.DAT
+    std::vector<std::int64_t> owner_;  // per set: the account that carries its sum
     std::string field_;
 };
 // Reads the whole accounts of NAMES.DAT and the whole records of MASTER.DAT

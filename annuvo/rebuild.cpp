@@ -3,9 +3,9 @@
 // (MASTER.1994, and CLEARED.1994 beside it when the year had clearings, with
 // CLEARED.DAT begun again), so a failure or a kill at any point leaves the
 // old year's files or the new ones, never a part of either. The accounts
-// are read and the records written in blocks as they go; what grows with
-// the account file is the table of names that adds up the old year
-// (carried_balances.cpp, some 60 bytes an account).
+// are read and the records written in blocks as they go; what grows is the
+// table of the old year's names that adds it up (carried_balances.cpp, some
+// 60 bytes a name of MASTER.DAT).
 #include <fcntl.h>
 #include <sys/stat.h>
 

@@ -15,12 +15,14 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace px::bench {
@@ -66,6 +68,47 @@ inline int finish_benchmarks() {
                  over == 1 ? "its" : "their", brief_run() ? " (a brief run: not failed)" : "");
     return brief_run() ? 0 : 1;
 }
+
+// What a stretch of the process costs: the peak memory above what was held
+// when it began (the kernel's peak is reset then), and the bytes it handed to
+// write calls.
+//   JobMeter meter;  job();  meter.peak_mb();  meter.written_bytes();
+class JobMeter {
+public:
+    JobMeter() {
+        ::malloc_trim(0);  // what the heap keeps from before is not the job's
+        if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", f);
+            std::fclose(f);
+        }
+        base_kb_ = status_kb("VmRSS:");
+        written_ = io_count("wchar:");
+    }
+    double peak_mb() const {
+        return static_cast<double>(std::max<long long>(0, status_kb("VmHWM:") - base_kb_)) / 1024.0;
+    }
+    double written_bytes() const { return static_cast<double>(io_count("wchar:") - written_); }
+
+private:
+    static long long field_of(const char* file, const char* name) {
+        long long value = 0;
+        if (std::FILE* f = std::fopen(file, "r")) {
+            char line[256];
+            const std::size_t length = std::strlen(name);
+            while (std::fgets(line, sizeof line, f))
+                if (std::strncmp(line, name, length) == 0) {
+                    value = std::atoll(line + length);
+                    break;
+                }
+            std::fclose(f);
+        }
+        return value;
+    }
+    static long long status_kb(const char* name) { return field_of("/proc/self/status", name); }
+    static long long io_count(const char* name) { return field_of("/proc/self/io", name); }
+    long long base_kb_ = 0;
+    long long written_ = 0;
+};
 
 }  // namespace px::bench
 

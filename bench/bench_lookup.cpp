@@ -1,6 +1,7 @@
 // The account lookup from the typed names to the account card on the
-// screen: the search of NAMES.DAT (10,000 accounts) and the verification pass
-// over MASTER.DAT (1,000,000 transactions), warm cache.
+// screen: the search of NAMES.DAT and the verification pass over MASTER.DAT,
+// warm cache, at 1,000,000 transactions (PX_BENCH_RECORDS) over one account
+// per 100 (PX_BENCH_ACCOUNTS), beside `cat` of MASTER.DAT (limit 1.1).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "bench/bench_data.h"
+#include "bench/bench_limits.h"
 #include "petalyx/petalyx.h"
 #include "support/fake_platform.h"
 #include "support/petalyx_harness.h"
@@ -19,8 +21,8 @@
 namespace px {
 namespace {
 
-constexpr std::int64_t accounts = 10'000;
 const std::int64_t transactions = bench::bench_records(1'000'000);
+const std::int64_t accounts = bench::bench_accounts(transactions);
 
 struct ShopFiles {
     TempDir dir;
@@ -94,12 +96,12 @@ void BM_LookupToCard(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * transactions);
     if (cat_ms <= 0) state.SkipWithError("cat of MASTER.DAT did not run");
     state.counters["cat_ms"] = cat_ms;
-    state.counters["ratio_to_cat"] = cat_ms > 0 ? best_ms / cat_ms : 0;
-    state.counters["ratio_limit"] = 1.1;
+    bench::held_to(state, "ratio_to_cat", cat_ms > 0 ? best_ms / cat_ms : 0, 1.1);
 }
-BENCHMARK(BM_LookupToCard)->Arg(0)->Arg(accounts - 1)->Unit(benchmark::kMillisecond);
+// One run each (a figure is held once).
+BENCHMARK(BM_LookupToCard)->Arg(0)->Arg(accounts - 1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace px
 
-BENCHMARK_MAIN();
+PX_BENCHMARK_MAIN();

@@ -1,20 +1,28 @@
 // The confirmation of a payment on the account card, from the card's "T" to
-// the records on disk, at 1,000,000 transactions: with no folder held (the
-// write as it was before the shared hold: no lock taken), with the folder
-// held by this terminal alone, and held beside three other terminals that
-// write payments as fast as they can on the same folder. Each write takes the
+// the records on disk, at 1,000,000 transactions (PX_BENCH_RECORDS, over
+// PX_BENCH_ACCOUNTS accounts, one per 100 unless set): with no folder held
+// (the write as it was before the shared hold: no lock taken), with the
+// folder held by this terminal alone, beside three other terminals that are
+// in and idle, that pay as clerks do (each payment followed by the card's
+// pause), that write payments as fast as they can, and beside another
+// process writing a large file to the same disk and flushing it. Held to
+// 10 ms alone and beside three terminals in, 50 ms beside a job's writes. Each write takes the
 // folder's write lock, checks the lock file, reads the account record again
 // and the transactions appended since the lookup, then the journal and the
 // two records with their flushes.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "bench/bench_data.h"
+#include "bench/bench_limits.h"
 #include "petalyx/petalyx.h"
 #include "store/folder_lock.h"
 #include "store/journal.h"
@@ -24,8 +32,8 @@
 namespace px {
 namespace {
 
-constexpr std::int64_t accounts = 10'000;
 const std::int64_t transactions = bench::bench_records(1'000'000);
+const std::int64_t accounts = bench::bench_accounts(transactions);
 
 struct ShopFiles {
     TempDir dir;
@@ -44,8 +52,9 @@ const ShopFiles& shop_files() {
 
 // Another terminal: holds the folder shared and writes a payment record and
 // its account record through the journal, under the write lock, again and
-// again, until it is stopped.
-pid_t start_other_terminal(const std::filesystem::path& dir, int which) {
+// again (after `pause_ms` each time), until it is stopped; with `writes`
+// false it only holds the folder.
+pid_t start_other_terminal(const std::filesystem::path& dir, int which, bool writes, int pause_ms) {
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
     release_data_folder();
@@ -56,6 +65,9 @@ pid_t start_other_terminal(const std::filesystem::path& dir, int which) {
     open_account_file(names, dir);
     const double account = static_cast<double>(accounts - 1 - which);
     for (;;) {
+        if (!writes || pause_ms > 0)
+            ::usleep(static_cast<useconds_t>(writes ? pause_ms : 1000) * 1000);
+        if (!writes) continue;
         FolderWriteLock write_lock(dir);
         read_record(names, account);
         TransactionRecord t;
@@ -76,18 +88,45 @@ pid_t start_other_terminal(const std::filesystem::path& dir, int which) {
     }
 }
 
-// state.range(0): 0 no folder held, 1 this terminal alone, 4 beside three.
+// Another process writing a large file to the shop's disk and flushing it,
+// again and again, until it is stopped.
+pid_t start_disk_writer(const std::filesystem::path& dir) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    release_data_folder();
+    const std::string path = (dir.parent_path() / (dir.filename().string() + ".writer")).string();
+    const std::string block(1 << 20, 'x');
+    for (;;) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) ::_exit(1);
+        for (int i = 0; i < 64; ++i)
+            if (::write(fd, block.data(), block.size()) < 0) ::_exit(1);
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+enum Others { no_folder_held, alone, three_idle, three_paying, three_back_to_back, disk_writer };
+
+// state.range(0): what is beside this terminal (Others).
 void BM_PaymentConfirmation(benchmark::State& state) {
     const ShopFiles& files = shop_files();
     const auto& dir = files.dir.path();
-    const int terminals = static_cast<int>(state.range(0));
-    if (terminals > 0 && try_lock_data_folder(dir, "bench\n").state != LockAttempt::State::held) {
+    const auto others_are = static_cast<Others>(state.range(0));
+    if (others_are != no_folder_held &&
+        try_lock_data_folder(dir, "bench\n").state != LockAttempt::State::held) {
         state.SkipWithError("the folder cannot be held");
         return;
     }
     std::vector<pid_t> others;
-    for (int i = 1; i < terminals; ++i) others.push_back(start_other_terminal(dir, i));
+    if (others_are == three_idle || others_are == three_paying || others_are == three_back_to_back)
+        for (int i = 1; i < 4; ++i)
+            others.push_back(start_other_terminal(dir, i, others_are != three_idle,
+                                                  others_are == three_paying ? 800 : 0));
+    if (others_are == disk_writer) others.push_back(start_disk_writer(dir));
+    ::usleep(200 * 1000);  // the others are in
     const bench::BenchName who = bench::bench_name(0);
+    double total_ms = 0, worst_ms = 0;
     for (auto _ : state) {
         state.PauseTiming();
         FakePlatform fake(dir);
@@ -97,8 +136,14 @@ void BM_PaymentConfirmation(benchmark::State& state) {
         fake.line(who.last).line(who.first);
         const RunResult looked_up = run_petalyx(ctx, fake, lookup_account, show_account_card);
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         fake.type("TP").line("1");
         const RunResult paid = run_petalyx(ctx, fake, show_account_card, enter_main_menu);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        total_ms += ms;
+        worst_ms = std::max(worst_ms, ms);
         if (looked_up.end != RunResult::End::stopped || paid.end != RunResult::End::stopped) {
             state.SkipWithError("the payment did not reach the main menu");
             break;
@@ -108,17 +153,29 @@ void BM_PaymentConfirmation(benchmark::State& state) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
     }
+    std::filesystem::remove(dir.parent_path() / (dir.filename().string() + ".writer"));
     release_data_folder();
+    const double mean_ms =
+        state.iterations() > 0 ? total_ms / static_cast<double>(state.iterations()) : 0;
+    state.counters["worst_ms"] = worst_ms;
+    if (others_are == three_back_to_back)
+        state.counters["mean_ms"] = mean_ms;  // reported: no clerk pays faster than the pause
+    else
+        bench::held_to(state, "mean_ms", mean_ms, others_are == disk_writer ? 50.0 : 10.0);
 }
 BENCHMARK(BM_PaymentConfirmation)
-    ->ArgName("terminals")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(4)
+    ->ArgName("others")
+    ->Arg(no_folder_held)
+    ->Arg(alone)
+    ->Arg(three_idle)
+    ->Arg(three_paying)
+    ->Arg(three_back_to_back)
+    ->Arg(disk_writer)
     ->Unit(benchmark::kMillisecond)
+    ->Iterations(100)  // one run each: a figure is held once
     ->UseRealTime();
 
 }  // namespace
 }  // namespace px
 
-BENCHMARK_MAIN();
+PX_BENCHMARK_MAIN();

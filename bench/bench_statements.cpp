@@ -1,8 +1,10 @@
 // The month-end printing of 999 statements over a million-record
 // MASTER.DAT: the one-pass printer against the rescan of the whole file per
-// account; 5,000 statements to a real file destination against a plain
-// snprintf formatter; and the print-order sort against the plain exchange
-// sort.
+// account; the statements of a shop of the real shape (one account per 100
+// transactions, PX_BENCH_RECORDS and PX_BENCH_ACCOUNTS) to a real file
+// destination against a plain snprintf formatter that reads the records
+// already in print order; and the print-order sort against the plain
+// exchange sort.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "bench/bench_data.h"
+#include "bench/bench_limits.h"
 #include "petalyx/statement_layout.h"
 #include "petalyx/statement_order.h"
 #include "platform/printer.h"
@@ -83,21 +86,51 @@ void BM_StatementsRescanPerAccount(benchmark::State& state) {
 }
 BENCHMARK(BM_StatementsRescanPerAccount)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The month end of a larger shop, 5,000 accounts over the same million
-// transactions, printed to a real file destination; beside it the same
-// lines from a plain formatter (snprintf into a 64 KiB buffer, written out
-// when full), the speed a printer of text can hope for.
-constexpr std::int64_t shop_accounts = 5'000;
+// The month end of a shop of the real shape, every account billed, printed
+// to a real file destination; beside it the same lines from a plain
+// formatter (snprintf into a 64 KiB buffer, written out when full) reading
+// the records already in print order from one file (made before the clock
+// runs), the speed a printer of text can hope for.
+struct PlainAccount {
+    std::string record;
+    std::int64_t records = 0;
+    bool owns_last = false;  // its last record is the file's last
+};
 
 struct LargeShopFiles {
     TempDir dir;
+    std::filesystem::path ordered =
+        dir.path().parent_path() / (dir.path().filename().string() + ".ordered");
+    std::vector<PlainAccount> plain;
     LargeShopFiles() {
-        auto balances =
-            bench::write_master(dir / transactions_file, transaction_records, shop_accounts);
+        const std::int64_t accounts = bench::bench_accounts(transaction_records);
+        auto balances = bench::write_master(dir / transactions_file, transaction_records, accounts);
         for (float& b : balances)
             if (b < 0.01f) b = 1.0f;
-        bench::write_names(dir / accounts_file, shop_accounts, balances);
+        bench::write_names(dir / accounts_file, accounts, balances);
+        RecordFile names(dir / accounts_file, AccountRecord::size);
+        RecordFile master(dir / transactions_file, TransactionRecord::size);
+        StatementRecords records = gather_statements(names, master);
+        RecordFile out(ordered, TransactionRecord::size);
+        std::string block;
+        std::int64_t at = 0;
+        for (const StatementRecords::Billed& account : records.billed) {
+            PlainAccount& p = plain.emplace_back();
+            p.record = account.record;
+            records.each_own(account.list, [&](std::string_view record, bool last_of_file) {
+                ++p.records;
+                p.owns_last = last_of_file;
+                block.append(record);
+                if (block.size() >= (1 << 20)) {
+                    out.write_bytes(at, block);
+                    at += static_cast<std::int64_t>(block.size());
+                    block.clear();
+                }
+            });
+        }
+        out.write_bytes(at, block);
     }
+    ~LargeShopFiles() { std::filesystem::remove(ordered); }
 };
 
 const LargeShopFiles& large_shop_files() {
@@ -173,14 +206,26 @@ struct Amount {
     }
 };
 
-// The statements of print_account_statements and its run summary, read the
-// same way (gathered per account in the working file) and formatted
-// with snprintf (the generated quantities keep every
-// line within 80 columns, so nothing wraps).
-RunTotals plain_statements(PlainWriter& out, const RecordFile& accounts,
-                           const RecordFile& transactions, const StatementHead& head,
+// The statements of print_account_statements and its run summary, the
+// records read in print order from one file and formatted with snprintf
+// (the generated quantities keep every line within 80 columns, so nothing
+// wraps).
+RunTotals plain_statements(PlainWriter& out, const LargeShopFiles& files, const StatementHead& head,
                            const char* today) {
-    StatementRecords records = gather_statements(accounts, transactions);
+    RecordFile ordered = RecordFile::open_existing(files.ordered, TransactionRecord::size);
+    std::string block(8192 * TransactionRecord::size, '\0');
+    std::size_t in_block = 0, at_block = 0;
+    std::int64_t offset = 0;
+    auto next_record = [&]() -> std::string_view {
+        if (at_block == in_block) {
+            in_block = ordered.read_into(offset, block.data(), block.size());
+            offset += static_cast<std::int64_t>(in_block);
+            at_block = 0;
+        }
+        const std::string_view record(block.data() + at_block, TransactionRecord::size);
+        at_block += TransactionRecord::size;
+        return record;
+    };
 
     auto centred = [&](const std::string& text) {
         out.line("%*s%s", centring_column(text.size()) - 1, "", text.c_str());
@@ -188,7 +233,7 @@ RunTotals plain_statements(PlainWriter& out, const RecordFile& accounts,
     auto field = [](std::string_view record, Field f) { return f.of(record).data(); };
     const std::string equals(80, '=');
     RunTotals totals;
-    for (const StatementRecords::Billed& account : records.billed) {
+    for (const PlainAccount& account : files.plain) {
         using A = AccountRecord;
         const std::string_view r = account.record;
         centred(head.business_name);
@@ -207,8 +252,9 @@ RunTotals plain_statements(PlainWriter& out, const RecordFile& accounts,
         out.line("%s", equals.c_str());
         int line_count = head_line_count;
         StatementSums sums;
-        records.each_own(account.list, [&](std::string_view record, bool last_of_file) {
-            const StatementEntry e = read_statement_entry(record);
+        for (std::int64_t i = 0; i < account.records; ++i) {
+            const bool last_of_file = account.owns_last && i + 1 == account.records;
+            const StatementEntry e = read_statement_entry(next_record());
             sums.add(e);
             if (e.kind == StatementEntry::Kind::order) {
                 out.line("QTY  %g   DESC = %.30s AMOUNT  %s      %.10s", e.quantity,
@@ -223,7 +269,7 @@ RunTotals plain_statements(PlainWriter& out, const RecordFile& accounts,
                 out.line("\f");
                 line_count = 0;
             }
-        });
+        }
         out.line("");
         out.line("TOTAL PURCHASES         = $%s", Amount((sums.purchases()).dollars(), 8).text);
         out.line("TOTAL TAXES             = $%s", Amount((sums.taxes).dollars(), 8).text);
@@ -267,16 +313,14 @@ void print_to_file(const std::filesystem::path& out_file) {
 }
 
 void print_plainly(const std::filesystem::path& out_file) {
-    const LargeShopFiles& files = large_shop_files();
-    RecordFile accounts(files.dir / accounts_file, AccountRecord::size);
-    RecordFile transactions(files.dir / transactions_file, TransactionRecord::size);
     PlainWriter out(out_file);
-    plain_statements(out, accounts, transactions, shop, "03-15-1994");
+    plain_statements(out, large_shop_files(), shop, "03-15-1994");
 }
 
 // Returns the mean milliseconds of one printing.
 template <class Print>
-double run_to_file(benchmark::State& state, Print print) {
+double run_to_file(benchmark::State& state, Print print, double* peak_mb = nullptr,
+                   double* written = nullptr) {
     // The shop's files are made before the clock runs.
     const std::filesystem::path out_file = large_shop_files().dir / delivered_printer_file;
     std::uintmax_t size = 0;
@@ -286,7 +330,10 @@ double run_to_file(benchmark::State& state, Print print) {
         std::filesystem::remove(out_file);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
+        const bench::JobMeter meter;
         print(out_file);
+        if (peak_mb) *peak_mb = std::max(*peak_mb, meter.peak_mb());
+        if (written) *written = meter.written_bytes();
         total_ms +=
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
@@ -314,10 +361,14 @@ void BM_StatementsToFile(benchmark::State& state) {
         plain_ms = i == 0 ? ms : std::min(plain_ms, ms);
     }
     std::filesystem::remove(plain);
-    const double ms = run_to_file(state, print_to_file);
+    double peak_mb = 0, written = 0;
+    const double ms = run_to_file(state, print_to_file, &peak_mb, &written);
     state.counters["plain_formatter_ms"] = plain_ms;
-    state.counters["ratio_to_plain"] = plain_ms > 0 ? ms / plain_ms : 0;
-    state.counters["ratio_limit"] = 1.0;
+    bench::held_to(state, "ratio_to_plain", plain_ms > 0 ? ms / plain_ms : 0, 1.0);
+    bench::held_to(state, "peak_MB", peak_mb, 64.0);
+    // Bytes written beside the printout: none.
+    bench::held_to(state, "MB_written_beside_printout",
+                   (written - state.counters["printed_bytes"]) / (1 << 20), 0.0);
 }
 BENCHMARK(BM_StatementsToFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -384,4 +435,4 @@ BENCHMARK(BM_PlainExchangeSortSurnames)->Arg(100'000)->Unit(benchmark::kMillisec
 }  // namespace
 }  // namespace px
 
-BENCHMARK_MAIN();
+PX_BENCHMARK_MAIN();

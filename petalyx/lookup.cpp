@@ -177,7 +177,10 @@ void add_account_transactions(Petalyx& ctx, std::int64_t first, std::int64_t las
     const AccountNames own = AccountNames::of(ctx.names.image);
     ctx.master.file.scan(
         [&](std::int64_t n, std::string_view record) {
-            s.damaged_records += is_damaged_record(record);
+            // Nearly every record passes on its first byte: only the others
+            // are looked over whole.
+            if (static_cast<unsigned char>(record.front()) < 'A')
+                s.damaged_records += is_damaged_record(record);
             if (!own.owns(record)) return;
             // Each amount in cents as the statement prints it; a record whose
             // amount is out of range is named, not added.

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
-#include <unordered_map>
 
 #include "text/failure.h"
 #include "text/masks.h"
@@ -18,9 +17,6 @@
 namespace px {
 
 namespace {
-
-// What a failure of the statements' scratch file names.
-constexpr const char* working_file_name = "the statements' working file";
 
 template <std::size_t N>
 std::string_view text_of(const std::array<char, N>& a) {
@@ -171,121 +167,260 @@ NamePair transaction_names(std::string_view record) {
 
 namespace {
 
-constexpr std::size_t largest_piece = 256 << 10;
-constexpr std::size_t outgoing_block = 1 << 20;
-
-UniqueFd working_file(const std::filesystem::path& folder) {
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        // A file system without unnamed files: a unique name, removed at once.
-        std::string name = (folder / "PETALYX.WRK.XXXXXX").string();
-        fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd >= 0) ::unlink(name.c_str());
-    }
-    if (fd < 0) throw FileFailure("Cannot create", working_file_name, errno);
-    return UniqueFd(fd);
-}
+// Records closer than this are read in one piece with those between.
+constexpr std::int64_t gap_read_through = 8;
 
 }  // namespace
 
-StatementRecords::StatementRecords(const std::filesystem::path& folder, std::size_t lists,
+StatementRecords::StatementRecords(const RecordFile& transactions, std::size_t lists,
                                    std::size_t waiting_memory)
-    : folder_(folder), waiting_(lists), pieces_(lists) {
-    const std::size_t per_list = lists == 0 ? largest_piece : waiting_memory / lists;
-    const std::size_t records =
-        std::max<std::size_t>(4, std::min(per_list, largest_piece) / TransactionRecord::size);
-    piece_bytes_ = records * TransactionRecord::size;
-}
+    : transactions_(&transactions),
+      last_record_(transactions.whole_count()),
+      read_bytes_(std::min<std::size_t>(
+          1 << 20, std::max<std::size_t>(16 * TransactionRecord::size, waiting_memory))),
+      lists_(lists),
+      group_memory_(waiting_memory) {}
 
-void StatementRecords::add(std::uint32_t list, std::string_view record, bool last_of_file) {
-    if (last_of_file) last_owner_ = list;
-    std::string& waiting = waiting_[list];
-    // Room for one piece at once: growing by doubling would take twice the memory.
-    if (waiting.capacity() < piece_bytes_) waiting.reserve(piece_bytes_);
-    waiting.append(record);
-    if (waiting.size() < piece_bytes_) return;
-    if (!file_) file_ = working_file(folder_);
-    pieces_[list].push_back({end_ + static_cast<std::int64_t>(outgoing_.size()),
-                             static_cast<std::uint32_t>(waiting.size())});
-    outgoing_.append(waiting);
-    waiting.clear();
-    if (outgoing_.size() >= outgoing_block) write_out();
-}
-
-void StatementRecords::write_out() {
-    std::size_t done = 0;
-    while (done < outgoing_.size()) {
-        const ssize_t n = ::pwrite(file_.get(), outgoing_.data() + done, outgoing_.size() - done,
-                                   static_cast<off_t>(end_ + static_cast<std::int64_t>(done)));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw FileFailure("Cannot write", working_file_name, n < 0 ? errno : ENOSPC);
-        done += static_cast<std::size_t>(n);
+void StatementRecords::push(List& list, unsigned char byte) {
+    if (list.used == block_data) {
+        if (blocks_ % blocks_per_slab == 0)
+            slabs_.push_back(std::make_unique<char[]>(blocks_per_slab * block_bytes));
+        const std::uint32_t fresh = blocks_++;
+        std::memcpy(block(fresh) + block_data, &no_block, sizeof no_block);
+        if (list.last == no_block)
+            list.first = fresh;
+        else
+            std::memcpy(block(list.last) + block_data, &fresh, sizeof fresh);
+        list.last = fresh;
+        list.used = 0;
     }
-    end_ += static_cast<std::int64_t>(outgoing_.size());
-    outgoing_.clear();
+    block(list.last)[list.used++] = static_cast<char>(byte);
 }
 
-void StatementRecords::finish() {
-    if (!outgoing_.empty()) write_out();
-    outgoing_.shrink_to_fit();
+void StatementRecords::add(std::uint32_t list_index, std::int64_t number) {
+    List& list = lists_[list_index];
+    if (list.count++ == 0) list.first_number = number;
+    // The gap from the list's number before, seven bits a byte, the last
+    // byte without its high bit.
+    auto gap = static_cast<std::uint64_t>(number - list.last_number);
+    list.last_number = number;
+    while (gap >= 0x80) {
+        push(list, static_cast<unsigned char>(gap | 0x80));
+        gap >>= 7;
+    }
+    push(list, static_cast<unsigned char>(gap));
+}
+
+template <class Visit>
+void StatementRecords::each_number(const List& list, Visit&& visit) const {
+    std::uint32_t at_block = list.first;
+    std::uint32_t at_byte = 0;
+    std::int64_t number = 0;
+    for (std::int64_t n = 0; n < list.count; ++n) {
+        std::uint64_t gap = 0;
+        for (int shift = 0;; shift += 7) {
+            if (at_byte == block_data) {
+                std::memcpy(&at_block, block(at_block) + block_data, sizeof at_block);
+                at_byte = 0;
+            }
+            const auto byte = static_cast<unsigned char>(block(at_block)[at_byte++]);
+            gap |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+            if ((byte & 0x80) == 0) break;
+        }
+        number += static_cast<std::int64_t>(gap);
+        visit(number);
+    }
+}
+
+bool StatementRecords::load_group(std::size_t from) {
+    const std::size_t size = TransactionRecord::size;
+    for (const std::uint32_t list : loaded_) lists_[list].loaded_at = -1;
+    loaded_.clear();
+    // The accounts whose records fill the memory; an account whose records
+    // alone are more is read record by record.
+    std::int64_t records = 0;
+    std::size_t end = from;
+    for (; end < billed.size(); ++end) {
+        List& list = lists_[billed[end].list];
+        if (list.loaded_at >= 0) continue;
+        if (static_cast<std::size_t>(records + list.count) * size > group_memory_) {
+            if (loaded_.empty()) ++end;
+            break;
+        }
+        list.loaded_at = records * static_cast<std::int64_t>(size);
+        records += list.count;
+        loaded_.push_back(billed[end].list);
+    }
+    next_billed_ = end;
+    // A sweep reads every record between the first and the last: worth it
+    // when one in sixteen of them is wanted (a read of a record costs about
+    // what a sweep over sixteen does).
+    std::int64_t first = 0, last = 0;
+    for (const std::uint32_t l : loaded_) {
+        first = first == 0 ? lists_[l].first_number : std::min(first, lists_[l].first_number);
+        last = std::max(last, lists_[l].last_number);
+    }
+    if (records == 0 || records * 16 < last - first + 1) {
+        for (const std::uint32_t l : loaded_) lists_[l].loaded_at = -1;
+        loaded_.clear();
+        return false;
+    }
+    std::vector<std::pair<std::int64_t, std::int64_t>> places;  // number, where it goes
+    places.reserve(static_cast<std::size_t>(records));
+    for (const std::uint32_t l : loaded_) {
+        std::int64_t at = lists_[l].loaded_at;
+        each_number(lists_[l], [&](std::int64_t number) {
+            places.emplace_back(number, at);
+            at += static_cast<std::int64_t>(size);
+        });
+    }
+    std::sort(places.begin(), places.end());
+    const std::size_t bytes = static_cast<std::size_t>(records) * size;
+    // Room for exactly this group: growing the old room would hold both.
+    if (bytes > group_.capacity()) {
+        group_ = std::string();
+        group_.reserve(bytes);
+    }
+    group_.resize(bytes);
+    if (buffer_.size() < read_bytes_) buffer_.resize(read_bytes_);
+    const std::string file = transactions_->path().filename().string();
+    const std::int64_t per_read = static_cast<std::int64_t>(read_bytes_ / size);
+    for (std::size_t p = 0; p < places.size();) {
+        const std::int64_t first = places[p].first;
+        const std::int64_t last = std::min(places.back().first, first + per_read - 1);
+        const std::size_t bytes = static_cast<std::size_t>(last - first + 1) * size;
+        if (transactions_->read_into((first - 1) * static_cast<std::int64_t>(size), buffer_.data(),
+                                     bytes) < bytes)
+            throw FileFailure("Cannot read", file, EIO);
+        for (; p < places.size() && places[p].first <= last; ++p)
+            std::memcpy(group_.data() + places[p].second,
+                        buffer_.data() + static_cast<std::size_t>(places[p].first - first) * size,
+                        size);
+    }
+    return true;
 }
 
 void StatementRecords::each_own(
-    std::uint32_t list,
+    std::uint32_t list_index,
     const std::function<void(std::string_view record, bool last_of_file)>& visit) {
+    List& list = lists_[list_index];
     const std::size_t size = TransactionRecord::size;
-    const std::string& waiting = waiting_[list];
-    const bool owns_last = last_owner_ == static_cast<std::int64_t>(list);
-    auto visit_all = [&](std::string_view bytes, bool final_bytes) {
-        for (std::size_t at = 0; at + size <= bytes.size(); at += size)
-            visit(bytes.substr(at, size), final_bytes && owns_last && at + size == bytes.size());
-    };
-    std::string piece;
-    const std::vector<Piece>& pieces = pieces_[list];
-    for (std::size_t p = 0; p < pieces.size(); ++p) {
-        piece.resize(pieces[p].bytes);
-        std::size_t got = 0;
-        while (got < piece.size()) {
-            const ssize_t n =
-                ::pread(file_.get(), piece.data() + got, piece.size() - got,
-                        static_cast<off_t>(pieces[p].offset) + static_cast<off_t>(got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) throw FileFailure("Cannot read", working_file_name, n < 0 ? errno : EIO);
-            got += static_cast<std::size_t>(n);
-        }
-        visit_all(piece, waiting.empty() && p + 1 == pieces.size());
+    if (list.loaded_at < 0 && next_billed_ < billed.size() &&
+        billed[next_billed_].list == list_index)
+        load_group(next_billed_);
+    if (list.loaded_at >= 0) {
+        // The file's last record is the last of the list that owns it.
+        const bool owns_last = list.last_number == last_record_;
+        for (std::int64_t n = 0; n < list.count; ++n)
+            visit(std::string_view(group_).substr(
+                      static_cast<std::size_t>(list.loaded_at) + static_cast<std::size_t>(n) * size,
+                      size),
+                  owns_last && n + 1 == list.count);
+        return;
     }
-    visit_all(waiting, true);
+
+    // Record by record, one read over those close after each other.
+    const std::int64_t per_read = static_cast<std::int64_t>(read_bytes_ / size);
+    if (buffer_.size() < read_bytes_) buffer_.resize(read_bytes_);
+    const std::string file = transactions_->path().filename().string();
+    std::vector<std::int64_t> numbers;
+    auto read_out = [&] {
+        if (numbers.empty()) return;
+        const std::int64_t first = numbers.front();
+        const std::size_t bytes = static_cast<std::size_t>(numbers.back() - first + 1) * size;
+        if (transactions_->read_into((first - 1) * static_cast<std::int64_t>(size), buffer_.data(),
+                                     bytes) < bytes)
+            throw FileFailure("Cannot read", file, EIO);
+        for (const std::int64_t n : numbers)
+            visit(
+                std::string_view(buffer_).substr(static_cast<std::size_t>(n - first) * size, size),
+                n == last_record_);
+        numbers.clear();
+    };
+    each_number(list, [&](std::int64_t number) {
+        if (!numbers.empty() &&
+            (number - numbers.back() > gap_read_through || number - numbers.front() >= per_read))
+            read_out();
+        numbers.push_back(number);
+    });
+    read_out();
 }
+
+namespace {
+
+// The list of each name pair of the billed accounts, in an open-addressed
+// table kept under half full.
+class NameLists {
+public:
+    static constexpr std::uint32_t none = 0xFFFFFFFF;
+    std::uint32_t add(const NamePair& names) {
+        if ((names_.size() + 1) * 2 > slots_.size()) grow();
+        const std::size_t at = slot_of(names);
+        if (slots_[at] == none) {
+            slots_[at] = static_cast<std::uint32_t>(names_.size());
+            names_.push_back(names);
+        }
+        return slots_[at];
+    }
+    std::uint32_t find(const NamePair& names) const {
+        return slots_.empty() ? none : slots_[slot_of(names)];
+    }
+    std::size_t size() const { return names_.size(); }
+
+private:
+    static std::size_t hash_of(const NamePair& names) {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull;
+        std::size_t at = 0;
+        for (; at + 8 <= names.size(); at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, names.data() + at, sizeof word);
+            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        for (; at < names.size(); ++at)
+            h = (h ^ static_cast<unsigned char>(names[at])) * 0x100000001B3ull;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+    std::size_t slot_of(const NamePair& names) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = hash_of(names) & mask;; at = (at + 1) & mask)
+            if (slots_[at] == none || names_[slots_[at]] == names) return at;
+    }
+    void grow() {
+        slots_.assign(std::max<std::size_t>(1024, slots_.size() * 2), none);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::uint32_t list = 0; list < names_.size(); ++list) {
+            std::size_t at = hash_of(names_[list]) & mask;
+            while (slots_[at] != none) at = (at + 1) & mask;
+            slots_[at] = list;
+        }
+    }
+    std::vector<std::uint32_t> slots_;
+    std::vector<NamePair> names_;
+};
+
+}  // namespace
 
 StatementRecords gather_statements(
     const RecordFile& accounts, const RecordFile& transactions,
     const std::function<void(std::int64_t number, std::string_view record)>& check,
     std::size_t waiting_memory) {
-    struct NamePairHash {
-        std::size_t operator()(const NamePair& names) const noexcept {
-            return std::hash<std::string_view>{}(std::string_view(names.data(), names.size()));
-        }
-    };
     std::vector<StatementRecords::Billed> billed;
-    std::unordered_map<NamePair, std::uint32_t, NamePairHash> list_of;
+    NameLists list_of;
     accounts.scan([&](std::int64_t, std::string_view record) {
         if (!has_statement_balance(record)) return;
-        auto [found, fresh] =
-            list_of.try_emplace(account_names(record), static_cast<std::uint32_t>(list_of.size()));
-        billed.push_back({std::string(record), found->second});
+        billed.push_back({std::string(record), list_of.add(account_names(record))});
     });
-    StatementRecords records(transactions.path().parent_path(), list_of.size(), waiting_memory);
+    StatementRecords records(transactions, list_of.size(), waiting_memory);
     records.billed = std::move(billed);
     const std::int64_t last = transactions.whole_count();
     if (records.billed.empty() || last <= 0) return records;
     transactions.scan([&](std::int64_t number, std::string_view record) {
-        auto found = list_of.find(transaction_names(record));
-        if (found == list_of.end()) return;
+        const std::uint32_t list = list_of.find(transaction_names(record));
+        if (list == NameLists::none) return;
         if (check) check(number, record);
-        records.add(found->second, record, number == last);
+        records.add(list, number);
     });
-    records.finish();
     return records;
 }
 

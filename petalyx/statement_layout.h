@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,14 +103,18 @@ std::string statement_document_name(std::string_view account_record, std::string
 std::string run_totals_document_name(std::string_view today, std::string_view time = {});
 
 // The billed accounts of a run with their own transaction records, gathered
-// in one pass over the transaction file. The records wait in an unnamed
-// working file beside it, in pieces per account (the file is gone when the
-// run ends, also after a kill), so memory holds only a small piece for each
-// account, not what every record holds.
+// in one pass over the transaction file. Only the records' numbers are kept,
+// each account's as the gaps between them in a few bytes each, and the
+// records are read back from the file itself as each statement prints (the
+// run holds the shop alone, so the file stays as it was read): nothing is
+// written beside it, and memory grows with the accounts and the count of
+// their records, not with what the records hold.
 //   StatementRecords records = gather_statements(accounts, transactions);
 //   for (const auto& account : records.billed)
 //       records.each_own(account.list, [&](std::string_view record, bool last_of_file) {...});
-// Memory for the records waiting in pieces, whatever the number of accounts.
+// Memory for the records read back at once: the records of the accounts
+// next in print order are read in one sweep of the file when they fill it
+// and lie close enough together, else record by record.
 inline constexpr std::size_t statement_waiting_memory = 16 << 20;
 
 class StatementRecords {
@@ -120,30 +125,50 @@ public:
     };
     std::vector<Billed> billed;  // accounts with a balance, in record order
 
-    StatementRecords(const std::filesystem::path& folder, std::size_t lists,
+    StatementRecords(const RecordFile& transactions, std::size_t lists,
                      std::size_t waiting_memory = statement_waiting_memory);
-    void add(std::uint32_t list, std::string_view record, bool last_of_file);
-    // The working file is complete: what waits in memory stays there.
-    void finish();
+    // Record `number` (from 1, in rising order) belongs to `list`.
+    void add(std::uint32_t list, std::int64_t number);
     // The own records of a list in file order; `last_of_file` for the
     // transaction file's last whole record.
     void each_own(std::uint32_t list,
                   const std::function<void(std::string_view record, bool last_of_file)>& visit);
 
 private:
-    struct Piece {
-        std::int64_t offset;
-        std::uint32_t bytes;
+    // A list's numbers: blocks of bytes chained by the index of the next.
+    static constexpr std::size_t block_bytes = 64;
+    static constexpr std::size_t block_data = block_bytes - sizeof(std::uint32_t);
+    static constexpr std::size_t blocks_per_slab = 16384;
+    static constexpr std::uint32_t no_block = 0xFFFFFFFF;
+    struct List {
+        std::uint32_t first = no_block, last = no_block;
+        std::uint32_t used = block_data;  // bytes used in the last block
+        std::int64_t first_number = 0, last_number = 0;
+        std::int64_t count = 0;
+        std::int64_t loaded_at = -1;  // where its records start in the group's bytes
     };
-    void write_out();
-    UniqueFd file_;
-    std::filesystem::path folder_;
-    std::size_t piece_bytes_ = 0;
-    std::int64_t end_ = 0;
-    std::string outgoing_;                    // pieces on their way to the file, with their places
-    std::vector<std::string> waiting_;        // each list's records not yet in a piece
-    std::vector<std::vector<Piece>> pieces_;  // each list's pieces in the file
-    std::int64_t last_owner_ = -1;            // the list whose record is the file's last
+    // Each number of a list in order.
+    template <class Visit>
+    void each_number(const List& list, Visit&& visit) const;
+    // The records of the billed accounts from `from` on whose records fill
+    // the group's memory, read in one sweep of the file when they lie close
+    // enough together; false when they do not.
+    bool load_group(std::size_t from);
+    char* block(std::uint32_t index) const {
+        return slabs_[index / blocks_per_slab].get() + (index % blocks_per_slab) * block_bytes;
+    }
+    void push(List& list, unsigned char byte);
+    const RecordFile* transactions_;
+    std::int64_t last_record_ = 0;  // the file's last whole record when gathered
+    std::size_t read_bytes_ = 0;
+    std::vector<List> lists_;
+    std::vector<std::unique_ptr<char[]>> slabs_;
+    std::uint32_t blocks_ = 0;
+    std::string buffer_;
+    std::size_t group_memory_ = 0;
+    std::size_t next_billed_ = 0;        // where the next group starts
+    std::vector<std::uint32_t> loaded_;  // the lists of the group
+    std::string group_;                  // their records, list by list
 };
 // `check` sees every own record once, in file order, before anything is
 // printed (a record whose amounts cannot be used stops the run there).

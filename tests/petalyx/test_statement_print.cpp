@@ -805,8 +805,8 @@ TEST(StatementEngine, HeadAndFootAreTheirItemsPrintedOneByOne) {
         }
 }
 
-// Also with almost no memory for the waiting records, so nearly all of them
-// go through the working file in pieces of four.
+// Also with almost no memory for the records read back, so none is read in
+// a sweep and each read holds sixteen at most.
 TEST(StatementEngine, OnePassPrintsWhatThePerAccountRescanPrints) {
     const StatementHead head{"PETAL SHOP", "1 MAIN ST", "SPRINGFIELD IL 60000", "800 999 9999"};
     for (std::size_t memory : {statement_waiting_memory, std::size_t{0}})
@@ -836,6 +836,58 @@ TEST(StatementEngine, OnePassPrintsWhatThePerAccountRescanPrints) {
                                     std::filesystem::directory_iterator()),
                       2);
         }
+}
+
+}  // namespace
+}  // namespace px
+
+namespace px {
+namespace {
+
+// Records of one account far apart (gaps of more than two bytes' worth),
+// side by side, and the file's last record, read back in a sweep and record
+// by record: the same statements as the per-account rescan, and nothing
+// written into the folder.
+TEST(StatementEngine, RecordsFarApartAndSideBySideComeBackInFileOrder) {
+    const StatementHead head{"PETAL SHOP", "1 MAIN ST", "SPRINGFIELD IL 60000", "800 999 9999"};
+    TempDir dir;
+    std::vector<AccountFields> names = {{.last = "FAR", .first = "ANN", .balance = " 10"},
+                                        {.last = "NEAR", .first = "BOB", .balance = " 5"},
+                                        {.last = "FAR", .first = "ANN", .balance = " 3"}};
+    const AccountFields nobody{.last = "NOBODY", .first = "X"};
+    std::string master;
+    const int records = 40000;
+    for (int t = 0; t < records; ++t) {
+        // FAR ANN: the first, one in the middle and the last record;
+        // NEAR BOB: a run side by side; the rest nobody's.
+        const bool far = t == 0 || t == 20000 || t == records - 1;
+        const bool near = t >= 100 && t < 160;
+        const AccountFields& who = far ? names[0] : near ? names[1] : nobody;
+        const std::string charge = number_text(static_cast<double>(t % 97) + 0.25);
+        master += transaction_record({who.first, who.last, charge, "1", "0", t % 5 == 0 ? "2" : "0",
+                                      " 1", "ROSES", " ", "03-01-1994"});
+    }
+    dir.write("NAMES.DAT", record_file(names));
+    dir.write("MASTER.DAT", master);
+    RecordFile accounts(dir / "NAMES.DAT", AccountRecord::size);
+    RecordFile transactions(dir / "MASTER.DAT", TransactionRecord::size);
+    CollectedJob slow_job;
+    PrinterOut slow_out(slow_job);
+    const RunTotals slow =
+        reference_account_statements(slow_out, accounts, transactions, head, "03-15-1994");
+    for (std::size_t memory : {statement_waiting_memory, std::size_t{0}}) {
+        SCOPED_TRACE(memory);
+        CollectedJob fast_job;
+        PrinterOut fast_out(fast_job);
+        const RunTotals fast = print_account_statements(fast_out, accounts, transactions, head,
+                                                        "03-15-1994", {}, memory);
+        EXPECT_TRUE(same_print(fast_job.bytes, slow_job.bytes));
+        EXPECT_EQ(fast, slow);
+        EXPECT_EQ(count_of(fast_job.bytes, "QTY"), 3u + 60u + 3u);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              2);
 }
 
 }  // namespace
