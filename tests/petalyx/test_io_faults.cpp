@@ -37,6 +37,8 @@ TEST_P(FailingJob, NamesTheFailureAndReportsNothingUndone) {
             return upper(screens).find(upper(reason_of(err))) != std::string::npos;
         });
     EXPECT_EQ(figures.wrong_reports, 0);
+    // Done, a failure after it, and no word that it is done: it would be done again.
+    EXPECT_EQ(figures.stored_shown_failed, 0);
     EXPECT_EQ(dialogues, 0);
     std::cout << "[ figures  ] " << job.name
               << (GetParam().counted == Counted::changes ? " (changes)" : " (reads)") << ": "
