@@ -160,8 +160,8 @@ namespace {
 // The words a screen uses to say a job's work is done although something
 // after it failed.
 bool says_done(const std::string& screens) {
-    for (const char* words :
-         {"IS STORED", "ARE STORED", "DO NOT ENTER IT AGAIN", "IS WHOLE", "ARE PRINTED"})
+    for (const char* words : {"IS STORED", "ARE STORED", "DO NOT ENTER IT AGAIN", "IS WHOLE",
+                              "ARE PRINTED", "ARE CLEARED"})
         if (screens.find(words) != std::string::npos) return true;
     return false;
 }

@@ -71,7 +71,8 @@ struct FaultFigures {
     int faults = 0;
     int wrong_reports = 0;  // a failure not shown, or something reported done that is not
     // Done, a failure shown, and not a word that it is done ("... IS
-    // STORED", "DO NOT ENTER IT AGAIN", "... IS WHOLE", "... ARE PRINTED"):
+    // STORED", "DO NOT ENTER IT AGAIN", "... IS WHOLE", "... ARE PRINTED",
+    // ZEROBAL's "... ARE CLEARED"):
     // a clerk would do it again. Also a test failure.
     int stored_shown_failed = 0;
 };
