@@ -70,13 +70,20 @@ bool write_config(Petalyx& ctx, const Answers& answers) {
             return true;
         } catch (const Failure& failure) {
             log_failure(ctx.platform, failure.what());
+            // A failure after the new file took the name (the folder's
+            // flush): the answers are there, only not confirmed on disk.
+            const FileRead now = read_settings_file(ctx.file(shop_settings_file));
+            const bool stored = now.ok() && now.bytes == bytes;
             ScreenOut out(ctx.screen);
             ctx.platform.beep();
             out.end_line();
-            out.text(shop_settings_file)
-                .text(" COULD NOT BE WRITTEN: ")
-                .text(failure.what())
-                .end_line();
+            if (stored)
+                out.text("YOUR ANSWERS ARE STORED IN ")
+                    .text(shop_settings_file)
+                    .text(", BUT THE DISK DID NOT CONFIRM IT: ");
+            else
+                out.text(shop_settings_file).text(" COULD NOT BE WRITTEN: ");
+            out.text(failure.what()).end_line();
             out.text("YOUR ANSWERS ARE KEPT - PRESS ANY KEY TO TRY AGAIN OR X TO QUIT ");
             const std::string key = ctx.platform.wait_key();
             out.end_line();

@@ -206,6 +206,9 @@ Next edit_account(Petalyx& ctx) {
     if (change.outcome == NameChange::Outcome::changed_elsewhere)
         return Next::to(account_changed_elsewhere);
     if (change.outcome == NameChange::Outcome::names_taken) return Next::to(names_taken_elsewhere);
+    // Written: a failure from here (the menu's reading of the settings)
+    // says so first.
+    ctx.done_line = "THE CHANGE IS STORED; DO NOT MAKE IT AGAIN";
     if (answer == "X") {
         if (renamed) {
             // The wait for the shop alone may have cleared the screen.

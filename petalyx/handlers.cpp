@@ -37,7 +37,7 @@ Next show_failure(Petalyx& ctx) {
     } catch (const Failure&) {
         // Closed anyway; the failure on the screen is the one that counts.
     }
-    if (!ctx.stored_transaction.empty()) {
+    if (ctx.done_to_say()) {
         show_stored_then_failed(ctx);
     } else if (ctx.transaction_pending) {
         // Its journal stays: the next start writes it, so nobody may enter it again.
@@ -51,8 +51,11 @@ Next show_failure(Petalyx& ctx) {
 
 void show_stored_then_failed(Petalyx& ctx) {
     Console& screen = ctx.screen;
-    const std::string stored =
-        "THE " + std::exchange(ctx.stored_transaction, {}) + " IS STORED; DO NOT ENTER IT AGAIN";
+    const std::string stored = ctx.stored_transaction.empty()
+                                   ? std::exchange(ctx.done_line, {})
+                                   : "THE " + std::exchange(ctx.stored_transaction, {}) +
+                                         " IS STORED; DO NOT ENTER IT AGAIN";
+    ctx.done_line.clear();
     screen.colour(ink::normal, 0);
     screen.cls();
     ctx.platform.beep();
@@ -92,7 +95,7 @@ Next run_configuration(Petalyx& ctx) {
     // The dialogue is for a missing or unusable CONFIG.DAT only; any other
     // failure that reaches this handler is shown with its reason. Just after
     // a transaction was stored, the screen says so first, whatever failed.
-    if (!ctx.stored_transaction.empty() && ctx.last_failure_kind != FailureKind::none)
+    if (ctx.done_to_say() && ctx.last_failure_kind != FailureKind::none)
         return Next::to(show_failure);
     switch (std::exchange(ctx.last_failure_kind, FailureKind::none)) {
         case FailureKind::none:
@@ -148,6 +151,12 @@ void show_stop(Petalyx& ctx, int col, std::string_view message, int pause_ms) {
     screen.colour(ink::normal, 0);
     screen.cls();
     ctx.platform.beep();
+    // A job that had done its work before the failure says so above it.
+    if (!ctx.done_line.empty()) {
+        screen.colour(ink::warning, 0);
+        print_centred(screen, 9, std::exchange(ctx.done_line, {}));
+        screen.colour(ink::normal, 0);
+    }
     screen.print_at(11, col, message);
     if (!ctx.last_failure.empty()) print_centred(screen, 13, upper(ctx.last_failure.substr(0, 78)));
     ctx.platform.pause(pause_ms);
@@ -170,7 +179,7 @@ Next drive_error_stop(Petalyx& ctx) {
 // Orders confirmed before the failure stay written. A data file that
 // refused the order is named, so nobody takes the order for written.
 Next abandon_order(Petalyx& ctx) {
-    if (ctx.last_failure_kind == FailureKind::file || !ctx.stored_transaction.empty())
+    if (ctx.last_failure_kind == FailureKind::file || ctx.done_to_say())
         return Next::to(show_failure);
     ctx.last_failure_kind = FailureKind::none;
     return Next::to(enter_main_menu);

@@ -39,6 +39,7 @@ Next enter_main_menu(Petalyx& ctx) {
     // The transaction before is behind the clerk now: a failure from here
     // is the menu's own.
     ctx.stored_transaction.clear();
+    ctx.done_line.clear();
 
     static const std::vector<std::string> items = {
         " Search or Create Account",     " Print monthly invoices",

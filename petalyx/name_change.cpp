@@ -75,7 +75,16 @@ void replace_both_files(Petalyx& ctx, std::int64_t record_number, const AccountN
         if (n == record_number) std::memcpy(record, account_image.data(), A::size);
     });
     Together reached = Together::none;
-    replace_files_together(ctx.platform.data_dir(), {&master, &names}, reached);
+    try {
+        replace_files_together(ctx.platform.data_dir(), {&master, &names}, reached);
+    } catch (const Failure&) {
+        // Once the journal is whole the change is made, whatever failed after.
+        if (reached == Together::at_next_start)
+            ctx.done_line = "THE CHANGE IS STORED; THE NEXT START PUTS IT IN PLACE";
+        else if (reached == Together::done)
+            ctx.done_line = "THE CHANGE IS STORED; DO NOT MAKE IT AGAIN";
+        throw;
+    }
 }
 
 }  // namespace

@@ -97,6 +97,11 @@ struct Petalyx : ProgramContext<Petalyx> {
     // until the screens after it are done: a failure meanwhile (reading
     // back, drawing, closing) says it was stored, so nobody enters it again.
     std::string stored_transaction;
+    // The same for a whole job that has done its work ("THE CHANGE IS
+    // STORED; ..."): the line a later failure shows above its own words,
+    // until the main menu has read CONFIG.DAT again.
+    std::string done_line;
+    bool done_to_say() const { return !stored_transaction.empty() || !done_line.empty(); }
 
     std::filesystem::path file(std::string_view name) const { return platform.data_file(name); }
     // Closes the data file slots 1 to 3 (slot 1 and 4 files are read whole

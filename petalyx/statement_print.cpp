@@ -174,12 +174,15 @@ Next print_statements(Petalyx& ctx) {
     try {
         replace_file(ctx.file(statement_date_file), today + "\r\n");
     } catch (const Failure& failure) {
+        ctx.done_line = "THE STATEMENTS ARE PRINTED; INVDATE.DAT STILL HOLDS THE LAST RUN'S DATE";
         return report_file_failure(ctx, "CANNOT WRITE ", statement_date_file,
                                    failure_reason(failure));
     }
     ctx.menu_notice = std::to_string(statements) +
                       (statements == 1 ? " STATEMENT" : " STATEMENTS") + " AND THE RUN TOTALS " +
                       job_destination(*job);
+    // Said above a failure of the menu's reading of the settings.
+    ctx.done_line = "THE STATEMENTS AND THE RUN TOTALS ARE PRINTED";
     return Next::to(enter_main_menu);
 }
 

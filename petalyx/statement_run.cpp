@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "petalyx/petalyx.h"
@@ -46,7 +47,8 @@ namespace {
 
 Next show_write_failure(Petalyx& ctx) {
     ctx.close_files();
-    show_file_failure(ctx.platform, ctx.last_failure);
+    // Printed statements are said above a failure after them.
+    show_file_failure(ctx.platform, ctx.last_failure, std::exchange(ctx.done_line, {}));
     return Next::to(enter_main_menu);
 }
 

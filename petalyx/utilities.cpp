@@ -82,7 +82,8 @@ CommandReport copy_to_drive(const std::filesystem::path& data_dir,
             target = drive / source.filename();
         copies.push_back({source, target});
     }
-    return copy_set_command(copies);
+    return copy_set_command(copies,
+                            "THE BACKUP IS STORED ON DRIVE A; THE NEXT START PUTS IT IN PLACE");
 }
 
 std::string mark_deleted(std::string_view record) {
@@ -235,6 +236,10 @@ Next run_backup(Petalyx& ctx) {
 
     ctx.close_files();
     ctx.install_handler(general_error_stop);
+    // The settings read again may fail: the backup made stays said.
+    if (report.ok) ctx.done_line = "THE BACKUP IS WHOLE ON DRIVE A";
+    if (report.stored)
+        ctx.done_line = "THE BACKUP IS STORED ON DRIVE A; THE NEXT START PUTS IT IN PLACE";
     load_settings(ctx);
     return Next::to(enter_main_menu);
 }

@@ -38,7 +38,7 @@ CommandReport copy_command(
     return report;
 }
 
-CommandReport copy_set_command(const std::vector<FileCopy>& copies) {
+CommandReport copy_set_command(const std::vector<FileCopy>& copies, std::string_view stored_line) {
     CommandReport report;
     if (copies.empty()) {
         report.ok = false;
@@ -59,6 +59,8 @@ CommandReport copy_set_command(const std::vector<FileCopy>& copies) {
         report.reason = done.reason;
         report.failure = done.failure;
         if (done.completed_later) report.failure += "; the copy is completed at the next start";
+        report.stored = done.completed_later;
+        if (done.completed_later && !stored_line.empty()) report.lines.emplace_back(stored_line);
         // A failure of the set as a whole (its record on the drive, the
         // drive's folder) names the file it failed on.
         report.lines.push_back(done.failed.empty()

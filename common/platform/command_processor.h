@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct CommandReport {
     bool ok = true;                  // every file done
     std::string reason;              // the first failure's system words
     std::string failure;             // what failed, in full, for the failure log
+    bool stored = false;             // failed, yet stored whole: the next start completes it
 };
 
 // Copies each source file over its target, in order, stopping at the first
@@ -30,8 +32,11 @@ CommandReport copy_command(
 // COPY *.DAT A: - the files copied into one folder as one set
 // (copy_files_together): the old copies or the new ones, never a mix.
 // Lines: each source's name, a failure's reason, "        N file(s)
-// copied" (0 when the failure came before any file was replaced).
-CommandReport copy_set_command(const std::vector<FileCopy>& copies);
+// copied" (0 when the failure came before any file was replaced). A
+// failure once the set was stored (the next start completes it) shows
+// `stored_line` before its reason, so nobody takes the copy for lost.
+CommandReport copy_set_command(const std::vector<FileCopy>& copies,
+                               std::string_view stored_line = {});
 
 // Erases a file: no line when done; "File not found" when it is not there
 // (ok stays true: there is nothing left to erase); the reason otherwise.

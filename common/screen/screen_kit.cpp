@@ -172,13 +172,17 @@ std::string file_failure_message(std::string_view what, std::string_view file,
     return upper(std::string(what) + std::string(file) + ": " + std::string(reason));
 }
 
-void show_file_failure(ScreenIo& platform, std::string_view message) {
+void show_file_failure(ScreenIo& platform, std::string_view message, std::string_view done) {
     Console& screen = platform.screen();
     screen.colour(ink::normal, 0);
     screen.cls();
     platform.beep();
     message = message.substr(0, 78);
     screen.colour(ink::warning, 0);
+    if (!done.empty()) {
+        done = done.substr(0, 78);
+        screen.print_at(9, 40 - static_cast<int>(done.size()) / 2, done);
+    }
     screen.print_at(11, 40 - static_cast<int>(message.size()) / 2, message);
     screen.colour(ink::normal, 0);
     platform.wait_key([&] { screen.print_at(13, 24, "PRESS ANY KEY TO RETURN TO MENU "); });

@@ -37,7 +37,8 @@ std::string wait_yes_no(ScreenIo& platform);
 std::string file_failure_message(std::string_view what, std::string_view file,
                                  std::string_view reason);
 // The file-failure screen: a beep, the message blinking on row 11, "PRESS
-// ANY KEY TO RETURN TO MENU" on row 13, and a key.
-void show_file_failure(ScreenIo& platform, std::string_view message);
+// ANY KEY TO RETURN TO MENU" on row 13, and a key. `done`, when given, is
+// what the job had done before it failed, on row 9 above the message.
+void show_file_failure(ScreenIo& platform, std::string_view message, std::string_view done = {});
 
 }  // namespace px

@@ -201,6 +201,40 @@ TEST_F(Configuration, AFileThatCannotBeWrittenKeepsTheAnswersUntilTheWriteWorks)
     EXPECT_EQ(fake.beeps, 1);
 }
 
+// A failure before the new file takes the name leaves the old one and says
+// the answers could not be written; the folder's flush failing after the
+// rename says they are stored, so nobody takes the settings for lost.
+TEST_F(Configuration, AFailureOnceTheFileHasItsNameSaysTheAnswersAreStored) {
+    fake.line("5").line("N").line("S").line("C").line("P").line("20");
+    const int changes = count_file_operations([&] { run(); });
+    ASSERT_GT(changes, 1);
+    struct Case {
+        int failing;
+        bool stored;
+    } cases[] = {{1, false}, {changes, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing);
+        TempDir d;
+        FakePlatform p(d.path());
+        Petalyx cx(p);
+        p.line("5").line("N").line("S").line("C").line("P").line("20").type("x");
+        std::string seen;
+        p.on_wait = [&](int) { seen += p.dump(); };
+        run_failing_at(c.failing, EIO, [&] { run_petalyx(cx, p, run_configuration); });
+        EXPECT_EQ(seen.find("YOUR ANSWERS ARE STORED IN CONFIG.DAT, BUT THE DISK DID NOT "
+                            "CONFIRM IT:") != std::string::npos,
+                  c.stored)
+            << seen;
+        EXPECT_NE(seen.find("Input/output error"), std::string::npos) << seen;
+        EXPECT_EQ(seen.find("CONFIG.DAT COULD NOT BE WRITTEN: ") == std::string::npos, c.stored)
+            << seen;
+        EXPECT_EQ(std::filesystem::exists(d / "CONFIG.DAT"), c.stored);
+        if (c.stored) {
+            EXPECT_EQ(d.read("CONFIG.DAT"), config_dat(" .05 ", "N", "S", "C", "P", " .2 "));
+        }
+    }
+}
+
 TEST_F(Configuration, AFileThatStaysUnwritableNeverChainsAndXQuits) {
     std::filesystem::create_directory(dir / "CONFIG.DAT");
     fake.line("5").line("N").line("S").line("C").line("P").line("20").type("abc");

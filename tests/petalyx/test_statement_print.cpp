@@ -325,6 +325,10 @@ TEST_F(StatementPrint, DateThatCannotBeStoredIsReported) {
     EXPECT_TRUE(same_print(fake.printed, golden("summary_only.txt")));
     EXPECT_NE(fake.row(11).find("CANNOT WRITE INVDATE.DAT: IS A DIRECTORY"), std::string::npos)
         << fake.dump();
+    // The statements went out: the screen says so, so nobody prints them twice.
+    EXPECT_EQ(fake.row(9),
+              std::string(4, ' ') +
+                  "THE STATEMENTS ARE PRINTED; INVDATE.DAT STILL HOLDS THE LAST RUN'S DATE");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "INVDATE.DAT"));
 }
 

@@ -264,6 +264,8 @@ TEST_F(Utilities, SettingsThatCannotBeReadAfterTheBackupStopWithTheGeneralError)
     EXPECT_EQ(r->row(11), std::string(19, ' ') + "Problem with printer??  OR   End of file!");
     EXPECT_EQ(r->beeps, 1);
     EXPECT_EQ(contents(dir / "A")["CONFIG.DAT"], " .05 \r\nSHORT\r\n");
+    // The backup itself is whole, and the screen says so above the failure.
+    EXPECT_EQ(r->row(9), std::string(24, ' ') + "THE BACKUP IS WHOLE ON DRIVE A");
 }
 
 // What the next start of any program does first, the folder let go after.
@@ -453,9 +455,10 @@ TEST_F(Utilities, BackupCutOffAmongItsRenamesIsCompletedAtTheNextStart) {
     set_file_hook(refuse_first_drive_rename);
     auto r = run(run_backup, "\r");
     set_file_hook(nullptr);
-    EXPECT_EQ(r->row(4), "Cannot copy CONFIG.DAT - Input/output error");
-    EXPECT_EQ(r->row(5), "The copy is completed at the next start");
-    EXPECT_EQ(r->row(6), "        0 file(s) copied");
+    EXPECT_EQ(r->row(4), "THE BACKUP IS STORED ON DRIVE A; THE NEXT START PUTS IT IN PLACE");
+    EXPECT_EQ(r->row(5), "Cannot copy CONFIG.DAT - Input/output error");
+    EXPECT_EQ(r->row(6), "The copy is completed at the next start");
+    EXPECT_EQ(r->row(7), "        0 file(s) copied");
     EXPECT_TRUE(std::filesystem::exists(dir / "A/PETALYX.SET"));
     next_start(dir);
     EXPECT_EQ(contents(dir / "A"), (std::map<std::string, std::string>{

@@ -155,6 +155,19 @@ std::string screens_of(FakePlatform& fake, const std::function<void()>& run) {
     return seen;
 }
 
+namespace {
+
+// The words a screen uses to say a job's work is done although something
+// after it failed.
+bool says_done(const std::string& screens) {
+    for (const char* words : {"IS STORED", "ARE STORED", "DO NOT ENTER IT AGAIN", "IS WHOLE",
+                              "ARE PRINTED", "ARE CLEARED"})
+        if (screens.find(words) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
 FaultFigures check_every_fault(
     const Job& job, Counted counted,
     const std::function<bool(const std::string& screens, int err)>& shown) {
@@ -200,9 +213,13 @@ FaultFigures check_every_fault(
                 const bool right = index && *index >= lowest && *index <= range.confirmation &&
                                    (*index == range.confirmation || named);
                 if (index && *index == range.confirmation && range.confirmation > 0 && named &&
-                    screens.find("IS STORED") == std::string::npos &&
-                    screens.find("DO NOT ENTER IT AGAIN") == std::string::npos)
+                    !says_done(screens)) {
                     ++figures.stored_shown_failed;
+                    ADD_FAILURE() << "done after confirmation " << range.confirmation
+                                  << ", the failure shown without a word that it is done\n"
+                                  << screens.substr(screens.size() > 4000 ? screens.size() - 4000
+                                                                          : 0);
+                }
                 if (!right) {
                     ++figures.wrong_reports;
                     ADD_FAILURE() << "state " << (index ? std::to_string(*index) : "none")

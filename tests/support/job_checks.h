@@ -70,8 +70,10 @@ KillFigures check_every_kill_point(const Job& job);
 struct FaultFigures {
     int faults = 0;
     int wrong_reports = 0;  // a failure not shown, or something reported done that is not
-    // Done, a failure shown, and not a word that it is stored ("... IS
-    // STORED", "DO NOT ENTER IT AGAIN"): a clerk would enter it again.
+    // Done, a failure shown, and not a word that it is done ("... IS
+    // STORED", "DO NOT ENTER IT AGAIN", "... IS WHOLE", "... ARE PRINTED",
+    // ZEROBAL's "... ARE CLEARED"):
+    // a clerk would do it again. Also a test failure.
     int stored_shown_failed = 0;
 };
 // Fails the job's Nth file change (or read) with ENOSPC, EIO, EROFS, EDQUOT and EACCES, for
