@@ -72,8 +72,7 @@ public:
         try {
             connect();
             check_queue();
-            job_id_ = answered(cupsCreateJob(http_, queue_.c_str(), title_.c_str(), 0, nullptr));
-            if (job_id_ <= 0) fail("Device unavailable", "cannot take the job", scheduler_said());
+            create_job();
             if (answered(cupsStartDocument(http_, queue_.c_str(), job_id_, title_.c_str(),
                                            CUPS_FORMAT_TEXT, 1)) != HTTP_STATUS_CONTINUE)
                 fail("Device unavailable", "cannot take the job", scheduler_said());
@@ -115,8 +114,13 @@ protected:
         since_ = Clock::now();
         limit_ = wait_.limit;
         sending_ = false;
-        if (answered(cupsFinishDocument(http_, queue_.c_str())) > IPP_STATUS_OK_EVENTS_COMPLETE)
+        // The chunk of length 0 that ends the document, then the answer.
+        if (answered(httpWrite2(http_, "", 0)) < 0)
             fail("Device fault", "did not take the job", scheduler_said());
+        std::string words;
+        ipp_t* response = response_to(words);
+        ippDelete(response);
+        if (!response) fail("Device fault", "did not take the job", words);
         follow();
     }
 
@@ -215,13 +219,95 @@ private:
                      cupsUser());
         ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", count,
                       nullptr, wanted);
-        ipp_t* response = answered(cupsDoRequest(http_, req, "/"));
-        if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        std::string words;
+        ipp_t* response = exchange(req, "/", words);
+        if (!response)
+            fail(of_job ? "Device fault" : "Device unavailable", "cannot be asked", words);
+        return response;
+    }
+
+    void create_job() {
+        ipp_t* req = ippNewRequest(IPP_OP_CREATE_JOB);
+        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri_.c_str());
+        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                     cupsUser());
+        ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title_.c_str());
+        std::string words;
+        ipp_t* response = exchange(req, printer_resource(), words);
+        if (!response) fail("Device unavailable", "cannot take the job", words);
+        job_id_ = ippGetInteger(ippFindAttribute(response, "job-id", IPP_TAG_INTEGER), 0);
+        ippDelete(response);
+        if (job_id_ <= 0) fail("Device unavailable", "cannot take the job", "no job number");
+    }
+
+    std::string printer_resource() const { return "/printers/" + queue_; }
+
+    // One request and the scheduler's answer (the request is used up): the
+    // response, or null with the scheduler's words.
+    ipp_t* exchange(ipp_t* req, const std::string& resource, std::string& words) {
+        const http_status_t sent =
+            answered(cupsSendRequest(http_, req, resource.c_str(), ippLength(req)));
+        ippDelete(req);
+        if (sent != HTTP_STATUS_CONTINUE) {
+            words = scheduler_said();
+            httpFlush(http_);
+            return nullptr;
+        }
+        return response_to(words);
+    }
+
+    // The answer to the request sent, read through the wait's slices.
+    // libcups' own reading (cupsDoRequest, cupsGetResponse) gives up when
+    // the rest of an answer is one slice later than its first part, which
+    // a busy scheduler often is; here only the wait's limit and Ctrl+C end
+    // the reading. An answer that is not "successful" is null, with its
+    // status message.
+    ipp_t* response_to(std::string& words) {
+        http_status_t status;
+        do {
+            status = answered(httpUpdate(http_));
+        } while (status == HTTP_STATUS_CONTINUE && (httpGetState(http_) == HTTP_STATE_POST_RECV ||
+                                                    httpGetState(http_) == HTTP_STATE_POST_SEND));
+        if (status != HTTP_STATUS_OK) {
+            words = status == HTTP_STATUS_ERROR ? std::string("Unable to read response")
+                                                : std::string(httpStatus(status));
+            httpFlush(http_);
+            return nullptr;
+        }
+        ipp_t* response = ippNew();
+        ipp_state_t state;
+        do {
+            state = ippReadIO(this, &CupsJob::read_answer, 1, nullptr, response);
+            answered(0);
+        } while (state != IPP_STATE_DATA && state != IPP_STATE_ERROR);
+        if (state == IPP_STATE_ERROR) {
             ippDelete(response);
-            fail(of_job ? "Device fault" : "Device unavailable", "cannot be asked",
-                 scheduler_said());
+            httpFlush(http_);
+            words = "Unable to read response";
+            return nullptr;
+        }
+        const ipp_status_t code = ippGetStatusCode(response);
+        if (code > IPP_STATUS_OK_EVENTS_COMPLETE) {
+            words = text_of(response, "status-message", IPP_TAG_TEXT);
+            if (words.empty()) words = ippErrorString(code);
+            ippDelete(response);
+            return nullptr;
         }
         return response;
+    }
+
+    // ippReadIO's source: exactly `length` bytes of the answer, each wait
+    // for them a slice that asks keep_waiting whether to go on.
+    static ssize_t read_answer(void* self, ipp_uchar_t* buffer, size_t length) {
+        auto* job = static_cast<CupsJob*>(self);
+        size_t got = 0;
+        while (got < length) {
+            const ssize_t n =
+                httpRead2(job->http_, reinterpret_cast<char*>(buffer) + got, length - got);
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        return got > 0 ? static_cast<ssize_t>(got) : -1;
     }
 
     // What libcups last heard from the scheduler.

@@ -10,7 +10,8 @@
 # that does not answer and one that is not running are each the printer
 # failure, with the scheduler's words on the screen and in PETALYX.LOG, and
 # INVDATE.DAT keeps its date; a job queued behind another one counts as
-# printed and is noted.
+# printed and is noted; a busy scheduler whose answers come in parts is
+# waited for.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/lib.sh"
@@ -94,6 +95,63 @@ send C-p
 wait_jobs 3
 cmp "$device" <(screen | sed 's/$/\r/') || fail "the screen copy differs from the screen: $(od -c "$device" | head)"
 send n
+
+# A busy scheduler, whose every answer comes in two parts 0.3 s apart (a
+# proxy in front of its socket): still printed, never the printer failure.
+python3 - "$cups/busy.sock" "$CUPS_SERVER" <<'PROXY' &
+import os, socket, sys, threading, time
+listen, server = sys.argv[1], sys.argv[2]
+def pump(src, dst, split):
+    try:
+        while data := src.recv(65536):
+            # An answer's head, then a pause before the rest.
+            end = data.find(b"\r\n\r\n") + 4 if split else 0
+            if end >= 4:
+                dst.sendall(data[:end])
+                time.sleep(0.3)
+                data = data[end:]
+            if data:
+                dst.sendall(data)
+    except OSError:
+        pass
+    for s in (src, dst):
+        try:
+            s.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+sock = socket.socket(socket.AF_UNIX)
+sock.bind(listen)
+os.chmod(listen, 0o777)
+sock.listen(8)
+while True:
+    client, _ = sock.accept()
+    upstream = socket.socket(socket.AF_UNIX)
+    upstream.connect(server)
+    threading.Thread(target=pump, args=(client, upstream, False), daemon=True).start()
+    threading.Thread(target=pump, args=(upstream, client, True), daemon=True).start()
+PROXY
+proxy_pid=$!
+end=$((SECONDS + 10))
+until [ -S "$cups/busy.sock" ]; do
+    ((SECONDS <= end)) || fail "the busy scheduler's proxy did not start"
+    sleep 0.1
+done
+quit_petalyx "exit status before the busy scheduler"
+CUPS_SERVER="$cups/busy.sock" start petalyx
+wait_for "PRESS ANY KEY TO CONTINUE >"
+send Space
+rm -f "$device"
+print_statements
+expect_eq "$printed" yes "statements printed through a busy scheduler"
+[ -z "$shown" ] || fail "a busy scheduler was shown as a printer failure: $shown"
+wait_jobs 4
+cmp "$device" "$E2E_DIR/PRINTER.TXT" || fail "the busy scheduler's queue delivered other bytes"
+kill "$proxy_pid"
+wait "$proxy_pid" 2>/dev/null
+quit_petalyx "exit status after the busy scheduler"
+start petalyx
+wait_for "PRESS ANY KEY TO CONTINUE >"
+send Space
 
 # A paused queue: lp would leave the job there to print some day; through
 # libcups it is the printer failure and nothing is left behind.
