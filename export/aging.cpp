@@ -10,6 +10,7 @@
 #include "export/batch.h"
 #include "export/field_cents.h"
 #include "export/in_ranges.h"
+#include "export/names_hash.h"
 #include "store/account_sums.h"
 #include "store/data_names.h"
 #include "store/folder_lock.h"
@@ -125,19 +126,7 @@ private:
         std::uint32_t owing = 0;  // the index + 1; 0 for a free slot
         std::uint32_t tag = 0;    // the high half of the hash
     };
-    static std::size_t hash(const Names& names) {
-        std::uint64_t h = 0x9e3779b97f4a7c15ULL;
-        for (std::size_t at = 0; at < 32; at += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, names.data() + at, 8);
-            h = (h ^ word) * 0xbf58476d1ce4e5b9ULL;
-            h ^= h >> 29;
-        }
-        std::uint32_t tail;
-        std::memcpy(&tail, names.data() + 32, 4);
-        h = (h ^ tail) * 0x94d049bb133111ebULL;
-        return static_cast<std::size_t>(h ^ (h >> 31));
-    }
+    static std::size_t hash(const Names& names) { return exporting::names_hash(names); }
     static std::uint32_t tag_of(std::size_t h) { return static_cast<std::uint32_t>(h >> 32); }
     // The slot of `names`, or the free one where they would go.
     std::size_t place(const Names& names, std::size_t h) const {

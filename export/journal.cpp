@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "export/export.h"
+#include "export/names_hash.h"
 #include "export/pieces.h"
 #include "store/data_names.h"
 #include "store/files.h"
@@ -196,17 +197,7 @@ void JournalWriter::header(const std::vector<std::string>& receivables) {
 namespace {
 
 std::size_t hash_of(const std::array<char, 36>& names) {
-    std::uint64_t h = 0x9e3779b97f4a7c15ULL;
-    for (std::size_t at = 0; at < 32; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, names.data() + at, 8);
-        h = (h ^ word) * 0xbf58476d1ce4e5b9ULL;
-        h ^= h >> 29;
-    }
-    std::uint32_t tail;
-    std::memcpy(&tail, names.data() + 32, 4);
-    h = (h ^ tail) * 0x94d049bb133111ebULL;
-    return static_cast<std::size_t>(h ^ (h >> 31));
+    return names_hash(names);
 }
 
 }  // namespace

@@ -12,43 +12,9 @@ namespace {
 // As many significant digits as a rate keeps: the text's, up to here.
 constexpr int kept_digits = 18;
 
-bool skipped(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-int digit_of(char c, int base) {
-    int v = -1;
-    if (c >= '0' && c <= '9')
-        v = c - '0';
-    else if (c >= 'A' && c <= 'F')
-        v = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f')
-        v = c - 'a' + 10;
-    return v < base ? v : -1;
-}
-
-// The characters of a text as text-to-number sees them: blanks skipped
-// anywhere.
-class Scan {
-public:
-    explicit Scan(std::string_view text) : text_(text) { skip(); }
-    char peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
-    void take() {
-        ++at_;
-        skip();
-    }
-
-private:
-    void skip() {
-        while (at_ < text_.size() && skipped(text_[at_])) ++at_;
-    }
-    std::string_view text_;
-    std::size_t at_ = 0;
-};
-
-Rate whole_number(Scan& in, int base) {
+Rate whole_number(NumberScanner& in, int base) {
     Rate r;
-    for (int d; (d = digit_of(in.peek(), base)) >= 0; in.take()) {
+    for (int d; (d = digit_value(in.peek(), base)) >= 0; in.take()) {
         if (r.digits > (INT64_MAX - d) / base) break;  // no rate is that large
         r.digits = r.digits * base + d;
     }
@@ -65,7 +31,7 @@ std::string right(std::string_view text) {
 }  // namespace
 
 Rate Rate::of_text(std::string_view text) {
-    Scan in(text);
+    NumberScanner in(text);
     if (in.peek() == '&') {
         in.take();
         const char kind = in.peek();

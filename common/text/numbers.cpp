@@ -99,28 +99,6 @@ ShortText number_chars(float v) {
     return number_to_text(static_cast<double>(v), true);
 }
 
-namespace {
-
-bool skipped_in_number(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// The text with blanks, tabs and line ends taken out, as a reader walks it.
-class NumberScanner {
-public:
-    explicit NumberScanner(std::string_view text) : text_(text) {}
-    char peek() {
-        while (pos_ < text_.size() && skipped_in_number(text_[pos_])) ++pos_;
-        return pos_ < text_.size() ? text_[pos_] : '\0';
-    }
-    void take() { ++pos_; }
-    std::size_t taken() const { return pos_; }
-
-private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
-};
-
 int digit_value(char c, int base) {
     int v = -1;
     if (c >= '0' && c <= '9')
@@ -131,6 +109,15 @@ int digit_value(char c, int base) {
         v = c - 'a' + 10;
     return v >= 0 && v < base ? v : -1;
 }
+
+char NumberScanner::peek() {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' ||
+                                   text_[pos_] == '\r' || text_[pos_] == '\n'))
+        ++pos_;
+    return pos_ < text_.size() ? text_[pos_] : '\0';
+}
+
+namespace {
 
 // A number read from a text: its value, and how many characters of the
 // text it took (0 when it found no digits). The length is counted only when

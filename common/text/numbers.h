@@ -36,6 +36,24 @@ ShortText number_chars(float v);
 // other character; no digits reads as 0.
 double text_to_number(std::string_view text);
 
+// The text as text-to-number walks it: blanks, tabs and line ends skipped
+// anywhere. peek() is the next other character ('\0' at the end).
+class NumberScanner {
+public:
+    explicit NumberScanner(std::string_view text) : text_(text) {}
+    char peek();
+    void take() { ++pos_; }
+    std::size_t taken() const { return pos_; }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+// The value of a digit in base 8, 10 or 16 (A-F either case); -1 for
+// any other character.
+int digit_value(char c, int base);
+
 // How many characters of the text text-to-number reads as its number: the
 // blanks before and within it, the sign, digits, point and an exponent that
 // has digits. 0 when it finds no digits (the text reads as 0).
