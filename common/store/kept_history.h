@@ -68,4 +68,18 @@ void copy_history_so_far(FileReplacement& to, const std::filesystem::path& file,
 std::string year_archive_suffix(const std::filesystem::path& data_dir, int year,
                                 const std::vector<std::string>& bases);
 
+// A year the new-year rebuild filed away: MASTER.<suffix>, and CLEARED.<suffix>
+// when that year had clearings (an empty path when not).
+struct KeptYear {
+    int year = 0;
+    int number = 1;  // 2 for MASTER.1994.2, a second rebuild of one year
+    std::filesystem::path transactions, cleared;
+};
+
+// The years kept in `data_dir`, oldest first (by year, then number), found
+// without regard to case: "master.1994" is the year 1994. Names that are not
+// a year's archive (MASTER.OLD, MASTER.BAK, MASTER.19) are not years.
+//   kept_years(dir)   // {1993, 1, MASTER.1993, ""}, {1994, 1, MASTER.1994, CLEARED.1994}
+std::vector<KeptYear> kept_years(const std::filesystem::path& data_dir);
+
 }  // namespace px
