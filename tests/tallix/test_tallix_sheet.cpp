@@ -96,8 +96,6 @@ TEST(MonthSheet, PrintsTheSheetOfTheChosenMonth) {
         EXPECT_EQ(result.chained_to, "PETALYX") << c.name;
         EXPECT_EQ(s.fake.print_jobs, 1) << c.name;
         EXPECT_TRUE(same_print(s.fake.printed, golden_print(c.golden))) << c.name;
-        EXPECT_EQ(s.fake.row(3), " Working....................") << c.name;
-        EXPECT_EQ(s.fake.row(22), "   PRESS ANY KEY TO CONTINUE >>") << c.name;
         EXPECT_TRUE(same_screen(s.fake.screen(), "tallix_sheet_printed")) << c.name;
         // Nothing is written: the file as it was, no file made.
         EXPECT_EQ(names_in(dir), before) << c.name;
