@@ -921,8 +921,6 @@ TEST_F(Utilities, AccountList) {
     }
     EXPECT_EQ(r->screen().text(5),
               fit_left(listed("REN\x82", "BLANC", "217 555 0103", "     0.00"), 80));
-    EXPECT_EQ(r->row(22), placed({{25, "(* firstname ) = deleted account"}}));
-    EXPECT_EQ(r->row(23), placed({{29, " Press any key for menu"}}));
     EXPECT_EQ(r->screen().at(3, 1).fg, 2);
     EXPECT_TRUE(same_screen(r->screen(), "account_list"));
     EXPECT_EQ(run(list_accounts, " ").result.end, RunResult::End::stopped);
