@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "petalyx/handlers.h"
 #include "petalyx/petalyx.h"
 #include "petalyx/posting.h"
 #include "petalyx/pricing.h"

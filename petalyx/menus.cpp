@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "petalyx/handlers.h"
 #include "petalyx/petalyx.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"

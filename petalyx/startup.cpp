@@ -1,5 +1,6 @@
 // Program entry: keyboard in capitals, the data folder held, the shop
 // settings, the start-up notice.
+#include "petalyx/handlers.h"
 #include "petalyx/petalyx.h"
 #include "platform/data_folder.h"
 #include "screen/folder_screens.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "export/batch.h"
+#include "petalyx/handlers.h"
 #include "petalyx/petalyx.h"
 #include "petalyx/statement_layout.h"
 #include "platform/data_folder.h"

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "petalyx/handlers.h"
 #include "petalyx/petalyx.h"
 #include "petalyx/statement_order.h"
 #include "platform/data_folder.h"

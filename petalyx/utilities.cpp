@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "petalyx/handlers.h"
 #include "petalyx/petalyx.h"
 #include "platform/command_processor.h"
 #include "platform/data_folder.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "petalyx/handlers.h"
 #include "petalyx/petalyx.h"
 #include "store/journal.h"
 #include "support/crash.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "petalyx/handlers.h"
 #include "petalyx/petalyx.h"
 #include "store/data_names.h"
 #include "support/petalyx_harness.h"

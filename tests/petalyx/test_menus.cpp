@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "petalyx/handlers.h"
 #include "petalyx/petalyx.h"
 #include "screen/screen_kit.h"
 #include "support/crash.h"

@@ -1,5 +1,7 @@
 #include "support/petalyx_harness.h"
 
+#include "petalyx/handlers.h"
+
 namespace px {
 
 RunResult run_petalyx(Petalyx& ctx, FakePlatform& fake, Step first, Step stop_before) {
