@@ -7,6 +7,7 @@
 
 #include "petalyx/handlers.h"
 #include "petalyx/petalyx.h"
+#include "petalyx/utilities.h"
 #include "platform/settings.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"

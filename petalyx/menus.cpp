@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "petalyx/handlers.h"
+#include "petalyx/month_end.h"
 #include "petalyx/petalyx.h"
+#include "petalyx/utilities.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
 #include "store/folder_lock.h"

@@ -205,22 +205,8 @@ std::string moved_text(const NameChange& change);
 // The new names were taken at another terminal: a notice, the main menu.
 Next names_taken_elsewhere(Petalyx& ctx);
 
-// Month end.
-Next statement_run(Petalyx& ctx);
-Next print_statements(Petalyx& ctx);
 // The transaction history of one account: from MASTER.DAT, or from the
 // MASTER.DAT of a backup drive.
 Next show_account_detail(Petalyx& ctx);
 Next view_stored_account(Petalyx& ctx);
-
-// Utilities: the backup to drive A, the gate before the new-year rebuild,
-// deleting and listing accounts, the satellite launchers, the repair gate.
-Next run_backup(Petalyx& ctx);
-Next new_year_gate(Petalyx& ctx);
-Next delete_account(Petalyx& ctx);
-Next list_accounts(Petalyx& ctx);
-Next start_month_report(Petalyx& ctx);
-Next start_balance_clearing(Petalyx& ctx);
-Next repair_gate(Petalyx& ctx);
-
 }  // namespace px

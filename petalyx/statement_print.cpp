@@ -5,6 +5,7 @@
 
 #include "export/batch.h"
 #include "petalyx/handlers.h"
+#include "petalyx/month_end.h"
 #include "petalyx/petalyx.h"
 #include "petalyx/statement_layout.h"
 #include "platform/data_folder.h"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "petalyx/handlers.h"
+#include "petalyx/month_end.h"
 #include "petalyx/petalyx.h"
 #include "petalyx/statement_order.h"
 #include "platform/data_folder.h"

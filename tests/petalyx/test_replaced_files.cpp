@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "petalyx/petalyx.h"
+#include "petalyx/utilities.h"
 #include "store/files.h"
 #include "store/folder_lock.h"
 #include "store/journal.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "petalyx/month_end.h"
 #include "petalyx/petalyx.h"
 #include "petalyx/statement_layout.h"
 #include "support/fake_platform.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "export/batch.h"
+#include "petalyx/month_end.h"
 #include "petalyx/petalyx.h"
 #include "store/files.h"
 #include "support/petalyx_harness.h"

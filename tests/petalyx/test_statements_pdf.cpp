@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "petalyx/command_line.h"
+#include "petalyx/month_end.h"
 #include "petalyx/petalyx.h"
 #include "petalyx/statement_layout.h"
 #include "store/folder_lock.h"

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "petalyx/petalyx.h"
+#include "petalyx/utilities.h"
 #include "platform/data_folder.h"
 #include "screen/textio.h"
 #include "store/files.h"
