@@ -23,6 +23,7 @@
 
 #include "bench/bench_data.h"
 #include "bench/bench_limits.h"
+#include "petalyx/accounts.h"
 #include "petalyx/handlers.h"
 #include "petalyx/petalyx.h"
 #include "store/folder_lock.h"

@@ -5,10 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "petalyx/accounts.h"
 #include "petalyx/handlers.h"
 #include "petalyx/petalyx.h"
 #include "petalyx/posting.h"
 #include "petalyx/pricing.h"
+#include "petalyx/reread.h"
 #include "screen/answer_place.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"

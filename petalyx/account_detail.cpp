@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "petalyx/accounts.h"
 #include "petalyx/handlers.h"
 #include "petalyx/petalyx.h"
 #include "platform/drives.h"

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "petalyx/accounts.h"
 #include "petalyx/handlers.h"
 #include "petalyx/petalyx.h"
 #include "screen/folder_screens.h"

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "petalyx/accounts.h"
 #include "petalyx/petalyx.h"
 #include "screen/matched_accounts.h"
 #include "screen/palette.h"

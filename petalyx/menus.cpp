@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "petalyx/accounts.h"
 #include "petalyx/handlers.h"
 #include "petalyx/month_end.h"
 #include "petalyx/petalyx.h"

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "petalyx/name_change.h"
 #include "petalyx/petalyx.h"
+#include "petalyx/reread.h"
 #include "screen/screen_kit.h"
 #include "store/files.h"
 #include "store/folder_lock.h"

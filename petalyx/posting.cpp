@@ -1,5 +1,6 @@
 #include "petalyx/posting.h"
 
+#include "petalyx/reread.h"
 #include "store/folder_lock.h"
 #include "store/journal.h"
 #include "store/records.h"

@@ -5,7 +5,9 @@
 // edit made elsewhere is not written over.
 #include <string>
 
+#include "petalyx/accounts.h"
 #include "petalyx/petalyx.h"
+#include "petalyx/reread.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
 #include "store/failure_log.h"

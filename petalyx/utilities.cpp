@@ -9,6 +9,7 @@
 
 #include "petalyx/handlers.h"
 #include "petalyx/petalyx.h"
+#include "petalyx/reread.h"
 #include "petalyx/utilities.h"
 #include "platform/command_processor.h"
 #include "platform/data_folder.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "petalyx/accounts.h"
 #include "petalyx/handlers.h"
 #include "petalyx/petalyx.h"
 #include "store/journal.h"

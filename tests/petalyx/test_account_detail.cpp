@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "petalyx/accounts.h"
 #include "petalyx/petalyx.h"
 #include "support/petalyx_harness.h"
 #include "support/records_builder.h"

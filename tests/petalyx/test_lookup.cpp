@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "petalyx/accounts.h"
 #include "petalyx/petalyx.h"
 #include "screen/line_input.h"
 #include "support/petalyx_harness.h"

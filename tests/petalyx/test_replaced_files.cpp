@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "petalyx/accounts.h"
 #include "petalyx/petalyx.h"
 #include "petalyx/utilities.h"
 #include "store/files.h"

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "petalyx/accounts.h"
 #include "petalyx/handlers.h"
 #include "petalyx/petalyx.h"
 #include "store/folder_lock.h"

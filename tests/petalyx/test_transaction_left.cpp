@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "petalyx/accounts.h"
 #include "petalyx/handlers.h"
 #include "petalyx/petalyx.h"
 #include "platform/data_folder.h"
