@@ -9,7 +9,7 @@
 
 #include "petalyx/accounts.h"
 #include "petalyx/handlers.h"
-#include "petalyx/petalyx.h"
+#include "petalyx/menus.h"
 #include "platform/drives.h"
 #include "platform/settings.h"
 #include "screen/palette.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "petalyx/accounts.h"
+#include "petalyx/menus.h"
 #include "petalyx/name_change.h"
-#include "petalyx/petalyx.h"
 #include "petalyx/reread.h"
 #include "platform/data_folder.h"
 #include "screen/palette.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "petalyx/handlers.h"
-#include "petalyx/petalyx.h"
+#include "petalyx/menus.h"
 #include "petalyx/utilities.h"
 #include "platform/settings.h"
 #include "screen/palette.h"

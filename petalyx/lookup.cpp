@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "petalyx/accounts.h"
-#include "petalyx/petalyx.h"
+#include "petalyx/menus.h"
 #include "screen/matched_accounts.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
@@ -211,7 +211,6 @@ Next lookup_account(Petalyx& ctx) {
     open_transaction_file(ctx.master, ctx.platform.data_dir());
     open_account_file(ctx.names, ctx.platform.data_dir());
     s.transaction_count = record_count(ctx.master);
-    s.account_count = record_count(ctx.names);
 
     const AccountSearch found = search_accounts(ctx.names.file, s.typed_last, s.typed_first);
     std::int64_t account = found.exact();

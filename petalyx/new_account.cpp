@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "petalyx/accounts.h"
-#include "petalyx/petalyx.h"
+#include "petalyx/menus.h"
 #include "petalyx/posting.h"
 #include "petalyx/pricing.h"
 #include "petalyx/reread.h"

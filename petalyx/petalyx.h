@@ -1,32 +1,21 @@
 // PETALYX, the main program: its context (settings, working values, open
-// files, the current failure handler) and its steps. Each step does one
-// screen and says where to go next.
+// files, the current failure handler). Each step does one screen and says
+// where to go next; the steps are declared by their groups: menus.h,
+// accounts.h, month_end.h, utilities.h, handlers.h.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
-#include <vector>
+#include <string_view>
 
-#include "petalyx/pricing.h"
+#include "petalyx/shop_settings.h"
 #include "platform/platform.h"
 #include "platform/steps.h"
-#include "screen/matched_accounts.h"
 #include "store/records.h"
-#include "text/item_reader.h"
+#include "text/money.h"
 
 namespace px {
-
-// The shop's details from CONFIG.DAT.
-struct ShopSettings {
-    float sales_tax_rate = 0;  // a fraction: 0.05 for 5 %
-    std::string business_name;
-    std::string business_street;
-    std::string business_city_state_zip;
-    std::string business_phone;
-    float ftd_discount_rate = 0;  // a fraction: 0.2 for 20 %
-    // The two rates exactly as CONFIG.DAT's text gives them: what orders
-    // are priced with (the single-precision values are what screens show).
-    ShopRates rates;
-};
 
 // The working values of one lookup, handed to the new-account form and the
 // account card. Counts are the real quotients of the record files (a
@@ -34,7 +23,6 @@ struct ShopSettings {
 struct AccountSession {
     std::string typed_last, typed_first;
     double transaction_count = 0;
-    double account_count = 0;
     double account_record_number = 0;
     bool account_found = false;
     bool transactions_found = false;
@@ -58,15 +46,6 @@ struct CardValues {
     bool continuing = false;
 };
 
-// CONFIG.DAT missing or not six settings: what the first-run dialogue is for.
-struct SettingsMissing : Failure {
-    using Failure::Failure;
-};
-// CONFIG.DAT there but not readable (an I/O error, a folder in its place).
-struct SettingsUnreadable : FileFailure {
-    using FileFailure::FileFailure;
-};
-
 // What the last failure that reached a handler was, for the handlers that
 // answer each kind in its own way.
 enum class FailureKind { none, settings_missing, settings_unreadable, file, other };
@@ -83,8 +62,6 @@ struct Petalyx : ProgramContext<Petalyx> {
     CardValues card;
     TransactionFile master;  // file slot 2
     AccountFile names;       // file slot 3
-    Money shown_tax;         // the tax shown on the order screens
-    std::string answer;      // the shared Y/N answer
     // What the last job did, for the main menu to say until the next key
     // ("12 STATEMENTS AND THE RUN TOTALS WRITTEN TO PRINTER.TXT").
     std::string menu_notice;
@@ -114,33 +91,5 @@ struct Petalyx : ProgramContext<Petalyx> {
     void before_chain() { close_files(); }
     void note_failure(const Failure& failure);
 };
-
-// Start-up and menus. Start-up first holds the data folder.
-Next start_petalyx(Petalyx& ctx);
-Next enter_main_menu(Petalyx& ctx);
-// A whole-file job whose wait for the shop alone the clerk gave up: back to
-// the main menu, or the end of the program (status 1) when the shop is no
-// longer held at all (it stood aside for another terminal's job and the
-// clerk gave up coming back in too).
-Next after_shop_alone_refused(Petalyx& ctx);
-Next show_utilities_menu(Petalyx& ctx);
-Next confirm_quit(Petalyx& ctx);
-// A menu entry whose function is not in this build: a one-line notice.
-Next function_not_available(Petalyx& ctx);
-
-// The first-run dialogue: the six settings asked, CONFIG.DAT written, and
-// PETALYX started afresh (the configuration handler's answer to a missing
-// or short CONFIG.DAT).
-Next configuration_dialogue(Petalyx& ctx);
-// Reads the six settings of CONFIG.DAT: SettingsMissing when it is not
-// there or not six settings, SettingsUnreadable when it cannot be read.
-void load_settings(Petalyx& ctx);
-// The six settings of CONFIG.DAT's bytes; SettingsMissing when unusable,
-// SettingsUnreadable naming the line of a value the screens cannot show (a
-// name or city line wider than the menus, a rate no number holds).
-ShopSettings parse_settings(std::string_view bytes);
-// A rate item of CONFIG.DAT on this line; SettingsUnreadable naming the
-// line when no number holds it.
-float settings_rate(ItemReader& reader, int line, const char* setting);
 
 }  // namespace px

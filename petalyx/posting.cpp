@@ -43,7 +43,6 @@ bool post_new_account(Petalyx& ctx) {
                              ctx.names.image.encode()}});
     ctx.stored_transaction = "ACCOUNT";
     session.transaction_count = ctx.master.file.count();
-    session.account_count = ctx.names.file.count();
     return true;
 }
 

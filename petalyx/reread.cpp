@@ -3,11 +3,12 @@
 // account's transactions that other terminals appended since the lookup.
 // So a stored balance is always the one the transactions give, and an
 // edit made elsewhere is not written over.
+#include "petalyx/reread.h"
+
 #include <string>
 
 #include "petalyx/accounts.h"
-#include "petalyx/petalyx.h"
-#include "petalyx/reread.h"
+#include "petalyx/menus.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
 #include "store/failure_log.h"
@@ -51,7 +52,6 @@ AccountNow read_account_afresh(Petalyx& ctx) {
     s.account_record_number = static_cast<double>(n);
     read_record(ctx.names, static_cast<double>(n));
     s.transaction_count = ctx.master.file.count();
-    s.account_count = ctx.names.file.count();
     s.charges_total = Money{};
     s.payments_total = Money{};
     s.transactions_found = false;

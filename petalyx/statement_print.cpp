@@ -5,8 +5,8 @@
 
 #include "export/batch.h"
 #include "petalyx/handlers.h"
+#include "petalyx/menus.h"
 #include "petalyx/month_end.h"
-#include "petalyx/petalyx.h"
 #include "petalyx/statement_layout.h"
 #include "platform/data_folder.h"
 #include "platform/settings.h"

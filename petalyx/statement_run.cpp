@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "petalyx/handlers.h"
+#include "petalyx/menus.h"
 #include "petalyx/month_end.h"
-#include "petalyx/petalyx.h"
 #include "petalyx/statement_order.h"
 #include "platform/data_folder.h"
 #include "screen/palette.h"
@@ -174,8 +174,6 @@ Next sort_accounts(Petalyx& ctx) {
     ctx.close_files();
     ctx.shop = {};
     ctx.session = {};
-    ctx.shown_tax = Money{};
-    ctx.answer.clear();
     return Next::to(ask_print_now);
 }
 

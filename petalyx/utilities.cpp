@@ -1,5 +1,7 @@
 // Housekeeping of the data files: the backup of every .DAT file to drive A,
 // deleting accounts by marking them, and the list of all accounts.
+#include "petalyx/utilities.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -8,9 +10,8 @@
 #include <vector>
 
 #include "petalyx/handlers.h"
-#include "petalyx/petalyx.h"
+#include "petalyx/menus.h"
 #include "petalyx/reread.h"
-#include "petalyx/utilities.h"
 #include "platform/command_processor.h"
 #include "platform/data_folder.h"
 #include "platform/drives.h"

@@ -12,7 +12,7 @@
 
 #include "petalyx/accounts.h"
 #include "petalyx/handlers.h"
-#include "petalyx/petalyx.h"
+#include "petalyx/menus.h"
 #include "store/journal.h"
 #include "support/crash.h"
 #include "support/petalyx_harness.h"

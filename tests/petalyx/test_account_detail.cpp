@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "petalyx/accounts.h"
-#include "petalyx/petalyx.h"
+#include "petalyx/menus.h"
 #include "support/petalyx_harness.h"
 #include "support/records_builder.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "petalyx/handlers.h"
-#include "petalyx/petalyx.h"
+#include "petalyx/menus.h"
 #include "store/data_names.h"
 #include "support/petalyx_harness.h"
 #include "support/petalyx_jobs.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "petalyx/accounts.h"
-#include "petalyx/petalyx.h"
+#include "petalyx/menus.h"
 #include "screen/line_input.h"
 #include "support/petalyx_harness.h"
 #include "support/records_builder.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "petalyx/menus.h"
 #include "petalyx/month_end.h"
-#include "petalyx/petalyx.h"
 #include "petalyx/statement_layout.h"
 #include "support/pdf_reading.h"
 #include "support/petalyx_harness.h"

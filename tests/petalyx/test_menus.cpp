@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "petalyx/handlers.h"
-#include "petalyx/petalyx.h"
+#include "petalyx/menus.h"
 #include "screen/screen_kit.h"
 #include "support/crash.h"
 #include "support/petalyx_harness.h"

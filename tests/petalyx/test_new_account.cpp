@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "petalyx/accounts.h"
+#include "petalyx/menus.h"
 #include "support/petalyx_harness.h"
 #include "support/records_builder.h"
 

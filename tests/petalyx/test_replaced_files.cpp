@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "petalyx/accounts.h"
-#include "petalyx/petalyx.h"
+#include "petalyx/menus.h"
 #include "petalyx/utilities.h"
 #include "store/files.h"
 #include "store/folder_lock.h"

@@ -26,7 +26,7 @@
 
 #include "petalyx/accounts.h"
 #include "petalyx/handlers.h"
-#include "petalyx/petalyx.h"
+#include "petalyx/menus.h"
 #include "store/folder_lock.h"
 #include "store/journal.h"
 #include "store/records.h"

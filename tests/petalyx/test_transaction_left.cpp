@@ -11,7 +11,7 @@
 
 #include "petalyx/accounts.h"
 #include "petalyx/handlers.h"
-#include "petalyx/petalyx.h"
+#include "petalyx/menus.h"
 #include "platform/data_folder.h"
 #include "store/files.h"
 #include "store/folder_lock.h"

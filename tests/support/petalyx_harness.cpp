@@ -1,6 +1,7 @@
 #include "support/petalyx_harness.h"
 
 #include "petalyx/handlers.h"
+#include "petalyx/menus.h"
 
 namespace px {
 
