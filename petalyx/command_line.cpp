@@ -46,14 +46,19 @@ BatchCommand with_printer_file(BatchCommand batch) {
 }  // namespace
 
 const ProgramInfo& petalyx_program() {
+    // Each command's usage is written here alone: --help prints it, and the
+    // tests hold the manual's synopsis and the README's list of commands to
+    // it (tests/petalyx/test_usage.cpp).
     static const ProgramInfo program{
         "petalyx",
         "the charge accounts of a flower shop",
-        {{"--export", "--export FORMAT [--data DIR] [--output FILE]",
+        {{"--export", "--export FORMAT [--data DIR] [--output FILE] [--csv-dialect DIALECT]",
           "write the books: ledger, csv-accounts or csv-transactions", "FORMAT"},
          {"--check", "--check [--data DIR]",
           "check the data files (exit 0 clean, 1 problems, 2 usage, 3 folder in use)"},
-         {"--report", "--report aging [--data DIR] [--as-of MM-DD-YYYY] [--format text|csv]",
+         {"--report",
+          "--report aging [--data DIR] [--as-of MM-DD-YYYY] [--format text|csv] [--csv-dialect "
+          "DIALECT]",
           "the balances by the age of their charges", "aging"},
          {"--statements-pdf", "--statements-pdf FOLDER [--data DIR]",
           "this month's statements as PDF files in FOLDER, one per customer", "FOLDER"},
