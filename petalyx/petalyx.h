@@ -18,11 +18,9 @@
 namespace px {
 
 // The working values of one lookup, handed to the new-account form and the
-// account card. Counts are the real quotients of the record files (a
-// damaged file has a fractional count).
+// account card.
 struct AccountSession {
     std::string typed_last, typed_first;
-    double transaction_count = 0;
     double account_record_number = 0;
     bool account_found = false;
     bool transactions_found = false;

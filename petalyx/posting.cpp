@@ -42,7 +42,6 @@ bool post_new_account(Petalyx& ctx) {
                             {&ctx.names.file, static_cast<double>(ctx.names.file.append_place()),
                              ctx.names.image.encode()}});
     ctx.stored_transaction = "ACCOUNT";
-    session.transaction_count = ctx.master.file.count();
     return true;
 }
 

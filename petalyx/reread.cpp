@@ -51,7 +51,6 @@ AccountNow read_account_afresh(Petalyx& ctx) {
     if (n == 0) return AccountNow::gone;
     s.account_record_number = static_cast<double>(n);
     read_record(ctx.names, static_cast<double>(n));
-    s.transaction_count = ctx.master.file.count();
     s.charges_total = Money{};
     s.payments_total = Money{};
     s.transactions_found = false;
@@ -93,7 +92,6 @@ void count_own_transaction(Petalyx& ctx) {
     const std::int64_t end = ctx.master.file.whole_count();
     // Nobody else writes under the lock: the records since are this one.
     add_account_transactions(ctx, s.verified_records + 1, end);
-    s.transaction_count = ctx.master.file.count();
 }
 
 Next account_changed_elsewhere(Petalyx& ctx) {
