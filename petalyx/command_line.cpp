@@ -18,18 +18,23 @@ struct StatementsPdfCommand {
 };
 
 // --statements-pdf FOLDER, with --data DIR and nothing else; none when the
-// option is not given.
+// option is not given. Of other options given, the first in the help's
+// order is named, whatever the order they came in.
 std::optional<StatementsPdfCommand> statements_pdf_of(
-    const std::vector<std::pair<std::string, std::string>>& options) {
+    const ProgramInfo& program, const std::vector<std::pair<std::string, std::string>>& options) {
     std::optional<StatementsPdfCommand> command;
     for (const auto& [name, value] : options)
         if (name == "--statements-pdf") command = StatementsPdfCommand{value, ".", ""};
     if (!command) return command;
-    for (const auto& [name, value] : options) {
-        if (name == "--data")
-            command->data_dir = value;
-        else if (name != "--statements-pdf")
-            command->error = name + " does not go with --statements-pdf";
+    for (const auto& [name, value] : options)
+        if (name == "--data") command->data_dir = value;
+    for (const OwnOption& own : program.own_options) {
+        if (own.name == "--statements-pdf" || own.name == "--data") continue;
+        for (const auto& given : options)
+            if (given.first == own.name) {
+                command->error = given.first + " does not go with --statements-pdf";
+                return command;
+            }
     }
     return command;
 }
@@ -84,7 +89,7 @@ PetalyxStart start_petalyx_command_line(int argc, const char* const* argv) {
         return start;
     }
     // The statements as PDF stand on the printing, above the batch reports.
-    if (const auto pdf = statements_pdf_of(command.options)) {
+    if (const auto pdf = statements_pdf_of(program, command.options)) {
         if (!pdf->error.empty())
             start.status = usage_error(program, pdf->error);
         else

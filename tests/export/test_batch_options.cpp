@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch_run.h"
 #include "export/batch.h"
 
 namespace px {
@@ -91,6 +92,30 @@ TEST(BatchOptions, EveryOrderOfTheSameOptionsGivesTheSameAnswer) {
             EXPECT_EQ(asked(batch_command_of(given)), c.answer) << shown;
         } while (std::next_permutation(order.begin(), order.end()));
     }
+}
+
+// The statements as PDF take --data alone: whatever else comes, in any
+// order, the same option is named (the first in the help's order), and
+// nothing is written.
+TEST(BatchOptions, WhatGoesNotWithTheStatementsAsPdfIsNamedInAnyOrder) {
+    TempDir dir;
+    const std::vector<std::vector<std::string>> given = {
+        {"--statements-pdf", (dir.path() / "pdfs").string()},
+        {"--as-of", "01-01-1995"},
+        {"--output", (dir.path() / "x").string()}};
+    std::vector<std::size_t> order = {0, 1, 2};
+    do {
+        std::vector<std::string> args;
+        for (std::size_t i : order) args.insert(args.end(), given[i].begin(), given[i].end());
+        const Streams run = run_petalyx_caught(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err,
+                  "petalyx: --output does not go with --statements-pdf\n"
+                  "Try 'petalyx --help' for more information.\n")
+            << args[0] << " " << args[2] << " " << args[4];
+    } while (std::next_permutation(order.begin(), order.end()));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 }  // namespace
