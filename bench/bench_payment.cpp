@@ -23,7 +23,9 @@
 
 #include "bench/bench_data.h"
 #include "bench/bench_limits.h"
-#include "petalyx/petalyx.h"
+#include "petalyx/accounts.h"
+#include "petalyx/handlers.h"
+#include "petalyx/menus.h"
 #include "store/folder_lock.h"
 #include "store/journal.h"
 #include "support/fake_platform.h"

@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/accounts.h"
+#include "petalyx/menus.h"
 #include "support/petalyx_harness.h"
 #include "support/records_builder.h"
 

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/handlers.h"
+#include "petalyx/menus.h"
 #include "store/data_names.h"
 #include "support/petalyx_harness.h"
 #include "support/petalyx_jobs.h"

@@ -7,7 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/handlers.h"
+#include "petalyx/menus.h"
 #include "screen/screen_kit.h"
 #include "support/crash.h"
 #include "support/petalyx_harness.h"

@@ -16,7 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/menus.h"
+#include "petalyx/utilities.h"
 #include "platform/data_folder.h"
 #include "screen/textio.h"
 #include "store/files.h"
