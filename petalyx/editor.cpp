@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "petalyx/petalyx.h"
-#include "platform/data_folder.h"
+#include "platform/open_shop.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
 #include "screen/textio.h"

@@ -1,7 +1,7 @@
 // Program entry: keyboard in capitals, the data folder held, the shop
 // settings, the start-up notice.
 #include "petalyx/petalyx.h"
-#include "platform/data_folder.h"
+#include "platform/open_shop.h"
 #include "screen/folder_screens.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"

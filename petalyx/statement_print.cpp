@@ -6,7 +6,7 @@
 #include "export/batch.h"
 #include "petalyx/petalyx.h"
 #include "petalyx/statement_layout.h"
-#include "platform/data_folder.h"
+#include "platform/open_shop.h"
 #include "platform/settings.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"

@@ -16,7 +16,7 @@
 
 #include "petalyx/petalyx.h"
 #include "petalyx/statement_order.h"
-#include "platform/data_folder.h"
+#include "platform/open_shop.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
 #include "screen/textio.h"

@@ -9,8 +9,8 @@
 
 #include "petalyx/petalyx.h"
 #include "platform/command_processor.h"
-#include "platform/data_folder.h"
 #include "platform/drives.h"
+#include "platform/open_shop.h"
 #include "platform/settings.h"
 #include "screen/matched_accounts.h"
 #include "screen/palette.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "petalyx/petalyx.h"
-#include "platform/data_folder.h"
+#include "platform/open_shop.h"
 #include "store/files.h"
 #include "store/folder_lock.h"
 #include "support/petalyx_harness.h"
