@@ -13,7 +13,7 @@
 #include "store/journal.h"
 #include "store/records.h"
 #include "support/crash.h"
-#include "support/fake_platform.h"
+#include "support/temp_dir.h"
 #include "text/failure.h"
 
 namespace px {
