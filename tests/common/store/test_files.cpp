@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "store/files.h"
+#include "store/internal/files.h"
 #include "support/crash.h"
 #include "support/odd_targets.h"
 #include "support/temp_dir.h"

@@ -10,6 +10,7 @@
 
 #include "store/data_folder.h"
 #include "store/files.h"
+#include "store/internal/journal.h"
 #include "store/journal.h"
 #include "store/records.h"
 #include "support/crash.h"
