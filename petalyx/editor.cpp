@@ -13,7 +13,7 @@
 #include "petalyx/menus.h"
 #include "petalyx/name_change.h"
 #include "petalyx/reread.h"
-#include "platform/data_folder.h"
+#include "platform/open_shop.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
 #include "screen/textio.h"

@@ -2,7 +2,7 @@
 // settings, the start-up notice.
 #include "petalyx/handlers.h"
 #include "petalyx/menus.h"
-#include "platform/data_folder.h"
+#include "platform/open_shop.h"
 #include "screen/folder_screens.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"

@@ -8,7 +8,7 @@
 #include "petalyx/menus.h"
 #include "petalyx/month_end.h"
 #include "petalyx/statement_layout.h"
-#include "platform/data_folder.h"
+#include "platform/open_shop.h"
 #include "platform/settings.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"

@@ -18,7 +18,7 @@
 #include "petalyx/menus.h"
 #include "petalyx/month_end.h"
 #include "petalyx/statement_order.h"
-#include "platform/data_folder.h"
+#include "platform/open_shop.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
 #include "screen/textio.h"

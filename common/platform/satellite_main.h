@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "platform/command_line.h"
-#include "platform/data_folder.h"
+#include "platform/open_shop.h"
 #include "platform/steps.h"
 #include "platform/terminal.h"
 

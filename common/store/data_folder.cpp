@@ -11,6 +11,7 @@
 #include <string>
 
 #include "store/data_names.h"
+#include "store/internal/data_folder.h"
 #include "store/journal.h"
 
 namespace px {

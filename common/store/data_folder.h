@@ -20,17 +20,12 @@ std::string replay_note(Replay replay);
 // folder that holds none asks before it makes one there.
 bool folder_holds_a_shop(const std::filesystem::path& dir);
 
-// The form FileReplacement gives its temporary files: NAME.PID-N.tmp.
-bool is_temporary_name(std::string_view name);
 // The name a temporary file stands in for (NAME), "" for another name.
 std::string replaced_by_temporary(std::string_view name);
 
 // Removes the temporary files ("NAME.PID-N.tmp") that a replacement cut off
 // by a kill leaves beside its file. Only regular files of that form go.
 void remove_stale_temporaries(const std::filesystem::path& data_dir);
-// The same in a drive folder, which no lock holds: those of a process still
-// running (another shop's backup to the same drive) stay.
-void remove_stale_drive_temporaries(const std::filesystem::path& drive);
 
 // The temporary files of that form whose program has ended (no process of
 // the number in the name runs), in name order. Nothing is removed.

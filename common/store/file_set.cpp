@@ -12,6 +12,7 @@
 
 #include "store/data_folder.h"
 #include "store/files.h"
+#include "store/internal/data_folder.h"
 #include "text/failure.h"
 
 namespace px {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "store/folder_lock.h"
+#include "store/internal/files.h"
 #include "text/failure.h"
 
 namespace px {

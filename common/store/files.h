@@ -67,9 +67,6 @@ int write_all(int fd, std::string_view bytes, const std::filesystem::path& path)
 // The same for bytes in several pieces, written in order as one (writev).
 int write_pieces(int fd, std::span<const std::string_view> pieces,
                  const std::filesystem::path& path);
-// Writes all bytes at `offset`; `written` tells how many went out before a failure.
-int pwrite_all(int fd, std::string_view bytes, off_t offset, const std::filesystem::path& path,
-               std::size_t& written);
 // Flushes the file to disk. Every failure of the flush is one (EROFS too).
 int flush(int fd, const std::filesystem::path& path);
 int rename(const std::filesystem::path& from, const std::filesystem::path& to);
@@ -80,17 +77,10 @@ int flush_folder(const std::filesystem::path& dir);
 // `got` tells how many came.
 int pread_all(int fd, char* buffer, std::size_t max, off_t offset,
               const std::filesystem::path& path, std::size_t& got);
-// Copies up to `max` bytes of `from` at `offset` to the file position of
-// `to` (named `to_path`), in the kernel where it can (copy_file_range),
-// through a buffer where it cannot; one write at the seam. `copied` tells
-// how many went, fewer only at the end of `from`.
-int copy_range(int from, off_t offset, int to, std::size_t max,
-               const std::filesystem::path& to_path, std::size_t& copied);
 }  // namespace fileop
 
 // Descriptors that chaining hands on to the next program (the folder
 // lock). Every other descriptor is closed by the exec.
-void inherit_across_chaining(int fd);
 bool inherited_across_chaining(int fd);
 // Lets that descriptor stay open through the next exec (true, just before
 // it), or closes it at an exec again (false, when the exec failed).
@@ -244,14 +234,6 @@ private:
     bool in_place_ = false;
     off_t written_ = 0, started_ = 0;  // bytes written; sent on their way to disk
 };
-
-// Where a replacement of `target` puts its new file, given what the new
-// file's name adds to the name of the file it replaces (".PID-N.tmp"):
-// beside the file a link points to, as the replacement resolves it.
-std::filesystem::path replacement_temporary(const std::filesystem::path& target,
-                                            std::string_view suffix);
-// True for a suffix that replacement temporaries have (".PID-N.tmp").
-bool is_temporary_suffix(std::string_view suffix);
 
 // Replaces a file as a whole with these bytes (a FileReplacement written at
 // once): a temporary file with a unique name is created beside it

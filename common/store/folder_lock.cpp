@@ -14,6 +14,7 @@
 
 #include "store/data_names.h"
 #include "store/files.h"
+#include "store/internal/files.h"
 #include "text/failure.h"
 
 namespace px {

@@ -16,6 +16,8 @@
 #include "store/failure_log.h"
 #include "store/files.h"
 #include "store/folder_lock.h"
+#include "store/internal/files.h"
+#include "store/internal/journal.h"
 #include "text/failure.h"
 
 namespace px {

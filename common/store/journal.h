@@ -45,21 +45,6 @@ struct TransactionPending : FileFailure {
     explicit TransactionPending(const FileFailure& failed) : FileFailure(failed) {}
 };
 
-// What a journal says: for each record, its file (a name in the data
-// folder), the record size, where it goes, the file's size before, the
-// bytes that were there and the bytes that go there.
-struct JournalEntry {
-    std::string file;
-    std::size_t record_size = 0;
-    std::int64_t offset = 0;
-    std::int64_t old_size = 0;
-    std::string before, after;
-    bool operator==(const JournalEntry&) const = default;
-};
-std::string encode_journal(const std::vector<JournalEntry>& entries);
-// The entries of a whole journal; nothing for a torn or foreign one.
-std::optional<std::vector<JournalEntry>> decode_journal(std::string_view bytes);
-
 // Whole files replaced as one (the clearing of both data files). Each new
 // file is first written whole beside its target (a FileReplacement); then
 // the journal names the new files and is flushed; then each is renamed
@@ -82,19 +67,6 @@ enum class Together { none, at_next_start, done };
 void replace_files_together(const std::filesystem::path& data_dir,
                             const std::vector<FileReplacement*>& files, Together& reached);
 
-// What a journal of replacements says: for each file (a name in the data
-// folder), the suffix of its new file's name and that file's size.
-struct ReplacementEntry {
-    std::string file;
-    std::string suffix;
-    std::int64_t size = 0;
-    bool operator==(const ReplacementEntry&) const = default;
-};
-std::string encode_replacements(const std::vector<ReplacementEntry>& entries);
-// The entries of a whole journal of replacements; nothing for a torn or
-// foreign one.
-std::optional<std::vector<ReplacementEntry>> decode_replacements(std::string_view bytes);
-
 // What the start of a program found.
 enum class Replay {
     none,       // no journal: the last transaction ended
@@ -111,9 +83,5 @@ enum class Replay {
 // given, is set to what was completed, in the shop's words ("PAY ON ACCT.
 // 40 FOR JOHN SMITH OF 03-15-1994").
 Replay replay_journal(const std::filesystem::path& data_dir, std::string* completed = nullptr);
-
-// What a journal's records are, in the shop's words: the first transaction
-// record, or else the first account record ("THE ACCOUNT OF JOHN SMITH").
-std::string describe_journal(const std::vector<JournalEntry>& entries);
 
 }  // namespace px

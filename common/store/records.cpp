@@ -11,6 +11,8 @@
 
 #include "store/data_names.h"
 #include "store/folder_lock.h"
+#include "store/internal/files.h"
+#include "store/internal/records.h"
 #include "text/failure.h"
 #include "text/numbers.h"
 

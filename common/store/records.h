@@ -231,11 +231,6 @@ struct AccountSearch {
 AccountSearch search_accounts(const RecordFile& accounts, std::string_view typed_last,
                               std::string_view typed_first);
 
-// Whether stored names equal typed ones whole: each typed name is at most
-// its field and the field holds it followed by blanks only.
-bool names_equal(std::string_view stored_last, std::string_view stored_first,
-                 std::string_view typed_last, std::string_view typed_first);
-
 // One account per name: the record number of an account other than record
 // `except` whose names are these as they would be stored (cut to their
 // fields), 0 when there is none.

@@ -11,7 +11,7 @@
 
 #include "annuvo/annuvo.h"
 #include "annuvo_shop.h"
-#include "platform/data_folder.h"
+#include "platform/open_shop.h"
 #include "store/files.h"
 #include "support/crash.h"
 #include "support/fake_platform.h"

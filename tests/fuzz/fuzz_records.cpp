@@ -6,6 +6,8 @@
 
 #include "fuzz_input.h"
 #include "petalyx/statement_layout.h"
+#include "store/internal/files.h"
+#include "store/internal/journal.h"
 #include "store/journal.h"
 #include "store/records.h"
 #include "text/failure.h"

@@ -12,7 +12,7 @@
 #include "petalyx/accounts.h"
 #include "petalyx/handlers.h"
 #include "petalyx/menus.h"
-#include "platform/data_folder.h"
+#include "platform/open_shop.h"
 #include "store/files.h"
 #include "store/folder_lock.h"
 #include "support/petalyx_harness.h"

@@ -18,7 +18,7 @@
 
 #include "petalyx/menus.h"
 #include "petalyx/utilities.h"
-#include "platform/data_folder.h"
+#include "platform/open_shop.h"
 #include "screen/textio.h"
 #include "store/files.h"
 #include "store/folder_lock.h"

@@ -4,9 +4,14 @@
 #include <string_view>
 
 #include "store/records.h"
-#include "support/fake_platform.h"
 
 namespace px {
+
+std::string text_field(std::string_view text, std::size_t width) {
+    std::string out(text);
+    out.resize(width, ' ');
+    return out;
+}
 
 namespace {
 

@@ -8,10 +8,16 @@
 // Give every field where a test depends on what it holds.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace px {
+
+// A text field of an expected record: the text cut or blank-filled on the
+// right to its width.
+std::string text_field(std::string_view text, std::size_t width);
 
 // An account record: the fields in the order of AccountRecord::layout.
 struct AccountFields {

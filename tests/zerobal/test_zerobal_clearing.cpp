@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "clearing_shop.h"
-#include "platform/data_folder.h"
+#include "platform/open_shop.h"
 #include "store/files.h"
 #include "store/folder_lock.h"
 #include "store/kept_history.h"

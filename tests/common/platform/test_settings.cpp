@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "platform/data_folder.h"
+#include "platform/open_shop.h"
 #include "platform/settings.h"
 #include "store/data_names.h"
 #include "store/folder_lock.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "screen/folder_screens.h"
-#include "support/fake_platform.h"
+#include "support/fake_screen.h"
 #include "support/screen_check.h"
 
 namespace px {
@@ -43,37 +43,36 @@ TEST(FolderScreens, EachScreenAsItWaitsForTheClerk) {
                                         "Cannot open PETALYX.LCK: Permission denied");
     struct Case {
         std::string golden;
-        std::function<void(FakePlatform&)> show;
+        std::function<void(FakeScreenIo&)> show;
     } cases[] = {
         {"folder_in_use",
-         [&](FakePlatform& p) {
+         [&](FakeScreenIo& p) {
              wait_while_folder_busy(p, shop_folder, in_use, [] { return false; });
          }},
         {"folder_others_in",
-         [&](FakePlatform& p) {
+         [&](FakeScreenIo& p) {
              wait_while_folder_busy(p, shop_folder, others_in, [] { return false; });
          }},
         {"folder_cannot_lock",
-         [&](FakePlatform& p) {
+         [&](FakeScreenIo& p) {
              wait_while_folder_busy(p, shop_folder, cannot_lock, [] { return false; });
          }},
-        {"folder_no_shop", [&](FakePlatform& p) { ask_to_start_a_shop(p, shop_folder); }},
+        {"folder_no_shop", [&](FakeScreenIo& p) { ask_to_start_a_shop(p, shop_folder); }},
         {"transaction_completed",
-         [&](FakePlatform& p) {
+         [&](FakeScreenIo& p) {
              show_transaction_completed(p, "Payment of 20.00 on account SMITH JOHN");
          }},
         {"transaction_left",
-         [&](FakePlatform& p) {
+         [&](FakeScreenIo& p) {
              show_transaction_left(p, "Cannot write MASTER.DAT: No space left on device");
          }},
         {"transaction_not_completed",
-         [&](FakePlatform& p) {
+         [&](FakeScreenIo& p) {
              show_transaction_not_completed(p, "Cannot open NAMES.DAT: Permission denied");
          }},
     };
     for (const Case& c : cases) {
-        TempDir dir;
-        FakePlatform fake(dir.path());
+        FakeScreenIo fake;
         EXPECT_THROW(c.show(fake), RunEnded) << c.golden;
         EXPECT_TRUE(same_screen(fake.screen(), c.golden));
     }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "screen/line_input.h"
-#include "support/fake_platform.h"
+#include "support/fake_screen.h"
 
 namespace px {
 namespace {
@@ -18,8 +18,7 @@ std::string without_trailing_blanks(std::string s) {
 
 // Keyboard input against the scripted platform.
 struct InputFixture : ::testing::Test {
-    TempDir dir;
-    FakePlatform fake{dir.path()};
+    FakeScreenIo fake;
     Console& screen = fake.screen();
 };
 

@@ -10,7 +10,7 @@
 
 #include "screen/keys.h"
 #include "screen/matched_accounts.h"
-#include "support/fake_platform.h"
+#include "support/fake_screen.h"
 
 namespace px {
 namespace {
@@ -35,8 +35,7 @@ TEST(MatchedAccounts, StoredBalanceAsTheListsShowIt) {
 }
 
 TEST(MatchedAccounts, OnePageWithItsHeadAndTheRowsBelowLeftFree) {
-    TempDir dir;
-    FakePlatform fake(dir.path());
+    FakeScreenIo fake;
     const std::vector<ListedAccount> list = {{"SMITH", "JOHN", " 26"},
                                              {"SMITHSON", "JOHNNY", "-3"}};
     show_matched_accounts(fake, "ACCOUNTS WHOSE NAMES BEGIN WITH  SMITH / JOHN", list.size(),
@@ -56,8 +55,7 @@ TEST(MatchedAccounts, OnePageWithItsHeadAndTheRowsBelowLeftFree) {
 // between pages and none after the last.
 TEST(MatchedAccounts, ManyAccountsPageByPage) {
     for (std::size_t n : {std::size_t{15}, std::size_t{16}, std::size_t{31}, std::size_t{45}}) {
-        TempDir dir;
-        FakePlatform fake(dir.path());
+        FakeScreenIo fake;
         const std::vector<ListedAccount> list = accounts(n);
         const std::size_t pages = (n + 14) / 15;
         std::vector<std::string> seen;
@@ -116,8 +114,7 @@ std::vector<PickedLine> pick_lines(std::size_t n) {
 }
 
 TEST(PickList, NumberedLinesWithStreetAndTheQuestion) {
-    TempDir dir;
-    FakePlatform fake(dir.path());
+    FakeScreenIo fake;
     const std::vector<PickedLine> list = {
         {"SMITHSON", "JOHNNY", "77 BIRCH RD, APARTMENT 12 REAR", "12.5"},
         {"SMITH", "JOHN", "12 MAIN ST", "-3"}};
@@ -150,8 +147,7 @@ TEST(PickList, NumberedLinesWithStreetAndTheQuestion) {
 
 // Esc at the question goes back, as X does.
 TEST(PickList, EscGoesBack) {
-    TempDir dir;
-    FakePlatform fake(dir.path());
+    FakeScreenIo fake;
     const std::vector<PickedLine> list = pick_lines(2);
     fake.type("1").press(key::escape);
     const Pick pick = pick_matched_account(
@@ -164,8 +160,7 @@ TEST(PickList, EscGoesBack) {
 // A wrong answer beeps and is asked again; Enter alone turns the page, and
 // a line of any page is taken.
 TEST(PickList, PagesAndWrongAnswers) {
-    TempDir dir;
-    FakePlatform fake(dir.path());
+    FakeScreenIo fake;
     const std::vector<PickedLine> list = pick_lines(20);
     std::vector<std::string> first_rows, page_rows;
     fake.on_wait = [&](int) { page_rows.push_back(fake.row(5) + "|" + fake.row(21)); };

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "screen/screen_kit.h"
-#include "support/fake_platform.h"
+#include "support/fake_screen.h"
 #include "support/screen_check.h"
 
 namespace px {
@@ -103,10 +103,9 @@ TEST(ShowMessageLine, BlanksColumns2To78Only) {
               "X" + repeat(' ', 25) + "Do you want to Quit? (Y/N)" + repeat(' ', 26) + "XX");
 }
 
-// A platform whose clock moves on every reading, to see the redraws.
-class TickingPlatform : public FakePlatform {
+// A screen whose clock moves on every reading, to see the redraws.
+class TickingScreen : public FakeScreenIo {
 public:
-    using FakePlatform::FakePlatform;
     std::string time_text() override {
         ++readings;
         return "14:05:" + std::to_string(10 + readings);
@@ -124,8 +123,7 @@ struct MenuCase {
 
 class RunMenu : public ::testing::Test {
 protected:
-    TempDir dir;
-    FakePlatform fake{dir.path()};
+    FakeScreenIo fake;
 
     std::vector<std::string> items(int n) { return {eight_items.begin(), eight_items.begin() + n}; }
 };
@@ -154,7 +152,7 @@ TEST_F(RunMenu, Keys) {
         {"extended key above n beeps", {key::extended('8'), enter}, 7, 1, 1},
     };
     for (const auto& c : cases) {
-        FakePlatform p(dir.path());
+        FakeScreenIo p;
         for (const auto& k : c.keys) p.press(k);
         int chosen = 0;
         try {
@@ -214,7 +212,7 @@ TEST_F(RunMenu, ColumnFollowsTheLongestItem) {
         {{"E", "F"}, 36, " 1  E  "},  // w never below 2: a 3-column text field
     };
     for (const auto& c : cases) {
-        FakePlatform p(dir.path());
+        FakeScreenIo p;
         EXPECT_THROW(run_menu(p, 2, 7, 0, c.items), RunEnded);
         const Console& s = p.screen();
         const int last = c.col + static_cast<int>(c.line.size()) - 1;
@@ -228,7 +226,7 @@ TEST_F(RunMenu, ColumnFollowsTheLongestItem) {
 }
 
 TEST_F(RunMenu, ClockIsRedrawnOnEveryPassOfTheKeyWait) {
-    TickingPlatform p(dir.path());
+    TickingScreen p;
     p.press("9").press("0").press(key::down);
     EXPECT_THROW(run_menu(p, 4, 7, 7, items(8)), RunEnded);
     // Four waits: three keys, then the wait the script could not serve.
@@ -257,9 +255,8 @@ TEST(WaitYesNo, AcceptsOnlyYAndNInEitherCase) {
         {{"Y"}, "Y"},
         {{"x", key::enter, key::f(1), key::extended('Y'), "N"}, "N"},
     };
-    TempDir dir;
     for (const auto& c : cases) {
-        FakePlatform p(dir.path());
+        FakeScreenIo p;
         for (const auto& k : c.keys) p.press(k);
         EXPECT_EQ(wait_yes_no(p), c.answer);
         EXPECT_EQ(p.keys_left(), 0u);
@@ -270,8 +267,7 @@ TEST(WaitYesNo, AcceptsOnlyYAndNInEitherCase) {
 
 // The file-failure screen as it waits for its key, as an approved image.
 TEST(FileFailureScreen, MessageBlinkingAboveTheWayBack) {
-    TempDir dir;
-    FakePlatform fake(dir.path());
+    FakeScreenIo fake;
     EXPECT_THROW(show_file_failure(fake, file_failure_message("CANNOT WRITE ", "MASTER.DAT",
                                                               "No space left on device")),
                  RunEnded);

@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/command_processor.h"
 #include "store/files.h"
+#include "store/internal/files.h"
 #include "support/crash.h"
-#include "support/fake_platform.h"
 #include "support/odd_targets.h"
+#include "support/temp_dir.h"
 #include "text/failure.h"
 
 namespace px {
@@ -403,38 +403,6 @@ TEST(CopyRange, ABufferDoesWhatTheKernelWillNot) {
     EXPECT_EQ(fileop::copy_range(from.get(), 1000, to.get(), 5000, dir / "TO.DAT", copied), 0);
     EXPECT_EQ(copied, 2000u);  // the end of the source
     EXPECT_EQ(dir.read("TO.DAT"), "start:" + source.substr(1000));
-}
-
-TEST(CommandProcessor, CopiesWholeFilesWithTheirCountAndStopsAtAFailure) {
-    TempDir data, drive;
-    data.write("NAMES.DAT", "names");
-    data.write("MASTER.DAT", "master");
-    drive.write("NAMES.DAT", "old names");
-    CommandReport done = copy_command(
-        {{data / "NAMES.DAT", drive / "NAMES.DAT"}, {data / "MASTER.DAT", drive / "MASTER.DAT"}},
-        true);
-    EXPECT_TRUE(done.ok);
-    EXPECT_EQ(done.lines,
-              (std::vector<std::string>{"NAMES.DAT", "MASTER.DAT", "        2 file(s) copied"}));
-    EXPECT_EQ(drive.read("NAMES.DAT"), "names");
-    EXPECT_EQ(drive.read("MASTER.DAT"), "master");
-
-    CommandReport missing = copy_command({{data / "CORRECT.DAT", data / "MASTER.DAT"}}, false);
-    EXPECT_FALSE(missing.ok);
-    EXPECT_EQ(missing.lines,
-              (std::vector<std::string>{"Cannot copy CORRECT.DAT - No such file or directory",
-                                        "        0 file(s) copied"}));
-    EXPECT_EQ(data.read("MASTER.DAT"), "master");
-}
-
-TEST(CommandProcessor, EraseSaysFileNotFoundForAMissingFile) {
-    TempDir data;
-    data.write("MASTER.DAT", "master");
-    EXPECT_TRUE(erase_command(data / "MASTER.DAT").lines.empty());
-    EXPECT_FALSE(std::filesystem::exists(data / "MASTER.DAT"));
-    CommandReport again = erase_command(data / "MASTER.DAT");
-    EXPECT_TRUE(again.ok);
-    EXPECT_EQ(again.lines, std::vector<std::string>{"File not found"});
 }
 
 }  // namespace

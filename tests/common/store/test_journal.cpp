@@ -10,10 +10,11 @@
 
 #include "store/data_folder.h"
 #include "store/files.h"
+#include "store/internal/journal.h"
 #include "store/journal.h"
 #include "store/records.h"
 #include "support/crash.h"
-#include "support/fake_platform.h"
+#include "support/temp_dir.h"
 #include "text/failure.h"
 
 namespace px {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "store/kept_history.h"
-#include "support/fake_platform.h"
+#include "support/temp_dir.h"
 
 namespace px {
 namespace {

@@ -10,8 +10,8 @@
 #include "store/month_totals.h"
 #include "store/records.h"
 #include "support/crash.h"
-#include "support/fake_platform.h"
 #include "support/records_builder.h"
+#include "support/temp_dir.h"
 #include "text/failure.h"
 
 namespace px {

@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "screen/textio.h"
 #include "store/records.h"
-#include "support/fake_platform.h"
 #include "support/records_builder.h"
+#include "support/temp_dir.h"
 #include "text/failure.h"
+#include "text/numbers.h"
 
 namespace px {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/data_folder.h"
+#include "platform/open_shop.h"
 
 #include <cstdlib>
 #include <string>

@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/data_folder.h"
+#include "platform/open_shop.h"
 #include "store/files.h"
 #include "store/folder_lock.h"
 #include "support/fake_platform.h"
