@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -113,9 +114,14 @@ std::string run_totals_document_name(std::string_view today, std::string_view ti
 //   for (const auto& account : records.billed)
 //       records.each_own(account.list, [&](std::string_view record, bool last_of_file) {...});
 // Memory for the records read back at once: the records of the accounts
-// next in print order are read in one sweep of the file when they fill it
-// and lie close enough together, else record by record.
+// next in print order, in two groups of half of it each (one printed while
+// the next is read). A group's records are read in file order, those close
+// together in one read; in a file of many records on a few threads, the
+// next group while this one prints.
 inline constexpr std::size_t statement_waiting_memory = 16 << 20;
+// From this many records in the transaction file the records are read back
+// on threads of their own (below it, on the printing thread, at its turn).
+inline constexpr std::int64_t statement_threaded_from = 1 << 16;
 
 class StatementRecords {
 public:
@@ -130,7 +136,9 @@ public:
     // Record `number` (from 1, in rising order) belongs to `list`.
     void add(std::uint32_t list, std::int64_t number);
     // The own records of a list in file order; `last_of_file` for the
-    // transaction file's last whole record.
+    // transaction file's last whole record. Called for the billed accounts
+    // in their order, each list's records come from memory read ahead;
+    // otherwise they are read on the spot.
     void each_own(std::uint32_t list,
                   const std::function<void(std::string_view record, bool last_of_file)>& visit);
 
@@ -145,15 +153,31 @@ private:
         std::uint32_t used = block_data;  // bytes used in the last block
         std::int64_t first_number = 0, last_number = 0;
         std::int64_t count = 0;
-        std::int64_t loaded_at = -1;  // where its records start in the group's bytes
+        // Where its records start in the bytes of the group of each slot
+        // (a record count), and the group's serial; 0: in none.
+        std::uint32_t loaded_at[2] = {0, 0};
+        std::uint32_t loaded_in[2] = {0, 0};
+    };
+    // The accounts billed[from, end) whose records are read back together.
+    struct Group {
+        std::uint32_t serial = 0;  // from 1; 0: no group
+        std::size_t from = 0, end = 0;
+        std::vector<std::uint32_t> lists;  // each list once, in print order
+        std::int64_t records = 0;
+        std::string bytes;          // their records, list by list
+        std::future<void> loading;  // the reads, when on another thread
     };
     // Each number of a list in order.
     template <class Visit>
     void each_number(const List& list, Visit&& visit) const;
-    // The records of the billed accounts from `from` on whose records fill
-    // the group's memory, read in one sweep of the file when they lie close
-    // enough together; false when they do not.
-    bool load_group(std::size_t from);
+    // The next group from billed[from] on, its lists marked in `slot`.
+    void plan_group(Group& group, std::size_t from, int slot);
+    // Reads a planned group's records (on up to readers_ threads).
+    void read_group(Group& group) const;
+    // The record-by-record reading of a list not read ahead.
+    void read_on_the_spot(const List& list,
+                          const std::function<void(std::string_view, bool)>& visit);
+    void wait_for(Group& group);
     char* block(std::uint32_t index) const {
         return slabs_[index / blocks_per_slab].get() + (index % blocks_per_slab) * block_bytes;
     }
@@ -165,10 +189,12 @@ private:
     std::vector<std::unique_ptr<char[]>> slabs_;
     std::uint32_t blocks_ = 0;
     std::string buffer_;
-    std::size_t group_memory_ = 0;
-    std::size_t next_billed_ = 0;        // where the next group starts
-    std::vector<std::uint32_t> loaded_;  // the lists of the group
-    std::string group_;                  // their records, list by list
+    std::size_t group_memory_ = 0;  // for each of the two groups
+    unsigned readers_ = 1;          // threads that read a group; 1: the printing one, at its turn
+    std::size_t next_billed_ = 0;   // the billed account printed next
+    std::uint32_t serials_ = 0;
+    Group groups_[2];  // the one printing (current_) and the one read ahead
+    int current_ = 0;
 };
 // `check` sees every own record once, in file order, before anything is
 // printed (a record whose amounts cannot be used stops the run there).
