@@ -270,51 +270,56 @@ constexpr std::int64_t gap_read_through_group = 16;
 
 }  // namespace
 
-void StatementRecords::read_group(Group& group) const {
-    const std::size_t size = TransactionRecord::size;
-    // Each record's number and its place in the group, in file order.
-    std::vector<std::pair<std::int64_t, std::int64_t>> places;
-    places.reserve(static_cast<std::size_t>(group.records));
-    const int slot = static_cast<int>(&group - groups_);
-    for (const std::uint32_t l : group.lists) {
-        std::int64_t at = lists_[l].loaded_at[slot];
-        each_number(lists_[l], [&](std::int64_t number) { places.emplace_back(number, at++); });
-    }
-    std::sort(places.begin(), places.end());
-    const std::size_t bytes = static_cast<std::size_t>(group.records) * size;
+void StatementRecords::prepare_group(Group& group) {
+    const std::size_t bytes = static_cast<std::size_t>(group.records) * TransactionRecord::size;
     // Room for exactly this group: growing the old room would hold both.
     if (bytes > group.bytes.capacity()) {
         group.bytes = std::string();
         group.bytes.reserve(bytes);
     }
     group.bytes.resize(bytes);
+    group.places.clear();
+    group.places.reserve(static_cast<std::size_t>(group.records));
+    if (readers_ > 1 && piece_buffers_.empty())
+        piece_buffers_.assign(readers_, std::string(piece_read_bytes, '\0'));
+}
+
+void StatementRecords::read_group(Group& group) const {
+    const std::size_t size = TransactionRecord::size;
+    // Each record's number and its place in the group, in file order (the
+    // room was made on the printing thread: a reading thread allocates
+    // nothing of its own).
+    std::vector<Place>& places = group.places;
+    const int slot = static_cast<int>(&group - groups_);
+    for (const std::uint32_t l : group.lists) {
+        std::uint32_t at = lists_[l].loaded_at[slot];
+        each_number(lists_[l], [&](std::int64_t number) { places.push_back({number, at++}); });
+    }
+    std::sort(places.begin(), places.end(),
+              [](const Place& a, const Place& b) { return a.number < b.number; });
     const std::string file = transactions_->path().filename().string();
-    const std::int64_t per_read = static_cast<std::int64_t>(read_bytes_ / size);
     // The places [begin, end) read in file order, nearby ones in one read.
-    auto read_places = [&](std::size_t begin, std::size_t end) {
-        std::string buffer;
+    auto read_places = [&](std::size_t begin, std::size_t end, std::string& buffer) {
+        const std::int64_t per_read = static_cast<std::int64_t>(buffer.size() / size);
         for (std::size_t p = begin; p < end;) {
-            const std::int64_t first = places[p].first;
+            const std::int64_t first = places[p].number;
             std::size_t q = p + 1;
-            while (q < end && places[q].first - places[q - 1].first <= gap_read_through_group &&
-                   places[q].first - first < per_read)
+            while (q < end && places[q].number - places[q - 1].number <= gap_read_through_group &&
+                   places[q].number - first < per_read)
                 ++q;
-            const std::int64_t last = places[q - 1].first;
+            const std::int64_t last = places[q - 1].number;
             const std::size_t span = static_cast<std::size_t>(last - first + 1) * size;
             // One record goes straight to its place.
-            char* into = group.bytes.data() + static_cast<std::size_t>(places[p].second) * size;
-            if (q - p > 1) {
-                if (buffer.size() < span) buffer.resize(read_bytes_);
-                into = buffer.data();
-            }
+            char* into = group.bytes.data() + static_cast<std::size_t>(places[p].at) * size;
+            if (q - p > 1) into = buffer.data();
             if (transactions_->read_into((first - 1) * static_cast<std::int64_t>(size), into,
                                          span) < span)
                 throw FileFailure("Cannot read", file, EIO);
             if (q - p > 1)
                 for (; p < q; ++p)
                     std::memcpy(
-                        group.bytes.data() + static_cast<std::size_t>(places[p].second) * size,
-                        buffer.data() + static_cast<std::size_t>(places[p].first - first) * size,
+                        group.bytes.data() + static_cast<std::size_t>(places[p].at) * size,
+                        buffer.data() + static_cast<std::size_t>(places[p].number - first) * size,
                         size);
             p = q;
         }
@@ -324,7 +329,7 @@ void StatementRecords::read_group(Group& group) const {
     for (unsigned r = 1; r < readers_; ++r) {
         std::size_t cut = std::max(cuts.back(), places.size() * r / readers_);
         while (cut > cuts.back() && cut < places.size() &&
-               places[cut].first - places[cut - 1].first <= gap_read_through_group)
+               places[cut].number - places[cut - 1].number <= gap_read_through_group)
             ++cut;
         cuts.push_back(cut);
     }
@@ -333,7 +338,8 @@ void StatementRecords::read_group(Group& group) const {
     std::vector<std::thread> threads;
     auto run = [&](std::size_t piece) {
         try {
-            read_places(cuts[piece], cuts[piece + 1]);
+            read_places(cuts[piece], cuts[piece + 1],
+                        readers_ > 1 ? piece_buffers_[piece] : buffer_);
         } catch (...) {
             failures[piece] = std::current_exception();
         }
@@ -370,6 +376,8 @@ void StatementRecords::each_own(
             if (next.serial == 0 || next.from != next_billed_) {
                 wait_for(next);
                 plan_group(next, next_billed_, 1 - current_);
+                prepare_group(next);
+                if (buffer_.size() < read_bytes_) buffer_.resize(read_bytes_);
                 read_group(next);
             } else {
                 wait_for(next);
@@ -383,6 +391,7 @@ void StatementRecords::each_own(
                 if (after.lists.empty()) {
                     after.serial = 0;
                 } else {
+                    prepare_group(after);
                     after.loading =
                         std::async(std::launch::async, [this, &after] { read_group(after); });
                 }

@@ -158,6 +158,10 @@ private:
         std::uint32_t loaded_at[2] = {0, 0};
         std::uint32_t loaded_in[2] = {0, 0};
     };
+    struct Place {
+        std::int64_t number;  // the record's, from 1
+        std::uint32_t at;     // where it goes in its group (a record count)
+    };
     // The accounts billed[from, end) whose records are read back together.
     struct Group {
         std::uint32_t serial = 0;  // from 1; 0: no group
@@ -165,6 +169,7 @@ private:
         std::vector<std::uint32_t> lists;  // each list once, in print order
         std::int64_t records = 0;
         std::string bytes;          // their records, list by list
+        std::vector<Place> places;  // each record's number and place in `bytes`
         std::future<void> loading;  // the reads, when on another thread
     };
     // Each number of a list in order.
@@ -172,8 +177,12 @@ private:
     void each_number(const List& list, Visit&& visit) const;
     // The next group from billed[from] on, its lists marked in `slot`.
     void plan_group(Group& group, std::size_t from, int slot);
+    // Makes the room for a planned group's records.
+    void prepare_group(Group& group);
     // Reads a planned group's records (on up to readers_ threads).
     void read_group(Group& group) const;
+    // What each reading thread reads at most at once.
+    static constexpr std::size_t piece_read_bytes = 256 << 10;
     // The record-by-record reading of a list not read ahead.
     void read_on_the_spot(const List& list,
                           const std::function<void(std::string_view, bool)>& visit);
@@ -188,10 +197,11 @@ private:
     std::vector<List> lists_;
     std::vector<std::unique_ptr<char[]>> slabs_;
     std::uint32_t blocks_ = 0;
-    std::string buffer_;
-    std::size_t group_memory_ = 0;  // for each of the two groups
-    unsigned readers_ = 1;          // threads that read a group; 1: the printing one, at its turn
-    std::size_t next_billed_ = 0;   // the billed account printed next
+    mutable std::string buffer_;                      // the printing thread's reads
+    mutable std::vector<std::string> piece_buffers_;  // each reading thread's
+    std::size_t group_memory_ = 0;                    // for each of the two groups
+    unsigned readers_ = 1;         // threads that read a group; 1: the printing one, at its turn
+    std::size_t next_billed_ = 0;  // the billed account printed next
     std::uint32_t serials_ = 0;
     Group groups_[2];  // the one printing (current_) and the one read ahead
     int current_ = 0;
