@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,18 @@ const std::int64_t accounts = bench::bench_accounts(transactions);
 // The longest a screen is waited for.
 constexpr double screen_timeout_s = 120;
 constexpr int rounds = 5;
+
+// VmHWM of /proc/PID/status in MB, 0 when it cannot be read.
+double vm_hwm_mb(pid_t pid) {
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!f) return 0;
+    char line[256];
+    double kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atof(line + 6);
+    std::fclose(f);
+    return kb / 1024;
+}
 
 struct ShopFiles {
     TempDir dir;
@@ -74,11 +89,13 @@ void BM_LookupToCard(benchmark::State& state) {
             lookups.push_back(lookup);
             cats.push_back(bench::cat_files({files.dir / transactions_file}));
         }
+        // The program's own peak, read while it runs: the peak wait4 gives
+        // counts the benchmark's memory the pty's child held before its exec.
+        peak_mb = std::max(peak_mb, vm_hwm_mb(clerk.pid()));
         clerk.send("8");
         clerk.wait_for("Quit?", screen_timeout_s);
         clerk.send("Y");
-        const bench::Ran ended = clerk.finish(screen_timeout_s);
-        peak_mb = std::max(peak_mb, ended.peak_mb);
+        clerk.finish(screen_timeout_s);
     }
     bench::Paired paired{lookups, cats};
     if (paired.failed() > 0) {

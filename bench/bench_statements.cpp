@@ -324,11 +324,24 @@ bool same_files(const std::filesystem::path& a, const std::filesystem::path& b) 
 
 constexpr double screen_timeout_s = 600;
 
+// A figure of /proc/PID/status in MB ("VmHWM:"), 0 when it cannot be read.
+double status_mb(pid_t pid, const char* name) {
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!f) return 0;
+    char line[256];
+    double kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, name, std::strlen(name)) == 0)
+            kb = std::atof(line + std::strlen(name));
+    std::fclose(f);
+    return kb / 1024;
+}
+
 // One month end at the terminal: the seconds from the "2" to the main menu
 // after the printing (-1 when a screen did not come), with what the process
 // cost.
 double month_end_at_terminal(const std::filesystem::path& dir, bench::Ran& ran,
-                             std::size_t& screen_bytes) {
+                             std::size_t& screen_bytes, double& peak_mb) {
     bench::PtyProgram clerk(bench::Command{{bench::built_program("petalyx")}, dir});
     if (!clerk.wait_for("PRESS ANY KEY TO CONTINUE", screen_timeout_s) ||
         clerk.key_to_screen(" ", "Choose", screen_timeout_s) < 0)
@@ -340,6 +353,9 @@ double month_end_at_terminal(const std::filesystem::path& dir, bench::Ran& ran,
         return -1;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The program's own peak, read while it runs: the peak wait4 gives
+    // counts the benchmark's memory the pty's child held before its exec.
+    peak_mb = status_mb(clerk.pid(), "VmHWM:");
     clerk.wait_for("Choose", screen_timeout_s);
     clerk.send("8");
     clerk.wait_for("Quit?", screen_timeout_s);
@@ -373,13 +389,14 @@ void BM_MonthEndAtTheTerminal(benchmark::State& state) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         bench::Ran ran;
         std::size_t screen = 0;
-        const double seconds = month_end_at_terminal(dir, ran, screen);
+        double peak = 0;
+        const double seconds = month_end_at_terminal(dir, ran, screen, peak);
         if (seconds < 0 || !ran.ok()) {
             state.SkipWithError("the month end did not reach the main menu");
             break;
         }
         job_s.push_back(seconds);
-        peak_mb = std::max(peak_mb, ran.peak_mb);
+        peak_mb = std::max(peak_mb, peak);
         const auto size = [&](const char* name) {
             return static_cast<double>(std::filesystem::file_size(dir / name));
         };

@@ -504,12 +504,24 @@ StatementRecords gather_statements(
     const std::function<void(std::int64_t number, std::string_view record)>& check,
     std::size_t waiting_memory) {
     std::vector<StatementRecords::Billed> billed;
+    std::string billed_records;
+    // Room for every account: a block that grew would be held twice.
+    billed_records.reserve(
+        static_cast<std::size_t>(std::max<std::int64_t>(accounts.whole_count(), 0)) *
+        AccountRecord::size);
     NameLists list_of;
     accounts.scan([&](std::int64_t, std::string_view record) {
         if (!has_statement_balance(record)) return;
-        billed.push_back({std::string(record), list_of.add(account_names(record))});
+        billed.push_back({{}, list_of.add(account_names(record))});
+        billed_records.append(record);
     });
     StatementRecords records(transactions, list_of.size(), waiting_memory);
+    records.billed_records = std::move(billed_records);
+    std::size_t at = 0;
+    for (StatementRecords::Billed& account : billed) {
+        account.record = std::string_view(records.billed_records).substr(at, AccountRecord::size);
+        at += AccountRecord::size;
+    }
     records.billed = std::move(billed);
     const std::int64_t last = transactions.whole_count();
     if (records.billed.empty() || last <= 0) return records;

@@ -118,7 +118,7 @@ std::string run_totals_document_name(std::string_view today, std::string_view ti
 // the next is read). A group's records are read in file order, those close
 // together in one read; in a file of many records on a few threads, the
 // next group while this one prints.
-inline constexpr std::size_t statement_waiting_memory = 16 << 20;
+inline constexpr std::size_t statement_waiting_memory = 8 << 20;
 // From this many records in the transaction file the records are read back
 // on threads of their own (below it, on the printing thread, at its turn).
 inline constexpr std::int64_t statement_threaded_from = 1 << 16;
@@ -126,10 +126,11 @@ inline constexpr std::int64_t statement_threaded_from = 1 << 16;
 class StatementRecords {
 public:
     struct Billed {
-        std::string record;  // the account record
-        std::uint32_t list;  // its name pair's list (two accounts of the same names share one)
+        std::string_view record;  // the account record, in the records' one block
+        std::uint32_t list;       // its name pair's list (two accounts of the same names share one)
     };
     std::vector<Billed> billed;  // accounts with a balance, in record order
+    std::string billed_records;  // their records side by side (one block, not one each)
 
     StatementRecords(const RecordFile& transactions, std::size_t lists,
                      std::size_t waiting_memory = statement_waiting_memory);
