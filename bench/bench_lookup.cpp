@@ -18,8 +18,6 @@
 #include "bench/bench_data.h"
 #include "bench/bench_limits.h"
 #include "bench/bench_process.h"
-#include "petalyx/petalyx.h"
-#include "support/fake_platform.h"
 #include "support/petalyx_harness.h"
 
 namespace px {
