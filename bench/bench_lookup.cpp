@@ -1,22 +1,23 @@
-// The account lookup from the typed names to the account card on the
-// screen: the search of NAMES.DAT and the verification pass over MASTER.DAT,
-// warm cache, at 1,000,000 transactions (PX_BENCH_RECORDS) over one account
-// per 100 (PX_BENCH_ACCOUNTS), beside `cat` of MASTER.DAT (limit 1.1).
+// The account lookup as the clerk waits for it: PETALYX started as a
+// process in a pty (80x24) in the shop's folder, "1" at the main menu, the
+// last name, and the time from the Enter on the first name to the drawn
+// card (the search of NAMES.DAT and the verification pass over MASTER.DAT,
+// warm cache), at 1,000,000 transactions (PX_BENCH_RECORDS) over one
+// account per 100 (PX_BENCH_ACCOUNTS). Beside it, in the same rounds, `cat`
+// of MASTER.DAT started as a process: ratio_to_cat (medians) at most 1.1.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "bench/bench_data.h"
 #include "bench/bench_limits.h"
-#include "petalyx/accounts.h"
-#include "petalyx/handlers.h"
-#include "support/fake_platform.h"
+#include "bench/bench_process.h"
 #include "support/petalyx_harness.h"
 
 namespace px {
@@ -24,12 +25,28 @@ namespace {
 
 const std::int64_t transactions = bench::bench_records(1'000'000);
 const std::int64_t accounts = bench::bench_accounts(transactions);
+// The longest a screen is waited for.
+constexpr double screen_timeout_s = 120;
+constexpr int rounds = 5;
+
+// VmHWM of /proc/PID/status in MB, 0 when it cannot be read.
+double vm_hwm_mb(pid_t pid) {
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!f) return 0;
+    char line[256];
+    double kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atof(line + 6);
+    std::fclose(f);
+    return kb / 1024;
+}
 
 struct ShopFiles {
     TempDir dir;
     ShopFiles() {
         const auto balances = bench::write_master(dir / transactions_file, transactions, accounts);
         bench::write_names(dir / accounts_file, accounts, balances);
+        dir.write("CONFIG.DAT", config_dat());
         bench::read_through({dir / transactions_file, dir / accounts_file});
     }
 };
@@ -39,68 +56,63 @@ const ShopFiles& shop_files() {
     return files;
 }
 
-double milliseconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
-
-// The best of a few runs of `cat MASTER.DAT > /dev/null`: the time it takes
-// only to read the file. cat is started directly, no shell in between.
-double cat_milliseconds(const std::filesystem::path& file) {
-    double best = 0;
-    for (int i = 0; i < 5; ++i) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        const std::string path = file.string();
-        char* const argv[] = {const_cast<char*>("cat"), const_cast<char*>(path.c_str()), nullptr};
-        const auto start = std::chrono::steady_clock::now();
-        pid_t pid = 0;
-        int status = 0;
-        if (posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ) != 0 ||
-            waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            return 0;
-        const double ms = milliseconds_since(start);
-        posix_spawn_file_actions_destroy(&actions);
-        best = i == 0 ? ms : std::min(best, ms);
-    }
-    return best;
-}
-
-// state.range(0): the account looked up (its place in NAMES.DAT). Beside
-// it `cat` of MASTER.DAT, timed in the same run: ratio_to_cat at most
-// ratio_limit, the best run of each (the machine may be busy).
+// state.range(0): the account looked up (its place in NAMES.DAT). One
+// PETALYX at the terminal looks it up `rounds` times, back to the menu
+// after each card; `cat` runs after each lookup.
 void BM_LookupToCard(benchmark::State& state) {
     const ShopFiles& files = shop_files();
     const bench::BenchName who = bench::bench_name(state.range(0));
-    const double cat_ms = cat_milliseconds(files.dir / transactions_file);
-    double best_ms = 0;
+    std::vector<bench::Ran> lookups, cats;
+    double peak_mb = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        FakePlatform fake(files.dir.path());
-        Petalyx ctx(fake);
-        ctx.shop.sales_tax_rate = 0.05f;
-        ctx.shop.ftd_discount_rate = 0.2f;
-        ctx.install_handler(run_configuration);
-        fake.line(who.last).line(who.first);
-        // The script is used up at the card's key wait.
-        const RunResult result = run_petalyx(ctx, fake, lookup_account);
-        if (result.end != RunResult::End::script_used_up || !ctx.session.account_found ||
-            !ctx.session.transactions_found) {
-            state.SkipWithError("the lookup did not reach the card");
-            break;
+        bench::PtyProgram clerk(
+            bench::Command{{bench::built_program("petalyx")}, files.dir.path()});
+        if (!clerk.wait_for("PRESS ANY KEY TO CONTINUE", screen_timeout_s) ||
+            clerk.key_to_screen(" ", "Choose", screen_timeout_s) < 0) {
+            state.SkipWithError("PETALYX did not reach its main menu");
+            return;
         }
-        benchmark::DoNotOptimize(ctx.session.charges_total);
-        const double ms = milliseconds_since(start);
-        best_ms = best_ms == 0 ? ms : std::min(best_ms, ms);
+        for (int i = 0; i < rounds; ++i) {
+            // The card is drawn when its last line, the key help, is shown.
+            bench::Ran lookup;
+            if (clerk.key_to_screen("1", "LASTNAME", screen_timeout_s) < 0 ||
+                clerk.key_to_screen(who.last + "\r", "FIRST NAME", screen_timeout_s) < 0 ||
+                (lookup.seconds =
+                     clerk.key_to_screen(who.first + "\r", "ENTER = MENU", screen_timeout_s)) < 0 ||
+                clerk.key_to_screen("\r", "Choose", screen_timeout_s) < 0) {
+                state.SkipWithError("the lookup did not reach the card");
+                return;
+            }
+            lookup.status = 0;
+            lookups.push_back(lookup);
+            cats.push_back(bench::cat_files({files.dir / transactions_file}));
+        }
+        // The program's own peak, read while it runs: the peak wait4 gives
+        // counts the benchmark's memory the pty's child held before its exec.
+        peak_mb = std::max(peak_mb, vm_hwm_mb(clerk.pid()));
+        clerk.send("8");
+        clerk.wait_for("Quit?", screen_timeout_s);
+        clerk.send("Y");
+        clerk.finish(screen_timeout_s);
     }
-    state.SetItemsProcessed(state.iterations() * transactions);
-    if (cat_ms <= 0) state.SkipWithError("cat of MASTER.DAT did not run");
-    state.counters["cat_ms"] = cat_ms;
-    bench::held_to(state, "ratio_to_cat", cat_ms > 0 ? best_ms / cat_ms : 0, 1.1);
+    bench::Paired paired{lookups, cats};
+    if (paired.failed() > 0) {
+        state.SkipWithError("cat of MASTER.DAT did not run");
+        return;
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(lookups.size()) * transactions);
+    state.counters["lookup_ms"] = paired.job_median() * 1000;
+    state.counters["lookup_best_ms"] = paired.job_best() * 1000;
+    state.counters["cat_ms"] = paired.limit_median() * 1000;
+    state.counters["peak_MB"] = peak_mb;
+    bench::held_to(state, "ratio_to_cat", paired.job_median() / paired.limit_median(), 1.1);
 }
-// One run each (a figure is held once).
-BENCHMARK(BM_LookupToCard)->Arg(0)->Arg(accounts - 1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LookupToCard)
+    ->Arg(0)
+    ->Arg(accounts - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace px

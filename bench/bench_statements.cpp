@@ -1,10 +1,10 @@
 // The month-end printing of 999 statements over a million-record
 // MASTER.DAT: the one-pass printer against the rescan of the whole file per
-// account; the statements of a shop of the real shape (one account per 100
-// transactions, PX_BENCH_RECORDS and PX_BENCH_ACCOUNTS) to a real file
-// destination against a plain snprintf formatter that reads the records
-// already in print order; and the print-order sort against the plain
-// exchange sort.
+// account; the month end of a shop of the real shape (one account per 100
+// transactions, PX_BENCH_RECORDS and PX_BENCH_ACCOUNTS) as the clerk waits
+// for it, PETALYX a process in a pty, against a plain snprintf formatter
+// that reads the shop's files as they lie; and the print-order sort
+// against the plain exchange sort.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -23,12 +24,14 @@
 
 #include "bench/bench_data.h"
 #include "bench/bench_limits.h"
+#include "bench/bench_process.h"
 #include "petalyx/statement_layout.h"
 #include "petalyx/statement_order.h"
 #include "platform/printer.h"
 #include "platform/terminal.h"
 #include "store/files.h"
 #include "support/fake_platform.h"
+#include "support/petalyx_harness.h"
 #include "support/statement_reference.h"
 
 namespace px {
@@ -86,51 +89,38 @@ void BM_StatementsRescanPerAccount(benchmark::State& state) {
 }
 BENCHMARK(BM_StatementsRescanPerAccount)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The month end of a shop of the real shape, every account billed, printed
-// to a real file destination; beside it the same lines from a plain
-// formatter (snprintf into a 64 KiB buffer, written out when full) reading
-// the records already in print order from one file (made before the clock
-// runs), the speed a printer of text can hope for.
-struct PlainAccount {
-    std::string record;
-    std::int64_t records = 0;
-    bool owns_last = false;  // its last record is the file's last
-};
-
+// The month end of a shop of the real shape, every account billed, as the
+// clerk waits for it: PETALYX started in a pty in the shop's folder, "2" at
+// the main menu and "Y" to print at once, timed from the "2" to the main
+// menu that says where the statements went (the run's sort and its files,
+// then the printing to PRINTER.TXT). Beside it, in the same rounds, a plain
+// formatter of the same bytes: it reads NAMES.DAT and MASTER.DAT as they
+// lie (MASTER.DAT whole into memory, memory no object), takes each
+// account's records by its names, and writes the same printout with
+// snprintf into a 64 KiB buffer, written out when full.
 struct LargeShopFiles {
     TempDir dir;
-    std::filesystem::path ordered =
-        dir.path().parent_path() / (dir.path().filename().string() + ".ordered");
-    std::vector<PlainAccount> plain;
+    std::string names;  // NAMES.DAT before a run sorts it
     LargeShopFiles() {
         const std::int64_t accounts = bench::bench_accounts(transaction_records);
         auto balances = bench::write_master(dir / transactions_file, transaction_records, accounts);
         for (float& b : balances)
             if (b < 0.01f) b = 1.0f;
         bench::write_names(dir / accounts_file, accounts, balances);
-        RecordFile names(dir / accounts_file, AccountRecord::size);
-        RecordFile master(dir / transactions_file, TransactionRecord::size);
-        StatementRecords records = gather_statements(names, master);
-        RecordFile out(ordered, TransactionRecord::size);
-        std::string block;
-        std::int64_t at = 0;
-        for (const StatementRecords::Billed& account : records.billed) {
-            PlainAccount& p = plain.emplace_back();
-            p.record = account.record;
-            records.each_own(account.list, [&](std::string_view record, bool last_of_file) {
-                ++p.records;
-                p.owns_last = last_of_file;
-                block.append(record);
-                if (block.size() >= (1 << 20)) {
-                    out.write_bytes(at, block);
-                    at += static_cast<std::int64_t>(block.size());
-                    block.clear();
-                }
-            });
-        }
-        out.write_bytes(at, block);
+        dir.write("CONFIG.DAT", config_dat());
+        names = dir.read(accounts_file);
+        bench::read_through({dir / transactions_file, dir / accounts_file});
     }
-    ~LargeShopFiles() { std::filesystem::remove(ordered); }
+    // The shop as it was before the run: unsorted, last printed in another
+    // month (no question before the sort), no printout.
+    void restore() const {
+        dir.write(accounts_file, names);
+        dir.write(statement_date_file, "06-15-1994\r\n");
+        std::filesystem::remove(dir / print_order_file);
+        std::filesystem::remove(dir / delivered_printer_file);
+        bench::read_through({dir / accounts_file});
+        ::sync();
+    }
 };
 
 const LargeShopFiles& large_shop_files() {
@@ -206,42 +196,59 @@ struct Amount {
     }
 };
 
-// The statements of print_account_statements and its run summary, the
-// records read in print order from one file and formatted with snprintf
-// (the generated quantities keep every line within 80 columns, so nothing
-// wraps).
-RunTotals plain_statements(PlainWriter& out, const LargeShopFiles& files, const StatementHead& head,
-                           const char* today) {
-    RecordFile ordered = RecordFile::open_existing(files.ordered, TransactionRecord::size);
-    std::string block(8192 * TransactionRecord::size, '\0');
-    std::size_t in_block = 0, at_block = 0;
-    std::int64_t offset = 0;
-    auto next_record = [&]() -> std::string_view {
-        if (at_block == in_block) {
-            in_block = ordered.read_into(offset, block.data(), block.size());
-            offset += static_cast<std::int64_t>(in_block);
-            at_block = 0;
-        }
-        const std::string_view record(block.data() + at_block, TransactionRecord::size);
-        at_block += TransactionRecord::size;
-        return record;
-    };
+// Today as the program dates its statements.
+std::string today_text() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%m-%d-%Y", &local);
+    return text;
+}
+
+// The statements and the run summary of the month end, from the shop's
+// files as they lie.
+RunTotals plain_statements(PlainWriter& out, const std::filesystem::path& dir,
+                           const StatementHead& head, const std::string& today) {
+    using A = AccountRecord;
+    using T = TransactionRecord;
+    const std::string names = read_file(dir / accounts_file).bytes;
+    const std::string master = read_file(dir / transactions_file).bytes;
+    const std::size_t accounts = names.size() / A::size;
+    const std::size_t records = master.size() / T::size;
+    std::vector<SortKey> keys;
+    for (std::size_t i = 0; i < accounts; ++i)
+        keys.push_back(
+            sort_key(A::last_name_field.of(std::string_view(names).substr(i * A::size, A::size))));
+    const std::vector<std::int64_t> order = print_order(keys);
+    // Each name pair's records (the first 36 bytes of a record: its first
+    // and last name), in file order.
+    std::unordered_map<std::string_view, std::vector<std::uint32_t>> own;
+    for (std::size_t i = 0; i < records; ++i)
+        own[std::string_view(master).substr(i * T::size, 36)].push_back(
+            static_cast<std::uint32_t>(i));
 
     auto centred = [&](const std::string& text) {
         out.line("%*s%s", centring_column(text.size()) - 1, "", text.c_str());
     };
     auto field = [](std::string_view record, Field f) { return f.of(record).data(); };
     const std::string equals(80, '=');
+    const std::vector<std::uint32_t> none;
     RunTotals totals;
-    for (const PlainAccount& account : files.plain) {
-        using A = AccountRecord;
-        const std::string_view r = account.record;
+    for (const std::int64_t number : order) {
+        const std::string_view r =
+            std::string_view(names).substr(static_cast<std::size_t>(number - 1) * A::size, A::size);
+        if (!has_statement_balance(r)) continue;
+        const std::string key =
+            std::string(A::first_name_field.of(r)) + std::string(A::last_name_field.of(r));
+        const auto found = own.find(key);
+        const std::vector<std::uint32_t>& list = found == own.end() ? none : found->second;
         centred(head.business_name);
         centred(head.business_street);
         centred(head.business_city_state_zip);
         centred(head.business_phone);
         for (int i = 0; i < 5; ++i) out.line("");
-        out.line("Today is %-33s       *** STATEMENT OF ACCOUNT ***", today);
+        out.line("Today is %-33s       *** STATEMENT OF ACCOUNT ***", today.c_str());
         out.line("");
         out.line("       STATEMENT OF:");
         out.line("");
@@ -252,9 +259,10 @@ RunTotals plain_statements(PlainWriter& out, const LargeShopFiles& files, const 
         out.line("%s", equals.c_str());
         int line_count = head_line_count;
         StatementSums sums;
-        for (std::int64_t i = 0; i < account.records; ++i) {
-            const bool last_of_file = account.owns_last && i + 1 == account.records;
-            const StatementEntry e = read_statement_entry(next_record());
+        for (const std::uint32_t i : list) {
+            const bool last_of_file = i + 1 == records;
+            const StatementEntry e = read_statement_entry(
+                std::string_view(master).substr(std::size_t{i} * T::size, T::size));
             sums.add(e);
             if (e.kind == StatementEntry::Kind::order) {
                 out.line("QTY  %g   DESC = %.30s AMOUNT  %s      %.10s", e.quantity,
@@ -286,7 +294,7 @@ RunTotals plain_statements(PlainWriter& out, const LargeShopFiles& files, const 
         totals.add(sums);
     }
     for (int i = 0; i < 4; ++i) out.line("");
-    out.line("          TOTAL INVOICE INFORMATION PRINTED %s", today);
+    out.line("          TOTAL INVOICE INFORMATION PRINTED %s", today.c_str());
     out.line("%.78s", equals.c_str());
     out.line("");
     auto summary = [&](const char* label, Money amount) {
@@ -301,90 +309,122 @@ RunTotals plain_statements(PlainWriter& out, const LargeShopFiles& files, const 
     return totals;
 }
 
-void print_to_file(const std::filesystem::path& out_file) {
+// Compares two files a block at a time.
+bool same_files(const std::filesystem::path& a, const std::filesystem::path& b) {
+    RecordFile x = RecordFile::open_existing(a, 1), y = RecordFile::open_existing(b, 1);
+    std::string bx(1 << 20, '\0'), by(1 << 20, '\0');
+    for (std::int64_t at = 0;;) {
+        const std::size_t nx = x.read_into(at, bx.data(), bx.size());
+        const std::size_t ny = y.read_into(at, by.data(), by.size());
+        if (nx != ny || std::memcmp(bx.data(), by.data(), nx) != 0) return false;
+        if (nx == 0) return true;
+        at += static_cast<std::int64_t>(nx);
+    }
+}
+
+constexpr double screen_timeout_s = 600;
+
+// A figure of /proc/PID/status in MB ("VmHWM:"), 0 when it cannot be read.
+double status_mb(pid_t pid, const char* name) {
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!f) return 0;
+    char line[256];
+    double kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, name, std::strlen(name)) == 0)
+            kb = std::atof(line + std::strlen(name));
+    std::fclose(f);
+    return kb / 1024;
+}
+
+// One month end at the terminal: the seconds from the "2" to the main menu
+// after the printing (-1 when a screen did not come), with what the process
+// cost.
+double month_end_at_terminal(const std::filesystem::path& dir, bench::Ran& ran,
+                             std::size_t& screen_bytes, double& peak_mb) {
+    bench::PtyProgram clerk(bench::Command{{bench::built_program("petalyx")}, dir});
+    if (!clerk.wait_for("PRESS ANY KEY TO CONTINUE", screen_timeout_s) ||
+        clerk.key_to_screen(" ", "Choose", screen_timeout_s) < 0)
+        return -1;
+    clerk.mark();
+    const auto start = std::chrono::steady_clock::now();
+    if (!clerk.send("2") || !clerk.wait_for("PRINT INVOICES NOW", screen_timeout_s) ||
+        !clerk.send("Y") || !clerk.wait_for("AND THE RUN TOTALS", screen_timeout_s))
+        return -1;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The program's own peak, read while it runs: the peak wait4 gives
+    // counts the benchmark's memory the pty's child held before its exec.
+    peak_mb = status_mb(clerk.pid(), "VmHWM:");
+    clerk.wait_for("Choose", screen_timeout_s);
+    clerk.send("8");
+    clerk.wait_for("Quit?", screen_timeout_s);
+    clerk.send("Y");
+    ran = clerk.finish(screen_timeout_s);
+    screen_bytes = clerk.written().size();
+    return seconds;
+}
+
+// The month end beside the plain formatter, three rounds: ratio_to_plain
+// (medians) at most 1.0, the process's peak memory under 64 MB, and
+// nothing written but the printout, the screen and the run's own files
+// (NAMES.DAT, PRTNDX.DAT, INVDATE.DAT), the lock's and the journal's few
+// bytes aside.
+void BM_MonthEndAtTheTerminal(benchmark::State& state) {
     const LargeShopFiles& files = large_shop_files();
-    RecordFile accounts(files.dir / accounts_file, AccountRecord::size);
-    RecordFile transactions(files.dir / transactions_file, TransactionRecord::size);
-    auto job = open_printer_destination("file:" + out_file.string(), files.dir.path());
-    PrinterOut out(*job);
-    RunTotals totals = print_account_statements(out, accounts, transactions, shop, "03-15-1994");
-    print_run_summary(out, totals, "03-15-1994");
-    job->finish();
-}
-
-void print_plainly(const std::filesystem::path& out_file) {
-    PlainWriter out(out_file);
-    plain_statements(out, large_shop_files(), shop, "03-15-1994");
-}
-
-// Returns the mean milliseconds of one printing.
-template <class Print>
-double run_to_file(benchmark::State& state, Print print, double* peak_mb = nullptr,
-                   double* written = nullptr) {
-    // The shop's files are made before the clock runs.
-    const std::filesystem::path out_file = large_shop_files().dir / delivered_printer_file;
-    std::uintmax_t size = 0;
-    double total_ms = 0;
+    const std::filesystem::path& dir = files.dir.path();
+    const std::filesystem::path plain = dir.parent_path() / (dir.filename().string() + ".plain");
+    std::vector<double> job_s, plain_s;
+    double peak_mb = 0, beside = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        std::filesystem::remove(out_file);
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        const bench::JobMeter meter;
-        print(out_file);
-        if (peak_mb) *peak_mb = std::max(*peak_mb, meter.peak_mb());
-        if (written) *written = meter.written_bytes();
-        total_ms +=
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
-        state.PauseTiming();
-        size = std::filesystem::file_size(out_file);
-        state.ResumeTiming();
-    }
-    state.counters["printed_bytes"] = static_cast<double>(size);
-    state.SetBytesProcessed(static_cast<std::int64_t>(size) * state.iterations());
-    return state.iterations() > 0 ? total_ms / static_cast<double>(state.iterations()) : 0;
-}
-
-// The statement printing beside its limit: no slower than the plain
-// formatter (ratio_to_plain at most ratio_limit), timed in the same run.
-void BM_StatementsToFile(benchmark::State& state) {
-    const std::filesystem::path plain = large_shop_files().dir / "PLAIN.TXT";
-    double plain_ms = 0;
-    for (int i = 0; i < 2; ++i) {
+        files.restore();
         std::filesystem::remove(plain);
-        const auto start = std::chrono::steady_clock::now();
-        print_plainly(plain);
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
-        plain_ms = i == 0 ? ms : std::min(plain_ms, ms);
+        ::sync();
+        auto start = std::chrono::steady_clock::now();
+        {
+            PlainWriter out(plain);
+            plain_statements(out, dir, shop, today_text());
+        }
+        plain_s.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        bench::Ran ran;
+        std::size_t screen = 0;
+        double peak = 0;
+        const double seconds = month_end_at_terminal(dir, ran, screen, peak);
+        if (seconds < 0 || !ran.ok()) {
+            state.SkipWithError("the month end did not reach the main menu");
+            break;
+        }
+        job_s.push_back(seconds);
+        peak_mb = std::max(peak_mb, peak);
+        const auto size = [&](const char* name) {
+            return static_cast<double>(std::filesystem::file_size(dir / name));
+        };
+        const double printout = size(delivered_printer_file);
+        beside = std::max(beside, static_cast<double>(ran.written) - printout -
+                                      size(accounts_file) - size(print_order_file) -
+                                      size(statement_date_file) - static_cast<double>(screen));
+        state.counters["printed_bytes"] = printout;
+        // Both print the same bytes, or the comparison means nothing.
+        if (job_s.size() == 1 && !same_files(dir / delivered_printer_file, plain)) {
+            state.SkipWithError("the plain formatter prints other bytes than the month end");
+            break;
+        }
     }
     std::filesystem::remove(plain);
-    double peak_mb = 0, written = 0;
-    const double ms = run_to_file(state, print_to_file, &peak_mb, &written);
-    state.counters["plain_formatter_ms"] = plain_ms;
-    bench::held_to(state, "ratio_to_plain", plain_ms > 0 ? ms / plain_ms : 0, 1.0);
+    if (job_s.empty()) return;
+    const double job = bench::Paired::median_of(job_s), limit = bench::Paired::median_of(plain_s);
+    state.counters["job_s"] = job;
+    state.counters["plain_formatter_s"] = limit;
+    bench::held_to(state, "ratio_to_plain", job / limit, 1.0);
     bench::held_to(state, "peak_MB", peak_mb, 64.0);
-    // Bytes written beside the printout: none.
-    bench::held_to(state, "MB_written_beside_printout",
-                   (written - state.counters["printed_bytes"]) / (1 << 20), 0.0);
+    // Beside them only the holder's line in PETALYX.LCK (160 bytes, once
+    // at the start, once for the run and once for the printing) and the
+    // journal that puts PRTNDX.DAT and NAMES.DAT in place together (about
+    // 100 bytes, removed at the end): no working copy of anything.
+    bench::held_to(state, "bytes_written_beside_printout_and_files", beside, 1024);
 }
-BENCHMARK(BM_StatementsToFile)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_StatementsPlainFormatter(benchmark::State& state) {
-    // Both print the same bytes, or the comparison means nothing.
-    const std::filesystem::path real = large_shop_files().dir / "REAL.TXT";
-    const std::filesystem::path plain = large_shop_files().dir / "PLAIN.TXT";
-    print_to_file(real);
-    print_plainly(plain);
-    if (read_file(real).bytes != read_file(plain).bytes)
-        state.SkipWithError("the plain formatter prints other bytes than the statement printing");
-    std::filesystem::remove(real);
-    std::filesystem::remove(plain);
-    run_to_file(state, print_plainly);
-}
-BENCHMARK(BM_StatementsPlainFormatter)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MonthEndAtTheTerminal)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
 // Keys of two capitals drawn at random: 676 distinct keys, the hardest case
 // a shop's names give.

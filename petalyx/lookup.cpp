@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "export/in_ranges.h"
 #include "petalyx/accounts.h"
 #include "petalyx/menus.h"
 #include "screen/matched_accounts.h"
@@ -172,28 +173,49 @@ Pick pick_account(Petalyx& ctx, std::string_view typed_last, std::string_view ty
 // are only the way to the account; a longer name that begins with them
 // (SMITHSON JOHNNY for SMITH JOHN) is another customer, whose records must
 // not reach this card or the balance stored from it.
+// A large file is read in consecutive ranges on threads of their own, each
+// adding into sums of its own, added up in file order: the card the clerk
+// waits for is then as quick as a read of the file.
 void add_account_transactions(Petalyx& ctx, std::int64_t first, std::int64_t last) {
     AccountSession& s = ctx.session;
     const std::string file = file_name(ctx.master.file);
     const AccountNames own = AccountNames::of(ctx.names.image);
-    ctx.master.file.scan(
-        [&](std::int64_t n, std::string_view record) {
-            // Nearly every record passes on its first byte: only the others
-            // are looked over whole.
-            if (static_cast<unsigned char>(record.front()) < 'A')
-                s.damaged_records += is_damaged_record(record);
-            if (!own.owns(record)) return;
-            // Each amount in cents as the statement prints it; a record whose
-            // amount is out of range is named, not added.
-            s.charges_total += money_in_field(TransactionRecord::charge_field.of(record),
-                                              Precision::double_, file, n, "charge");
-            s.payments_total += money_in_field(TransactionRecord::payment_field.of(record),
-                                               Precision::single, file, n, "payment");
-            s.transactions_found = true;
-            s.last_description.assign(TransactionRecord::description_field.of(record));
-            s.last_date.assign(TransactionRecord::date_field.of(record));
-        },
-        first, last);
+    struct Sums {
+        Money charges, payments;
+        std::int64_t damaged = 0;
+        std::string last_own;  // the range's last own record
+    };
+    const std::vector<exporting::RecordRange> ranges =
+        exporting::record_ranges(std::max<std::int64_t>(last - first + 1, 0), 1 << 16, 4);
+    std::vector<Sums> sums(ranges.size());
+    exporting::in_ranges(ranges, [&](std::size_t i, const exporting::RecordRange& range) {
+        Sums& mine = sums[i];
+        ctx.master.file.scan(
+            [&](std::int64_t n, std::string_view record) {
+                // Nearly every record passes on its first byte: only the
+                // others are looked over whole.
+                if (static_cast<unsigned char>(record.front()) < 'A')
+                    mine.damaged += is_damaged_record(record);
+                if (!own.owns(record)) return;
+                // Each amount in cents as the statement prints it; a record
+                // whose amount is out of range is named, not added.
+                mine.charges += money_in_field(TransactionRecord::charge_field.of(record),
+                                               Precision::double_, file, n, "charge");
+                mine.payments += money_in_field(TransactionRecord::payment_field.of(record),
+                                                Precision::single, file, n, "payment");
+                mine.last_own.assign(record);
+            },
+            first + range.first - 1, first + range.last - 1);
+    });
+    for (const Sums& range : sums) {
+        s.charges_total += range.charges;
+        s.payments_total += range.payments;
+        s.damaged_records += range.damaged;
+        if (range.last_own.empty()) continue;
+        s.transactions_found = true;
+        s.last_description.assign(TransactionRecord::description_field.of(range.last_own));
+        s.last_date.assign(TransactionRecord::date_field.of(range.last_own));
+    }
     s.verified_records = std::max(s.verified_records, last);
 }
 

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <system_error>
+#include <thread>
 
 #include "text/failure.h"
 #include "text/masks.h"
@@ -179,7 +181,10 @@ StatementRecords::StatementRecords(const RecordFile& transactions, std::size_t l
       read_bytes_(std::min<std::size_t>(
           1 << 20, std::max<std::size_t>(16 * TransactionRecord::size, waiting_memory))),
       lists_(lists),
-      group_memory_(waiting_memory) {}
+      group_memory_(waiting_memory / 2),
+      readers_(last_record_ >= statement_threaded_from
+                   ? std::clamp(std::thread::hardware_concurrency(), 1u, 4u)
+                   : 1u) {}
 
 void StatementRecords::push(List& list, unsigned char byte) {
     if (list.used == block_data) {
@@ -232,72 +237,130 @@ void StatementRecords::each_number(const List& list, Visit&& visit) const {
     }
 }
 
-bool StatementRecords::load_group(std::size_t from) {
+void StatementRecords::plan_group(Group& group, std::size_t from, int slot) {
     const std::size_t size = TransactionRecord::size;
-    for (const std::uint32_t list : loaded_) lists_[list].loaded_at = -1;
-    loaded_.clear();
+    group.serial = ++serials_;
+    group.from = from;
+    group.lists.clear();
+    group.records = 0;
     // The accounts whose records fill the memory; an account whose records
-    // alone are more is read record by record.
-    std::int64_t records = 0;
+    // alone are more is a group of its own that is read on the spot.
     std::size_t end = from;
     for (; end < billed.size(); ++end) {
         List& list = lists_[billed[end].list];
-        if (list.loaded_at >= 0) continue;
-        if (static_cast<std::size_t>(records + list.count) * size > group_memory_) {
-            if (loaded_.empty()) ++end;
+        if (list.loaded_in[slot] == group.serial) continue;
+        if (static_cast<std::size_t>(group.records + list.count) * size > group_memory_) {
+            if (group.lists.empty()) ++end;
             break;
         }
-        list.loaded_at = records * static_cast<std::int64_t>(size);
-        records += list.count;
-        loaded_.push_back(billed[end].list);
+        list.loaded_in[slot] = group.serial;
+        list.loaded_at[slot] = static_cast<std::uint32_t>(group.records);
+        group.records += list.count;
+        group.lists.push_back(billed[end].list);
     }
-    next_billed_ = end;
-    // A sweep reads every record between the first and the last: worth it
-    // when one in sixteen of them is wanted (a read of a record costs about
-    // what a sweep over sixteen does).
-    std::int64_t first = 0, last = 0;
-    for (const std::uint32_t l : loaded_) {
-        first = first == 0 ? lists_[l].first_number : std::min(first, lists_[l].first_number);
-        last = std::max(last, lists_[l].last_number);
-    }
-    if (records == 0 || records * 16 < last - first + 1) {
-        for (const std::uint32_t l : loaded_) lists_[l].loaded_at = -1;
-        loaded_.clear();
-        return false;
-    }
-    std::vector<std::pair<std::int64_t, std::int64_t>> places;  // number, where it goes
-    places.reserve(static_cast<std::size_t>(records));
-    for (const std::uint32_t l : loaded_) {
-        std::int64_t at = lists_[l].loaded_at;
-        each_number(lists_[l], [&](std::int64_t number) {
-            places.emplace_back(number, at);
-            at += static_cast<std::int64_t>(size);
-        });
-    }
-    std::sort(places.begin(), places.end());
-    const std::size_t bytes = static_cast<std::size_t>(records) * size;
+    group.end = end;
+}
+
+namespace {
+
+// Records closer than this are read in one piece with those between: a
+// read of one record from the page cache costs about what a copy of so
+// many does.
+constexpr std::int64_t gap_read_through_group = 16;
+
+}  // namespace
+
+void StatementRecords::prepare_group(Group& group) {
+    const std::size_t bytes = static_cast<std::size_t>(group.records) * TransactionRecord::size;
     // Room for exactly this group: growing the old room would hold both.
-    if (bytes > group_.capacity()) {
-        group_ = std::string();
-        group_.reserve(bytes);
+    if (bytes > group.bytes.capacity()) {
+        group.bytes = std::string();
+        group.bytes.reserve(bytes);
     }
-    group_.resize(bytes);
-    if (buffer_.size() < read_bytes_) buffer_.resize(read_bytes_);
+    group.bytes.resize(bytes);
+    group.places.clear();
+    group.places.reserve(static_cast<std::size_t>(group.records));
+    if (readers_ > 1 && piece_buffers_.empty())
+        piece_buffers_.assign(readers_, std::string(piece_read_bytes, '\0'));
+}
+
+void StatementRecords::read_group(Group& group) const {
+    const std::size_t size = TransactionRecord::size;
+    // Each record's number and its place in the group, in file order (the
+    // room was made on the printing thread: a reading thread allocates
+    // nothing of its own).
+    std::vector<Place>& places = group.places;
+    const int slot = static_cast<int>(&group - groups_);
+    for (const std::uint32_t l : group.lists) {
+        std::uint32_t at = lists_[l].loaded_at[slot];
+        each_number(lists_[l], [&](std::int64_t number) { places.push_back({number, at++}); });
+    }
+    std::sort(places.begin(), places.end(),
+              [](const Place& a, const Place& b) { return a.number < b.number; });
     const std::string file = transactions_->path().filename().string();
-    const std::int64_t per_read = static_cast<std::int64_t>(read_bytes_ / size);
-    for (std::size_t p = 0; p < places.size();) {
-        const std::int64_t first = places[p].first;
-        const std::int64_t last = std::min(places.back().first, first + per_read - 1);
-        const std::size_t bytes = static_cast<std::size_t>(last - first + 1) * size;
-        if (transactions_->read_into((first - 1) * static_cast<std::int64_t>(size), buffer_.data(),
-                                     bytes) < bytes)
-            throw FileFailure("Cannot read", file, EIO);
-        for (; p < places.size() && places[p].first <= last; ++p)
-            std::memcpy(group_.data() + places[p].second,
-                        buffer_.data() + static_cast<std::size_t>(places[p].first - first) * size,
+    // The places [begin, end) read in file order, nearby ones in one read.
+    auto read_places = [&](std::size_t begin, std::size_t end, std::string& buffer) {
+        const std::int64_t per_read = static_cast<std::int64_t>(buffer.size() / size);
+        for (std::size_t p = begin; p < end;) {
+            const std::int64_t first = places[p].number;
+            std::size_t q = p + 1;
+            while (q < end && places[q].number - places[q - 1].number <= gap_read_through_group &&
+                   places[q].number - first < per_read)
+                ++q;
+            const std::int64_t last = places[q - 1].number;
+            const std::size_t span = static_cast<std::size_t>(last - first + 1) * size;
+            // One record goes straight to its place.
+            char* into = group.bytes.data() + static_cast<std::size_t>(places[p].at) * size;
+            if (q - p > 1) into = buffer.data();
+            if (transactions_->read_into((first - 1) * static_cast<std::int64_t>(size), into,
+                                         span) < span)
+                throw FileFailure("Cannot read", file, EIO);
+            if (q - p > 1)
+                for (; p < q; ++p)
+                    std::memcpy(
+                        group.bytes.data() + static_cast<std::size_t>(places[p].at) * size,
+                        buffer.data() + static_cast<std::size_t>(places[p].number - first) * size,
                         size);
+            p = q;
+        }
+    };
+    // Cut into a piece for each reader, at a gap too wide to read through.
+    std::vector<std::size_t> cuts{0};
+    for (unsigned r = 1; r < readers_; ++r) {
+        std::size_t cut = std::max(cuts.back(), places.size() * r / readers_);
+        while (cut > cuts.back() && cut < places.size() &&
+               places[cut].number - places[cut - 1].number <= gap_read_through_group)
+            ++cut;
+        cuts.push_back(cut);
     }
-    return true;
+    cuts.push_back(places.size());
+    std::vector<std::exception_ptr> failures(cuts.size() - 1);
+    std::vector<std::thread> threads;
+    auto run = [&](std::size_t piece) {
+        try {
+            read_places(cuts[piece], cuts[piece + 1],
+                        readers_ > 1 ? piece_buffers_[piece] : buffer_);
+        } catch (...) {
+            failures[piece] = std::current_exception();
+        }
+    };
+    std::vector<std::size_t> here{0};  // the pieces read on this thread
+    for (std::size_t piece = 1; piece + 1 < cuts.size(); ++piece) {
+        if (cuts[piece + 1] == cuts[piece]) continue;
+        try {
+            threads.emplace_back(run, piece);
+        } catch (const std::system_error&) {
+            here.push_back(piece);  // no thread to be had: read here
+        }
+    }
+    for (const std::size_t piece : here) run(piece);
+    for (std::thread& t : threads) t.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+}
+
+void StatementRecords::wait_for(Group& group) {
+    if (group.loading.valid()) group.loading.get();
 }
 
 void StatementRecords::each_own(
@@ -305,20 +368,55 @@ void StatementRecords::each_own(
     const std::function<void(std::string_view record, bool last_of_file)>& visit) {
     List& list = lists_[list_index];
     const std::size_t size = TransactionRecord::size;
-    if (list.loaded_at < 0 && next_billed_ < billed.size() &&
-        billed[next_billed_].list == list_index)
-        load_group(next_billed_);
-    if (list.loaded_at >= 0) {
+    if (next_billed_ < billed.size() && billed[next_billed_].list == list_index) {
+        Group* group = &groups_[current_];
+        if (group->serial == 0 || next_billed_ >= group->end) {
+            // The next group: read ahead already, or read now.
+            Group& next = groups_[1 - current_];
+            if (next.serial == 0 || next.from != next_billed_) {
+                wait_for(next);
+                plan_group(next, next_billed_, 1 - current_);
+                prepare_group(next);
+                if (buffer_.size() < read_bytes_) buffer_.resize(read_bytes_);
+                read_group(next);
+            } else {
+                wait_for(next);
+            }
+            current_ = 1 - current_;
+            group = &groups_[current_];
+            // The group after it is read while this one prints.
+            if (readers_ > 1 && group->end < billed.size()) {
+                Group& after = groups_[1 - current_];
+                plan_group(after, group->end, 1 - current_);
+                if (after.lists.empty()) {
+                    after.serial = 0;
+                } else {
+                    prepare_group(after);
+                    after.loading =
+                        std::async(std::launch::async, [this, &after] { read_group(after); });
+                }
+            }
+        }
+        ++next_billed_;
+    }
+    const Group& group = groups_[current_];
+    if (group.serial != 0 && list.loaded_in[current_] == group.serial) {
         // The file's last record is the last of the list that owns it.
         const bool owns_last = list.last_number == last_record_;
+        const std::size_t at = static_cast<std::size_t>(list.loaded_at[current_]) * size;
         for (std::int64_t n = 0; n < list.count; ++n)
-            visit(std::string_view(group_).substr(
-                      static_cast<std::size_t>(list.loaded_at) + static_cast<std::size_t>(n) * size,
-                      size),
-                  owns_last && n + 1 == list.count);
+            visit(
+                std::string_view(group.bytes).substr(at + static_cast<std::size_t>(n) * size, size),
+                owns_last && n + 1 == list.count);
         return;
     }
+    read_on_the_spot(list, visit);
+}
 
+void StatementRecords::read_on_the_spot(
+    const List& list,
+    const std::function<void(std::string_view record, bool last_of_file)>& visit) {
+    const std::size_t size = TransactionRecord::size;
     // Record by record, one read over those close after each other.
     const std::int64_t per_read = static_cast<std::int64_t>(read_bytes_ / size);
     if (buffer_.size() < read_bytes_) buffer_.resize(read_bytes_);
@@ -406,12 +504,24 @@ StatementRecords gather_statements(
     const std::function<void(std::int64_t number, std::string_view record)>& check,
     std::size_t waiting_memory) {
     std::vector<StatementRecords::Billed> billed;
+    std::string billed_records;
+    // Room for every account: a block that grew would be held twice.
+    billed_records.reserve(
+        static_cast<std::size_t>(std::max<std::int64_t>(accounts.whole_count(), 0)) *
+        AccountRecord::size);
     NameLists list_of;
     accounts.scan([&](std::int64_t, std::string_view record) {
         if (!has_statement_balance(record)) return;
-        billed.push_back({std::string(record), list_of.add(account_names(record))});
+        billed.push_back({{}, list_of.add(account_names(record))});
+        billed_records.append(record);
     });
     StatementRecords records(transactions, list_of.size(), waiting_memory);
+    records.billed_records = std::move(billed_records);
+    std::size_t at = 0;
+    for (StatementRecords::Billed& account : billed) {
+        account.record = std::string_view(records.billed_records).substr(at, AccountRecord::size);
+        at += AccountRecord::size;
+    }
     records.billed = std::move(billed);
     const std::int64_t last = transactions.whole_count();
     if (records.billed.empty() || last <= 0) return records;

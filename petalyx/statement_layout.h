@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -113,24 +114,32 @@ std::string run_totals_document_name(std::string_view today, std::string_view ti
 //   for (const auto& account : records.billed)
 //       records.each_own(account.list, [&](std::string_view record, bool last_of_file) {...});
 // Memory for the records read back at once: the records of the accounts
-// next in print order are read in one sweep of the file when they fill it
-// and lie close enough together, else record by record.
-inline constexpr std::size_t statement_waiting_memory = 16 << 20;
+// next in print order, in two groups of half of it each (one printed while
+// the next is read). A group's records are read in file order, those close
+// together in one read; in a file of many records on a few threads, the
+// next group while this one prints.
+inline constexpr std::size_t statement_waiting_memory = 8 << 20;
+// From this many records in the transaction file the records are read back
+// on threads of their own (below it, on the printing thread, at its turn).
+inline constexpr std::int64_t statement_threaded_from = 1 << 16;
 
 class StatementRecords {
 public:
     struct Billed {
-        std::string record;  // the account record
-        std::uint32_t list;  // its name pair's list (two accounts of the same names share one)
+        std::string_view record;  // the account record, in the records' one block
+        std::uint32_t list;       // its name pair's list (two accounts of the same names share one)
     };
     std::vector<Billed> billed;  // accounts with a balance, in record order
+    std::string billed_records;  // their records side by side (one block, not one each)
 
     StatementRecords(const RecordFile& transactions, std::size_t lists,
                      std::size_t waiting_memory = statement_waiting_memory);
     // Record `number` (from 1, in rising order) belongs to `list`.
     void add(std::uint32_t list, std::int64_t number);
     // The own records of a list in file order; `last_of_file` for the
-    // transaction file's last whole record.
+    // transaction file's last whole record. Called for the billed accounts
+    // in their order, each list's records come from memory read ahead;
+    // otherwise they are read on the spot.
     void each_own(std::uint32_t list,
                   const std::function<void(std::string_view record, bool last_of_file)>& visit);
 
@@ -145,15 +154,40 @@ private:
         std::uint32_t used = block_data;  // bytes used in the last block
         std::int64_t first_number = 0, last_number = 0;
         std::int64_t count = 0;
-        std::int64_t loaded_at = -1;  // where its records start in the group's bytes
+        // Where its records start in the bytes of the group of each slot
+        // (a record count), and the group's serial; 0: in none.
+        std::uint32_t loaded_at[2] = {0, 0};
+        std::uint32_t loaded_in[2] = {0, 0};
+    };
+    struct Place {
+        std::int64_t number;  // the record's, from 1
+        std::uint32_t at;     // where it goes in its group (a record count)
+    };
+    // The accounts billed[from, end) whose records are read back together.
+    struct Group {
+        std::uint32_t serial = 0;  // from 1; 0: no group
+        std::size_t from = 0, end = 0;
+        std::vector<std::uint32_t> lists;  // each list once, in print order
+        std::int64_t records = 0;
+        std::string bytes;          // their records, list by list
+        std::vector<Place> places;  // each record's number and place in `bytes`
+        std::future<void> loading;  // the reads, when on another thread
     };
     // Each number of a list in order.
     template <class Visit>
     void each_number(const List& list, Visit&& visit) const;
-    // The records of the billed accounts from `from` on whose records fill
-    // the group's memory, read in one sweep of the file when they lie close
-    // enough together; false when they do not.
-    bool load_group(std::size_t from);
+    // The next group from billed[from] on, its lists marked in `slot`.
+    void plan_group(Group& group, std::size_t from, int slot);
+    // Makes the room for a planned group's records.
+    void prepare_group(Group& group);
+    // Reads a planned group's records (on up to readers_ threads).
+    void read_group(Group& group) const;
+    // What each reading thread reads at most at once.
+    static constexpr std::size_t piece_read_bytes = 256 << 10;
+    // The record-by-record reading of a list not read ahead.
+    void read_on_the_spot(const List& list,
+                          const std::function<void(std::string_view, bool)>& visit);
+    void wait_for(Group& group);
     char* block(std::uint32_t index) const {
         return slabs_[index / blocks_per_slab].get() + (index % blocks_per_slab) * block_bytes;
     }
@@ -164,11 +198,14 @@ private:
     std::vector<List> lists_;
     std::vector<std::unique_ptr<char[]>> slabs_;
     std::uint32_t blocks_ = 0;
-    std::string buffer_;
-    std::size_t group_memory_ = 0;
-    std::size_t next_billed_ = 0;        // where the next group starts
-    std::vector<std::uint32_t> loaded_;  // the lists of the group
-    std::string group_;                  // their records, list by list
+    mutable std::string buffer_;                      // the printing thread's reads
+    mutable std::vector<std::string> piece_buffers_;  // each reading thread's
+    std::size_t group_memory_ = 0;                    // for each of the two groups
+    unsigned readers_ = 1;         // threads that read a group; 1: the printing one, at its turn
+    std::size_t next_billed_ = 0;  // the billed account printed next
+    std::uint32_t serials_ = 0;
+    Group groups_[2];  // the one printing (current_) and the one read ahead
+    int current_ = 0;
 };
 // `check` sees every own record once, in file order, before anything is
 // printed (a record whose amounts cannot be used stops the run there).

@@ -505,3 +505,81 @@ TEST(OwnTransactions, SmithIsNotBilledForSmithson) {
 
 }  // namespace
 }  // namespace px
+
+namespace px {
+namespace {
+
+// A transaction file large enough to be read in ranges on threads of their
+// own: the account's records at the start, at the cuts between ranges and
+// at the end, damaged records in several ranges, and the card as one pass
+// over the file gives it; a record out of range in a later range is named
+// as in one pass.
+TEST(LookupInRanges, ALargeFileAddsUpAsOnePass) {
+    const std::int64_t records = 4 * (1 << 16) + 17;
+    const std::string filler = transaction_record(
+        {"OTHER", "SOMEBODY", " 1", "0", "0", "0", " 1", "ROSES", " ", "01-01-1994", " 1"});
+    const std::string damaged(132, '\x01');
+    std::string master;
+    master.reserve(static_cast<std::size_t>(records) * 132);
+    std::int64_t charges = 0, payments = 0;  // cents
+    int own = 0, damaged_count = 0;
+    for (std::int64_t n = 1; n <= records; ++n) {
+        const bool mine =
+            n == 1 || n % 65536 == 0 || n % 65536 == 1 || n == records || n % 9973 == 0;
+        if (mine) {
+            ++own;
+            const bool pays = own % 3 == 0;
+            const std::string day = std::to_string(10 + own % 18);
+            master += transaction_record(
+                {"ALICE", "BROWN", pays ? "0" : " 2.25", "0", "0", pays ? " 1.5" : "0", " 1",
+                 pays ? "PAY ON ACCT." : "TULIPS", " ", "02-" + day + "-1994", " 1"});
+            (pays ? payments : charges) += pays ? 150 : 225;
+        } else if (n % 50000 == 7) {
+            master += damaged;
+            ++damaged_count;
+        } else {
+            master += filler;
+        }
+    }
+    const std::string names = record_file(std::vector<AccountFields>{
+        {"BROWN", "ALICE", "1 ELM ST", "SALEM OR", "97301", "503 555 0101", " ", " 1"}});
+    const std::string last_date = "02-" + std::to_string(10 + own % 18) + "-1994";
+    auto cents = [](std::int64_t c) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%9lld.%02lld", static_cast<long long>(c / 100),
+                      static_cast<long long>(c % 100));
+        return std::string(text).substr(3);
+    };
+    {
+        LookupShop shop;
+        shop.dir.write("NAMES.DAT", names);
+        shop.dir.write("MASTER.DAT", master);
+        ASSERT_EQ(shop.lookup("BROWN", "ALICE", enter_main_menu).end, used_up);
+        expect_card(shop, "BROWN             ALICE             ", cents(charges), cents(payments),
+                    cents(charges - payments), last_date,
+                    text_field(own % 3 == 0 ? "PAY ON ACCT." : "TULIPS", 30));
+        EXPECT_EQ(shop.at(2, 5, 54), text_field("MASTER.DAT HAS " + std::to_string(damaged_count) +
+                                                    " DAMAGED RECORDS: RUN UTILITIES 7",
+                                                54));
+    }
+    // Out of range in the third range and in the fourth: the third's is named.
+    std::string bad = master;
+    std::string order = transaction_record(
+        {"ALICE", "BROWN", "9E+999999", "0", "0", "0", " 1", "TULIPS", " ", "02-01-1994", " 1"});
+    for (const std::int64_t n : {3 * 65536 + 100, 2 * 65536 + 100})
+        bad.replace(static_cast<std::size_t>(n - 1) * 132, 132, order);
+    LookupShop shop;
+    shop.dir.write("NAMES.DAT", names);
+    shop.dir.write("MASTER.DAT", bad);
+    shop.fake.line("BROWN").line("ALICE").type("k");
+    std::string shown;
+    shop.fake.on_wait = [&](int) { shown += shop.fake.row(11); };
+    EXPECT_EQ(run_petalyx(shop.ctx, shop.fake, lookup_account, enter_main_menu).end, stopped);
+    EXPECT_NE(shown.find("CANNOT READ MASTER.DAT RECORD " + std::to_string(2 * 65536 + 100) +
+                         ": CHARGE 9E+999999 OUT OF RANGE"),
+              std::string::npos)
+        << shown;
+}
+
+}  // namespace
+}  // namespace px

@@ -843,6 +843,34 @@ TEST(StatementEngine, OnePassPrintsWhatThePerAccountRescanPrints) {
         }
 }
 
+// A file large enough to be read back on threads, the next group read
+// while one prints: with the memory of the run, and with so little that
+// the groups are many and some accounts' records alone are more than a
+// group holds (read on the spot between groups read ahead).
+TEST(StatementEngine, RecordsReadOnThreadsPrintWhatThePerAccountRescanPrints) {
+    const StatementHead head{"PETAL SHOP", "1 MAIN ST", "SPRINGFIELD IL 60000", "800 999 9999"};
+    TempDir dir;
+    write_generated(dir, 2000, static_cast<int>(statement_threaded_from) + 5000, true);
+    RecordFile accounts(dir / "NAMES.DAT", AccountRecord::size);
+    RecordFile transactions(dir / "MASTER.DAT", TransactionRecord::size);
+    CollectedJob slow_job;
+    PrinterOut slow_out(slow_job);
+    const RunTotals slow =
+        reference_account_statements(slow_out, accounts, transactions, head, "03-15-1994");
+    for (std::size_t memory :
+         {statement_waiting_memory, std::size_t{64 << 10}, std::size_t{2} << 20}) {
+        SCOPED_TRACE(memory);
+        CollectedJob fast_job;
+        PrinterOut fast_out(fast_job);
+        int statements = 0;
+        const RunTotals fast = print_account_statements(
+            fast_out, accounts, transactions, head, "03-15-1994", [&] { ++statements; }, memory);
+        EXPECT_GT(statements, 1000);
+        EXPECT_TRUE(same_print(fast_job.bytes, slow_job.bytes));
+        EXPECT_EQ(fast, slow);
+    }
+}
+
 }  // namespace
 }  // namespace px
 
