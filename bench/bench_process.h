@@ -425,7 +425,7 @@ enum class Pick { median, best };
 
 // Sets the counters of a paired run on `state`: job_s, limit_s (of the pick),
 // the ratio `name` held to `limit` (held_to), peak_MB, written_MB and
-// disk_MB (the job's largest). A failed run is an error of the benchmark.
+// disk_MB (the job's largest, when known). A failed run is an error of the benchmark.
 inline void report_paired(benchmark::State& state, const std::string& name, const Paired& paired,
                           double limit, Pick pick) {
     if (paired.failed() > 0) {
@@ -438,8 +438,11 @@ inline void report_paired(benchmark::State& state, const std::string& name, cons
     state.counters["limit_s"] = bound;
     held_to(state, name, bound > 0 ? job / bound : 0, limit);
     state.counters["peak_MB"] = paired.peak_mb();
-    state.counters["written_MB"] = static_cast<double>(paired.written()) / 1e6;
-    state.counters["disk_MB"] = static_cast<double>(paired.disk_written()) / 1e6;
+    // A job timed inside this process has no counts of its own.
+    if (paired.written() >= 0)
+        state.counters["written_MB"] = static_cast<double>(paired.written()) / 1e6;
+    if (paired.disk_written() >= 0)
+        state.counters["disk_MB"] = static_cast<double>(paired.disk_written()) / 1e6;
 }
 
 }  // namespace px::bench
