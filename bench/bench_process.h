@@ -39,6 +39,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -210,6 +211,14 @@ inline Ran cp_and_sync(const std::filesystem::path& from,
     if (!synced.ok() && all.ok()) all.status = synced.status;
     for (const auto& to : targets) std::filesystem::remove(to);
     return all;
+}
+
+// Bytes a program wrote, with its escapes and control bytes shown as "?",
+// for a message.
+inline std::string printable(std::string_view bytes) {
+    std::string text;
+    for (const char c : bytes) text += (c >= ' ' && c != 0x7f) ? c : '?';
+    return text;
 }
 
 // A program in a pty of 80x24 with TERM set, driven by keys; what it writes
