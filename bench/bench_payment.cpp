@@ -48,8 +48,7 @@ constexpr double screen_timeout_s = 120;
 struct ShopFiles {
     TempDir dir;
     ShopFiles() {
-        const auto balances = bench::write_master(dir / transactions_file, transactions, accounts);
-        bench::write_names(dir / accounts_file, accounts, balances);
+        bench::write_shop(dir.path(), transactions, accounts);
         dir.write("CONFIG.DAT", config_dat());
         bench::read_through({dir / transactions_file, dir / accounts_file});
     }

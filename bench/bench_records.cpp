@@ -26,12 +26,13 @@ const std::int64_t master_records = bench::bench_records(1'000'000);
 const std::int64_t master_accounts = bench::bench_accounts(master_records);
 const std::int64_t looked_up_account = 4242 % master_accounts;
 
-// One generated MASTER.DAT per process, removed at exit.
+// One generated shop per process (kept in PX_BENCH_CACHE when set), removed
+// at exit.
 struct MasterFile {
     TempDir dir;
     std::filesystem::path path = dir / transactions_file;
     MasterFile() {
-        bench::write_master(path, master_records, master_accounts);
+        bench::write_shop(dir.path(), master_records, master_accounts);
         warm();
     }
     void warm() const { cat(); }
