@@ -75,6 +75,8 @@ struct Ran {
     long long written = -1;       // bytes handed to write calls (wchar); -1 unknown
     long long disk_written = -1;  // bytes sent to the disk (write_bytes); -1 unknown
     bool ok() const { return status == 0; }
+    // Its seconds, where a time is summed (bench_copy.h's callers).
+    operator double() const { return seconds; }
 };
 
 // The path of a program built beside this benchmark (build/bin).

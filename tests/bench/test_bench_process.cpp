@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "bench/bench_process.h"
+// The older limits header includes this one: both in one file compile.
+#include "bench/bench_copy.h"
 #include "support/fake_platform.h"
 
 namespace px::bench {
@@ -83,6 +85,12 @@ TEST(Limits, CatReadsAndCpSyncCopiesThenRemovesTheCopies) {
     EXPECT_GT(copied.seconds, 0.0);
     EXPECT_FALSE(std::filesystem::exists(dir / "COPY1"));
     EXPECT_FALSE(std::filesystem::exists(dir / "COPY2"));
+    // Summed as seconds, as the callers of bench_copy.h sum it.
+    double summed = 0;
+    summed += copied;
+    EXPECT_DOUBLE_EQ(summed, copied.seconds);
+    EXPECT_NO_THROW(run_program_file({"cp", (dir / "MASTER.DAT").string(), "/dev/null"}));
+    EXPECT_THROW(run_program_file({"false"}), std::runtime_error);
     EXPECT_NE(cp_and_sync(dir / "MISSING.DAT", {dir / "COPY1"}).status, 0);
 }
 
