@@ -247,7 +247,11 @@ public:
             ::execvpe(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
-        if (master_ >= 0) ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+        if (master_ < 0) return;
+        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+        // Not handed to the programs started later: a terminal closed here
+        // hangs up on its program.
+        ::fcntl(master_, F_SETFD, FD_CLOEXEC);
     }
     ~PtyProgram() {
         if (running()) {
