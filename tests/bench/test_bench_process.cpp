@@ -161,6 +161,13 @@ TEST(PtyProgram, SeesAnEightyByTwentyFourTerminalAndWaitsForTheTextAKeyBrings) {
 
 TEST(PtyProgram, AWaitEndsAtItsTimeoutAndAProgramThatDoesNotEndIsEnded) {
     PtyProgram program(Command{{"sleep", "30"}});
+    // Its terminal is not held open by the programs started after it.
+    TempDir dir;
+    const Ran listed =
+        run_process(Command{{"ls", "-l", "/proc/self/fd/"}, {}, {}, (dir / "fds.txt").string()});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_NE(dir.read("fds.txt").find("/dev/null"), std::string::npos);
+    EXPECT_EQ(dir.read("fds.txt").find("ptmx"), std::string::npos) << dir.read("fds.txt");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_LT(program.key_to_screen("x", "never shown", 0.2), 0.0);
     const double waited =
