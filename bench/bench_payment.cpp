@@ -145,15 +145,28 @@ pid_t start_disk_writer(const std::filesystem::path& dir) {
 std::unique_ptr<bench::PtyProgram> start_petalyx(const std::filesystem::path& dir) {
     auto program =
         std::make_unique<bench::PtyProgram>(bench::Command{{bench::built_program("petalyx")}, dir});
-    if (!program->wait_for("PRESS ANY KEY TO CONTINUE", screen_timeout_s) ||
-        program->key_to_screen(" ", "Choose", screen_timeout_s) < 0) {
+    const auto failed = [&] {
         // What it showed instead, for the one who reads the failure.
         const std::string& shown = program->written();
         std::fprintf(
             stderr, "PETALYX showed: %s\n",
             bench::printable(shown.substr(shown.size() > 400 ? shown.size() - 400 : 0)).c_str());
         return nullptr;
+    };
+    if (!program->wait_for("PRESS ANY KEY TO CONTINUE", screen_timeout_s)) return failed();
+    bool at_menu = program->key_to_screen(" ", "Choose", 2.0) >= 0;
+    // Seen on a busy disk: the notice drawn, its key taken by nothing and
+    // nothing drawn after it. The key again then, and said.
+    for (int again = 1; !at_menu && again <= 10 && program->running(); ++again) {
+        if (!program->since_mark().empty()) {
+            at_menu = program->wait_for("Choose", screen_timeout_s);
+            break;
+        }
+        std::fprintf(stderr, "PETALYX drew nothing after its notice's key: the key again (%d)\n",
+                     again);
+        at_menu = program->key_to_screen(" ", "Choose", 2.0 * again) >= 0;
     }
+    if (!at_menu) return failed();
     return program;
 }
 
