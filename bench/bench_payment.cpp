@@ -154,17 +154,15 @@ std::unique_ptr<bench::PtyProgram> start_petalyx(const std::filesystem::path& di
         return nullptr;
     };
     if (!program->wait_for("PRESS ANY KEY TO CONTINUE", screen_timeout_s)) return failed();
-    bool at_menu = program->key_to_screen(" ", "Choose", 2.0) >= 0;
-    // Seen on a busy disk: the notice drawn, its key taken by nothing and
-    // nothing drawn after it. The key again then, and said.
-    for (int again = 1; !at_menu && again <= 10 && program->running(); ++again) {
-        if (!program->since_mark().empty()) {
-            at_menu = program->wait_for("Choose", screen_timeout_s);
-            break;
-        }
-        std::fprintf(stderr, "PETALYX drew nothing after its notice's key: the key again (%d)\n",
-                     again);
-        at_menu = program->key_to_screen(" ", "Choose", 2.0 * again) >= 0;
+    // A start with something to say first (a transaction left by a
+    // terminal that was killed) shows it before the notice, with a key of
+    // its own: each notice gets its key until the menu is drawn.
+    bool at_menu = false;
+    for (int notices = 0; !at_menu && notices < 5 && program->running(); ++notices) {
+        at_menu = program->key_to_screen(" ", "Choose", 2.0) >= 0;
+        if (at_menu || program->wait_for("PRESS ANY KEY", 0.5)) continue;
+        at_menu = program->wait_for("Choose", screen_timeout_s);
+        break;
     }
     if (!at_menu) return failed();
     return program;
