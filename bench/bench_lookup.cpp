@@ -14,7 +14,8 @@
 
 #include "bench/bench_data.h"
 #include "bench/bench_limits.h"
-#include "petalyx/petalyx.h"
+#include "petalyx/accounts.h"
+#include "petalyx/handlers.h"
 #include "support/fake_platform.h"
 #include "support/petalyx_harness.h"
 

@@ -31,9 +31,9 @@
 #include "bench/bench_data.h"
 #include "bench/bench_limits.h"
 #include "bench/bench_process.h"
-#include "petalyx/petalyx.h"
 #include "store/folder_lock.h"
 #include "store/journal.h"
+#include "store/records.h"
 #include "support/fake_platform.h"
 #include "support/petalyx_harness.h"
 

@@ -31,68 +31,87 @@ BatchCommand usage(std::string why) {
 
 BatchCommand batch_command_of(const std::vector<std::pair<std::string, std::string>>& options) {
     using Kind = BatchCommand::Kind;
+    // Options come in any order: all are read before any is judged, and
+    // the faults are told in one order (the help's), whatever the order given.
+    const std::string *export_format = nullptr, *report = nullptr, *output = nullptr,
+                      *as_of = nullptr, *format = nullptr, *dialect = nullptr;
+    std::vector<std::pair<Kind, const std::string*>> commands;  // as given
     BatchCommand command;
-    std::string chosen;  // the option that named the command
-    const std::string* output = nullptr;
-    const std::string* report_only = nullptr;  // --as-of or --format
-    bool dialect_given = false;
     for (const auto& [name, value] : options) {
-        Kind kind = Kind::terminal;
         if (name == "--export") {
-            const auto format = exporting::format_named(value);
-            if (!format)
-                return usage("unknown format '" + shown_argument(value) +
-                             "' (formats: ledger, csv-accounts, csv-transactions)");
-            command.export_options.format = *format;
-            kind = Kind::export_books;
+            export_format = &value;
+            commands.emplace_back(Kind::export_books, &name);
         } else if (name == "--check") {
-            kind = Kind::check;
+            commands.emplace_back(Kind::check, &name);
         } else if (name == "--report") {
-            if (value != "aging")
-                return usage("unknown report '" + shown_argument(value) + "' (reports: aging)");
-            kind = Kind::aging_report;
+            report = &value;
+            commands.emplace_back(Kind::aging_report, &name);
         } else if (name == "--data") {
             command.data_dir = value;
             command.data_given = true;
         } else if (name == "--output") {
             output = &value;
         } else if (name == "--as-of") {
-            if (value.size() != 10 || value[2] != '-' || !days_between(value, value))
-                return usage("--as-of " + shown_argument(value) + " is not a date MM-DD-YYYY");
-            command.as_of = value;
-            report_only = &name;
-        } else if (name == "--csv-dialect") {
-            const auto dialect = exporting::csv_dialect_named(value);
-            if (!dialect)
-                return usage("unknown CSV dialect '" + value + "' (dialects: rfc4180, excel)");
-            command.export_options.csv_dialect = *dialect;
-            dialect_given = true;
+            as_of = &value;
         } else if (name == "--format") {
-            if (value == "text")
-                command.report_format = BatchCommand::ReportFormat::text;
-            else if (value == "csv")
-                command.report_format = BatchCommand::ReportFormat::csv;
-            else
-                return usage("unknown report format '" + shown_argument(value) +
-                             "' (formats: text, csv)");
-            report_only = &name;
+            format = &value;
+        } else if (name == "--csv-dialect") {
+            dialect = &value;
         } else {
             return usage("unknown option '" + name + "'");
         }
-        if (kind == Kind::terminal) continue;
-        if (command.kind != Kind::terminal)
-            return usage("one command at a time: " + chosen + " and " + name);
-        command.kind = kind;
-        chosen = name;
     }
+
+    // The command, and its own value.
+    if (export_format) {
+        const auto named = exporting::format_named(*export_format);
+        if (!named)
+            return usage("unknown format '" + shown_argument(*export_format) +
+                         "' (formats: ledger, csv-accounts, csv-transactions)");
+        command.export_options.format = *named;
+    }
+    if (report && *report != "aging")
+        return usage("unknown report '" + shown_argument(*report) + "' (reports: aging)");
+    if (commands.size() > 1)
+        return usage("one command at a time: " + *commands[0].second + " and " +
+                     *commands[1].second);
+    if (!commands.empty()) command.kind = commands[0].first;
+
+    // The values of the shared options.
+    if (as_of) {
+        const std::string& day = *as_of;
+        if (day.size() != 10 || day[2] != '-' || !days_between(day, day))
+            return usage("--as-of " + shown_argument(day) + " is not a date MM-DD-YYYY");
+        command.as_of = day;
+    }
+    if (format) {
+        if (*format == "text")
+            command.report_format = BatchCommand::ReportFormat::text;
+        else if (*format == "csv")
+            command.report_format = BatchCommand::ReportFormat::csv;
+        else
+            return usage("unknown report format '" + shown_argument(*format) +
+                         "' (formats: text, csv)");
+    }
+    if (dialect) {
+        const auto named = exporting::csv_dialect_named(*dialect);
+        if (!named)
+            return usage("unknown CSV dialect '" + shown_argument(*dialect) +
+                         "' (dialects: rfc4180, excel)");
+        command.export_options.csv_dialect = *named;
+    }
+
+    // Each shared option with the command it goes with.
     if (output && command.kind != Kind::export_books) return usage("--output goes with --export");
-    if (report_only && command.kind != Kind::aging_report)
-        return usage(*report_only + " goes with --report aging");
+    if (as_of && command.kind != Kind::aging_report)
+        return usage("--as-of goes with --report aging");
+    if (format && command.kind != Kind::aging_report)
+        return usage("--format goes with --report aging");
     const bool writes_csv = (command.kind == Kind::export_books &&
                              command.export_options.format != exporting::Format::ledger) ||
                             (command.kind == Kind::aging_report &&
                              command.report_format == BatchCommand::ReportFormat::csv);
-    if (dialect_given && !writes_csv)
+    if (dialect && !writes_csv)
         return usage("--csv-dialect goes with a CSV export or --report aging --format csv");
     command.export_options.data_dir = command.data_dir;
     if (output) command.export_options.output = std::filesystem::path(*output);

@@ -5,9 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/accounts.h"
+#include "petalyx/handlers.h"
+#include "petalyx/menus.h"
 #include "petalyx/posting.h"
 #include "petalyx/pricing.h"
+#include "petalyx/reread.h"
 #include "screen/answer_place.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
@@ -270,7 +273,6 @@ Next enter_order(Petalyx& ctx) {
 
     if (!order.ftd) {
         const CardOrderAmounts goods = price_card_order(order, rates);
-        ctx.shown_tax = goods.shown_tax;
         screen.print_at(23, 26, "CHARGE + TAX = $");
         screen.colour(ink::warning, 0);
         screen.put(format_mask("#####.##", goods.goods_with_tax));

@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/accounts.h"
+#include "petalyx/handlers.h"
+#include "petalyx/menus.h"
 #include "platform/drives.h"
 #include "platform/settings.h"
 #include "screen/palette.h"

@@ -18,18 +18,23 @@ struct StatementsPdfCommand {
 };
 
 // --statements-pdf FOLDER, with --data DIR and nothing else; none when the
-// option is not given.
+// option is not given. Of other options given, the first in the help's
+// order is named, whatever the order they came in.
 std::optional<StatementsPdfCommand> statements_pdf_of(
-    const std::vector<std::pair<std::string, std::string>>& options) {
+    const ProgramInfo& program, const std::vector<std::pair<std::string, std::string>>& options) {
     std::optional<StatementsPdfCommand> command;
     for (const auto& [name, value] : options)
         if (name == "--statements-pdf") command = StatementsPdfCommand{value, ".", ""};
     if (!command) return command;
-    for (const auto& [name, value] : options) {
-        if (name == "--data")
-            command->data_dir = value;
-        else if (name != "--statements-pdf")
-            command->error = name + " does not go with --statements-pdf";
+    for (const auto& [name, value] : options)
+        if (name == "--data") command->data_dir = value;
+    for (const OwnOption& own : program.own_options) {
+        if (own.name == "--statements-pdf" || own.name == "--data") continue;
+        for (const auto& given : options)
+            if (given.first == own.name) {
+                command->error = given.first + " does not go with --statements-pdf";
+                return command;
+            }
     }
     return command;
 }
@@ -46,14 +51,19 @@ BatchCommand with_printer_file(BatchCommand batch) {
 }  // namespace
 
 const ProgramInfo& petalyx_program() {
+    // Each command's usage is written here alone: --help prints it, and the
+    // tests hold the manual's synopsis and the README's list of commands to
+    // it (tests/petalyx/test_usage.cpp).
     static const ProgramInfo program{
         "petalyx",
         "the charge accounts of a flower shop",
-        {{"--export", "--export FORMAT [--data DIR] [--output FILE]",
+        {{"--export", "--export FORMAT [--data DIR] [--output FILE] [--csv-dialect DIALECT]",
           "write the books: ledger, csv-accounts or csv-transactions", "FORMAT"},
          {"--check", "--check [--data DIR]",
           "check the data files (exit 0 clean, 1 problems, 2 usage, 3 folder in use)"},
-         {"--report", "--report aging [--data DIR] [--as-of MM-DD-YYYY] [--format text|csv]",
+         {"--report",
+          "--report aging [--data DIR] [--as-of MM-DD-YYYY] [--format text|csv] [--csv-dialect "
+          "DIALECT]",
           "the balances by the age of their charges", "aging"},
          {"--statements-pdf", "--statements-pdf FOLDER [--data DIR]",
           "this month's statements as PDF files in FOLDER, one per customer", "FOLDER"},
@@ -79,7 +89,7 @@ PetalyxStart start_petalyx_command_line(int argc, const char* const* argv) {
         return start;
     }
     // The statements as PDF stand on the printing, above the batch reports.
-    if (const auto pdf = statements_pdf_of(command.options)) {
+    if (const auto pdf = statements_pdf_of(program, command.options)) {
         if (!pdf->error.empty())
             start.status = usage_error(program, pdf->error);
         else

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/menus.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
 #include "screen/textio.h"

@@ -9,7 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/accounts.h"
+#include "petalyx/menus.h"
+#include "petalyx/name_change.h"
+#include "petalyx/reread.h"
 #include "platform/data_folder.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"

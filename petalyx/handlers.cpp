@@ -3,11 +3,14 @@
 // on, and the handlers the functions name for what they expect to fail.
 // Each ends in a fixed place: the main menu, the start of the same screen,
 // the dialogue, or the end of the program.
+#include "petalyx/handlers.h"
+
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/accounts.h"
+#include "petalyx/menus.h"
 #include "screen/folder_screens.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"

@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/handlers.h"
+#include "petalyx/menus.h"
+#include "petalyx/utilities.h"
 #include "platform/settings.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"

@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/accounts.h"
+#include "petalyx/menus.h"
 #include "screen/matched_accounts.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
@@ -209,8 +210,8 @@ Next lookup_account(Petalyx& ctx) {
 
     open_transaction_file(ctx.master, ctx.platform.data_dir());
     open_account_file(ctx.names, ctx.platform.data_dir());
-    s.transaction_count = record_count(ctx.master);
-    s.account_count = record_count(ctx.names);
+    // A partial record alone is no empty file: its count is a fraction.
+    const double transactions = record_count(ctx.master);
 
     const AccountSearch found = search_accounts(ctx.names.file, s.typed_last, s.typed_first);
     std::int64_t account = found.exact();
@@ -236,7 +237,7 @@ Next lookup_account(Petalyx& ctx) {
         if (const std::int64_t last = ctx.names.file.whole_count(); last > 0)
             read_record(ctx.names, static_cast<double>(last));
     }
-    if (s.transaction_count == 0 || !s.account_found) return Next::to(new_account_form);
+    if (transactions == 0 || !s.account_found) return Next::to(new_account_form);
 
     // What the totals cover: a write adds what came after it (reread.cpp).
     s.verified_records = 0;

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "petalyx/command_line.h"
-#include "petalyx/petalyx.h"
+#include "petalyx/menus.h"
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {

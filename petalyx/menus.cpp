@@ -1,10 +1,15 @@
 // The main menu (the return point of every function), the utilities menu
 // and the quit question.
+#include "petalyx/menus.h"
+
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/accounts.h"
+#include "petalyx/handlers.h"
+#include "petalyx/month_end.h"
+#include "petalyx/utilities.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
 #include "store/folder_lock.h"
@@ -53,7 +58,6 @@ Next enter_main_menu(Petalyx& ctx) {
                                 ink::main_menu_border, items, notice);
 
     ctx.screen.cls();
-    ctx.shown_tax = Money{};
     switch (chosen) {
         case 1:
             return Next::to(lookup_account);
@@ -97,8 +101,8 @@ Next confirm_quit(Petalyx& ctx) {
     screen.cls();
     ctx.platform.tone(1200, 2);
     show_message_line(screen, 10, "Do you want to Quit? (Y/N)");
-    ctx.answer = wait_yes_no(ctx.platform);
-    if (ctx.answer == "N") return Next::to(enter_main_menu);
+    const std::string answer = wait_yes_no(ctx.platform);
+    if (answer == "N") return Next::to(enter_main_menu);
     ctx.platform.set_keyboard_locks(false, false);
     screen.cls();
     return Next::exit(0);

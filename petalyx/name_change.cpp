@@ -4,11 +4,14 @@
 // work. With transactions to carry, both data files are streamed into new
 // files beside them and put in place as one (the replacement journal), the
 // shop held alone meanwhile; a kill at any point leaves both old or both new.
+#include "petalyx/name_change.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/menus.h"
+#include "petalyx/reread.h"
 #include "screen/screen_kit.h"
 #include "store/files.h"
 #include "store/folder_lock.h"

@@ -2,14 +2,18 @@
 // typed names. It takes the address and the first order, with "-" to go back
 // a field and "=" to go forward, and on confirmation appends the order to
 // MASTER.DAT and the account to NAMES.DAT.
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/accounts.h"
+#include "petalyx/menus.h"
 #include "petalyx/posting.h"
 #include "petalyx/pricing.h"
+#include "petalyx/reread.h"
 #include "screen/answer_place.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
@@ -38,6 +42,54 @@ enum class Stage {
     done
 };
 
+// The cells an answer of "-" or "=" blanks as the form moves on.
+struct Blanked {
+    int row, col, count;
+};
+
+// The address questions, one a row, in the order of their stages. The
+// answer goes into the account's field whatever it is ("=" is stored too);
+// "-" goes back to the field before, "=" on to the next.
+struct AddressQuestion {
+    Stage stage;
+    int row, col;
+    std::string_view prompt;
+    std::size_t longest;  // a longer answer beeps and is asked again
+    std::string AccountRecord::*field;
+    Blanked on_back, on_forward;
+};
+
+// clang-format off
+constexpr AddressQuestion address_questions[] = {
+    // stage             row col  prompt                    longest field                        "-" blanks     "=" blanks
+    {Stage::street,      8,  15, "STREET / RFD ------- |",  30,    &AccountRecord::street,      {6, 17, 32},  {10, 27, 32}},
+    {Stage::city_state,  10, 15, "CITY AND STATE  ---- |",  30,    &AccountRecord::city_state,  {10, 33, 30}, {12, 27, 30}},
+    {Stage::zip,         12, 15, "ZIPCODE  ----------- |",  10,    &AccountRecord::zip,         {10, 47, 25}, {14, 27, 25}},
+    {Stage::phone,       14, 15, "PHONE (### ### ####) |",  12,    &AccountRecord::phone,       {12, 27, 25}, {14, 27, 25}},
+};
+// clang-format on
+
+const AddressQuestion& address_question(Stage stage) {
+    return address_questions[static_cast<int>(stage) - static_cast<int>(Stage::street)];
+}
+
+constexpr Stage previous(Stage stage) {
+    return static_cast<Stage>(static_cast<int>(stage) - 1);
+}
+constexpr Stage next(Stage stage) {
+    return static_cast<Stage>(static_cast<int>(stage) + 1);
+}
+
+// The table is indexed by stage: its rows follow the stages from the street on.
+constexpr bool in_stage_order() {
+    for (std::size_t i = 0; i < std::size(address_questions); ++i)
+        if (static_cast<int>(address_questions[i].stage) !=
+            static_cast<int>(Stage::street) + static_cast<int>(i))
+            return false;
+    return next(address_questions[std::size(address_questions) - 1].stage) == Stage::quantity;
+}
+static_assert(in_stage_order());
+
 // The answers of the order; all 0 whenever the order part starts over.
 using Order = FirstOrder;
 
@@ -52,10 +104,7 @@ private:
     void draw_form();
     Stage step(Stage stage);
 
-    Stage ask_street();
-    Stage ask_city_state();
-    Stage ask_zip();
-    Stage ask_phone();
+    Stage ask_address(Stage stage);
     Stage ask_quantity();
     Stage ask_description();
     Stage ask_ftd();
@@ -127,13 +176,10 @@ Stage NewAccountForm::step(Stage stage) {
             ctx_.names.image.first_name = ctx_.session.typed_first;
             return Stage::street;
         case Stage::street:
-            return ask_street();
         case Stage::city_state:
-            return ask_city_state();
         case Stage::zip:
-            return ask_zip();
         case Stage::phone:
-            return ask_phone();
+            return ask_address(stage);
         case Stage::quantity:
             return ask_quantity();
         case Stage::description:
@@ -158,48 +204,16 @@ Stage NewAccountForm::step(Stage stage) {
     return Stage::done;
 }
 
-Stage NewAccountForm::ask_street() {
-    std::string answer = ask_within(8, 15, "STREET / RFD ------- |", 30);
-    ctx_.names.image.street = answer;
+Stage NewAccountForm::ask_address(Stage stage) {
+    const AddressQuestion& q = address_question(stage);
+    std::string answer = ask_within(q.row, q.col, q.prompt, q.longest);
+    ctx_.names.image.*q.field = answer;
     if (answer == "-") {
-        blank(6, 17, 32);
-        return Stage::first_name;
+        blank(q.on_back.row, q.on_back.col, q.on_back.count);
+        return previous(stage);
     }
-    if (answer == "=") blank(10, 27, 32);
-    return Stage::city_state;
-}
-
-Stage NewAccountForm::ask_city_state() {
-    std::string answer = ask_within(10, 15, "CITY AND STATE  ---- |", 30);
-    ctx_.names.image.city_state = answer;
-    if (answer == "-") {
-        blank(10, 33, 30);
-        return Stage::street;
-    }
-    if (answer == "=") blank(12, 27, 30);
-    return Stage::zip;
-}
-
-Stage NewAccountForm::ask_zip() {
-    std::string answer = ask_within(12, 15, "ZIPCODE  ----------- |", 10);
-    ctx_.names.image.zip = answer;
-    if (answer == "-") {
-        blank(10, 47, 25);
-        return Stage::city_state;
-    }
-    if (answer == "=") blank(14, 27, 25);
-    return Stage::phone;
-}
-
-Stage NewAccountForm::ask_phone() {
-    std::string answer = ask_within(14, 15, "PHONE (### ### ####) |", 12);
-    ctx_.names.image.phone = answer;
-    if (answer == "-") {
-        blank(12, 27, 25);
-        return Stage::zip;
-    }
-    if (answer == "=") blank(14, 27, 25);
-    return Stage::quantity;
+    if (answer == "=") blank(q.on_forward.row, q.on_forward.col, q.on_forward.count);
+    return next(stage);
 }
 
 Stage NewAccountForm::ask_quantity() {

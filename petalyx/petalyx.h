@@ -1,40 +1,26 @@
 // PETALYX, the main program: its context (settings, working values, open
-// files, the current failure handler) and its steps. Each step does one
-// screen and says where to go next.
+// files, the current failure handler). Each step does one screen and says
+// where to go next; the steps are declared by their groups: menus.h,
+// accounts.h, month_end.h, utilities.h, handlers.h.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
-#include <vector>
+#include <string_view>
 
-#include "petalyx/pricing.h"
+#include "petalyx/shop_settings.h"
 #include "platform/platform.h"
 #include "platform/steps.h"
-#include "screen/matched_accounts.h"
 #include "store/records.h"
-#include "text/item_reader.h"
+#include "text/money.h"
 
 namespace px {
 
-// The shop's details from CONFIG.DAT.
-struct ShopSettings {
-    float sales_tax_rate = 0;  // a fraction: 0.05 for 5 %
-    std::string business_name;
-    std::string business_street;
-    std::string business_city_state_zip;
-    std::string business_phone;
-    float ftd_discount_rate = 0;  // a fraction: 0.2 for 20 %
-    // The two rates exactly as CONFIG.DAT's text gives them: what orders
-    // are priced with (the single-precision values are what screens show).
-    ShopRates rates;
-};
-
 // The working values of one lookup, handed to the new-account form and the
-// account card. Counts are the real quotients of the record files (a
-// damaged file has a fractional count).
+// account card.
 struct AccountSession {
     std::string typed_last, typed_first;
-    double transaction_count = 0;
-    double account_count = 0;
     double account_record_number = 0;
     bool account_found = false;
     bool transactions_found = false;
@@ -58,15 +44,6 @@ struct CardValues {
     bool continuing = false;
 };
 
-// CONFIG.DAT missing or not six settings: what the first-run dialogue is for.
-struct SettingsMissing : Failure {
-    using Failure::Failure;
-};
-// CONFIG.DAT there but not readable (an I/O error, a folder in its place).
-struct SettingsUnreadable : FileFailure {
-    using FileFailure::FileFailure;
-};
-
 // What the last failure that reached a handler was, for the handlers that
 // answer each kind in its own way.
 enum class FailureKind { none, settings_missing, settings_unreadable, file, other };
@@ -83,8 +60,6 @@ struct Petalyx : ProgramContext<Petalyx> {
     CardValues card;
     TransactionFile master;  // file slot 2
     AccountFile names;       // file slot 3
-    Money shown_tax;         // the tax shown on the order screens
-    std::string answer;      // the shared Y/N answer
     // What the last job did, for the main menu to say until the next key
     // ("12 STATEMENTS AND THE RUN TOTALS WRITTEN TO PRINTER.TXT").
     std::string menu_notice;
@@ -114,165 +89,5 @@ struct Petalyx : ProgramContext<Petalyx> {
     void before_chain() { close_files(); }
     void note_failure(const Failure& failure);
 };
-
-// Start-up and menus. Start-up first holds the data folder.
-Next start_petalyx(Petalyx& ctx);
-Next enter_main_menu(Petalyx& ctx);
-// A whole-file job whose wait for the shop alone the clerk gave up: back to
-// the main menu, or the end of the program (status 1) when the shop is no
-// longer held at all (it stood aside for another terminal's job and the
-// clerk gave up coming back in too).
-Next after_shop_alone_refused(Petalyx& ctx);
-Next show_utilities_menu(Petalyx& ctx);
-Next confirm_quit(Petalyx& ctx);
-// A menu entry whose function is not in this build: a one-line notice.
-Next function_not_available(Petalyx& ctx);
-
-// The first-run dialogue: the six settings asked, CONFIG.DAT written, and
-// PETALYX started afresh (the configuration handler's answer to a missing
-// or short CONFIG.DAT).
-Next configuration_dialogue(Petalyx& ctx);
-// Reads the six settings of CONFIG.DAT: SettingsMissing when it is not
-// there or not six settings, SettingsUnreadable when it cannot be read.
-void load_settings(Petalyx& ctx);
-// The six settings of CONFIG.DAT's bytes; SettingsMissing when unusable,
-// SettingsUnreadable naming the line of a value the screens cannot show (a
-// name or city line wider than the menus, a rate no number holds).
-ShopSettings parse_settings(std::string_view bytes);
-// A rate item of CONFIG.DAT on this line; SettingsUnreadable naming the
-// line when no number holds it.
-float settings_rate(ItemReader& reader, int line, const char* setting);
-
-// Account lookup, new account, account card, editor.
-Next lookup_account(Petalyx& ctx);
-// The accounts of NAMES.DAT records `choices`, which the typed names begin,
-// listed for the clerk to pick one (screen/matched_accounts.h).
-Pick pick_account(Petalyx& ctx, std::string_view typed_last, std::string_view typed_first,
-                  const std::vector<std::int64_t>& choices, PickOffer offer);
-// Adds the account's transactions among MASTER.DAT records `first` to
-// `last` into the session's totals; the totals then cover up to `last`.
-void add_account_transactions(Petalyx& ctx, std::int64_t first, std::int64_t last);
-
-// What a write reads again under the folder's write lock (FolderWriteLock),
-// just before it writes: another terminal may have written since.
-enum class AccountNow {
-    same,             // as the session knew it: write
-    balance_changed,  // transactions of the account came in since: show the new balance first
-    gone,             // renamed or marked deleted elsewhere: write nothing
-};
-// For a payment or an order: the account record read again into the
-// image (what an edit elsewhere changed stays), and the transactions
-// appended since added into the totals. MASTER.DAT's true end is where
-// the next record goes.
-AccountNow read_account_again(Petalyx& ctx);
-// The open data files that a whole-file job at another terminal replaced
-// since they were opened (a statement run renumbers NAMES.DAT, ANNUVO
-// rewrites MASTER.DAT) opened again at their names, the images kept. True
-// when one was: record numbers and totals from before no longer hold.
-bool open_files_again_if_replaced(Petalyx& ctx);
-// The balance the account's transactions give, as the card shows it.
-Money verified_balance(const Petalyx& ctx);
-// After a transaction written: its record added into the totals.
-void count_own_transaction(Petalyx& ctx);
-// The notice that nothing was written because the account changed at
-// another terminal, a key, then the main menu.
-Next account_changed_elsewhere(Petalyx& ctx);
-// The same for a new account whose names were opened elsewhere meanwhile.
-Next account_opened_elsewhere(Petalyx& ctx);
-// The screen of a failure after a transaction was stored: that it is
-// stored and must not be entered again, then the failure's own words.
-void show_stored_then_failed(Petalyx& ctx);
-Next new_account_form(Petalyx& ctx);
-Next show_account_card(Petalyx& ctx);
-Next enter_payment(Petalyx& ctx);
-Next enter_order(Petalyx& ctx);
-Next edit_account(Petalyx& ctx);
-// The editor's write of an account's edited fields (name_change.cpp): onto
-// the record as it is now, under the folder's write lock; after a change of
-// names, with the account's own transactions carried to the new names, both
-// files replaced as one (the caller holds the shop alone for that).
-struct NameChange {
-    enum class Outcome {
-        written,
-        changed_elsewhere,  // renamed or deleted at another terminal: nothing written
-        names_taken,        // another account took the new names meanwhile: nothing written
-    } outcome = Outcome::written;
-    bool renamed = false;
-    std::int64_t moved = 0;     // transactions carried to the new names
-    bool names_shared = false;  // another account has the old names too: none carried
-};
-NameChange write_account_edits(Petalyx& ctx, std::int64_t record_number,
-                               const AccountRecord& found);
-// "3 TRANSACTIONS MOVED TO THE NEW NAME"
-std::string moved_text(const NameChange& change);
-// The new names were taken at another terminal: a notice, the main menu.
-Next names_taken_elsewhere(Petalyx& ctx);
-
-// Month end.
-Next statement_run(Petalyx& ctx);
-Next print_statements(Petalyx& ctx);
-// The transaction history of one account: from MASTER.DAT, or from the
-// MASTER.DAT of a backup drive.
-Next show_account_detail(Petalyx& ctx);
-Next view_stored_account(Petalyx& ctx);
-
-// Utilities: the backup to drive A, the gate before the new-year rebuild,
-// deleting and listing accounts, the satellite launchers, the repair gate.
-Next run_backup(Petalyx& ctx);
-Next new_year_gate(Petalyx& ctx);
-Next delete_account(Petalyx& ctx);
-Next list_accounts(Petalyx& ctx);
-Next start_month_report(Petalyx& ctx);
-Next start_balance_clearing(Petalyx& ctx);
-Next repair_gate(Petalyx& ctx);
-
-// The satellite programs by the names they are started with.
-inline constexpr char tallix_program[] = "TALLIX.EXE";
-inline constexpr char zerobal_program[] = "ZEROBAL.EXE";
-inline constexpr char annuvo_program[] = "ANNUVO";
-inline constexpr char verifax_program[] = "verifax";
-
-// The failure handlers (petalyx/handlers.cpp). Each is named where the step
-// it guards is named (`Next::to(step).on_failure(handler)`) or at the point
-// of a step where it takes over (`ctx.install_handler(handler)`); see
-// platform/steps.h.
-//
-// The configuration handler, in force from start-up on and named again by
-// every main-menu entry: the first-run dialogue for a missing or short
-// CONFIG.DAT, the unreadable file's reason for one that cannot be read;
-// any other failure that reaches it is shown with its reason (show_failure).
-Next run_configuration(Petalyx& ctx);
-// The last failure on the screen in words (a data file is named with the
-// system's reason), a key, then the main menu.
-Next show_failure(Petalyx& ctx);
-// Statement printing's, while it reads CONFIG.DAT again: no word, the main
-// menu. A data file that cannot be read is named (show_failure).
-Next quiet_return(Petalyx& ctx);
-// The account detail's and the viewer's at the form feed: "PLEASE CHECK
-// YOUR PRINTER AND RETRY", a key, the main menu.
-Next printer_problem(Petalyx& ctx);
-// The account detail's listing, the backup's settings read again: "Problem
-// with printer??  OR   End of file!", the reason, a short pause, the main menu.
-Next general_error_stop(Petalyx& ctx);
-// The viewer's, from the drive question on: "ERROR WITH THE DRIVE.....TRY
-// AGAIN", the reason, a short pause, the viewer from its start.
-Next drive_error_stop(Petalyx& ctx);
-// Order entry's: the order is abandoned without a message (orders confirmed
-// before it stay written); a data file that refused it is named.
-Next abandon_order(Petalyx& ctx);
-// Statement printing's while the statements go out: the printer's reason
-// until a key, the main menu; the last-run date is kept, so the next run
-// prints them all again. A data file that cannot be read is named.
-Next printing_failed(Petalyx& ctx);
-// A satellite program that could not be started: "CANNOT START TALLIX:
-// FILE NOT FOUND", a key, the main menu; CONFIG.DAT is left alone.
-template <const char* program>
-Next cannot_start(Petalyx& ctx);
-
-// A data file that could not be read or written: what went wrong ("CANNOT
-// WRITE "), the file and the system's reason on the screen, a key, then the
-// main menu.
-Next report_file_failure(Petalyx& ctx, std::string_view what, std::string_view file,
-                         std::string_view reason);
 
 }  // namespace px

@@ -1,5 +1,6 @@
 #include "petalyx/posting.h"
 
+#include "petalyx/reread.h"
 #include "store/folder_lock.h"
 #include "store/journal.h"
 #include "store/records.h"
@@ -41,8 +42,6 @@ bool post_new_account(Petalyx& ctx) {
                             {&ctx.names.file, static_cast<double>(ctx.names.file.append_place()),
                              ctx.names.image.encode()}});
     ctx.stored_transaction = "ACCOUNT";
-    session.transaction_count = ctx.master.file.count();
-    session.account_count = ctx.names.file.count();
     return true;
 }
 

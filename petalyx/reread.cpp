@@ -3,9 +3,12 @@
 // account's transactions that other terminals appended since the lookup.
 // So a stored balance is always the one the transactions give, and an
 // edit made elsewhere is not written over.
+#include "petalyx/reread.h"
+
 #include <string>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/accounts.h"
+#include "petalyx/menus.h"
 #include "screen/palette.h"
 #include "screen/screen_kit.h"
 #include "store/failure_log.h"
@@ -48,8 +51,6 @@ AccountNow read_account_afresh(Petalyx& ctx) {
     if (n == 0) return AccountNow::gone;
     s.account_record_number = static_cast<double>(n);
     read_record(ctx.names, static_cast<double>(n));
-    s.transaction_count = ctx.master.file.count();
-    s.account_count = ctx.names.file.count();
     s.charges_total = Money{};
     s.payments_total = Money{};
     s.transactions_found = false;
@@ -91,7 +92,6 @@ void count_own_transaction(Petalyx& ctx) {
     const std::int64_t end = ctx.master.file.whole_count();
     // Nobody else writes under the lock: the records since are this one.
     add_account_transactions(ctx, s.verified_records + 1, end);
-    s.transaction_count = ctx.master.file.count();
 }
 
 Next account_changed_elsewhere(Petalyx& ctx) {

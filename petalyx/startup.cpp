@@ -1,6 +1,7 @@
 // Program entry: keyboard in capitals, the data folder held, the shop
 // settings, the start-up notice.
-#include "petalyx/petalyx.h"
+#include "petalyx/handlers.h"
+#include "petalyx/menus.h"
 #include "platform/data_folder.h"
 #include "screen/folder_screens.h"
 #include "screen/palette.h"
@@ -43,7 +44,6 @@ Next start_petalyx(Petalyx& ctx) {
     // An unusable CONFIG.DAT fails here into the dialogue, before any
     // notice is shown.
     load_settings(ctx);
-    ctx.shown_tax = Money{};
     show_startup_notice(ctx);
     return Next::to(enter_main_menu);
 }

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "export/batch.h"
-#include "petalyx/petalyx.h"
+#include "petalyx/handlers.h"
+#include "petalyx/menus.h"
+#include "petalyx/month_end.h"
 #include "petalyx/statement_layout.h"
 #include "platform/data_folder.h"
 #include "platform/settings.h"

@@ -14,7 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/handlers.h"
+#include "petalyx/menus.h"
+#include "petalyx/month_end.h"
 #include "petalyx/statement_order.h"
 #include "platform/data_folder.h"
 #include "screen/palette.h"
@@ -172,8 +174,6 @@ Next sort_accounts(Petalyx& ctx) {
     ctx.close_files();
     ctx.shop = {};
     ctx.session = {};
-    ctx.shown_tax = Money{};
-    ctx.answer.clear();
     return Next::to(ask_print_now);
 }
 

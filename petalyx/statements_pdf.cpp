@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/shop_settings.h"
 #include "petalyx/statement_layout.h"
 #include "petalyx/statement_order.h"
 #include "platform/printer.h"

@@ -1,5 +1,7 @@
 // Housekeeping of the data files: the backup of every .DAT file to drive A,
 // deleting accounts by marking them, and the list of all accounts.
+#include "petalyx/utilities.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -7,7 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/handlers.h"
+#include "petalyx/menus.h"
+#include "petalyx/reread.h"
 #include "platform/command_processor.h"
 #include "platform/data_folder.h"
 #include "platform/drives.h"

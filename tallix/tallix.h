@@ -2,13 +2,12 @@
 // MASTER.DAT on one printed page. Its context and steps.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
 
 #include "platform/platform.h"
 #include "platform/steps.h"
-#include "text/money.h"
+#include "store/month_totals.h"
 
 namespace px {
 
@@ -29,20 +28,6 @@ Next print_month_sheet(Tallix& ctx);
 Next ask_month(Tallix& ctx);
 Next ask_printer_on(Tallix& ctx);
 Next print_sheet(Tallix& ctx);
-
-// The totals of one month over the whole records of MASTER.DAT, in whole
-// cents: each record's amounts as its statement line prints them (the
-// charge read in double, tax and payment in single), added exactly.
-struct MonthTotals {
-    Money sales, taxes, paid_in, balance;
-    std::int64_t records = 0;  // whole records read
-    bool operator==(const MonthTotals&) const = default;
-};
-
-// Reads MASTER.DAT without creating or changing it; a missing file has no
-// records, a partial last record is left out. Failure when the file is there
-// but cannot be read.
-MonthTotals add_up_month(const std::filesystem::path& master, float month);
 
 class PrinterOut;
 // The sheet: an empty line, the heading when the file has records, the

@@ -102,18 +102,11 @@ TEST(NewYearRebuild, DateScreens) {
     dir.write("NAMES.DAT", record_file(three_accounts()));
     Session asked(dir);
     asked.run();
-    EXPECT_EQ(asked.fake.row(2),
-              " ::::Enter date format EXACTLY as shown in the example below::::");
-    EXPECT_EQ(asked.fake.row(4),
-              " Enter the date your last invoices were sent out (ex: MM-DD-YYYY)");
     EXPECT_TRUE(same_screen(asked.fake.screen(), "annuvo_date_question"));
 
     Session typed(dir);
     typed.fake.line("01-05-1995");
     typed.run();
-    EXPECT_EQ(typed.fake.row(4),
-              " Enter the date your last invoices were sent out (ex: MM-DD-YYYY) 01-05-1995");
-    EXPECT_EQ(typed.fake.row(6), " you have entered 01-05-1995 is this correct Y/N");
     EXPECT_TRUE(same_screen(typed.fake.screen(), "annuvo_date_confirmation"));
 
     // Too short: a beep and the date screen again, cleared.
@@ -121,8 +114,7 @@ TEST(NewYearRebuild, DateScreens) {
     short_date.fake.line("1-5-95");
     short_date.run();
     EXPECT_EQ(short_date.fake.beeps, 1);
-    EXPECT_EQ(short_date.fake.row(4),
-              " Enter the date your last invoices were sent out (ex: MM-DD-YYYY)");
+    EXPECT_TRUE(same_screen(short_date.fake.screen(), "annuvo_date_question"));
     EXPECT_EQ(dir.read("MASTER.DAT"), "");  // nothing written before the confirmation
     EXPECT_FALSE(std::filesystem::exists(dir / "MASTER.DAT"));
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/shop_settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {

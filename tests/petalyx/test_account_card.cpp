@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/accounts.h"
+#include "petalyx/handlers.h"
+#include "petalyx/menus.h"
 #include "store/journal.h"
 #include "support/crash.h"
 #include "support/petalyx_harness.h"

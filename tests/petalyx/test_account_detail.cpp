@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/accounts.h"
+#include "petalyx/menus.h"
 #include "support/petalyx_harness.h"
 #include "support/records_builder.h"
 
@@ -106,18 +107,14 @@ protected:
 TEST_F(Detail, PrinterQuestionOfEachScreen) {
     struct Case {
         Step step;
-        std::string question;
         int box_ink;
         const char* golden;
     };
-    for (const Case& c : {Case{show_account_detail, "   WILL YOU BE COPYING TO PRINTER Y/N ", 7,
-                               "detail_printer_question"},
-                          Case{view_stored_account, "WILL YOU BE COPYING THESE TO THE PRINTER Y/N ",
-                               2, "viewer_printer_question"}}) {
+    for (const Case& c : {Case{show_account_detail, 7, "detail_printer_question"},
+                          Case{view_stored_account, 2, "viewer_printer_question"}}) {
         auto r = run(c.step, "");
         EXPECT_TRUE(same_screen(r->screen(), c.golden));
         const Console& s = r->screen();
-        EXPECT_EQ(s.text(2).substr(19, c.question.size()), c.question);
         EXPECT_EQ(s.at(2, 20).fg, 2);
         EXPECT_EQ(s.at(1, 18).ch, 0xC9);
         EXPECT_EQ(s.at(3, 65).ch, 0xBC);
@@ -132,49 +129,21 @@ TEST_F(Detail, ListingAndTotalsOfEachScreen) {
     dir.write("MASTER.DAT", history);
     std::filesystem::create_directory(dir / "A");
     dir.write("A/MASTER.DAT", history);
-    const std::string heading =
-        placed({{1, "DETAIL INFORMATION FOR [ JO"}, {29, "SM ]"}, {43, "  TODAY IS 03-15-1994"}});
-    const Columns& d = detail_columns;
-    const Columns& v = viewer_columns;
+    // The heading, the account's lines in each screen's columns, its totals
+    // and the closing question, as the golden screens hold them.
     struct Case {
         Step step;
         std::string keys;
-        std::vector<std::string> rows;  // 1 to 14
-        std::string closing;
-        const char* golden = "";
+        const char* golden;
     };
     const std::vector<Case> cases = {
-        {show_account_detail,
-         "NSM\rJO\r",
-         {heading, "", detail_header, dashes,
-          line(d, " 2", "ROSES", "  20.00", "    1.00", "     0.00", "03-01-1994"),
-          line(d, " 0", "PAY ON ACCT.", "   0.00", "    0.00", "     6.00", "03-02-1994"), "",
-          "DELIVERY CHRGS  = $     5.00", "TOTAL TAXES     = $     1.00",
-          "TOTAL PURCHASES = $    20.00", "TOTAL PAYMENTS  = $     6.00", "",
-          "BALANCE TO DATE = $    20.00", ""},
-         "VIEW ANOTHER Y/N ----",
-         "detail_listing"},
-        {view_stored_account,
-         "NA\rSM\rJO\r",
-         {heading, "", viewer_header, dashes,
-          line(v, " 2", "ROSES", "  20.00", "   1.00", "     0.00", "03-01-1994"),
-          line(v, " 0", "PAY ON ACCT.", "   0.00", "   0.00", "     6.00", "03-02-1994"),
-          line(v, " 0", "CLEARED ACCOUNT BA", "   0.00", "   0.00", "     0.00", "03-05-1994"), "",
-          "DELIVERY CHRGS =  $     5.00", "TOTAL TAXES     = $     1.00",
-          "TOTAL PURCHASES = $    20.00", "TOTAL PAYMENTS  = $     6.00", "",
-          "BALANCE TO DATE = $    20.00"},
-         "VIEW ANOTHER Y/N  ----",
-         "viewer_listing"},
+        {show_account_detail, "NSM\rJO\r", "detail_listing"},
+        {view_stored_account, "NA\rSM\rJO\r", "viewer_listing"},
     };
     for (const Case& c : cases) {
         auto r = run(c.step, c.keys);
         EXPECT_EQ(r.end, RunResult::End::script_used_up);
-        for (int row = 1; row <= 14; ++row)
-            EXPECT_EQ(r->row(row), c.rows[static_cast<std::size_t>(row - 1)])
-                << "row " << row << "\n"
-                << r->dump();
-        EXPECT_EQ(r->row(23), c.closing);
-        EXPECT_TRUE(same_screen(r->screen(), c.golden));
+        EXPECT_TRUE(same_screen(r->screen(), c.golden)) << c.golden;
         EXPECT_EQ(r->beeps, 0);
         EXPECT_EQ(r->print_jobs, 0);
     }

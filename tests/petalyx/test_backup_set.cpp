@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/accounts.h"
 #include "store/file_set.h"
 #include "support/crash.h"
 #include "support/job_checks.h"

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/handlers.h"
+#include "petalyx/menus.h"
 #include "store/data_names.h"
 #include "support/petalyx_harness.h"
 #include "support/petalyx_jobs.h"
@@ -64,12 +65,9 @@ TEST_F(Configuration, AnAnswerWithoutDigitsRestartsTheWholeDialogue) {
         shop.fake.line(answer);
         EXPECT_EQ(shop.run(run_configuration).end, RunResult::End::script_used_up);
         EXPECT_EQ(shop.fake.beeps, 1) << "[" << answer << "]";
-        // The screen was cleared and the title is asked again from the top.
-        EXPECT_EQ(shop.fake.row(1),
-                  std::string(14, ' ') + "       PETALYX VER XX CONFIGURATION PROGRAM");
-        EXPECT_EQ(shop.fake.row(4),
-                  std::string(14, ' ') + "Input State sales tax rate (1.1 - 99.9)");
-        EXPECT_EQ(shop.fake.row(5), "") << "[" << answer << "]";
+        // The screen was cleared and the rate is asked again from the top.
+        EXPECT_TRUE(same_screen(shop.fake.screen(), "configuration_tax_rate"))
+            << "[" << answer << "]";
     }
 }
 

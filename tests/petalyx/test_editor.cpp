@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "petalyx/accounts.h"
+#include "petalyx/menus.h"
 #include "support/petalyx_harness.h"
 #include "support/petalyx_jobs.h"
 #include "support/records_builder.h"

@@ -7,7 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/accounts.h"
+#include "petalyx/menus.h"
 #include "screen/line_input.h"
 #include "support/petalyx_harness.h"
 #include "support/records_builder.h"

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/handlers.h"
+#include "petalyx/menus.h"
 #include "screen/screen_kit.h"
 #include "support/crash.h"
 #include "support/petalyx_harness.h"
@@ -14,9 +16,18 @@
 namespace px {
 namespace {
 
-const std::string dialogue_title =
-    std::string(14, ' ') + "       PETALYX VER XX CONFIGURATION PROGRAM";
-const std::string not_available = "THIS FUNCTION IS NOT AVAILABLE YET - PRESS ANY KEY";
+// The configuration dialogue's first screen, after a start or a restart.
+const char* const dialogue_screen = "configuration_tax_rate";
+
+// A row of a golden screen (tests/fixtures/screens/), without its trailing
+// blanks as FakePlatform::row gives it.
+std::string golden_row(const std::string& name, int row) {
+    std::ifstream in(std::string(PETALYX_FIXTURES) + "/screens/" + name + ".txt");
+    std::string line;
+    for (int r = 1; r <= row; ++r)
+        if (!std::getline(in, line)) return "(no row " + std::to_string(row) + " in " + name + ")";
+    return line;
+}
 
 // The row of the highlighted menu line (0 on 7 at the menu column), 0 when none.
 int highlighted_row(const Console& screen, int col) {
@@ -110,7 +121,7 @@ TEST_F(Menus, MainMenuChoices) {
 
 TEST_F(Menus, NotAvailableNoticeReturnsToTheMainMenuOnAnyKey) {
     run(function_not_available);
-    EXPECT_EQ(fake.screen().text(12).find(not_available), 14u);
+    EXPECT_TRUE(same_screen(fake.screen(), "not_available_notice"));
     EXPECT_EQ(fake.screen().at(12, 15).fg, 2);
     fake.type("x");
     run(function_not_available);
@@ -238,7 +249,7 @@ TEST_F(Menus, UnusableSettingsAtTheNextMainMenuBringUpTheDialogue) {
             if (wait == 2) c.spoil(shop.dir);
         };
         EXPECT_EQ(shop.run(enter_main_menu).end, RunResult::End::script_used_up);
-        EXPECT_EQ(p.row(1), dialogue_title) << c.what << "\n" << p.dump();
+        EXPECT_TRUE(same_screen(p.screen(), dialogue_screen)) << c.what;
     }
 }
 
@@ -278,7 +289,7 @@ TEST_F(Menus, SettingsThatCannotBeReadAreShownAndKept) {
     EXPECT_EQ(result.end, RunResult::End::exited);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(p.beeps, 2);
-    EXPECT_NE(p.row(1), dialogue_title);
+    EXPECT_NE(p.row(1), golden_row(dialogue_screen, 1));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "CONFIG.DAT"));
 }
 

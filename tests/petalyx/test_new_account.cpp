@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "petalyx/accounts.h"
+#include "petalyx/menus.h"
 #include "support/petalyx_harness.h"
 #include "support/records_builder.h"
 
@@ -363,6 +365,34 @@ TEST_F(NewAccountForm, AFieldAskedAgainShowsOnlyTheNewAnswer) {
         EXPECT_EQ(shop.at(c.row, c.col, c.shown.size()), c.shown);
         // The row below an over-long answer is the frame and blanks again.
         EXPECT_EQ(shop.at(c.row + 1, 1, 80), "\xBA" + std::string(78, ' ') + "\xBA");
+    }
+}
+
+// Each address question's "-" (back a field) and "=" (forward, the "="
+// stored) as the screen shows them at the next question, every cell and
+// its colour: the rows each answer blanks, and what stays.
+TEST_F(NewAccountForm, TheAddressQuestionsGoBackAndForward) {
+    struct Case {
+        const char* golden;
+        std::vector<std::string> answers;  // after the offer's "Y"
+    };
+    const std::vector<Case> cases = {
+        {"new_account_street_back", {"1 MAIN ST", "SPRINGFIELD IL", "-", "-", "-"}},
+        {"new_account_street_forward", {"="}},
+        {"new_account_city_back", {"1 MAIN ST", "SPRINGFIELD IL", "-"}},
+        {"new_account_city_forward", {"1 MAIN ST", "="}},
+        {"new_account_zip_back", {"1 MAIN ST", "SPRINGFIELD IL", "62701", "-"}},
+        {"new_account_zip_forward", {"1 MAIN ST", "SPRINGFIELD IL", "="}},
+        {"new_account_phone_back", {"1 MAIN ST", "SPRINGFIELD IL", "62701", "217 555 0100", "-"}},
+        {"new_account_phone_forward", {"1 MAIN ST", "SPRINGFIELD IL", "62701", "="}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        FormShop shop;
+        shop.fake.line("Y");
+        shop.type_all(c.answers);
+        EXPECT_EQ(shop.run().end, RunResult::End::script_used_up);
+        EXPECT_TRUE(same_screen(shop.fake.screen(), c.golden));
     }
 }
 

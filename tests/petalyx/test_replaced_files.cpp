@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/accounts.h"
+#include "petalyx/menus.h"
+#include "petalyx/utilities.h"
 #include "store/files.h"
 #include "store/folder_lock.h"
 #include "store/journal.h"

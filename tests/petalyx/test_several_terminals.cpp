@@ -24,7 +24,9 @@
 #include <thread>
 #include <vector>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/accounts.h"
+#include "petalyx/handlers.h"
+#include "petalyx/menus.h"
 #include "store/folder_lock.h"
 #include "store/journal.h"
 #include "store/records.h"

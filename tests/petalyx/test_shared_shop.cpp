@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "export/batch_run.h"
+#include "petalyx/menus.h"
 #include "platform/pdf_pages.h"
 #include "platform/printer.h"
 #include "store/file_set.h"

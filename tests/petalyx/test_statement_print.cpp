@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/menus.h"
+#include "petalyx/month_end.h"
 #include "petalyx/statement_layout.h"
 #include "support/fake_platform.h"
 #include "support/golden_print.h"

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "export/batch.h"
-#include "petalyx/petalyx.h"
+#include "petalyx/menus.h"
+#include "petalyx/month_end.h"
 #include "store/files.h"
 #include "support/petalyx_harness.h"
 #include "support/records_builder.h"

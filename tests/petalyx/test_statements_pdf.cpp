@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "petalyx/command_line.h"
-#include "petalyx/petalyx.h"
+#include "petalyx/menus.h"
+#include "petalyx/month_end.h"
 #include "petalyx/statement_layout.h"
 #include "store/folder_lock.h"
 #include "support/pdf_reading.h"

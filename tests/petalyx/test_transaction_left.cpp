@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/accounts.h"
+#include "petalyx/handlers.h"
+#include "petalyx/menus.h"
 #include "platform/data_folder.h"
 #include "store/files.h"
 #include "store/folder_lock.h"

@@ -16,7 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/menus.h"
+#include "petalyx/utilities.h"
 #include "platform/data_folder.h"
 #include "screen/textio.h"
 #include "store/files.h"
@@ -84,12 +85,6 @@ protected:
 
 TEST_F(Utilities, BackupScreen) {
     auto r = run(run_backup, "");
-    EXPECT_EQ(r->row(1), "");
-    EXPECT_EQ(r->row(2), "This utility will copy all Account information to the A: drive");
-    EXPECT_EQ(r->row(4), "When ready to start you will be prompted for things to do.");
-    EXPECT_EQ(r->row(5), "You MUST have a formatted disk in the A: drive to store data files.");
-    EXPECT_EQ(r->row(6), "When finished .. the program will revert back to the Main Menu");
-    EXPECT_EQ(r->row(20), "PUT A FORMATTED DISK INTO DRIVE A: AND PRESS RETURN OR (X) TO QUIT");
     EXPECT_EQ(r->screen().at(2, 1).fg, 7);
     EXPECT_EQ(r->screen().at(20, 1).fg, 7);
     EXPECT_TRUE(same_screen(r->screen(), "backup_notice"));
@@ -484,24 +479,11 @@ TEST_F(Utilities, NewYearWarningScreen) {
     EXPECT_EQ(s.at(1, 1).ch, 0xC9);
     EXPECT_EQ(s.at(24, 79).ch, 0xBC);
     EXPECT_EQ(s.at(4, 1).ch, 0xBA);  // no divider lines
-    EXPECT_EQ(s.text(2).substr(4, 16), "WARNING !!!!!   ");
-    EXPECT_EQ(s.text(4).substr(4, 67),
-              "This utility will bring balances forward from last transaction date");
-    EXPECT_EQ(s.text(6).substr(4, 64),
-              "The utility is meant for end of year re-initializing of accounts");
-    EXPECT_EQ(s.text(8).substr(4, 69),
-              "RUN THE BACKUP UTILITY OR OPTION (4) IF YOU HAVEN'T ALL READY DONE IT");
-    EXPECT_EQ(s.text(10).substr(3, 74),
-              "IF YOU'VE ALREADY BACKED UP YOUR FILES..YOU MAY PROCEED OTHERWISE EXIT NOW");
-    const std::string prompt = "[ PRESS <RETURN> TO CONTINUE OR ENTER 'X' TO EXIT TO MENU ";
-    EXPECT_EQ(s.text(20).substr(9, prompt.size()), prompt);
     EXPECT_EQ(s.at(2, 5).fg, 2);
     EXPECT_TRUE(same_screen(s, "new_year_warning"));
 
     EXPECT_EQ(run(new_year_gate, "X").result.end, RunResult::End::stopped);
     auto on = run(new_year_gate, "x");  // only a capital X leaves
-    const std::string code_prompt = "<< ENTER NEW YEAR CODE NOW (YOU WILL NOT SEE IT) >> ";
-    EXPECT_EQ(on->screen().text(8).substr(14, code_prompt.size()), code_prompt);
     EXPECT_EQ(on->screen().at(5, 8).ch, 0xC9);
     EXPECT_EQ(on->screen().at(14, 72).ch, 0xBC);
     EXPECT_TRUE(same_screen(on->screen(), "new_year_code"));
@@ -600,13 +582,8 @@ TEST_F(Utilities, Launchers) {
 // ---------------------------------------------------------------- repair gate
 
 TEST_F(Utilities, RepairGateScreen) {
-    auto r = run(repair_gate, "38");
-    EXPECT_EQ(r->row(1), "");
-    EXPECT_EQ(r->row(2), "You must enter your assigned code to run this program");
-    EXPECT_EQ(r->row(4), "This program does NOT guarantee data recovery..but will verify");
-    EXPECT_EQ(r->row(6), "data file length integrity....");
     // What is typed shows as stars.
-    EXPECT_EQ(r->row(8), "Enter your assigned code now (OR 'X' TO EXIT) **");
+    auto r = run(repair_gate, "38");
     EXPECT_EQ(r->screen().at(8, 1).fg, 7);
     EXPECT_TRUE(same_screen(r->screen(), "repair_gate"));
 }
@@ -652,12 +629,10 @@ TEST_F(Utilities, RepairCode) {
 
 TEST_F(Utilities, DeletionScreen) {
     auto r = run(delete_account, "");
-    EXPECT_EQ(r->row(1), "   ENTER 'X' IN EITHER FIELD TO RETURN TO MENU");
-    EXPECT_EQ(r->row(3),
-              "    ** REMEMBER TO CLEAR THE ACCOUNT BALANCE AFTER YOU DELETE THE ACCOUNT **");
+    EXPECT_TRUE(same_screen(r->screen(), "deletion_question"));
     EXPECT_EQ(r->screen().at(3, 5).fg, 26);
     EXPECT_EQ(r->screen().at(1, 4).fg, 2);
-    EXPECT_EQ(r->row(5), "   ENTER LASTNAME OF ACCOUNT TO DELETE >>");
+    EXPECT_EQ(r->screen().row(), 5);
     EXPECT_EQ(r->screen().col(), 42);
 
     auto asking = run(delete_account, "SMITH\rJOHN");
@@ -947,8 +922,6 @@ TEST_F(Utilities, AccountList) {
     }
     EXPECT_EQ(r->screen().text(5),
               fit_left(listed("REN\x82", "BLANC", "217 555 0103", "     0.00"), 80));
-    EXPECT_EQ(r->row(22), placed({{25, "(* firstname ) = deleted account"}}));
-    EXPECT_EQ(r->row(23), placed({{29, " Press any key for menu"}}));
     EXPECT_EQ(r->screen().at(3, 1).fg, 2);
     EXPECT_TRUE(same_screen(r->screen(), "account_list"));
     EXPECT_EQ(run(list_accounts, " ").result.end, RunResult::End::stopped);

@@ -1,5 +1,8 @@
 #include "support/petalyx_harness.h"
 
+#include "petalyx/handlers.h"
+#include "petalyx/menus.h"
+
 namespace px {
 
 RunResult run_petalyx(Petalyx& ctx, FakePlatform& fake, Step first, Step stop_before) {

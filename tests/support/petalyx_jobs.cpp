@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "petalyx/petalyx.h"
+#include "petalyx/menus.h"
 #include "support/petalyx_harness.h"
 
 namespace px {

@@ -50,8 +50,6 @@ TEST(MonthQuestion, Screens) {
     FakePlatform first(dir.path());
     Tallix ctx(first);
     run_program(ctx, first, print_month_sheet);
-    EXPECT_EQ(first.row(2), " THIS WILL PRINT A ITEM SHEET FOR MONTH SELECTED");
-    EXPECT_EQ(first.row(4), " ENTER MONTH BY NUMBER (01-12) Jan - Dec ?");
     EXPECT_TRUE(same_screen(first.screen(), "tallix_month_question"));
 
     // Out of range: a cleared screen, the question alone on row 4.
@@ -59,19 +57,13 @@ TEST(MonthQuestion, Screens) {
     Tallix ctx2(range);
     range.line("13");
     run_program(ctx2, range, print_month_sheet);
-    EXPECT_EQ(range.row(2), "");
-    EXPECT_EQ(range.row(4), " ENTER MONTH BY NUMBER (01-12) Jan - Dec ?");
-    EXPECT_EQ(range.row(5), "");
+    EXPECT_TRUE(same_screen(range.screen(), "tallix_month_out_of_range"));
 
     // Not a number: the line stays, "Redo from start", and the question below.
     FakePlatform redo(dir.path());
     Tallix ctx3(redo);
     redo.line("ABC");
     run_program(ctx3, redo, print_month_sheet);
-    EXPECT_EQ(redo.row(2), " THIS WILL PRINT A ITEM SHEET FOR MONTH SELECTED");
-    EXPECT_EQ(redo.row(4), " ENTER MONTH BY NUMBER (01-12) Jan - Dec ? ABC");
-    EXPECT_EQ(redo.row(6), "Redo from start");
-    EXPECT_EQ(redo.row(7), "ENTER MONTH BY NUMBER (01-12) Jan - Dec ?");
     EXPECT_TRUE(same_screen(redo.screen(), "tallix_redo_from_start"));
 
     // The printer question.
@@ -79,8 +71,6 @@ TEST(MonthQuestion, Screens) {
     Tallix ctx4(question);
     question.line("3");
     run_program(ctx4, question, print_month_sheet);
-    EXPECT_EQ(question.row(4), " IS YOUR PRINTER ON NOW [Y/N] or 'X' to quit");
-    EXPECT_EQ(question.row(2), "");
     EXPECT_TRUE(same_screen(question.screen(), "tallix_printer_question"));
 }
 

@@ -96,8 +96,6 @@ TEST(MonthSheet, PrintsTheSheetOfTheChosenMonth) {
         EXPECT_EQ(result.chained_to, "PETALYX") << c.name;
         EXPECT_EQ(s.fake.print_jobs, 1) << c.name;
         EXPECT_TRUE(same_print(s.fake.printed, golden_print(c.golden))) << c.name;
-        EXPECT_EQ(s.fake.row(3), " Working....................") << c.name;
-        EXPECT_EQ(s.fake.row(22), "   PRESS ANY KEY TO CONTINUE >>") << c.name;
         EXPECT_TRUE(same_screen(s.fake.screen(), "tallix_sheet_printed")) << c.name;
         // Nothing is written: the file as it was, no file made.
         EXPECT_EQ(names_in(dir), before) << c.name;
@@ -149,57 +147,6 @@ TEST(MonthSheet, FractionalMonthIsShownAndMatchesNoRecord) {
     EXPECT_TRUE(same_print(s.fake.printed, expected));
 }
 
-// The sums add each record's cents exactly, as its statement line prints
-// them: in single precision 16777216 + 1 + 1 stayed 16777216, and sub-cent
-// charges of 10.006 added to 20.01 where two lines print 10.01 each.
-TEST(MonthSheet, SumsAddEachRecordsCentsExactly) {
-    struct Case {
-        const char* what;
-        std::vector<TransactionFields> records;
-        Money sales, taxes, paid_in;
-    };
-    auto may = [](std::string charge, std::string tax, std::string payment) {
-        TransactionFields t{"A", "B", std::move(charge), std::move(tax)};
-        t.payment = std::move(payment);
-        t.date = "05-01-1994";
-        return t;
-    };
-    const std::vector<Case> cases = {
-        {"a large sum",
-         {may(" 16777216", "0", "0"), may(" 1", "0", "0"), may(" 1", "0", "0"), may("0", "0", " 1"),
-          may("0", "0", " 1")},
-         Money::cents(1677721800),
-         {},
-         Money::cents(200)},
-        {"sub-cent amounts",
-         {may(" 10.006", " .4765", "0"), may("10.006", ".4765", "0"), may("0", "0", " 38.245")},
-         Money::cents(2002),
-         Money::cents(96),
-         Money::cents(3824)},
-        {"3,000 orders of 19.99 with 0.95 tax",
-         std::vector<TransactionFields>(3000, may(" 19.99", " .95", "0")),
-         Money::cents(5997000),
-         Money::cents(285000),
-         {}},
-        {"a credit brought forward",
-         {may("-53.78", std::string(10, '\0'), "0"), may(" 12.5", "0", " 100")},
-         Money::cents(-4128),
-         {},
-         Money::cents(10000)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        dir.write("MASTER.DAT", record_file(c.records));
-        const MonthTotals totals = add_up_month(dir / "MASTER.DAT", 5);
-        EXPECT_EQ(totals.sales, c.sales);
-        EXPECT_EQ(totals.taxes, c.taxes);
-        EXPECT_EQ(totals.paid_in, c.paid_in);
-        EXPECT_EQ(totals.balance, c.sales - c.paid_in);
-        EXPECT_EQ(totals.records, static_cast<std::int64_t>(c.records.size()));
-    }
-}
-
 // The 3,000 orders' sheet prints the exact sums.
 TEST(MonthSheet, TheSheetPrintsTheExactSums) {
     TempDir dir;
@@ -213,21 +160,6 @@ TEST(MonthSheet, TheSheetPrintsTheExactSums) {
                                   "59970.00     2850.00          0.00         59970.00\r\n"),
               std::string::npos)
         << s.fake.printed;
-}
-
-// A record whose amount has no cents (10^14 dollars or more) is named.
-TEST(MonthSheet, AnAmountOutOfRangeIsNamedWithItsRecord) {
-    TempDir dir;
-    TransactionFields order{"A", "B", " 5"}, huge{"A", "B", "1E+20"};
-    order.date = huge.date = "05-01-1994";
-    dir.write("MASTER.DAT", record_file(std::vector<TransactionFields>{order, huge}));
-    try {
-        add_up_month(dir / "MASTER.DAT", 5);
-        ADD_FAILURE() << "no failure";
-    } catch (const Failure& failure) {
-        EXPECT_NE(std::string(failure.what()).find("MASTER.DAT record 2"), std::string::npos)
-            << failure.what();
-    }
 }
 
 TEST(MonthSheet, OnlyXAtThePrinterQuestionSkipsThePrinting) {

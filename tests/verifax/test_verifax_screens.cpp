@@ -26,31 +26,17 @@ std::string row_of(const std::vector<std::pair<int, std::string>>& pieces) {
     return row;
 }
 
+// The notice as the golden screens hold it: after Enter alone, after a text
+// ended by Enter (shown, and of no matter), and while a text is typed.
 TEST(VerifaxNotice, TextCapsLockAndOnlyEnterGoesOn) {
-    const std::vector<std::string> rows = {
-        "",
-        "THIS UTILITY WILL ATTEMPT TO CORRECT CORRUPTED DATA IN THE PROGRAM",
-        "PETALYX VER 1.0 (MASTERFILE ONLY). TO ATTEMPT TO CORRECT ANY OTHER DATA YOU MUST",
-        "GET IN TOUCH WITH [DALVERON - 555 010 0147].",
-        "NUMERIC TOTALS WILL BE AFFECTED BY ANY CORRUPTED DATA THAT HAS BEEN ENTERED",
-        "BECAUSE (THAT) DATA MUST BE ELIMINATED BEFORE THE PROGRAM PETALYX VER 1.0",
-        "WILL RUN PROPERLY.",
-        "",
-        "CORRUPTED DATA IS USUALLY A RESULT OF HARDWARE MALFUNCTIONS, IMPROPER DATA ENTRY",
-        ",OR BOTH......",
-        "",
-        "",
-        "PRESS ANY KEY TO CONTINUE .... ",
-        "",
-    };
     struct Case {
         std::string keys;
         RunResult::End end;
-        std::string row13;
+        const char* golden;
     };
-    for (const Case& c : {Case{"\r", RunResult::End::stopped, "PRESS ANY KEY TO CONTINUE ...."},
-                          Case{"GO ON\r", RunResult::End::stopped, rows[12] + "GO ON"},
-                          Case{"xyz", RunResult::End::script_used_up, rows[12] + "xyz"}}) {
+    for (const Case& c : {Case{"\r", RunResult::End::stopped, "verifax_notice"},
+                          Case{"GO ON\r", RunResult::End::stopped, "verifax_notice_go_on"},
+                          Case{"xyz", RunResult::End::script_used_up, "verifax_notice_typing"}}) {
         TempDir dir;
         FakePlatform fake(dir.path());
         fake.set_keyboard_locks(false, true);
@@ -58,8 +44,7 @@ TEST(VerifaxNotice, TextCapsLockAndOnlyEnterGoesOn) {
         Verifax ctx(fake);
         RunResult run = run_program(ctx, fake, show_repair_notice, repair_transaction_file);
         EXPECT_EQ(run.end, c.end) << c.keys;
-        for (int r = 1; r <= 12; ++r) EXPECT_EQ(fake.row(r), rows[r - 1]) << "row " << r;
-        EXPECT_EQ(fake.row(13), c.row13) << c.keys;
+        EXPECT_TRUE(same_screen(fake.screen(), c.golden)) << c.keys;
         EXPECT_EQ(fake.screen().at(3, 80).ch, 'T') << "row 3 fills its row";
         EXPECT_EQ(fake.screen().at(9, 80).ch, 'Y') << "row 9 fills its row";
         EXPECT_EQ(fake.screen().at(2, 1).fg, 2);
@@ -67,9 +52,6 @@ TEST(VerifaxNotice, TextCapsLockAndOnlyEnterGoesOn) {
         EXPECT_TRUE(fake.caps_lock());
         EXPECT_FALSE(fake.num_lock());
         EXPECT_EQ(ctx.handler(), report_repair_failure);
-        if (c.keys == "\r") {
-            EXPECT_TRUE(same_screen(fake.screen(), "verifax_notice"));
-        }
     }
 }
 

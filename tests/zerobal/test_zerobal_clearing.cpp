@@ -165,63 +165,26 @@ TEST(Clearing, KeptHistoryGrowsAndHoldsOnlyWhatChanged) {
 // something, how many accounts and transaction records were cleared, or
 // that the names matched nothing.
 TEST(Clearing, ScreenOfTheClearingAndTheClosingPrompt) {
-    const std::string at20(19, ' ');
     struct Case {
         std::vector<std::string> typed;
         std::string keys;
-        std::string row1, row8, row10, row12, row16;
-        const char* golden = nullptr;
+        const char* golden;
     };
     const Case cases[] = {
-        {{"SMI", "J"},
-         "Y",
-         "",
-         at20 + "CLEARED MASTER ACCT.",
-         "",
-         at20 + "ACCOUNT FILE SAVED AND BALANCE IS CLEARED",
-         at20 + "2 ACCOUNTS AND 3 TRANSACTION RECORDS CLEARED",
-         "zerobal_cleared_one"},
-        {{"M\x9aL", "J\x99"},
-         "Y",
-         "",
-         at20 + "CLEARED MASTER ACCT.",
-         "",
-         at20 + "ACCOUNT FILE SAVED AND BALANCE IS CLEARED",
-         at20 + "1 ACCOUNT AND 1 TRANSACTION RECORD CLEARED"},
-        {{"WIPE UP", "", ""},
-         "",
-         "I AM GOING TO  CLEAR ALL BALANCES NOW",
-         "",
-         "",
-         at20 + "ACCOUNT FILE SAVED AND BALANCE IS CLEARED",
-         at20 + "5 ACCOUNTS AND 6 TRANSACTION RECORDS CLEARED",
-         "zerobal_cleared_all"},
-        {{"SMI", "K"},
-         "",
-         "",
-         "",
-         " NO ACCOUNT AND NO TRANSACTION MATCHES  SMI / K",
-         " NOTHING WAS CLEARED",
-         "",
-         "zerobal_nothing_matches"},
+        {{"SMI", "J"}, "Y", "zerobal_cleared_one"},
+        {{"M\x9aL", "J\x99"}, "Y", "zerobal_cleared_cp437"},
+        {{"WIPE UP", "", ""}, "", "zerobal_cleared_all"},
+        {{"SMI", "K"}, "", "zerobal_nothing_matches"},
     };
     for (const Case& c : cases) {
         ClearingRun r;
         r.shop();
         r.lines(c.typed).fake.type(c.keys);  // the script ends at the closing prompt
         EXPECT_EQ(r.run().end, RunResult::End::script_used_up);
-        EXPECT_EQ(r.fake.row(1), c.row1) << c.typed[0];
-        EXPECT_EQ(r.fake.row(8), c.row8) << c.typed[0];
-        EXPECT_EQ(r.fake.row(10), c.row10) << c.typed[0];
-        EXPECT_EQ(r.fake.row(12), c.row12) << c.typed[0];
-        EXPECT_EQ(r.fake.row(16), c.row16) << c.typed[0];
-        EXPECT_EQ(r.fake.row(22), " END OF DATABASE....PRESS ANY KEY NOW >") << c.typed[0];
+        EXPECT_TRUE(same_screen(r.fake.screen(), c.golden)) << c.typed[0];
         EXPECT_EQ(r.fake.screen().row(), 22);
         EXPECT_EQ(r.fake.screen().col(), 41);
         EXPECT_TRUE(r.fake.screen().cursor_visible());
-        if (c.golden) {
-            EXPECT_TRUE(same_screen(r.fake.screen(), c.golden));
-        }
     }
 }
 

@@ -23,33 +23,28 @@ TEST(Request, TextsAndColours) {
     EXPECT_TRUE(r.fake.caps_lock());
     EXPECT_TRUE(r.fake.num_lock());
 
+    // The texts are the golden screen's; the colours of every cell of
+    // them, blanks included, are these.
+    EXPECT_TRUE(same_screen(r.fake.screen(), "zerobal_request"));
     struct Case {
-        int row, col;
-        std::string text;
+        int row, col, length;
         int fg, bg;
     };
     const Case cases[] = {
-        {1, 2, "CLEAR AN ACCOUNT BALANCE:", 15, 0},
-        {3, 2, "WARNING....THIS WILL ZERO INDIVIDUAL'S ACCOUNT BALANCE ENTIRELY", 15, 0},
-        {4, 2, "CALL DALVERON FOR INSTRUCTIONS IF YOU WANT TO CLEAR ALL ACCTS.", 15, 0},
-        {6, 2, "TO EXIT....ENTER 'X' NOW ", 15, 0},
-        {8, 2, " ENTER LASTNAME OF ACCOUNT TO CLEAR    : ", 0, 7},
-        {8, 43, " ", 2, 0},
-        {8, 44, "SM", 2, 0},  // the answer's echo
+        {1, 2, 25, 15, 0}, {3, 2, 63, 15, 0}, {4, 2, 62, 15, 0}, {6, 2, 25, 15, 0},
+        {8, 2, 41, 0, 7},  {8, 43, 1, 2, 0},  {8, 44, 2, 2, 0},  // the answer's echo
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(r.at(c.row, c.col, c.text.size()), c.text) << c.row << "," << c.col;
-        for (std::size_t i = 0; i < c.text.size(); ++i) {
-            const Cell& cell = r.fake.screen().at(c.row, c.col + static_cast<int>(i));
-            EXPECT_EQ(cell.fg, c.fg) << c.row << "," << c.col + static_cast<int>(i);
-            EXPECT_EQ(cell.bg, c.bg) << c.row << "," << c.col + static_cast<int>(i);
+        for (int i = 0; i < c.length; ++i) {
+            const Cell& cell = r.fake.screen().at(c.row, c.col + i);
+            EXPECT_EQ(cell.fg, c.fg) << c.row << "," << c.col + i;
+            EXPECT_EQ(cell.bg, c.bg) << c.row << "," << c.col + i;
         }
     }
     EXPECT_EQ(r.fake.row(2), "");
     EXPECT_EQ(r.fake.row(5), "");
     EXPECT_EQ(r.fake.row(10), "");
     EXPECT_EQ(r.fake.screen().row(), 8);
-    EXPECT_TRUE(same_screen(r.fake.screen(), "zerobal_request"));
     EXPECT_EQ(r.fake.screen().col(), 46);
 
     ClearingRun first;

@@ -1,9 +1,10 @@
 // Adding up one calendar month of MASTER.DAT, read in large blocks.
-#include <string>
+#include "store/month_totals.h"
 
-#include "screen/textio.h"
+#include <string_view>
+
 #include "store/records.h"
-#include "tallix/tallix.h"
+#include "text/numbers.h"
 
 namespace px {
 
