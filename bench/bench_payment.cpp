@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,11 +31,9 @@
 #include "bench/bench_data.h"
 #include "bench/bench_limits.h"
 #include "bench/bench_process.h"
-#include "petalyx/accounts.h"
-#include "petalyx/handlers.h"
-#include "petalyx/menus.h"
 #include "store/folder_lock.h"
 #include "store/journal.h"
+#include "store/records.h"
 #include "support/fake_platform.h"
 #include "support/petalyx_harness.h"
 
@@ -49,8 +48,7 @@ constexpr double screen_timeout_s = 120;
 struct ShopFiles {
     TempDir dir;
     ShopFiles() {
-        const auto balances = bench::write_master(dir / transactions_file, transactions, accounts);
-        bench::write_names(dir / accounts_file, accounts, balances);
+        bench::write_shop(dir.path(), transactions, accounts);
         dir.write("CONFIG.DAT", config_dat());
         bench::read_through({dir / transactions_file, dir / accounts_file});
     }
@@ -61,11 +59,38 @@ const ShopFiles& shop_files() {
     return files;
 }
 
+// A child that stops with this benchmark, however it ends: a disk writer
+// left behind fills the disk.
+pid_t fork_child() {
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(1);
+    }
+    return pid;
+}
+
+// The processes beside the clerk, stopped when the case ends.
+struct Others {
+    std::vector<pid_t> children;
+    std::vector<std::unique_ptr<bench::PtyProgram>> terminals;
+    std::filesystem::path written;
+    ~Others() {
+        for (pid_t pid : children) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        terminals.clear();  // each PETALYX is ended
+        if (!written.empty()) std::filesystem::remove(written);
+    }
+};
+
 // Another terminal writing through the store: holds the folder shared and
 // writes a payment record and its account record through the journal,
 // under the write lock, after `pause_ms` each time, until it is stopped.
 pid_t start_paying_terminal(const std::filesystem::path& dir, int which, int pause_ms) {
-    const pid_t pid = ::fork();
+    const pid_t pid = fork_child();
     if (pid != 0) return pid;
     release_data_folder();
     if (try_lock_data_folder(dir, "bench terminal\n").state != LockAttempt::State::held) ::_exit(1);
@@ -96,12 +121,15 @@ pid_t start_paying_terminal(const std::filesystem::path& dir, int which, int pau
     }
 }
 
-// Another process writing a large file to the shop's disk and flushing it,
-// again and again, until it is stopped.
+// Another process writing a large file beside the shop's folder and
+// flushing it, again and again, until it is stopped.
+std::filesystem::path writer_file(const std::filesystem::path& dir) {
+    return dir.parent_path() / (dir.filename().string() + ".writer");
+}
 pid_t start_disk_writer(const std::filesystem::path& dir) {
-    const pid_t pid = ::fork();
+    const pid_t pid = fork_child();
     if (pid != 0) return pid;
-    const std::string path = (dir.parent_path() / (dir.filename().string() + ".writer")).string();
+    const std::string path = writer_file(dir).string();
     const std::string block(1 << 20, 'x');
     for (;;) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -117,9 +145,26 @@ pid_t start_disk_writer(const std::filesystem::path& dir) {
 std::unique_ptr<bench::PtyProgram> start_petalyx(const std::filesystem::path& dir) {
     auto program =
         std::make_unique<bench::PtyProgram>(bench::Command{{bench::built_program("petalyx")}, dir});
-    if (!program->wait_for("PRESS ANY KEY TO CONTINUE", screen_timeout_s) ||
-        program->key_to_screen(" ", "Choose", screen_timeout_s) < 0)
+    const auto failed = [&] {
+        // What it showed instead, for the one who reads the failure.
+        const std::string& shown = program->written();
+        std::fprintf(
+            stderr, "PETALYX showed: %s\n",
+            bench::printable(shown.substr(shown.size() > 400 ? shown.size() - 400 : 0)).c_str());
         return nullptr;
+    };
+    if (!program->wait_for("PRESS ANY KEY TO CONTINUE", screen_timeout_s)) return failed();
+    // A start with something to say first (a transaction left by a
+    // terminal that was killed) shows it before the notice, with a key of
+    // its own: each notice gets its key until the menu is drawn.
+    bool at_menu = false;
+    for (int notices = 0; !at_menu && notices < 5 && program->running(); ++notices) {
+        at_menu = program->key_to_screen(" ", "Choose", 2.0) >= 0;
+        if (at_menu || program->wait_for("PRESS ANY KEY", 0.5)) continue;
+        at_menu = program->wait_for("Choose", screen_timeout_s);
+        break;
+    }
+    if (!at_menu) return failed();
     return program;
 }
 
@@ -132,24 +177,27 @@ bool to_payment_amount(bench::PtyProgram& clerk, const bench::BenchName& who) {
            clerk.key_to_screen("P", "PAYMENT AMT", screen_timeout_s) >= 0 && clerk.send("1");
 }
 
-enum Others { alone, three_in, three_paying, back_to_back, disk_writer };
+enum Beside { alone, three_in, three_paying, back_to_back, disk_writer };
 
-// state.range(0): what is beside this terminal (Others). One payment an
+// state.range(0): what is beside this terminal (Beside). One payment an
 // iteration; its time is the amount's Enter to "New Balance".
 void BM_PaymentStored(benchmark::State& state) {
     const auto& dir = shop_files().dir.path();
-    const auto others_are = static_cast<Others>(state.range(0));
-    std::vector<pid_t> writers;
-    std::vector<std::unique_ptr<bench::PtyProgram>> terminals;
+    const auto others_are = static_cast<Beside>(state.range(0));
+    Others others;
     if (others_are == three_in)
         for (int i = 0; i < 3; ++i)
-            if (auto other = start_petalyx(dir)) terminals.push_back(std::move(other));
+            if (auto other = start_petalyx(dir)) others.terminals.push_back(std::move(other));
     if (others_are == three_paying || others_are == back_to_back)
         for (int i = 1; i < 4; ++i)
-            writers.push_back(start_paying_terminal(dir, i, others_are == three_paying ? 800 : 0));
-    if (others_are == disk_writer) writers.push_back(start_disk_writer(dir));
+            others.children.push_back(
+                start_paying_terminal(dir, i, others_are == three_paying ? 800 : 0));
+    if (others_are == disk_writer) {
+        others.written = writer_file(dir);
+        others.children.push_back(start_disk_writer(dir));
+    }
     auto clerk = start_petalyx(dir);
-    if (!clerk || (others_are == three_in && terminals.size() != 3)) {
+    if (!clerk || (others_are == three_in && others.terminals.size() != 3)) {
         state.SkipWithError("PETALYX did not reach its main menu");
         return;
     }
@@ -173,12 +221,6 @@ void BM_PaymentStored(benchmark::State& state) {
     clerk->wait_for("Quit?", screen_timeout_s);
     clerk->send("Y");
     const bench::Ran ended = clerk->finish(screen_timeout_s);
-    for (pid_t pid : writers) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
-    terminals.clear();  // the other PETALYX processes are ended
-    std::filesystem::remove(dir.parent_path() / (dir.filename().string() + ".writer"));
     if (stored_ms.empty()) return;
     if (ended.status != 0) state.SkipWithError("PETALYX did not end with status 0");
     const double median = bench::Paired::median_of(stored_ms);
@@ -197,7 +239,8 @@ BENCHMARK(BM_PaymentStored)
     ->Arg(back_to_back)
     ->Arg(disk_writer)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)  // one run each: a figure is held once
+    // One run each (a figure is held once); a brief run only shows it works.
+    ->Iterations(bench::brief_run() ? 2 : 10)
     ->UseManualTime();
 
 }  // namespace

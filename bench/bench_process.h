@@ -39,6 +39,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,8 @@ struct Ran {
     long long written = -1;       // bytes handed to write calls (wchar); -1 unknown
     long long disk_written = -1;  // bytes sent to the disk (write_bytes); -1 unknown
     bool ok() const { return status == 0; }
+    // Its seconds, where a time is summed (bench_copy.h's callers).
+    operator double() const { return seconds; }
 };
 
 // The path of a program built beside this benchmark (build/bin).
@@ -212,6 +215,14 @@ inline Ran cp_and_sync(const std::filesystem::path& from,
     return all;
 }
 
+// Bytes a program wrote, with its escapes and control bytes shown as "?",
+// for a message.
+inline std::string printable(std::string_view bytes) {
+    std::string text;
+    for (const char c : bytes) text += (c >= ' ' && c != 0x7f) ? c : '?';
+    return text;
+}
+
 // A program in a pty of 80x24 with TERM set, driven by keys; what it writes
 // is kept, and a mark says where the screen's latest change begins.
 class PtyProgram {
@@ -236,7 +247,11 @@ public:
             ::execvpe(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
-        if (master_ >= 0) ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+        if (master_ < 0) return;
+        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+        // Not handed to the programs started later: a terminal closed here
+        // hangs up on its program.
+        ::fcntl(master_, F_SETFD, FD_CLOEXEC);
     }
     ~PtyProgram() {
         if (running()) {
@@ -425,7 +440,7 @@ enum class Pick { median, best };
 
 // Sets the counters of a paired run on `state`: job_s, limit_s (of the pick),
 // the ratio `name` held to `limit` (held_to), peak_MB, written_MB and
-// disk_MB (the job's largest). A failed run is an error of the benchmark.
+// disk_MB (the job's largest, when known). A failed run is an error of the benchmark.
 inline void report_paired(benchmark::State& state, const std::string& name, const Paired& paired,
                           double limit, Pick pick) {
     if (paired.failed() > 0) {
@@ -438,8 +453,11 @@ inline void report_paired(benchmark::State& state, const std::string& name, cons
     state.counters["limit_s"] = bound;
     held_to(state, name, bound > 0 ? job / bound : 0, limit);
     state.counters["peak_MB"] = paired.peak_mb();
-    state.counters["written_MB"] = static_cast<double>(paired.written()) / 1e6;
-    state.counters["disk_MB"] = static_cast<double>(paired.disk_written()) / 1e6;
+    // A job timed inside this process has no counts of its own.
+    if (paired.written() >= 0)
+        state.counters["written_MB"] = static_cast<double>(paired.written()) / 1e6;
+    if (paired.disk_written() >= 0)
+        state.counters["disk_MB"] = static_cast<double>(paired.disk_written()) / 1e6;
 }
 
 }  // namespace px::bench

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "bench/bench_process.h"
+// The older limits header includes this one: both in one file compile.
+#include "bench/bench_copy.h"
 #include "support/fake_platform.h"
 
 namespace px::bench {
@@ -83,6 +85,12 @@ TEST(Limits, CatReadsAndCpSyncCopiesThenRemovesTheCopies) {
     EXPECT_GT(copied.seconds, 0.0);
     EXPECT_FALSE(std::filesystem::exists(dir / "COPY1"));
     EXPECT_FALSE(std::filesystem::exists(dir / "COPY2"));
+    // Summed as seconds, as the callers of bench_copy.h sum it.
+    double summed = 0;
+    summed += copied;
+    EXPECT_DOUBLE_EQ(summed, copied.seconds);
+    EXPECT_NO_THROW(run_program_file({"cp", (dir / "MASTER.DAT").string(), "/dev/null"}));
+    EXPECT_THROW(run_program_file({"false"}), std::runtime_error);
     EXPECT_NE(cp_and_sync(dir / "MISSING.DAT", {dir / "COPY1"}).status, 0);
 }
 
@@ -153,6 +161,13 @@ TEST(PtyProgram, SeesAnEightyByTwentyFourTerminalAndWaitsForTheTextAKeyBrings) {
 
 TEST(PtyProgram, AWaitEndsAtItsTimeoutAndAProgramThatDoesNotEndIsEnded) {
     PtyProgram program(Command{{"sleep", "30"}});
+    // Its terminal is not held open by the programs started after it.
+    TempDir dir;
+    const Ran listed =
+        run_process(Command{{"ls", "-l", "/proc/self/fd/"}, {}, {}, (dir / "fds.txt").string()});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_NE(dir.read("fds.txt").find("/dev/null"), std::string::npos);
+    EXPECT_EQ(dir.read("fds.txt").find("ptmx"), std::string::npos) << dir.read("fds.txt");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_LT(program.key_to_screen("x", "never shown", 0.2), 0.0);
     const double waited =
