@@ -104,7 +104,8 @@ struct Carried {
 };
 
 // Adds what each billed account owes by `file`'s records into `owing` (by
-// the index of its names), read in ranges on threads of their own; with
+// the index of its names), read in ranges on threads of their own (added
+// up in any order: they are whole cents); with
 // `carried`, the brought-forward records are set aside there in file order
 // instead. Failure naming the record when an amount is out of range.
 void add_owing(const RecordFile& file, const exporting::NamesTable& names, std::int64_t today,
@@ -114,12 +115,11 @@ void add_owing(const RecordFile& file, const exporting::NamesTable& names, std::
     const std::vector<exporting::RecordRange> ranges =
         exporting::record_ranges(file.whole_count(), least_range);
     std::vector<std::vector<Carried>> carried_in(ranges.size());
-    auto read_range = [&]<bool shared>(std::size_t i, const exporting::RecordRange& range) {
+    auto read_range = [&]<bool shared>(std::vector<Owing>& sums, std::size_t i,
+                                       const exporting::RecordRange& range) {
         std::int64_t last_good_day = day_before(file, range.first, today);
-        file.scan(
-            [&](std::int64_t n, std::string_view record) {
-                const auto found = names.find(exporting::names_of(T::last_name_field.of(record),
-                                                                  T::first_name_field.of(record)));
+        const auto read_record = [&](std::int64_t n, std::string_view record,
+                                     std::optional<std::uint32_t> found) {
                 // A record's own date dates the records after it that
                 // have none.
                 if (const auto day = exporting::record_day(T::date_field.of(record)))
@@ -142,16 +142,34 @@ void add_owing(const RecordFile& file, const exporting::NamesTable& names, std::
                 if (carried && exporting::is_brought_forward(record))
                     carried_in[i].push_back({*found, bucket, charge, payment});
                 else
-                    add_to<shared>(owing[*found], bucket, charge, payment);
-            },
-            range.first, range.last);
+                    add_to<shared>(sums[*found], bucket, charge, payment);
+        };
+        exporting::scan_blocks(file, range.first, range.last,
+                               [&](std::int64_t first, const char* block, std::size_t count) {
+                                   exporting::visit_by_names(
+                                       names, block, count, T::size, first, read_record,
+                                       [&](std::uint32_t k) { __builtin_prefetch(&sums[k], 1); });
+                               });
     };
-    if (ranges.size() == 1)
-        read_range.template operator()<false>(0, ranges[0]);
-    else
+    // Tables of a range's own (added up after) while they are few and small
+    // enough to stay in the processors' caches; past that one table, the
+    // ranges adding into it at once, so the memory is that of the accounts.
+    const std::size_t own_tables = ranges.size() * owing.size() * sizeof(Owing);
+    if (ranges.size() <= 1) {
+        if (!ranges.empty()) read_range.template operator()<false>(owing, 0, ranges[0]);
+    } else if (own_tables <= (8u << 20)) {
+        std::vector<std::vector<Owing>> owing_in(ranges.size());
         exporting::in_ranges(ranges, [&](std::size_t i, const exporting::RecordRange& range) {
-            read_range.template operator()<true>(i, range);
+            if (i > 0) owing_in[i].resize(owing.size());
+            read_range.template operator()<false>(i == 0 ? owing : owing_in[i], i, range);
         });
+        for (std::size_t i = 1; i < ranges.size(); ++i)
+            for (std::size_t k = 0; k < owing.size(); ++k) owing[k] += owing_in[i][k];
+    } else {
+        exporting::in_ranges(ranges, [&](std::size_t i, const exporting::RecordRange& range) {
+            read_range.template operator()<true>(owing, i, range);
+        });
+    }
     if (carried)
         for (const auto& part : carried_in) carried->insert(carried->end(), part.begin(), part.end());
 }

@@ -11,6 +11,7 @@
 #include "export/field_cents.h"
 #include "export/in_ranges.h"
 #include "export/names_table.h"
+#include "export/record_day.h"
 #include "export/last_year.h"
 #include "store/account_sums.h"
 #include "store/data_folder.h"
@@ -58,6 +59,21 @@ Names deleted_names_of(std::string_view last, std::string_view first) {
 
 std::string shown_names(std::string_view last, std::string_view first) {
     return exporting::display_text(last) + " " + exporting::display_text(first);
+}
+
+// Whether a text holds a byte of value 0, read eight bytes at a time.
+bool has_zero_byte(std::string_view text) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    const auto zero_in = [&](std::size_t at) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        return ((word - ones) & ~word & highs) != 0;
+    };
+    if (text.size() < 8) return text.find('\0') != std::string_view::npos;
+    // The last word overlaps the one before it when the size is no multiple of 8.
+    for (std::size_t at = 0; at + 8 < text.size(); at += 8)
+        if (zero_in(at)) return true;
+    return zero_in(text.size() - 8);
 }
 
 bool all_zero(std::string_view bytes) {
@@ -244,6 +260,10 @@ private:
 
     void text_fields(std::vector<Finding>& to, const RecordFile& file, int which, std::int64_t n,
                      std::string_view record, const TextField* fields, std::size_t count) const {
+        bool any = false;
+        for (std::size_t i = 0; i < count && !any; ++i)
+            any = has_zero_byte(fields[i].field.of(record));
+        if (!any) return;
         for (std::size_t i = 0; i < count; ++i)
             if (fields[i].field.of(record).find('\0') != std::string_view::npos)
                 add_to(to, which, n,
@@ -374,9 +394,18 @@ private:
             TransactionsPart& part = parts[i];
             part.cents.resize(accounts_.size());
             part.deleted.resize(deleted_accounts_.size());
-            file->scan([&](std::int64_t n,
-                           std::string_view record) { read_transaction(*file, part, n, record); },
-                       range.first, range.last);
+            exporting::scan_blocks(*file, range.first, range.last,
+                                   [&](std::int64_t first, const char* block, std::size_t count) {
+                                       exporting::visit_by_names(
+                                           index_, block, count, T::size, first,
+                                           [&](std::int64_t n, std::string_view record,
+                                               std::optional<std::uint32_t> found) {
+                                               read_transaction(*file, part, n, record, found);
+                                           },
+                                           [&](std::uint32_t k) {
+                                               __builtin_prefetch(&part.cents[k], 1);
+                                           });
+                                   });
         });
         std::pair<std::int64_t, std::int64_t> zeros{0, 0};
         auto end_zeros = [&] {
@@ -416,10 +445,11 @@ private:
         return true;
     }
 
-    // One transaction record, into the part of its range; reads only what
-    // every range shares (the accounts' names).
+    // One transaction record, into the part of its range, with the account
+    // its names are found as; reads only what every range shares (the
+    // accounts' names).
     void read_transaction(const RecordFile& file, TransactionsPart& part, std::int64_t n,
-                          std::string_view record) const {
+                          std::string_view record, std::optional<std::uint32_t> found) const {
         if (all_zero(record)) {
             if (!part.zero_runs.empty() && part.zero_runs.back().second + 1 == n)
                 part.zero_runs.back().second = n;
@@ -430,8 +460,7 @@ private:
         std::vector<Finding>& found_here = part.findings;
         const std::size_t before = found_here.size();
         const std::string_view date = T::date_field.of(record);
-        char iso[10];
-        const bool dated = exporting::put_journal_date(date, iso);
+        const bool dated = exporting::record_day(date).has_value();
         if (!dated) {
             if (const int shift = misalignment(record)) {
                 add_to(found_here, master_file, n,
@@ -463,10 +492,13 @@ private:
         bool is_plain[std::size(transaction_amounts)];
         for (std::size_t i = 0; i < std::size(transaction_amounts); ++i) {
             const AmountField& f = transaction_amounts[i];
-            is_plain[i] = exporting::plain_cents(f.field.of(record), plain[i]);
+            const bool added = i == charge_at || i == payment_at;
+            // Of the others only the form counts: their cents are not needed.
+            std::int64_t unused = 0;
+            is_plain[i] = exporting::plain_cents(f.field.of(record), added ? plain[i] : unused);
             const bool usable =
                 is_plain[i] || amount(found_here, file, master_file, n, f.field.of(record), f.name);
-            if (i == charge_at || i == payment_at) addable = addable && usable;
+            if (added) addable = addable && usable;
         }
         const auto money_at = [&](std::size_t i, Precision precision) {
             return is_plain[i] ? Money::cents(plain[i])
@@ -481,7 +513,6 @@ private:
             return money_at(charge_at, Precision::double_) - money_at(payment_at, Precision::single);
         };
 
-        const std::optional<std::uint32_t> found = index_.find(names);
         if (keeps_year_ && addable && exporting::is_brought_forward(record))
             part.carried.push_back({n, owed(), found.value_or(no_account), names});
         if (found) {
@@ -565,8 +596,8 @@ private:
         exporting::in_ranges(ranges, [&](std::size_t i, const exporting::RecordRange& range) {
             YearPart& part = parts[i];
             part.cents.resize(accounts_.size());
-            year.scan(
-                [&](std::int64_t n, std::string_view record) {
+            const auto read_record = [&](std::int64_t n, std::string_view record,
+                                         std::optional<std::uint32_t> found) {
                     if (all_zero(record)) return;
                     Money owed;
                     bool addable = true;
@@ -585,18 +616,25 @@ private:
                         }
                         owed += at == charge_at ? amount : -amount;
                     }
-                    const Names names =
-                        names_of(T::last_name_field.of(record), T::first_name_field.of(record));
-                    if (const auto found = index_.find(names)) {
+                    if (found) {
                         if (!addable) part.unverifiable.push_back(*found);
                         part.cents[*found] += owed.in_cents;
                         return;
                     }
+                    const Names names =
+                        names_of(T::last_name_field.of(record), T::first_name_field.of(record));
                     auto [at, fresh] = part.others.try_emplace(names, ClosedNames{n, {}, false});
                     at->second.owed += owed;
                     at->second.unverifiable = at->second.unverifiable || !addable;
-                },
-                range.first, range.last);
+            };
+            exporting::scan_blocks(
+                year, range.first, range.last,
+                [&](std::int64_t first, const char* block, std::size_t count) {
+                    exporting::visit_by_names(index_, block, count, T::size, first, read_record,
+                                              [&](std::uint32_t k) {
+                                                  __builtin_prefetch(&part.cents[k], 1);
+                                              });
+                });
         });
         closing_.assign(accounts_.size(), Money{});
         closing_unverifiable_.assign(accounts_.size(), false);

@@ -52,7 +52,9 @@ inline bool plain_cents_by_bytes(std::string_view field, std::int64_t& cents) {
     return true;
 }
 
-inline bool plain_cents(std::string_view field, std::int64_t& cents) {
+// Inlined wherever it is used: a job that reads every record reads several
+// amounts of each.
+[[gnu::always_inline]] inline bool plain_cents(std::string_view field, std::int64_t& cents) {
 #if defined(__SSE2__)
     // A stored amount's field (10 bytes) classed 16 bytes at once: a bit
     // per byte for blanks, digits, the point and the sign, the field's

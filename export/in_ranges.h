@@ -42,6 +42,26 @@ inline std::vector<RecordRange> record_ranges(std::int64_t total, std::int64_t l
     return ranges;
 }
 
+// Reads records `first` to `last` of `file` in blocks that stay in a
+// processor's own cache: visit_block(first_number, bytes, count), the bytes
+// of `count` whole records.
+template <class File, class VisitBlock>
+void scan_blocks(const File& file, std::int64_t first, std::int64_t last,
+                 VisitBlock&& visit_block) {
+    const std::size_t size = file.record_size();
+    const std::int64_t per_block = std::max<std::int64_t>(1, (128 << 10) / static_cast<std::int64_t>(size));
+    std::vector<char> block(static_cast<std::size_t>(per_block) * size);
+    for (std::int64_t n = std::max<std::int64_t>(first, 1); n <= last;) {
+        const std::int64_t want = std::min(per_block, last - n + 1);
+        const std::size_t got = file.read_into((n - 1) * static_cast<std::int64_t>(size),
+                                               block.data(), static_cast<std::size_t>(want) * size);
+        const std::size_t records = got / size;
+        if (records == 0) return;  // the file shrank under us
+        visit_block(n, block.data(), records);
+        n += static_cast<std::int64_t>(records);
+    }
+}
+
 // Runs visit(index, range) for every range, the first on this thread and
 // the others on threads of their own (on this one too when no thread can
 // be started).

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "export/names_hash.h"
+#include "store/records.h"
 
 namespace px::exporting {
 
@@ -54,9 +55,26 @@ public:
     }
     // The index of `names`, or none.
     std::optional<std::uint32_t> find(const Names& names) const {
+        return find(names, names_hash(names));
+    }
+    // The same for names whose names_hash is `h`.
+    std::optional<std::uint32_t> find(const Names& names, std::size_t h) const {
         if (names_.empty()) return std::nullopt;
-        const Slot& slot = slots_[place(names, names_hash(names))];
+        const Slot& slot = slots_[place(names, h)];
         if (slot.index == 0) return std::nullopt;
+        return slot.index - 1;
+    }
+    // What a lookup of hash `h` reads first, fetched into the cache ahead.
+    void fetch_slot(std::size_t h) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[h & (slots_.size() - 1)]);
+    }
+    // The index the first slot of hash `h` holds (its names fetched ahead),
+    // a guess that find() confirms; none when that slot is free.
+    std::optional<std::uint32_t> fetch_names(std::size_t h) const {
+        if (slots_.empty()) return std::nullopt;
+        const Slot& slot = slots_[h & (slots_.size() - 1)];
+        if (slot.index == 0 || slot.tag != tag_of(h)) return std::nullopt;
+        __builtin_prefetch(&names_[slot.index - 1]);
         return slot.index - 1;
     }
     const Names& names(std::uint32_t index) const { return names_[index]; }
@@ -97,5 +115,33 @@ private:
     std::vector<Slot> slots_;
     std::vector<Names> names_;  // by index
 };
+
+// The records of a block (`count` whole records of `size` bytes, the first
+// numbered `first`) with the index of their transaction names in `table`:
+// visit(number, record, found). The block's lookups are begun well before
+// each is needed, so that a table far larger than the caches is read at the
+// speed of the block; `ahead(index)` fetches what the visit will add to.
+template <class Visit, class Ahead>
+void visit_by_names(const NamesTable& table, const char* block, std::size_t count,
+                    std::size_t size, std::int64_t first, Visit&& visit, Ahead&& ahead) {
+    constexpr std::size_t slots_ahead = 16, names_ahead = 8;
+    thread_local std::vector<Names> names;
+    thread_local std::vector<std::size_t> hashes;
+    names.resize(count);
+    hashes.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view record(block + i * size, size);
+        names[i] = names_of(TransactionRecord::last_name_field.of(record),
+                            TransactionRecord::first_name_field.of(record));
+        hashes[i] = names_hash(names[i]);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + slots_ahead < count) table.fetch_slot(hashes[i + slots_ahead]);
+        if (i + names_ahead < count)
+            if (const auto guess = table.fetch_names(hashes[i + names_ahead])) ahead(*guess);
+        visit(first + static_cast<std::int64_t>(i), std::string_view(block + i * size, size),
+              table.find(names[i], hashes[i]));
+    }
+}
 
 }  // namespace px::exporting
