@@ -4,8 +4,11 @@
 //
 //   write_master(dir / transactions_file, 1'000'000, 10'000);
 //   write_names(dir / accounts_file, 10'000);
+//   write_shop(dir, 1'000'000, 10'000);  // both, kept in PX_BENCH_CACHE when set
 //   BenchName who = bench_name(4242);  // typed as who.last, who.first
 #pragma once
+
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "store/data_names.h"
 #include "store/records.h"
 #include "text/numbers.h"
 
@@ -212,38 +216,63 @@ inline TransactionRecord bench_balance_forward(const BenchName& name, float bala
     return t;
 }
 
+namespace detail {
+
+// The transaction records of a generated MASTER.DAT, one after the other,
+// with each account's balance after its last record so far.
+class MasterRecords {
+public:
+    MasterRecords(std::int64_t records, std::int64_t accounts, bool balance_forward_first)
+        : records_(records),
+          accounts_(accounts),
+          balance_forward_first_(balance_forward_first),
+          balances_(static_cast<std::size_t>(accounts), 0.0f) {
+        if (accounts <= 0) throw std::invalid_argument("write_master: no accounts");
+    }
+    bool done() const { return i_ > records_; }
+    // The image of the next record.
+    std::string next() {
+        const std::int64_t i = i_++;
+        if (balance_forward_first_ && i <= accounts_) {
+            const std::int64_t a = i - 1;
+            float opening = static_cast<float>(mix(static_cast<std::uint64_t>(a)) % 20000) / 100.0f;
+            balances_[static_cast<std::size_t>(a)] = opening;
+            return bench_balance_forward(bench_name(a), opening).encode();
+        }
+        const std::int64_t a = account_of_record(i, accounts_);
+        float& balance = balances_[static_cast<std::size_t>(a)];
+        // Work out the amounts first, then store the balance they leave.
+        TransactionRecord t = bench_transaction(bench_name(a), i, records_, 0.0f);
+        // Kept in whole cents, so that a long run of single-precision sums
+        // never leaves a balance whose text is cut by its field.
+        balance = cents(static_cast<float>(balance + bench_charge(t)) -
+                        static_cast<float>(bench_payment(t)));
+        if (balance < 0.01f) balance = 0.0f;
+        t.balance = fitting_text(balance, 10);
+        if (t.description == "PAY ON ACCT.") t.status = std::string(balance < 0.01f ? "N" : "P");
+        return t.encode();
+    }
+    const std::vector<float>& balances() const { return balances_; }
+
+private:
+    std::int64_t records_, accounts_;
+    bool balance_forward_first_;
+    std::vector<float> balances_;
+    std::int64_t i_ = 1;
+};
+
+}  // namespace detail
+
 // Writes MASTER.DAT of `records` transactions spread over `accounts`
 // accounts (optionally opened by one balance-forward record per account,
 // counted in `records`). Returns each account's balance after its last record.
 inline std::vector<float> write_master(const std::filesystem::path& path, std::int64_t records,
                                        std::int64_t accounts, bool balance_forward_first = false) {
-    if (accounts <= 0) throw std::invalid_argument("write_master: no accounts");
-    std::vector<float> balances(static_cast<std::size_t>(accounts), 0.0f);
+    detail::MasterRecords generated(records, accounts, balance_forward_first);
     detail::BlockWriter out(path);
-    std::int64_t i = 1;
-    if (balance_forward_first) {
-        for (std::int64_t a = 0; a < accounts && i <= records; ++a, ++i) {
-            float opening = static_cast<float>(mix(static_cast<std::uint64_t>(a)) % 20000) / 100.0f;
-            balances[static_cast<std::size_t>(a)] = opening;
-            out.add(bench_balance_forward(bench_name(a), opening).encode());
-        }
-    }
-    for (; i <= records; ++i) {
-        const std::int64_t a = account_of_record(i, accounts);
-        float& balance = balances[static_cast<std::size_t>(a)];
-        // Work out the amounts first, then store the balance they leave.
-        TransactionRecord t = bench_transaction(bench_name(a), i, records, 0.0f);
-        // Kept in whole cents, so that a long run of single-precision sums
-        // never leaves a balance whose text is cut by its field.
-        balance = detail::cents(static_cast<float>(balance + bench_charge(t)) -
-                                static_cast<float>(bench_payment(t)));
-        if (balance < 0.01f) balance = 0.0f;
-        t.balance = detail::fitting_text(balance, 10);
-        if (t.description == "PAY ON ACCT.") t.status = std::string(balance < 0.01f ? "N" : "P");
-        out.add(t.encode());
-    }
+    while (!generated.done()) out.add(generated.next());
     out.finish();
-    return balances;
+    return generated.balances();
 }
 
 // Account record of account i with the given stored balance.
@@ -278,6 +307,86 @@ inline void write_names(const std::filesystem::path& path, std::int64_t accounts
         out.add(bench_account(a, balance).encode());
     }
     out.finish();
+}
+
+// The folder where generated shops are kept between runs (PX_BENCH_CACHE),
+// empty when none is given.
+inline std::filesystem::path shop_cache() {
+    const char* folder = std::getenv("PX_BENCH_CACHE");
+    return folder != nullptr ? std::filesystem::path(folder) : std::filesystem::path();
+}
+
+namespace detail {
+
+// Bumped whenever the generator's bytes change: a shop kept by an older
+// generator is then never used.
+constexpr int generator_version = 1;
+
+inline std::string file_head(const std::filesystem::path& path, std::size_t bytes) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(bytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(bytes));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    return head;
+}
+
+// A kept shop is used only when it is whole and its first records are the
+// ones the generator makes now.
+inline bool kept_shop_fits(const std::filesystem::path& kept, std::int64_t records,
+                           std::int64_t accounts, bool balance_forward_first) {
+    std::error_code ec;
+    const auto master_size = std::filesystem::file_size(kept / transactions_file, ec);
+    if (ec || master_size != static_cast<std::uintmax_t>(records) * TransactionRecord::size)
+        return false;
+    const auto names_size = std::filesystem::file_size(kept / accounts_file, ec);
+    if (ec || names_size != static_cast<std::uintmax_t>(accounts) * AccountRecord::size)
+        return false;
+    MasterRecords generated(records, accounts, balance_forward_first);
+    std::string first;
+    for (int n = 0; n < 256 && !generated.done(); ++n) first += generated.next();
+    std::string first_account;
+    if (accounts > 0) first_account = bench_account(0, 0.0f).encode().substr(0, 60);
+    return file_head(kept / transactions_file, first.size()) == first &&
+           file_head(kept / accounts_file, first_account.size()) == first_account;
+}
+
+}  // namespace detail
+
+// Writes a shop's MASTER.DAT (write_master) and its NAMES.DAT with the
+// balances that leaves (write_names) into `dir`. With a cache folder (by
+// default PX_BENCH_CACHE) the shop of this shape is generated once, kept
+// there, and copied from there on later runs: the same bytes, without the
+// minutes a 10M shop takes to make. A kept shop that does not fit is made
+// again; two runs making the same shape at once each keep a whole one.
+inline void write_shop(const std::filesystem::path& dir, std::int64_t records,
+                       std::int64_t accounts, bool balance_forward_first = false,
+                       const std::filesystem::path& cache = shop_cache()) {
+    const auto make = [&](const std::filesystem::path& into) {
+        const auto balances =
+            write_master(into / transactions_file, records, accounts, balance_forward_first);
+        write_names(into / accounts_file, accounts, balances);
+    };
+    if (cache.empty()) return make(dir);
+    const std::string shape = "shop-v" + std::to_string(detail::generator_version) + "-" +
+                              std::to_string(records) + "-" + std::to_string(accounts) +
+                              (balance_forward_first ? "-forward" : "");
+    const std::filesystem::path kept = cache / shape;
+    if (!detail::kept_shop_fits(kept, records, accounts, balance_forward_first)) {
+        std::filesystem::create_directories(cache);
+        const std::filesystem::path making =
+            cache / (".making-" + std::to_string(::getpid()) + "-" + shape);
+        std::filesystem::remove_all(making);
+        std::filesystem::create_directory(making);
+        make(making);
+        std::filesystem::remove_all(kept);
+        std::error_code ec;
+        std::filesystem::rename(making, kept, ec);
+        // Another run kept it first: that one is as good.
+        if (ec) std::filesystem::remove_all(making);
+    }
+    for (const char* file : {transactions_file, accounts_file})
+        std::filesystem::copy_file(kept / file, dir / file,
+                                   std::filesystem::copy_options::overwrite_existing);
 }
 
 // Reads generated files once, so every run starts from the same warm cache.

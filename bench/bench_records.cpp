@@ -1,18 +1,20 @@
 // The record store against the disk: summing one account's transactions
 // over a million-record MASTER.DAT (PX_BENCH_RECORDS, over PX_BENCH_ACCOUNTS
 // accounts), as the account lookup does, next to a plain `cat` of the same
-// file (both warm-cache). BM_SumBesideCat runs the two alternately and
-// holds the sum to the lookup's limit, 1.1x cat.
+// file (both warm-cache). BM_SumBesideCat runs the two alternately (cat
+// started as a process, no shell), five rounds, and holds the median sum to
+// the lookup's limit, 1.1x the median cat; peak_MB is what the sum held
+// above the process before it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "bench/bench_data.h"
 #include "bench/bench_limits.h"
+#include "bench/bench_process.h"
 #include "screen/textio.h"
 #include "store/records.h"
 #include "support/fake_platform.h"
@@ -24,20 +26,17 @@ const std::int64_t master_records = bench::bench_records(1'000'000);
 const std::int64_t master_accounts = bench::bench_accounts(master_records);
 const std::int64_t looked_up_account = 4242 % master_accounts;
 
-// One generated MASTER.DAT per process, removed at exit.
+// One generated shop per process (kept in PX_BENCH_CACHE when set), removed
+// at exit.
 struct MasterFile {
     TempDir dir;
     std::filesystem::path path = dir / transactions_file;
     MasterFile() {
-        bench::write_master(path, master_records, master_accounts);
+        bench::write_shop(dir.path(), master_records, master_accounts);
         warm();
     }
     void warm() const { cat(); }
-    int cat() const {
-        // Our own temporary path, quoted: no outside text reaches the shell.
-        const std::string command = "cat '" + path.string() + "' > /dev/null";
-        return std::system(command.c_str());
-    }
+    int cat() const { return bench::cat_files({path}).status; }
 };
 
 const MasterFile& master() {
@@ -118,26 +117,31 @@ void BM_ChargeTextToNumber(benchmark::State& state) {
 }
 BENCHMARK(BM_ChargeTextToNumber)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The sum and cat, one after the other in each iteration.
+// The sum and cat, one after the other in each round.
 void BM_SumBesideCat(benchmark::State& state) {
     const MasterFile& m = master();
     const bench::BenchName who = bench::bench_name(looked_up_account);
-    double summing = 0, reading = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        RecordFile file(m.path, TransactionRecord::size);
-        benchmark::DoNotOptimize(sum_account(file, who.last, who.first));
-        summing += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        start = std::chrono::steady_clock::now();
-        if (m.cat() != 0) {
-            state.SkipWithError("cat failed");
-            return;
-        }
-        reading += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const bench::Paired paired = bench::run_paired(
+            5,
+            [&] {
+                bench::Ran ran;
+                const bench::JobMeter meter;
+                const auto start = std::chrono::steady_clock::now();
+                RecordFile file(m.path, TransactionRecord::size);
+                const Totals totals = sum_account(file, who.last, who.first);
+                ran.seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                ran.status = totals.matches > 0 ? 0 : 1;
+                ran.peak_mb = meter.peak_mb();
+                return ran;
+            },
+            [&] { return bench::cat_files({m.path}); });
+        state.SetIterationTime(paired.job_median());
+        bench::report_paired(state, "x_cat", paired, 1.1, bench::Pick::median);
     }
-    bench::held_to(state, "x_cat", summing / std::max(reading, 1e-6), 1.1);
 }
-BENCHMARK(BM_SumBesideCat)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_SumBesideCat)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 void BM_CatFile(benchmark::State& state) {
     const MasterFile& m = master();

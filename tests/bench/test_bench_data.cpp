@@ -6,7 +6,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,11 @@
 
 namespace px {
 namespace {
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 std::string trimmed(std::string_view field) {
     const auto first = field.find_first_not_of(' ');
@@ -83,6 +91,61 @@ TEST_P(BenchData, EveryGeneratedRecordIsReadWholeAndAddsUpToItsBalance) {
 // Enough records that the old generator cut about twenty of them.
 INSTANTIATE_TEST_SUITE_P(Shapes, BenchData,
                          ::testing::Values(Shape{120'000, 5'000, false}, Shape{20'000, 300, true}));
+
+// A shop kept in the cache is the shop generated afresh, byte for byte,
+// whether it was made by this run or copied from an earlier one; one of
+// another shape, or one whose records are no longer the generator's, is
+// not used.
+TEST(BenchShopCache, AKeptShopHasTheBytesOfAFreshOne) {
+    TempDir dir;
+    const auto cache = dir.path() / "cache";
+    for (const Shape shape : {Shape{3'000, 40, false}, Shape{2'000, 300, true}}) {
+        SCOPED_TRACE(std::to_string(shape.records) + " / " + std::to_string(shape.accounts));
+        std::vector<std::filesystem::path> shops;
+        for (const char* name : {"fresh", "made", "copied"}) {
+            shops.push_back(dir.path() / (std::string(name) + std::to_string(shape.records)));
+            std::filesystem::create_directory(shops.back());
+        }
+        bench::write_shop(shops[0], shape.records, shape.accounts, shape.balance_forward_first, {});
+        bench::write_shop(shops[1], shape.records, shape.accounts, shape.balance_forward_first,
+                          cache);
+        bench::write_shop(shops[2], shape.records, shape.accounts, shape.balance_forward_first,
+                          cache);
+        TempDir by_hand;
+        const auto balances = bench::write_master(by_hand / "MASTER.DAT", shape.records,
+                                                  shape.accounts, shape.balance_forward_first);
+        bench::write_names(by_hand / "NAMES.DAT", shape.accounts, balances);
+        for (const char* file : {"MASTER.DAT", "NAMES.DAT"}) {
+            const std::string bytes = by_hand.read(file);
+            ASSERT_FALSE(bytes.empty());
+            for (const auto& shop : shops)
+                EXPECT_TRUE(read_file(shop / file) == bytes) << shop << "/" << file;
+        }
+    }
+    // One kept shop per shape, and nothing left from their making.
+    std::set<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(cache))
+        kept.insert(entry.path().filename().string());
+    EXPECT_EQ(kept.size(), 2u);
+
+    // A kept shop that the generator no longer makes is made again.
+    const auto stale = cache / *kept.begin();
+    std::string master = read_file(stale / "MASTER.DAT");
+    master[0] = master[0] == 'Z' ? 'Y' : 'Z';
+    {
+        std::ofstream out(stale / "MASTER.DAT", std::ios::binary | std::ios::trunc);
+        out << master;
+    }
+    const bool forward = kept.begin()->find("forward") != std::string::npos;
+    const Shape shape = forward ? Shape{2'000, 300, true} : Shape{3'000, 40, false};
+    const auto again = dir.path() / "again";
+    std::filesystem::create_directory(again);
+    bench::write_shop(again, shape.records, shape.accounts, forward, cache);
+    TempDir fresh;
+    bench::write_shop(fresh.path(), shape.records, shape.accounts, forward, {});
+    EXPECT_TRUE(read_file(again / "MASTER.DAT") == fresh.read("MASTER.DAT"));
+    EXPECT_TRUE(read_file(stale / "MASTER.DAT") == fresh.read("MASTER.DAT"));
+}
 
 }  // namespace
 }  // namespace px
