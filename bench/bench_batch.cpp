@@ -41,9 +41,8 @@ constexpr const char* kept_year_file = "MASTER.1994";
 std::vector<Money> sums_of(const std::filesystem::path& file, bool opened) {
     std::vector<Money> sums(static_cast<std::size_t>(master_accounts));
     RecordFile(file, T::size).scan([&](std::int64_t n, std::string_view record) {
-        const std::int64_t a = opened && n <= master_accounts
-                                   ? n - 1
-                                   : bench::account_of_record(n, master_accounts);
+        const std::int64_t a =
+            opened && n <= master_accounts ? n - 1 : bench::account_of_record(n, master_accounts);
         sums[static_cast<std::size_t>(a)] +=
             read_money(T::charge_field.of(record), Precision::double_) -
             read_money(T::payment_field.of(record), Precision::single);

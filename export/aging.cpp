@@ -109,8 +109,7 @@ struct Carried {
 // `carried`, the brought-forward records are set aside there in file order
 // instead. Failure naming the record when an amount is out of range.
 void add_owing(const RecordFile& file, const exporting::NamesTable& names, std::int64_t today,
-               std::int64_t least_range, std::vector<Owing>& owing,
-               std::vector<Carried>* carried) {
+               std::int64_t least_range, std::vector<Owing>& owing, std::vector<Carried>* carried) {
     const std::string name = file.path().filename().string();
     const std::vector<exporting::RecordRange> ranges =
         exporting::record_ranges(file.whole_count(), least_range);
@@ -120,29 +119,29 @@ void add_owing(const RecordFile& file, const exporting::NamesTable& names, std::
         std::int64_t last_good_day = day_before(file, range.first, today);
         const auto read_record = [&](std::int64_t n, std::string_view record,
                                      std::optional<std::uint32_t> found) {
-                // A record's own date dates the records after it that
-                // have none.
-                if (const auto day = exporting::record_day(T::date_field.of(record)))
-                    last_good_day = *day;
-                if (!found) return;
-                // The cents the statement's lines print: the charge read
-                // in double, the rest in single; an amount of 10^14
-                // dollars or more (or beyond single precision) stops the
-                // job.
-                auto money = [&](Field field, Precision precision, const char* what) {
-                    std::int64_t cents = 0;
-                    if (exporting::plain_cents(field.of(record), cents)) return Money::cents(cents);
-                    return money_in_field(field.of(record), precision, name, n, what);
-                };
-                const Money charge = money(T::charge_field, Precision::double_, "charge");
-                money(T::tax_field, Precision::single, "tax");
-                money(T::delivery_field, Precision::single, "delivery");
-                const Money payment = money(T::payment_field, Precision::single, "payment");
-                const int bucket = bucket_of(today - last_good_day);
-                if (carried && exporting::is_brought_forward(record))
-                    carried_in[i].push_back({*found, bucket, charge, payment});
-                else
-                    add_to<shared>(sums[*found], bucket, charge, payment);
+            // A record's own date dates the records after it that
+            // have none.
+            if (const auto day = exporting::record_day(T::date_field.of(record)))
+                last_good_day = *day;
+            if (!found) return;
+            // The cents the statement's lines print: the charge read
+            // in double, the rest in single; an amount of 10^14
+            // dollars or more (or beyond single precision) stops the
+            // job.
+            auto money = [&](Field field, Precision precision, const char* what) {
+                std::int64_t cents = 0;
+                if (exporting::plain_cents(field.of(record), cents)) return Money::cents(cents);
+                return money_in_field(field.of(record), precision, name, n, what);
+            };
+            const Money charge = money(T::charge_field, Precision::double_, "charge");
+            money(T::tax_field, Precision::single, "tax");
+            money(T::delivery_field, Precision::single, "delivery");
+            const Money payment = money(T::payment_field, Precision::single, "payment");
+            const int bucket = bucket_of(today - last_good_day);
+            if (carried && exporting::is_brought_forward(record))
+                carried_in[i].push_back({*found, bucket, charge, payment});
+            else
+                add_to<shared>(sums[*found], bucket, charge, payment);
         };
         exporting::scan_blocks(file, range.first, range.last,
                                [&](std::int64_t first, const char* block, std::size_t count) {
@@ -171,14 +170,15 @@ void add_owing(const RecordFile& file, const exporting::NamesTable& names, std::
         });
     }
     if (carried)
-        for (const auto& part : carried_in) carried->insert(carried->end(), part.begin(), part.end());
+        for (const auto& part : carried_in)
+            carried->insert(carried->end(), part.begin(), part.end());
 }
 
 // The billed accounts of NAMES.DAT, in its order.
 struct Billed {
-    exporting::NamesTable names;           // the owing of each set of names
-    std::vector<std::int64_t> records;     // by line
-    std::vector<std::uint32_t> owing_of;   // by line
+    exporting::NamesTable names;          // the owing of each set of names
+    std::vector<std::int64_t> records;    // by line
+    std::vector<std::uint32_t> owing_of;  // by line
 };
 
 Billed billed_accounts(const RecordFile& accounts) {
@@ -187,11 +187,10 @@ Billed billed_accounts(const RecordFile& accounts) {
     accounts.scan([&](std::int64_t n, std::string_view record) {
         if (!has_statement_balance(record) || is_deleted_account(record)) return;
         billed.records.push_back(n);
-        billed.owing_of.push_back(
-            billed.names
-                .add(exporting::names_of(A::last_name_field.of(record),
-                                         A::first_name_field.of(record)))
-                .first);
+        billed.owing_of.push_back(billed.names
+                                      .add(exporting::names_of(A::last_name_field.of(record),
+                                                               A::first_name_field.of(record)))
+                                      .first);
     });
     return billed;
 }
@@ -322,8 +321,8 @@ void put_text_line(std::string& out, const AgingLine& line) {
 }
 void put_text_foot(std::string& out, const AgingReport& report, std::size_t accounts) {
     out += "\n";
-    put_name_column(out, "TOTAL OF " + std::to_string(accounts) +
-                             (accounts == 1 ? " ACCOUNT" : " ACCOUNTS"));
+    put_name_column(
+        out, "TOTAL OF " + std::to_string(accounts) + (accounts == 1 ? " ACCOUNT" : " ACCOUNTS"));
     put_amounts(out, report.totals, report.total_balance);
     if (report.run_total_due != report.total_balance)
         out +=
@@ -377,7 +376,8 @@ int run_aging_report(const std::filesystem::path& data_dir, std::string_view as_
     // made, and no copy of the whole text in memory.
     BatchOutput output(job);
     try {
-        const RecordFile accounts = open_batch_file(job, find_data_file(data_dir, accounts_file), A::size);
+        const RecordFile accounts =
+            open_batch_file(job, find_data_file(data_dir, accounts_file), A::size);
         const RecordFile transactions =
             open_batch_file(job, find_data_file(data_dir, transactions_file), T::size);
         // The carried balances are aged by the year kept last, when there is one.
@@ -389,14 +389,14 @@ int run_aging_report(const std::filesystem::path& data_dir, std::string_view as_
             put_csv_head(out, dialect);
         else
             put_text_head(out, as_of);
-        const AgingReport totals =
-            age_accounts(accounts, transactions, as_of, 1 << 16, &last_year, [&](const AgingLine& line) {
-                if (csv)
-                    put_csv_line(out, line, dialect);
-                else
-                    put_text_line(out, line);
-                output.written();
-            });
+        const AgingReport totals = age_accounts(accounts, transactions, as_of, 1 << 16, &last_year,
+                                                [&](const AgingLine& line) {
+                                                    if (csv)
+                                                        put_csv_line(out, line, dialect);
+                                                    else
+                                                        put_text_line(out, line);
+                                                    output.written();
+                                                });
         if (!csv) put_text_foot(out, totals, totals.accounts);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "petalyx --report: %s\n", e.what());

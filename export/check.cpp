@@ -10,9 +10,9 @@
 #include "export/batch.h"
 #include "export/field_cents.h"
 #include "export/in_ranges.h"
+#include "export/last_year.h"
 #include "export/names_table.h"
 #include "export/record_day.h"
-#include "export/last_year.h"
 #include "store/account_sums.h"
 #include "store/data_folder.h"
 #include "store/data_names.h"
@@ -370,7 +370,7 @@ private:
             std::string names;
             Money balance;
         };
-        std::vector<Deleted> deleted;        // by deleted account
+        std::vector<Deleted> deleted;         // by deleted account
         std::vector<BroughtForward> carried;  // when a year is kept, in file order
     };
 
@@ -394,18 +394,17 @@ private:
             TransactionsPart& part = parts[i];
             part.cents.resize(accounts_.size());
             part.deleted.resize(deleted_accounts_.size());
-            exporting::scan_blocks(*file, range.first, range.last,
-                                   [&](std::int64_t first, const char* block, std::size_t count) {
-                                       exporting::visit_by_names(
-                                           index_, block, count, T::size, first,
-                                           [&](std::int64_t n, std::string_view record,
-                                               std::optional<std::uint32_t> found) {
-                                               read_transaction(*file, part, n, record, found);
-                                           },
-                                           [&](std::uint32_t k) {
-                                               __builtin_prefetch(&part.cents[k], 1);
-                                           });
-                                   });
+            exporting::scan_blocks(
+                *file, range.first, range.last,
+                [&](std::int64_t first, const char* block, std::size_t count) {
+                    exporting::visit_by_names(
+                        index_, block, count, T::size, first,
+                        [&](std::int64_t n, std::string_view record,
+                            std::optional<std::uint32_t> found) {
+                            read_transaction(*file, part, n, record, found);
+                        },
+                        [&](std::uint32_t k) { __builtin_prefetch(&part.cents[k], 1); });
+                });
         });
         std::pair<std::int64_t, std::int64_t> zeros{0, 0};
         auto end_zeros = [&] {
@@ -510,7 +509,8 @@ private:
                        "\" is not a date");
         const bool damaged = found_here.size() != before;
         const auto owed = [&] {
-            return money_at(charge_at, Precision::double_) - money_at(payment_at, Precision::single);
+            return money_at(charge_at, Precision::double_) -
+                   money_at(payment_at, Precision::single);
         };
 
         if (keeps_year_ && addable && exporting::is_brought_forward(record))
@@ -598,42 +598,41 @@ private:
             part.cents.resize(accounts_.size());
             const auto read_record = [&](std::int64_t n, std::string_view record,
                                          std::optional<std::uint32_t> found) {
-                    if (all_zero(record)) return;
-                    Money owed;
-                    bool addable = true;
-                    for (const std::size_t at : {charge_at, payment_at}) {
-                        const std::string_view field = transaction_amounts[at].field.of(record);
-                        std::int64_t cents = 0;
-                        Money amount;
-                        if (exporting::plain_cents(field, cents)) {
-                            amount = Money::cents(cents);
-                        } else if (exporting::read_amount(field).status ==
-                                   Amount::Status::out_of_range) {
-                            addable = false;
-                        } else {
-                            amount = read_money(field, at == charge_at ? Precision::double_
-                                                                       : Precision::single);
-                        }
-                        owed += at == charge_at ? amount : -amount;
+                if (all_zero(record)) return;
+                Money owed;
+                bool addable = true;
+                for (const std::size_t at : {charge_at, payment_at}) {
+                    const std::string_view field = transaction_amounts[at].field.of(record);
+                    std::int64_t cents = 0;
+                    Money amount;
+                    if (exporting::plain_cents(field, cents)) {
+                        amount = Money::cents(cents);
+                    } else if (exporting::read_amount(field).status ==
+                               Amount::Status::out_of_range) {
+                        addable = false;
+                    } else {
+                        amount = read_money(
+                            field, at == charge_at ? Precision::double_ : Precision::single);
                     }
-                    if (found) {
-                        if (!addable) part.unverifiable.push_back(*found);
-                        part.cents[*found] += owed.in_cents;
-                        return;
-                    }
-                    const Names names =
-                        names_of(T::last_name_field.of(record), T::first_name_field.of(record));
-                    auto [at, fresh] = part.others.try_emplace(names, ClosedNames{n, {}, false});
-                    at->second.owed += owed;
-                    at->second.unverifiable = at->second.unverifiable || !addable;
+                    owed += at == charge_at ? amount : -amount;
+                }
+                if (found) {
+                    if (!addable) part.unverifiable.push_back(*found);
+                    part.cents[*found] += owed.in_cents;
+                    return;
+                }
+                const Names names =
+                    names_of(T::last_name_field.of(record), T::first_name_field.of(record));
+                auto [at, fresh] = part.others.try_emplace(names, ClosedNames{n, {}, false});
+                at->second.owed += owed;
+                at->second.unverifiable = at->second.unverifiable || !addable;
             };
             exporting::scan_blocks(
                 year, range.first, range.last,
                 [&](std::int64_t first, const char* block, std::size_t count) {
-                    exporting::visit_by_names(index_, block, count, T::size, first, read_record,
-                                              [&](std::uint32_t k) {
-                                                  __builtin_prefetch(&part.cents[k], 1);
-                                              });
+                    exporting::visit_by_names(
+                        index_, block, count, T::size, first, read_record,
+                        [&](std::uint32_t k) { __builtin_prefetch(&part.cents[k], 1); });
                 });
         });
         closing_.assign(accounts_.size(), Money{});
@@ -668,7 +667,8 @@ private:
         std::vector<bool> carried_account(accounts_.size(), false);
         std::unordered_map<Names, bool, NamesHash> carried_other;
         for (const BroughtForward& carried : carried_) {
-            const std::string_view last(carried.names.data(), 18), first(carried.names.data() + 18, 18);
+            const std::string_view last(carried.names.data(), 18),
+                first(carried.names.data() + 18, 18);
             // A deleted account carries its stored balance under its marked
             // names, told as a note already.
             if (carried.account == no_account && deleted_.count(carried.names) != 0) continue;
@@ -693,7 +693,8 @@ private:
                 unverifiable = closing_unverifiable_[carried.account];
             } else {
                 first_of_names = carried_other.emplace(carried.names, true).second;
-                if (const auto at = closing_others_.find(carried.names); at != closing_others_.end()) {
+                if (const auto at = closing_others_.find(carried.names);
+                    at != closing_others_.end()) {
                     owed = at->second.owed;
                     unverifiable = at->second.unverifiable;
                 }

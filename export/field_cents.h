@@ -95,7 +95,9 @@ inline bool plain_cents_by_bytes(std::string_view field, std::int64_t& cents) {
     for (unsigned i = whole_from; i < whole_from + static_cast<unsigned>(digits); ++i)
         value = value * 10 + (bytes[i] - '0');
     std::int64_t part = 0;
-    for (int i = 0; i < places; ++i) part = part * 10 + (bytes[at - static_cast<unsigned>(places) + static_cast<unsigned>(i)] - '0');
+    for (int i = 0; i < places; ++i)
+        part = part * 10 +
+               (bytes[at - static_cast<unsigned>(places) + static_cast<unsigned>(i)] - '0');
     if (places == 1) part *= 10;
     value = value * 100 + part;
     cents = negative ? -value : value;

@@ -49,7 +49,8 @@ template <class File, class VisitBlock>
 void scan_blocks(const File& file, std::int64_t first, std::int64_t last,
                  VisitBlock&& visit_block) {
     const std::size_t size = file.record_size();
-    const std::int64_t per_block = std::max<std::int64_t>(1, (128 << 10) / static_cast<std::int64_t>(size));
+    const std::int64_t per_block =
+        std::max<std::int64_t>(1, (128 << 10) / static_cast<std::int64_t>(size));
     std::vector<char> block(static_cast<std::size_t>(per_block) * size);
     for (std::int64_t n = std::max<std::int64_t>(first, 1); n <= last;) {
         const std::int64_t want = std::min(per_block, last - n + 1);

@@ -122,8 +122,8 @@ private:
 // each is needed, so that a table far larger than the caches is read at the
 // speed of the block; `ahead(index)` fetches what the visit will add to.
 template <class Visit, class Ahead>
-void visit_by_names(const NamesTable& table, const char* block, std::size_t count,
-                    std::size_t size, std::int64_t first, Visit&& visit, Ahead&& ahead) {
+void visit_by_names(const NamesTable& table, const char* block, std::size_t count, std::size_t size,
+                    std::int64_t first, Visit&& visit, Ahead&& ahead) {
     constexpr std::size_t slots_ahead = 16, names_ahead = 8;
     thread_local std::vector<Names> names;
     thread_local std::vector<std::size_t> hashes;

@@ -313,16 +313,17 @@ TEST(Aging, ABalanceBroughtForwardIsAgedByTheKeptYear) {
     };
     Files files(accounts, master);
     files.dir.write("MASTER.1994", record_file(year));
-    const RecordFile kept = RecordFile::open_existing(files.dir / "MASTER.1994", TransactionRecord::size);
+    const RecordFile kept =
+        RecordFile::open_existing(files.dir / "MASTER.1994", TransactionRecord::size);
     const std::string by_year =
         "record,last_name,first_name,current,days_31_60,days_61_90,over_90,balance\r\n"
         "1,SMITH,JOHN,10.00,30.00,0.00,15.00,55.00\r\n"
         "2,JONES,MARY,20.00,0.00,0.00,0.00,20.00\r\n"
         "3,KING,PAT,25.00,0.00,0.00,0.00,25.00\r\n";
     for (const std::int64_t least : {std::int64_t{1} << 30, std::int64_t{1}, std::int64_t{2}})
-        EXPECT_EQ(aging_csv(aging_report(files.accounts, files.transactions, "01-20-1995", least,
-                                         &kept)),
-                  by_year)
+        EXPECT_EQ(
+            aging_csv(aging_report(files.accounts, files.transactions, "01-20-1995", least, &kept)),
+            by_year)
             << least;
     // Without the kept year, the balance brought forward is one charge.
     EXPECT_EQ(aging_csv(aging_report(files.accounts, files.transactions, "01-20-1995")),
@@ -332,10 +333,12 @@ TEST(Aging, ABalanceBroughtForwardIsAgedByTheKeptYear) {
               "3,KING,PAT,25.00,0.00,0.00,0.00,25.00\r\n");
 
     // The command finds the year kept last in the data folder itself.
-    files.dir.write("MASTER.1993",
-                    record_file(std::vector<TransactionFields>{order("SMITH", "JOHN", " 1", "01-02-1993")}));
-    const Streams run = run_petalyx_caught({"--report", "aging", "--as-of", "01-20-1995", "--format",
-                                            "csv", "--data", files.dir.path().string()});
+    files.dir.write(
+        "MASTER.1993",
+        record_file(std::vector<TransactionFields>{order("SMITH", "JOHN", " 1", "01-02-1993")}));
+    const Streams run =
+        run_petalyx_caught({"--report", "aging", "--as-of", "01-20-1995", "--format", "csv",
+                            "--data", files.dir.path().string()});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, by_year);
     EXPECT_EQ(run.err, "");

@@ -481,8 +481,8 @@ TransactionFields brought(std::string last, std::string first, std::string charg
             .date = "01-05-1995",
             .balance = "0"};
 }
-TransactionFields ordered(std::string last, std::string first, std::string charge,
-                          std::string date, std::string paid = "0") {
+TransactionFields ordered(std::string last, std::string first, std::string charge, std::string date,
+                          std::string paid = "0") {
     return {.first = std::move(first),
             .last = std::move(last),
             .charge = std::move(charge),
@@ -538,8 +538,9 @@ TEST(DataCheck, BalancesBroughtForwardAreThoseTheKeptYearCloses) {
     EXPECT_EQ(result.problems(), 3u);
 
     // The last year kept is the one read; an earlier one is not.
-    shop.data.write("MASTER.1993", record_file(std::vector<TransactionFields>{
-                                       ordered("KING", "PAT", " 99", "05-01-1993")}));
+    shop.data.write(
+        "MASTER.1993",
+        record_file(std::vector<TransactionFields>{ordered("KING", "PAT", " 99", "05-01-1993")}));
     EXPECT_EQ(lines_of(check_data_folder(shop.data.path())), lines_of(result));
 
     // A balance brought forward and cleared since is compared as it was

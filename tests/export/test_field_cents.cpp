@@ -71,8 +71,8 @@ TEST(PlainCents, AFieldIsReadAsByteByByte) {
         // Mostly blanks and digits, so that many of the fields are plain.
         const std::size_t used = 1 + random() % 10, from = random() % (11 - used);
         for (std::size_t at = from; at < from + used; ++at)
-            field[at] = alphabet[random() % 4 == 0 ? random() % alphabet.size()
-                                                   : 3 + random() % 10];
+            field[at] =
+                alphabet[random() % 4 == 0 ? random() % alphabet.size() : 3 + random() % 10];
         if (random() % 3 == 0) field[from] = '-';
         if (random() % 2 == 0) field[from + random() % used] = '.';
         std::int64_t fast = -1, slow = -1;
