@@ -276,6 +276,11 @@ std::optional<std::int64_t> days_between(std::string_view from, std::string_view
     return *b - *a;
 }
 
+RecordFile kept_year_transactions(const std::filesystem::path& data_dir) {
+    const auto kept = exporting::last_kept_year(data_dir);
+    return kept ? RecordFile::open_existing(kept->transactions, T::size) : RecordFile();
+}
+
 AgingReport aging_report(const RecordFile& accounts, const RecordFile& transactions,
                          std::string_view as_of, std::int64_t least_range,
                          const RecordFile* last_year) {

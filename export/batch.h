@@ -191,6 +191,10 @@ AgingReport aging_report(const RecordFile& accounts, const RecordFile& transacti
                          std::string_view as_of, std::int64_t least_range = 1 << 16,
                          const RecordFile* last_year = nullptr);
 
+// MASTER.<year> of the year the folder keeps last, open to read; not open
+// when it keeps none. Failure when it is there and cannot be read.
+RecordFile kept_year_transactions(const std::filesystem::path& data_dir);
+
 // The days from the first MM-DD-YYYY date to the second; nothing when
 // either is not a calendar date.
 std::optional<std::int64_t> days_between(std::string_view from, std::string_view to);
