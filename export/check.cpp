@@ -32,6 +32,7 @@ namespace px {
 namespace {
 
 using exporting::Amount;
+using exporting::RangeCents;
 using A = AccountRecord;
 using T = TransactionRecord;
 
@@ -163,12 +164,12 @@ public:
 private:
     static constexpr std::uint32_t no_account = 0xFFFFFFFF;
     // A balance-brought-forward record of MASTER.DAT: the account of its
-    // names (or no_account) and what it carries.
+    // names, or no_account and the place of its names among those of no
+    // account, and what it carries.
     struct BroughtForward {
         std::int64_t record;
         Money amount;
-        std::uint32_t account;
-        Names names;
+        std::uint32_t account, other;
     };
     // What names that are no account's owed at the close of the year kept.
     struct ClosedNames {
@@ -362,7 +363,8 @@ private:
     struct TransactionsPart {
         std::vector<Finding> findings;
         std::vector<std::pair<std::int64_t, std::int64_t>> zero_runs;  // first, last
-        std::vector<std::int64_t> cents;                               // by account
+        RangeCents* cents = nullptr;  // by account, for every range
+        std::size_t range = 0;
         // A transaction the card cannot add, by account, in file order.
         std::vector<std::pair<std::uint32_t, std::int64_t>> out_of_range;
         struct Deleted {
@@ -372,6 +374,7 @@ private:
         };
         std::vector<Deleted> deleted;         // by deleted account
         std::vector<BroughtForward> carried;  // when a year is kept, in file order
+        std::vector<Names> carried_names;     // of those of no account
     };
 
     // False when MASTER.DAT is there but cannot be read. The file is read
@@ -390,9 +393,11 @@ private:
             result_.transactions, least_range_,
             static_cast<unsigned>(std::clamp<std::size_t>((16u << 20) / per_range, 1, 8)));
         std::vector<TransactionsPart> parts(ranges.size());
+        RangeCents cents(accounts_.size(), ranges.size());
         exporting::in_ranges(ranges, [&](std::size_t i, const exporting::RecordRange& range) {
             TransactionsPart& part = parts[i];
-            part.cents.resize(accounts_.size());
+            part.cents = &cents;
+            part.range = i;
             part.deleted.resize(deleted_accounts_.size());
             exporting::scan_blocks(
                 *file, range.first, range.last,
@@ -403,7 +408,7 @@ private:
                             std::optional<std::uint32_t> found) {
                             read_transaction(*file, part, n, record, found);
                         },
-                        [&](std::uint32_t k) { __builtin_prefetch(&part.cents[k], 1); });
+                        [&](std::uint32_t k) { cents.fetch(i, k); });
                 });
         });
         std::pair<std::int64_t, std::int64_t> zeros{0, 0};
@@ -421,7 +426,7 @@ private:
                 zeros = run;
             }
             for (std::size_t k = 0; k < accounts_.size(); ++k)
-                accounts_[k].balance += Money::cents(part.cents[k]);
+                accounts_[k].balance = Money::cents(cents.total(static_cast<std::uint32_t>(k)));
             for (const auto& [k, n] : part.out_of_range)
                 if (accounts_[k].out_of_range == 0) accounts_[k].out_of_range = n;
             for (std::size_t k = 0; k < deleted_accounts_.size(); ++k) {
@@ -435,7 +440,13 @@ private:
                 account.transactions += seen.transactions;
                 account.balance += seen.balance;
             }
-            for (BroughtForward& carried : part.carried) carried_.push_back(std::move(carried));
+            for (BroughtForward carried : part.carried) {
+                if (carried.account == no_account) {
+                    carried_names_.push_back(part.carried_names[carried.other]);
+                    carried.other = static_cast<std::uint32_t>(carried_names_.size() - 1);
+                }
+                carried_.push_back(carried);
+            }
             // What a range held is let go as soon as it is added.
             part = TransactionsPart{};
         }
@@ -514,14 +525,19 @@ private:
         };
 
         if (keeps_year_ && addable && exporting::is_brought_forward(record))
-            part.carried.push_back({n, owed(), found.value_or(no_account), names});
+        {
+            if (!found) part.carried_names.push_back(names);
+            part.carried.push_back(
+                {n, owed(), found.value_or(no_account),
+                 static_cast<std::uint32_t>(found ? 0 : part.carried_names.size() - 1)});
+        }
         if (found) {
             // An amount that has no cents (10^14 dollars or more) is not
             // addable; the others are the cents their statement lines print.
             if (!addable)
                 part.out_of_range.emplace_back(*found, n);
             else
-                part.cents[*found] += owed().in_cents;
+                part.cents->add(part.range, *found, owed().in_cents);
             return;
         }
         if (damaged) return;
@@ -573,7 +589,6 @@ private:
     // card adds its transactions (the accounts' in a table by account, the
     // other names' beside), read in ranges as MASTER.DAT is.
     struct YearPart {
-        std::vector<std::int64_t> cents;  // by account
         std::unordered_map<Names, ClosedNames, NamesHash> others;
         std::vector<std::uint32_t> unverifiable;  // accounts with an amount out of range
     };
@@ -593,9 +608,9 @@ private:
             static_cast<unsigned>(std::clamp<std::size_t>(
                 (16u << 20) / (accounts_.size() * sizeof(std::int64_t) + 1), 1, 8)));
         std::vector<YearPart> parts(ranges.size());
+        RangeCents cents(accounts_.size(), ranges.size());
         exporting::in_ranges(ranges, [&](std::size_t i, const exporting::RecordRange& range) {
             YearPart& part = parts[i];
-            part.cents.resize(accounts_.size());
             const auto read_record = [&](std::int64_t n, std::string_view record,
                                          std::optional<std::uint32_t> found) {
                 if (all_zero(record)) return;
@@ -618,7 +633,7 @@ private:
                 }
                 if (found) {
                     if (!addable) part.unverifiable.push_back(*found);
-                    part.cents[*found] += owed.in_cents;
+                    cents.add(i, *found, owed.in_cents);
                     return;
                 }
                 const Names names =
@@ -632,14 +647,14 @@ private:
                 [&](std::int64_t first, const char* block, std::size_t count) {
                     exporting::visit_by_names(
                         index_, block, count, T::size, first, read_record,
-                        [&](std::uint32_t k) { __builtin_prefetch(&part.cents[k], 1); });
+                        [&](std::uint32_t k) { cents.fetch(i, k); });
                 });
         });
         closing_.assign(accounts_.size(), Money{});
         closing_unverifiable_.assign(accounts_.size(), false);
         for (YearPart& part : parts) {
             for (std::size_t k = 0; k < accounts_.size(); ++k)
-                closing_[k] += Money::cents(part.cents[k]);
+                closing_[k] = Money::cents(cents.total(static_cast<std::uint32_t>(k)));
             for (const std::uint32_t k : part.unverifiable) closing_unverifiable_[k] = true;
             for (auto& [names, closed] : part.others) {
                 auto [at, fresh] = closing_others_.try_emplace(names, closed);
@@ -667,11 +682,12 @@ private:
         std::vector<bool> carried_account(accounts_.size(), false);
         std::unordered_map<Names, bool, NamesHash> carried_other;
         for (const BroughtForward& carried : carried_) {
-            const std::string_view last(carried.names.data(), 18),
-                first(carried.names.data() + 18, 18);
+            const Names& names = carried.account != no_account ? index_.names(carried.account)
+                                                               : carried_names_[carried.other];
+            const std::string_view last(names.data(), 18), first(names.data() + 18, 18);
             // A deleted account carries its stored balance under its marked
             // names, told as a note already.
-            if (carried.account == no_account && deleted_.count(carried.names) != 0) continue;
+            if (carried.account == no_account && deleted_.count(names) != 0) continue;
             Money brought = carried.amount;
             if (!cleared.empty()) {
                 // What a clearing left of the record: its names.
@@ -692,8 +708,8 @@ private:
                 owed = closing_[carried.account];
                 unverifiable = closing_unverifiable_[carried.account];
             } else {
-                first_of_names = carried_other.emplace(carried.names, true).second;
-                if (const auto at = closing_others_.find(carried.names);
+                first_of_names = carried_other.emplace(names, true).second;
+                if (const auto at = closing_others_.find(names);
                     at != closing_others_.end()) {
                     owed = at->second.owed;
                     unverifiable = at->second.unverifiable;
@@ -785,6 +801,7 @@ private:
     bool keeps_year_ = false, year_read_ = false;
     std::string year_name_;
     std::vector<BroughtForward> carried_;  // MASTER.DAT's, in file order
+    std::vector<Names> carried_names_;     // of those of no account
     std::vector<Money> closing_;           // by account
     std::vector<bool> closing_unverifiable_;
     std::unordered_map<Names, ClosedNames, NamesHash> closing_others_;
