@@ -344,6 +344,28 @@ TEST(Aging, ABalanceBroughtForwardIsAgedByTheKeptYear) {
     EXPECT_EQ(run.err, "");
 }
 
+// So many accounts that the ranges add into one table of owings at once:
+// the report is still that of one pass.
+TEST(Aging, ManyAccountsAgeAsOnePass) {
+    std::vector<AccountFields> accounts;
+    std::vector<TransactionFields> transactions;
+    const char* dates[] = {"09-30-1994", "11-10-1994", "12-20-1994", "01-10-1995"};
+    for (int a = 0; a < 40000; ++a) {
+        const std::string last = "NAME" + std::to_string(a);
+        accounts.push_back({.last = last, .first = "ANN", .balance = " 1"});
+        transactions.push_back(
+            order(last, "ANN", " " + std::to_string(a % 90) + ".25", dates[a % 4]));
+        transactions.push_back(
+            payment(last, "ANN", " " + std::to_string(a % 7), dates[(a + 1) % 4]));
+    }
+    const Files files(accounts, transactions);
+    const std::string one_pass =
+        aging_csv(aging_report(files.accounts, files.transactions, "01-15-1995", 1 << 30));
+    EXPECT_EQ(aging_csv(aging_report(files.accounts, files.transactions, "01-15-1995", 1)),
+              one_pass);
+    EXPECT_NE(one_pass.find("\r\n40000,NAME39999,ANN,"), std::string::npos);
+}
+
 // The cents of "$-12.34", "12.34" or "   12.34".
 std::int64_t cents_in(std::string_view text) {
     std::string digits;
