@@ -63,9 +63,11 @@ struct Owing {
 // (a credit brought forward) pays; a negative payment (one taken back)
 // charges, on its own day. The ranges of a file add into one table at once,
 // so each addition is one that no other thread can split.
+// With `sign` -1 the record is taken back out of what it was added to.
 template <bool shared>
-void add_to(Owing& o, int bucket, Money charge, Money payment) {
-    auto add = [](Money& to, Money amount) {
+void add_to(Owing& o, int bucket, Money charge, Money payment, int sign = 1) {
+    auto add = [sign](Money& to, Money amount) {
+        if (sign < 0) amount = -amount;
         if constexpr (shared)
             std::atomic_ref<std::int64_t>(to.in_cents)
                 .fetch_add(amount.in_cents, std::memory_order_relaxed);
@@ -99,8 +101,15 @@ std::int64_t day_before(const RecordFile& file, std::int64_t first, std::int64_t
 // kept year may tell its age.
 struct Carried {
     std::uint32_t owing;
-    int bucket;
-    Money charge, payment;
+    std::int8_t bucket;
+    Money charge;  // a record brought forward pays nothing
+};
+
+// Which accounts a file's records are added for, and how: all of them; only
+// those marked (as 1); or, taken back, those marked.
+struct AddedFor {
+    const std::vector<char>* marked = nullptr;
+    bool taken_back = false;
 };
 
 // Adds what each billed account owes by `file`'s records into `owing` (by
@@ -109,7 +118,8 @@ struct Carried {
 // `carried`, the brought-forward records are set aside there in file order
 // instead. Failure naming the record when an amount is out of range.
 void add_owing(const RecordFile& file, const exporting::NamesTable& names, std::int64_t today,
-               std::int64_t least_range, std::vector<Owing>& owing, std::vector<Carried>* carried) {
+               std::int64_t least_range, std::vector<Owing>& owing, std::vector<Carried>* carried,
+               AddedFor added_for = {}) {
     const std::string name = file.path().filename().string();
     const std::vector<exporting::RecordRange> ranges =
         exporting::record_ranges(file.whole_count(), least_range);
@@ -138,10 +148,12 @@ void add_owing(const RecordFile& file, const exporting::NamesTable& names, std::
             money(T::delivery_field, Precision::single, "delivery");
             const Money payment = money(T::payment_field, Precision::single, "payment");
             const int bucket = bucket_of(today - last_good_day);
-            if (carried && exporting::is_brought_forward(record))
-                carried_in[i].push_back({*found, bucket, charge, payment});
+            if (added_for.marked && !(*added_for.marked)[*found]) return;
+            if (carried && payment == Money{} && exporting::is_brought_forward(record))
+                carried_in[i].push_back({*found, static_cast<std::int8_t>(bucket), charge});
             else
-                add_to<shared>(sums[*found], bucket, charge, payment);
+                add_to<shared>(sums[*found], bucket, charge, payment,
+                               added_for.taken_back ? -1 : 1);
         };
         exporting::scan_blocks(file, range.first, range.last,
                                [&](std::int64_t first, const char* block, std::size_t count) {
@@ -214,19 +226,31 @@ AgingReport age_accounts(const RecordFile& accounts, const RecordFile& transacti
         add_owing(transactions, billed.names, *today, least_range, owing,
                   by_year ? &carried : nullptr);
         if (by_year) {
-            std::vector<Owing> year(owing.size());
-            add_owing(*last_year, billed.names, *today, least_range, year, nullptr);
-            std::vector<Money> brought(owing.size());
-            std::vector<bool> has_brought(owing.size(), false);
+            // The kept year added for the accounts that bring a balance
+            // forward; where it does not give that balance, taken back
+            // again (a damaged shop: the check says so) and the balance
+            // brought forward aged as a charge of its own.
+            std::vector<Money> brought(owing.size()), before(owing.size());
+            std::vector<char> marked(owing.size(), 0);
             for (const Carried& c : carried) {
-                brought[c.owing] += c.charge - c.payment;
-                has_brought[c.owing] = true;
+                brought[c.owing] += c.charge;
+                marked[c.owing] = 1;
             }
-            for (const Carried& c : carried)
-                if (brought[c.owing] != year[c.owing].balance())
-                    add_to<false>(owing[c.owing], c.bucket, c.charge, c.payment);
-            for (std::size_t k = 0; k < owing.size(); ++k)
-                if (has_brought[k] && brought[k] == year[k].balance()) owing[k] += year[k];
+            for (std::size_t k = 0; k < owing.size(); ++k) before[k] = owing[k].balance();
+            add_owing(*last_year, billed.names, *today, least_range, owing, nullptr,
+                      {&marked, false});
+            bool any_other = false;
+            for (std::size_t k = 0; k < owing.size(); ++k) {
+                const bool gives_it = owing[k].balance() - before[k] == brought[k];
+                marked[k] = marked[k] && !gives_it;
+                any_other = any_other || marked[k];
+            }
+            if (any_other) {
+                add_owing(*last_year, billed.names, *today, least_range, owing, nullptr,
+                          {&marked, true});
+                for (const Carried& c : carried)
+                    if (marked[c.owing]) add_to<false>(owing[c.owing], c.bucket, c.charge, Money{});
+            }
         }
     }
 

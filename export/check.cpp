@@ -399,17 +399,16 @@ private:
             part.cents = &cents;
             part.range = i;
             part.deleted.resize(deleted_accounts_.size());
-            exporting::scan_blocks(
-                *file, range.first, range.last,
-                [&](std::int64_t first, const char* block, std::size_t count) {
-                    exporting::visit_by_names(
-                        index_, block, count, T::size, first,
-                        [&](std::int64_t n, std::string_view record,
-                            std::optional<std::uint32_t> found) {
-                            read_transaction(*file, part, n, record, found);
-                        },
-                        [&](std::uint32_t k) { cents.fetch(i, k); });
-                });
+            exporting::scan_blocks(*file, range.first, range.last,
+                                   [&](std::int64_t first, const char* block, std::size_t count) {
+                                       exporting::visit_by_names(
+                                           index_, block, count, T::size, first,
+                                           [&](std::int64_t n, std::string_view record,
+                                               std::optional<std::uint32_t> found) {
+                                               read_transaction(*file, part, n, record, found);
+                                           },
+                                           [&](std::uint32_t k) { cents.fetch(i, k); });
+                                   });
         });
         std::pair<std::int64_t, std::int64_t> zeros{0, 0};
         auto end_zeros = [&] {
@@ -524,8 +523,7 @@ private:
                    money_at(payment_at, Precision::single);
         };
 
-        if (keeps_year_ && addable && exporting::is_brought_forward(record))
-        {
+        if (keeps_year_ && addable && exporting::is_brought_forward(record)) {
             if (!found) part.carried_names.push_back(names);
             part.carried.push_back(
                 {n, owed(), found.value_or(no_account),
@@ -608,7 +606,8 @@ private:
             static_cast<unsigned>(std::clamp<std::size_t>(
                 (16u << 20) / (accounts_.size() * sizeof(std::int64_t) + 1), 1, 8)));
         std::vector<YearPart> parts(ranges.size());
-        RangeCents cents(accounts_.size(), ranges.size());
+        // What MASTER.DAT's reading keeps is still held: less room here.
+        RangeCents cents(accounts_.size(), ranges.size(), 2u << 20);
         exporting::in_ranges(ranges, [&](std::size_t i, const exporting::RecordRange& range) {
             YearPart& part = parts[i];
             const auto read_record = [&](std::int64_t n, std::string_view record,
@@ -642,13 +641,12 @@ private:
                 at->second.owed += owed;
                 at->second.unverifiable = at->second.unverifiable || !addable;
             };
-            exporting::scan_blocks(
-                year, range.first, range.last,
-                [&](std::int64_t first, const char* block, std::size_t count) {
-                    exporting::visit_by_names(
-                        index_, block, count, T::size, first, read_record,
-                        [&](std::uint32_t k) { cents.fetch(i, k); });
-                });
+            exporting::scan_blocks(year, range.first, range.last,
+                                   [&](std::int64_t first, const char* block, std::size_t count) {
+                                       exporting::visit_by_names(
+                                           index_, block, count, T::size, first, read_record,
+                                           [&](std::uint32_t k) { cents.fetch(i, k); });
+                                   });
         });
         closing_.assign(accounts_.size(), Money{});
         closing_unverifiable_.assign(accounts_.size(), false);
@@ -709,8 +707,7 @@ private:
                 unverifiable = closing_unverifiable_[carried.account];
             } else {
                 first_of_names = carried_other.emplace(names, true).second;
-                if (const auto at = closing_others_.find(names);
-                    at != closing_others_.end()) {
+                if (const auto at = closing_others_.find(names); at != closing_others_.end()) {
                     owed = at->second.owed;
                     unverifiable = at->second.unverifiable;
                 }

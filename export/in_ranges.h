@@ -52,8 +52,9 @@ inline std::vector<RecordRange> record_ranges(std::int64_t total, std::int64_t l
 //   cents.total(account);
 class RangeCents {
 public:
-    RangeCents(std::size_t accounts, std::size_t ranges)
-        : shared_(ranges > 1 && ranges * accounts * sizeof(std::int64_t) > (8u << 20)),
+    // Tables of their own while they take at most `most` bytes together.
+    RangeCents(std::size_t accounts, std::size_t ranges, std::size_t most = 8u << 20)
+        : shared_(ranges > 1 && ranges * accounts * sizeof(std::int64_t) > most),
           tables_(shared_ || ranges == 0 ? 1 : ranges, std::vector<std::int64_t>(accounts)) {}
     void add(std::size_t range, std::uint32_t account, std::int64_t cents) {
         if (shared_)
