@@ -189,7 +189,7 @@ void add_owing(const RecordFile& file, const exporting::NamesTable& names, std::
 // The billed accounts of NAMES.DAT, in its order.
 struct Billed {
     exporting::NamesTable names;          // the owing of each set of names
-    std::vector<std::int64_t> records;    // by line
+    std::vector<std::uint32_t> records;   // by line
     std::vector<std::uint32_t> owing_of;  // by line
 };
 
@@ -198,7 +198,7 @@ Billed billed_accounts(const RecordFile& accounts) {
     if (!accounts.is_open()) return billed;
     accounts.scan([&](std::int64_t n, std::string_view record) {
         if (!has_statement_balance(record) || is_deleted_account(record)) return;
-        billed.records.push_back(n);
+        billed.records.push_back(static_cast<std::uint32_t>(n));
         billed.owing_of.push_back(billed.names
                                       .add(exporting::names_of(A::last_name_field.of(record),
                                                                A::first_name_field.of(record)))
@@ -230,18 +230,20 @@ AgingReport age_accounts(const RecordFile& accounts, const RecordFile& transacti
             // forward; where it does not give that balance, taken back
             // again (a damaged shop: the check says so) and the balance
             // brought forward aged as a charge of its own.
-            std::vector<Money> brought(owing.size()), before(owing.size());
+            // What each owes once the year is added, if the year gives
+            // what it brought forward.
+            std::vector<Money> given(owing.size());
             std::vector<char> marked(owing.size(), 0);
             for (const Carried& c : carried) {
-                brought[c.owing] += c.charge;
+                given[c.owing] += c.charge;
                 marked[c.owing] = 1;
             }
-            for (std::size_t k = 0; k < owing.size(); ++k) before[k] = owing[k].balance();
+            for (std::size_t k = 0; k < owing.size(); ++k) given[k] += owing[k].balance();
             add_owing(*last_year, billed.names, *today, least_range, owing, nullptr,
                       {&marked, false});
             bool any_other = false;
             for (std::size_t k = 0; k < owing.size(); ++k) {
-                const bool gives_it = owing[k].balance() - before[k] == brought[k];
+                const bool gives_it = owing[k].balance() == given[k];
                 marked[k] = marked[k] && !gives_it;
                 any_other = any_other || marked[k];
             }

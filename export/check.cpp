@@ -178,13 +178,13 @@ private:
         bool unverifiable;
     };
 
-    // An account by the index of its names in index_.
+    // An account by the index of its names in index_ (24 bytes; the rare
+    // transaction the card cannot add kept beside, in out_of_range_).
     struct Account {
-        std::int64_t record;
         Money stored;
+        Money balance;  // its transactions, as the card adds them
+        std::uint32_t record;
         bool stored_readable = true;
-        Money balance;                  // its transactions, as the card adds them
-        std::int64_t out_of_range = 0;  // a transaction the card cannot add
     };
 
     // An account deleted this period (marked in NAMES.DAT) or removed by a
@@ -318,7 +318,7 @@ private:
                 deleted_accounts_[at->second].marked = n;
                 return;
             }
-            Account account{n, {}, true, {}, 0};
+            Account account{{}, {}, static_cast<std::uint32_t>(n), true};
             const std::string_view balance = A::balance_field.of(record);
             account.stored_readable =
                 amount(result_.findings, *file, names_file, n, balance, "balance");
@@ -393,7 +393,8 @@ private:
             result_.transactions, least_range_,
             static_cast<unsigned>(std::clamp<std::size_t>((16u << 20) / per_range, 1, 8)));
         std::vector<TransactionsPart> parts(ranges.size());
-        RangeCents cents(accounts_.size(), ranges.size());
+        std::optional<RangeCents> cents_of_ranges(std::in_place, accounts_.size(), ranges.size());
+        RangeCents& cents = *cents_of_ranges;
         exporting::in_ranges(ranges, [&](std::size_t i, const exporting::RecordRange& range) {
             TransactionsPart& part = parts[i];
             part.cents = &cents;
@@ -410,6 +411,12 @@ private:
                                            [&](std::uint32_t k) { cents.fetch(i, k); });
                                    });
         });
+        for (std::uint32_t k = 0; k < accounts_.size(); ++k)
+            accounts_[k].balance = Money::cents(cents.total(k));
+        cents_of_ranges.reset();
+        std::size_t carried = 0;
+        for (const TransactionsPart& part : parts) carried += part.carried.size();
+        carried_.reserve(carried);
         std::pair<std::int64_t, std::int64_t> zeros{0, 0};
         auto end_zeros = [&] {
             if (zeros.first != 0) ZeroRun{zeros.first, zeros.second}.end(*this, *file, master_file);
@@ -424,10 +431,7 @@ private:
                 end_zeros();
                 zeros = run;
             }
-            for (std::size_t k = 0; k < accounts_.size(); ++k)
-                accounts_[k].balance = Money::cents(cents.total(static_cast<std::uint32_t>(k)));
-            for (const auto& [k, n] : part.out_of_range)
-                if (accounts_[k].out_of_range == 0) accounts_[k].out_of_range = n;
+            for (const auto& [k, n] : part.out_of_range) out_of_range_.try_emplace(k, n);
             for (std::size_t k = 0; k < deleted_accounts_.size(); ++k) {
                 DeletedAccount& account = deleted_accounts_[k];
                 const TransactionsPart::Deleted& seen = part.deleted[k];
@@ -567,10 +571,10 @@ private:
             const Account& account = accounts_[k];
             const std::string who = file + " record " + std::to_string(account.record) + ", " +
                                     shown_names(index_.last_name(k), index_.first_name(k));
-            if (account.out_of_range != 0) {
+            if (const auto out = out_of_range_.find(k); out != out_of_range_.end()) {
                 add(names_file, account.record,
                     who + ": the balance cannot be verified, " + master_name_ + " record " +
-                        std::to_string(account.out_of_range) + " holds an amount out of range");
+                        std::to_string(out->second) + " holds an amount out of range");
                 continue;
             }
             if (!account.stored_readable) continue;
@@ -650,9 +654,9 @@ private:
         });
         closing_.assign(accounts_.size(), Money{});
         closing_unverifiable_.assign(accounts_.size(), false);
+        for (std::uint32_t k = 0; k < accounts_.size(); ++k)
+            closing_[k] = Money::cents(cents.total(k));
         for (YearPart& part : parts) {
-            for (std::size_t k = 0; k < accounts_.size(); ++k)
-                closing_[k] = Money::cents(cents.total(static_cast<std::uint32_t>(k)));
             for (const std::uint32_t k : part.unverifiable) closing_unverifiable_[k] = true;
             for (auto& [names, closed] : part.others) {
                 auto [at, fresh] = closing_others_.try_emplace(names, closed);
@@ -786,6 +790,8 @@ private:
     CheckResult result_;
     std::vector<Account> accounts_;
     exporting::NamesTable index_;  // the accounts' names, by account
+    // A transaction the card cannot add, the first of its account.
+    std::unordered_map<std::uint32_t, std::int64_t> out_of_range_;
     // Marked names (first name "*" and cut) to the deleted account.
     std::unordered_map<Names, std::size_t, NamesHash> deleted_;
     std::vector<DeletedAccount> deleted_accounts_;
