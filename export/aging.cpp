@@ -115,11 +115,12 @@ struct AddedFor {
 // Adds what each billed account owes by `file`'s records into `owing` (by
 // the index of its names), read in ranges on threads of their own (added
 // up in any order: they are whole cents); with
-// `carried`, the brought-forward records are set aside there in file order
+// `carried`, the brought-forward records are set aside there, a list for
+// each range in file order
 // instead. Failure naming the record when an amount is out of range.
 void add_owing(const RecordFile& file, const exporting::NamesTable& names, std::int64_t today,
-               std::int64_t least_range, std::vector<Owing>& owing, std::vector<Carried>* carried,
-               AddedFor added_for = {}) {
+               std::int64_t least_range, std::vector<Owing>& owing,
+               std::vector<std::vector<Carried>>* carried, AddedFor added_for = {}) {
     const std::string name = file.path().filename().string();
     const std::vector<exporting::RecordRange> ranges =
         exporting::record_ranges(file.whole_count(), least_range);
@@ -181,9 +182,7 @@ void add_owing(const RecordFile& file, const exporting::NamesTable& names, std::
             read_range.template operator()<true>(owing, i, range);
         });
     }
-    if (carried)
-        for (const auto& part : carried_in)
-            carried->insert(carried->end(), part.begin(), part.end());
+    if (carried) *carried = std::move(carried_in);
 }
 
 // The billed accounts of NAMES.DAT, in its order.
@@ -196,6 +195,13 @@ struct Billed {
 Billed billed_accounts(const RecordFile& accounts) {
     Billed billed;
     if (!accounts.is_open()) return billed;
+    // Room for the accounts at once (a table that doubles as it fills holds
+    // half as much again), but never for more than a shop has.
+    const auto room =
+        static_cast<std::size_t>(std::min<std::int64_t>(accounts.whole_count(), 1 << 17));
+    billed.names.reserve(room);
+    billed.records.reserve(room);
+    billed.owing_of.reserve(room);
     accounts.scan([&](std::int64_t n, std::string_view record) {
         if (!has_statement_balance(record) || is_deleted_account(record)) return;
         billed.records.push_back(static_cast<std::uint32_t>(n));
@@ -222,7 +228,7 @@ AgingReport age_accounts(const RecordFile& accounts, const RecordFile& transacti
         // A balance brought forward is aged by the charges of the kept
         // year it is made of, where that year gives it to the cent.
         const bool by_year = last_year != nullptr && last_year->is_open();
-        std::vector<Carried> carried;
+        std::vector<std::vector<Carried>> carried;
         add_owing(transactions, billed.names, *today, least_range, owing,
                   by_year ? &carried : nullptr);
         if (by_year) {
@@ -234,10 +240,11 @@ AgingReport age_accounts(const RecordFile& accounts, const RecordFile& transacti
             // what it brought forward.
             std::vector<Money> given(owing.size());
             std::vector<char> marked(owing.size(), 0);
-            for (const Carried& c : carried) {
-                given[c.owing] += c.charge;
-                marked[c.owing] = 1;
-            }
+            for (const auto& part : carried)
+                for (const Carried& c : part) {
+                    given[c.owing] += c.charge;
+                    marked[c.owing] = 1;
+                }
             for (std::size_t k = 0; k < owing.size(); ++k) given[k] += owing[k].balance();
             add_owing(*last_year, billed.names, *today, least_range, owing, nullptr,
                       {&marked, false});
@@ -250,8 +257,10 @@ AgingReport age_accounts(const RecordFile& accounts, const RecordFile& transacti
             if (any_other) {
                 add_owing(*last_year, billed.names, *today, least_range, owing, nullptr,
                           {&marked, true});
-                for (const Carried& c : carried)
-                    if (marked[c.owing]) add_to<false>(owing[c.owing], c.bucket, c.charge, Money{});
+                for (const auto& part : carried)
+                    for (const Carried& c : part)
+                        if (marked[c.owing])
+                            add_to<false>(owing[c.owing], c.bucket, c.charge, Money{});
             }
         }
     }
