@@ -113,11 +113,10 @@ struct AddedFor {
 };
 
 // Adds what each billed account owes by `file`'s records into `owing` (by
-// the index of its names), read in ranges on threads of their own (added
-// up in any order: they are whole cents); with
-// `carried`, the brought-forward records are set aside there, a list for
-// each range in file order
-// instead. Failure naming the record when an amount is out of range.
+// the index of its names), read in ranges on threads of their own (added up
+// in any order: they are whole cents). With `carried`, the records brought
+// forward are set aside there instead, a list for each range in file order.
+// Failure naming the record when an amount is out of range.
 void add_owing(const RecordFile& file, const exporting::NamesTable& names, std::int64_t today,
                std::int64_t least_range, std::vector<Owing>& owing,
                std::vector<std::vector<Carried>>* carried, AddedFor added_for = {}) {
