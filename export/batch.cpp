@@ -147,6 +147,35 @@ std::optional<int> begin_batch_read(const std::filesystem::path& data_dir, const
     return std::nullopt;
 }
 
+RecordFile open_batch_file(const BatchRead& job, const std::filesystem::path& file,
+                           std::size_t record_size) {
+    RecordFile opened = RecordFile::open_existing(file, record_size);
+    warn_partial_record(job.command, opened, "counted");
+    return opened;
+}
+
+void warn_partial_record(const char* command, const RecordFile& file, const char* left_out) {
+    if (!file.is_open() || file.trailing_bytes() == 0) return;
+    std::fprintf(stderr,
+                 "petalyx --%s: warning: %s ends in %zu bytes that are not a whole record; they "
+                 "are not %s\n",
+                 command, file.path().filename().string().c_str(), file.trailing_bytes(), left_out);
+}
+
+void BatchOutput::write() {
+    failed_ = failed_ || std::fwrite(text_.data(), 1, text_.size(), stdout) != text_.size();
+    text_.clear();
+}
+
+bool BatchOutput::finish() {
+    write();
+    if (failed_ || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "petalyx --%s: cannot write standard output\n", command_);
+        return false;
+    }
+    return true;
+}
+
 namespace {
 
 int run_batch_job(const BatchCommand& command) {

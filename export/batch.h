@@ -69,6 +69,35 @@ struct BatchRead {
 // The exit status to end with when the job cannot begin; none when it may.
 std::optional<int> begin_batch_read(const std::filesystem::path& data_dir, const BatchRead& job);
 
+// A data file a batch job reads (not open when it is missing), a partial
+// last record warned of on standard error, as warn_partial_record says.
+// Failure when it is there and cannot be read.
+RecordFile open_batch_file(const BatchRead& job, const std::filesystem::path& file,
+                           std::size_t record_size);
+// "petalyx --report: warning: MASTER.DAT ends in 3 bytes that are not a whole
+// record; they are not counted" (`left_out` "counted"), when the file ends so.
+void warn_partial_record(const char* command, const RecordFile& file, const char* left_out);
+
+// What a batch job writes to standard output, gathered in text() and written
+// 64 KiB at a time as written() is called; finish() writes the rest. A
+// failure to write is said once, "petalyx --check: cannot write standard
+// output", and finish() is then false.
+class BatchOutput {
+public:
+    explicit BatchOutput(const BatchRead& job) : command_(job.command) {}
+    std::string& text() { return text_; }
+    void written() {
+        if (text_.size() >= (64u << 10)) write();
+    }
+    bool finish();
+
+private:
+    void write();
+    const char* command_;
+    std::string text_;
+    bool failed_ = false;
+};
+
 // The export of the books (export/command.cpp).
 int run_export(const exporting::Options& options);
 
@@ -76,9 +105,9 @@ int run_export(const exporting::Options& options);
 // The data check
 
 // One thing the check found. `order` sorts the findings: NAMES.DAT's by
-// record, then MASTER.DAT's, then the folder's.
+// record, then MASTER.DAT's, then the folder's, then the year kept last's.
 struct Finding {
-    int file = 0;  // 0 NAMES.DAT, 1 MASTER.DAT, 2 the folder
+    int file = 0;  // 0 NAMES.DAT, 1 MASTER.DAT, 2 the folder, 3 MASTER.<year>
     std::int64_t record = 0;
     std::string text;     // the whole line
     bool problem = true;  // false: a note that does not make the folder unclean
@@ -136,6 +165,7 @@ struct AgingReport {
     // The run summary's TOTAL BALANCES DUE: the same balances' cents added
     // as the statement run adds them.
     std::int64_t run_total_due = 0;
+    std::size_t accounts = 0;  // the lines made, kept or not
 };
 
 // The accounts the statement printing bills (a stored balance that neither
@@ -152,8 +182,18 @@ struct AgingReport {
 // The transactions are read in ranges of at least `least_range` records on
 // threads of their own, in the memory of the accounts only; the report is
 // that of one pass whatever the ranges.
+// With `last_year`, the MASTER.<year> the new-year rebuild filed away last,
+// a balance brought forward is aged by the charges that year leaves unpaid,
+// at their own dates (its payments paying its oldest charges first), where
+// that year's transactions of the account's names give the balance brought
+// forward to the cent; otherwise, and without it, as a charge of its date.
 AgingReport aging_report(const RecordFile& accounts, const RecordFile& transactions,
-                         std::string_view as_of, std::int64_t least_range = 1 << 16);
+                         std::string_view as_of, std::int64_t least_range = 1 << 16,
+                         const RecordFile* last_year = nullptr);
+
+// MASTER.<year> of the year the folder keeps last, open to read; not open
+// when it keeps none. Failure when it is there and cannot be read.
+RecordFile kept_year_transactions(const std::filesystem::path& data_dir);
 
 // The days from the first MM-DD-YYYY date to the second; nothing when
 // either is not a calendar date.

@@ -5,18 +5,20 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "export/batch.h"
 #include "export/field_cents.h"
 #include "export/in_ranges.h"
+#include "export/last_year.h"
+#include "export/names_table.h"
+#include "export/record_day.h"
 #include "store/account_sums.h"
 #include "store/data_folder.h"
 #include "store/data_names.h"
 #include "store/folder_lock.h"
 #include "store/journal.h"
+#include "store/kept_history.h"
 #include "store/record_check.h"
 #include "store/records.h"
 #include "store/removed_accounts.h"
@@ -30,25 +32,21 @@ namespace px {
 namespace {
 
 using exporting::Amount;
+using exporting::RangeCents;
 using A = AccountRecord;
 using T = TransactionRecord;
 
-constexpr int names_file = 0, master_file = 1, folder = 2;
+constexpr int names_file = 0, master_file = 1, folder = 2, year_file = 3;
 
 // Last name then first name, whole fields: how a transaction belongs to an
 // account.
-using Names = std::array<char, 36>;
+using exporting::Names;
+using exporting::names_of;
 struct NamesHash {
     std::size_t operator()(const Names& names) const noexcept {
-        return std::hash<std::string_view>{}(std::string_view(names.data(), names.size()));
+        return exporting::names_hash(names);
     }
 };
-Names names_of(std::string_view last, std::string_view first) {
-    Names names;
-    std::memcpy(names.data(), last.data(), 18);
-    std::memcpy(names.data() + 18, first.data(), 18);
-    return names;
-}
 
 // The names a transaction of an account has once the account is marked
 // deleted: "*" put before the first name, cut to its field.
@@ -62,6 +60,21 @@ Names deleted_names_of(std::string_view last, std::string_view first) {
 
 std::string shown_names(std::string_view last, std::string_view first) {
     return exporting::display_text(last) + " " + exporting::display_text(first);
+}
+
+// Whether a text holds a byte of value 0, read eight bytes at a time.
+bool has_zero_byte(std::string_view text) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    const auto zero_in = [&](std::size_t at) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        return ((word - ones) & ~word & highs) != 0;
+    };
+    if (text.size() < 8) return text.find('\0') != std::string_view::npos;
+    // The last word overlaps the one before it when the size is no multiple of 8.
+    for (std::size_t at = 0; at + 8 < text.size(); at += 8)
+        if (zero_in(at)) return true;
+    return zero_in(text.size() - 8);
 }
 
 bool all_zero(std::string_view bytes) {
@@ -129,10 +142,16 @@ public:
     CheckResult run() {
         read_accounts();
         read_removed_accounts();
+        last_year_ = exporting::last_kept_year(data_dir_);
+        keeps_year_ = last_year_.has_value();
         // Without the transactions no balance can be verified.
         if (read_transactions()) {
             compare_balances();
             note_deleted_accounts();
+            if (keeps_year_) {
+                read_last_year();
+                compare_carried();
+            }
         }
         look_at_folder();
         std::stable_sort(result_.findings.begin(), result_.findings.end(),
@@ -143,13 +162,29 @@ public:
     }
 
 private:
-    struct Account {
+    static constexpr std::uint32_t no_account = 0xFFFFFFFF;
+    // A balance-brought-forward record of MASTER.DAT: the account of its
+    // names, or no_account and the place of its names among those of no
+    // account, and what it carries.
+    struct BroughtForward {
         std::int64_t record;
-        std::string_view last, first;  // into names_store_
+        Money amount;
+        std::uint32_t account, other;
+    };
+    // What names that are no account's owed at the close of the year kept.
+    struct ClosedNames {
+        std::int64_t first;  // their first record there
+        Money owed;
+        bool unverifiable;
+    };
+
+    // An account by the index of its names in index_ (24 bytes; the rare
+    // transaction the card cannot add kept beside, in out_of_range_).
+    struct Account {
         Money stored;
+        Money balance;  // its transactions, as the card adds them
+        std::uint32_t record;
         bool stored_readable = true;
-        CardSums sums;
-        std::int64_t out_of_range = 0;  // a transaction the card cannot add
     };
 
     // An account deleted this period (marked in NAMES.DAT) or removed by a
@@ -226,6 +261,10 @@ private:
 
     void text_fields(std::vector<Finding>& to, const RecordFile& file, int which, std::int64_t n,
                      std::string_view record, const TextField* fields, std::size_t count) const {
+        bool any = false;
+        for (std::size_t i = 0; i < count && !any; ++i)
+            any = has_zero_byte(fields[i].field.of(record));
+        if (!any) return;
         for (std::size_t i = 0; i < count; ++i)
             if (fields[i].field.of(record).find('\0') != std::string_view::npos)
                 add_to(to, which, n,
@@ -260,6 +299,7 @@ private:
             static_cast<std::size_t>(std::min<std::int64_t>(result_.accounts, 1 << 17));
         accounts_.reserve(room);
         index_.reserve(room);
+
         ZeroRun zeros;
         file->scan([&](std::int64_t n, std::string_view record) {
             if (all_zero(record)) {
@@ -269,32 +309,28 @@ private:
             zeros.end(*this, *file, names_file);
             text_fields(result_.findings, *file, names_file, n, record, account_text_fields,
                         std::size(account_text_fields));
-            const Names& names = names_store_.emplace_back(
-                names_of(A::last_name_field.of(record), A::first_name_field.of(record)));
-            const std::string_view last(names.data(), 18), first(names.data() + 18, 18);
+            const std::string_view last = A::last_name_field.of(record);
+            const std::string_view first = A::first_name_field.of(record);
+            const Names names = names_of(last, first);
             if (is_deleted_account(record)) {
-                auto [at, fresh] =
-                    deleted_.try_emplace(names_of(last, first), deleted_accounts_.size());
+                auto [at, fresh] = deleted_.try_emplace(names, deleted_accounts_.size());
                 if (fresh) deleted_accounts_.push_back({});
                 deleted_accounts_[at->second].marked = n;
-                names_store_.pop_back();
                 return;
             }
-            Account account{n, last, first, {}, true, {}, 0};
+            Account account{{}, {}, static_cast<std::uint32_t>(n), true};
             const std::string_view balance = A::balance_field.of(record);
             account.stored_readable =
                 amount(result_.findings, *file, names_file, n, balance, "balance");
             // The stored balance is the number text of its cents: read whole.
             if (account.stored_readable) account.stored = read_money(balance, Precision::double_);
-            auto [found, fresh] = index_.try_emplace(names, accounts_.size());
+            const auto [found, fresh] = index_.add(names);
             if (!fresh) {
                 add(names_file, n,
                     where(*file, n) + ", " + shown_names(last, first) +
-                        ": the same names as record " +
-                        std::to_string(accounts_[found->second].record) +
+                        ": the same names as record " + std::to_string(accounts_[found].record) +
                         ", so each is billed for both; rename one in the editor (main menu 6), "
                         "adding an initial");
-                names_store_.pop_back();
                 return;
             }
             accounts_.push_back(account);
@@ -327,14 +363,18 @@ private:
     struct TransactionsPart {
         std::vector<Finding> findings;
         std::vector<std::pair<std::int64_t, std::int64_t>> zero_runs;  // first, last
-        std::vector<CardSums> sums;                                    // by account
-        std::vector<std::int64_t> out_of_range;                        // by account
+        RangeCents* cents = nullptr;  // by account, for every range
+        std::size_t range = 0;
+        // A transaction the card cannot add, by account, in file order.
+        std::vector<std::pair<std::uint32_t, std::int64_t>> out_of_range;
         struct Deleted {
             std::int64_t first = 0, transactions = 0;
             std::string names;
             Money balance;
         };
-        std::vector<Deleted> deleted;  // by deleted account
+        std::vector<Deleted> deleted;         // by deleted account
+        std::vector<BroughtForward> carried;  // when a year is kept, in file order
+        std::vector<Names> carried_names;     // of those of no account
     };
 
     // False when MASTER.DAT is there but cannot be read. The file is read
@@ -346,22 +386,37 @@ private:
         auto file = open(transactions_file, T::size, master_file);
         if (!file) return result_.findings.size() == before_open;
         result_.transactions = file->whole_count();
-        const std::size_t per_range = accounts_.size() * (sizeof(CardSums) + sizeof(std::int64_t)) +
+        const std::size_t per_range = accounts_.size() * sizeof(std::int64_t) +
                                       deleted_accounts_.size() * sizeof(TransactionsPart::Deleted) +
                                       1;
         const std::vector<exporting::RecordRange> ranges = exporting::record_ranges(
             result_.transactions, least_range_,
             static_cast<unsigned>(std::clamp<std::size_t>((16u << 20) / per_range, 1, 8)));
         std::vector<TransactionsPart> parts(ranges.size());
+        std::optional<RangeCents> cents_of_ranges(std::in_place, accounts_.size(), ranges.size());
+        RangeCents& cents = *cents_of_ranges;
         exporting::in_ranges(ranges, [&](std::size_t i, const exporting::RecordRange& range) {
             TransactionsPart& part = parts[i];
-            part.sums.resize(accounts_.size());
-            part.out_of_range.resize(accounts_.size());
+            part.cents = &cents;
+            part.range = i;
             part.deleted.resize(deleted_accounts_.size());
-            file->scan([&](std::int64_t n,
-                           std::string_view record) { read_transaction(*file, part, n, record); },
-                       range.first, range.last);
+            exporting::scan_blocks(*file, range.first, range.last,
+                                   [&](std::int64_t first, const char* block, std::size_t count) {
+                                       exporting::visit_by_names(
+                                           index_, block, count, T::size, first,
+                                           [&](std::int64_t n, std::string_view record,
+                                               std::optional<std::uint32_t> found) {
+                                               read_transaction(*file, part, n, record, found);
+                                           },
+                                           [&](std::uint32_t k) { cents.fetch(i, k); });
+                                   });
         });
+        for (std::uint32_t k = 0; k < accounts_.size(); ++k)
+            accounts_[k].balance = Money::cents(cents.total(k));
+        cents_of_ranges.reset();
+        std::size_t carried = 0;
+        for (const TransactionsPart& part : parts) carried += part.carried.size();
+        carried_.reserve(carried);
         std::pair<std::int64_t, std::int64_t> zeros{0, 0};
         auto end_zeros = [&] {
             if (zeros.first != 0) ZeroRun{zeros.first, zeros.second}.end(*this, *file, master_file);
@@ -376,11 +431,7 @@ private:
                 end_zeros();
                 zeros = run;
             }
-            for (std::size_t k = 0; k < accounts_.size(); ++k) {
-                Account& account = accounts_[k];
-                account.sums.add(part.sums[k].charges, part.sums[k].payments);
-                if (account.out_of_range == 0) account.out_of_range = part.out_of_range[k];
-            }
+            for (const auto& [k, n] : part.out_of_range) out_of_range_.try_emplace(k, n);
             for (std::size_t k = 0; k < deleted_accounts_.size(); ++k) {
                 DeletedAccount& account = deleted_accounts_[k];
                 const TransactionsPart::Deleted& seen = part.deleted[k];
@@ -392,16 +443,26 @@ private:
                 account.transactions += seen.transactions;
                 account.balance += seen.balance;
             }
+            for (BroughtForward carried : part.carried) {
+                if (carried.account == no_account) {
+                    carried_names_.push_back(part.carried_names[carried.other]);
+                    carried.other = static_cast<std::uint32_t>(carried_names_.size() - 1);
+                }
+                carried_.push_back(carried);
+            }
+            // What a range held is let go as soon as it is added.
+            part = TransactionsPart{};
         }
         end_zeros();
         master_name_ = file->path().filename().string();
         return true;
     }
 
-    // One transaction record, into the part of its range; reads only what
-    // every range shares (the accounts' names).
+    // One transaction record, into the part of its range, with the account
+    // its names are found as; reads only what every range shares (the
+    // accounts' names).
     void read_transaction(const RecordFile& file, TransactionsPart& part, std::int64_t n,
-                          std::string_view record) const {
+                          std::string_view record, std::optional<std::uint32_t> found) const {
         if (all_zero(record)) {
             if (!part.zero_runs.empty() && part.zero_runs.back().second + 1 == n)
                 part.zero_runs.back().second = n;
@@ -411,21 +472,26 @@ private:
         }
         std::vector<Finding>& found_here = part.findings;
         const std::size_t before = found_here.size();
-        if (const int shift = misalignment(record)) {
-            add_to(found_here, master_file, n,
-                   where(file, n) + ": misaligned, its date stands " +
-                       std::to_string(std::abs(shift)) +
-                       (std::abs(shift) == 1 ? " byte " : " bytes ") +
-                       (shift > 0 ? "after" : "before") + " its place");
-            return;
+        const std::string_view date = T::date_field.of(record);
+        const bool dated = exporting::record_day(date).has_value();
+        if (!dated) {
+            if (const int shift = misalignment(record)) {
+                add_to(found_here, master_file, n,
+                       where(file, n) + ": misaligned, its date stands " +
+                           std::to_string(std::abs(shift)) +
+                           (std::abs(shift) == 1 ? " byte " : " bytes ") +
+                           (shift > 0 ? "after" : "before") + " its place");
+                return;
+            }
         }
         const std::string_view last = T::last_name_field.of(record);
         const std::string_view first = T::first_name_field.of(record);
+        const Names names = names_of(last, first);
         // ANNUVO brings a deleted account forward under its marked names,
         // a record the repair drops: that account's, not damage.
-        const auto carried_deleted =
-            passes_record_test(record) ? deleted_.end() : deleted_.find(names_of(last, first));
-        if (!passes_record_test(record) && carried_deleted == deleted_.end())
+        const bool tested = passes_record_test(record);
+        const auto carried_deleted = tested ? deleted_.end() : deleted_.find(names);
+        if (!tested && carried_deleted == deleted_.end())
             add_to(found_here, master_file, n,
                    where(file, n) + ": the first name begins with character " +
                        std::to_string(static_cast<unsigned char>(record[0])) +
@@ -439,35 +505,41 @@ private:
         bool is_plain[std::size(transaction_amounts)];
         for (std::size_t i = 0; i < std::size(transaction_amounts); ++i) {
             const AmountField& f = transaction_amounts[i];
-            is_plain[i] = exporting::plain_cents(f.field.of(record), plain[i]);
+            const bool added = i == charge_at || i == payment_at;
+            // Of the others only the form counts: their cents are not needed.
+            std::int64_t unused = 0;
+            is_plain[i] = exporting::plain_cents(f.field.of(record), added ? plain[i] : unused);
             const bool usable =
                 is_plain[i] || amount(found_here, file, master_file, n, f.field.of(record), f.name);
-            if (f.field.offset == T::charge_field.offset ||
-                f.field.offset == T::payment_field.offset)
-                addable = addable && usable;
+            if (added) addable = addable && usable;
         }
         const auto money_at = [&](std::size_t i, Precision precision) {
             return is_plain[i] ? Money::cents(plain[i])
                                : read_money(transaction_amounts[i].field.of(record), precision);
         };
-        const std::string_view date = T::date_field.of(record);
-        char iso[10];
-        if (!exporting::put_journal_date(date, iso))
+        if (!dated)
             add_to(found_here, master_file, n,
                    where(file, n) + ": the date \"" + exporting::display_text(date) +
                        "\" is not a date");
         const bool damaged = found_here.size() != before;
+        const auto owed = [&] {
+            return money_at(charge_at, Precision::double_) -
+                   money_at(payment_at, Precision::single);
+        };
 
-        auto found = index_.find(names_of(last, first));
-        if (found != index_.end()) {
+        if (keeps_year_ && addable && exporting::is_brought_forward(record)) {
+            if (!found) part.carried_names.push_back(names);
+            part.carried.push_back(
+                {n, owed(), found.value_or(no_account),
+                 static_cast<std::uint32_t>(found ? 0 : part.carried_names.size() - 1)});
+        }
+        if (found) {
             // An amount that has no cents (10^14 dollars or more) is not
             // addable; the others are the cents their statement lines print.
-            if (!addable) {
-                if (part.out_of_range[found->second] == 0) part.out_of_range[found->second] = n;
-            } else {
-                part.sums[found->second].add(money_at(charge_at, Precision::double_),
-                                             money_at(payment_at, Precision::single));
-            }
+            if (!addable)
+                part.out_of_range.emplace_back(*found, n);
+            else
+                part.cents->add(part.range, *found, owed().in_cents);
             return;
         }
         if (damaged) return;
@@ -480,16 +552,13 @@ private:
                 add_to(found_here, master_file, n,
                        "note: " + where(file, n) + ", " + shown_names(last, first) +
                            ": the balance brought forward of a deleted account, " +
-                           shown_money(money_at(charge_at, Precision::double_) -
-                                       money_at(payment_at, Precision::single)) +
-                           "; the repair drops the record",
+                           shown_money(owed()) + "; the repair drops the record",
                        false);
             if (account.transactions++ == 0) {
                 account.first = n;
                 account.names = shown_names(last, first);
             }
-            account.balance +=
-                money_at(charge_at, Precision::double_) - money_at(payment_at, Precision::single);
+            account.balance += owed();
             return;
         }
         add_to(found_here, master_file, n,
@@ -498,22 +567,192 @@ private:
 
     void compare_balances() {
         const std::string file = names_path_.filename().string();
-        for (const Account& account : accounts_) {
+        for (std::uint32_t k = 0; k < accounts_.size(); ++k) {
+            const Account& account = accounts_[k];
             const std::string who = file + " record " + std::to_string(account.record) + ", " +
-                                    shown_names(account.last, account.first);
-            if (account.out_of_range != 0) {
+                                    shown_names(index_.last_name(k), index_.first_name(k));
+            if (const auto out = out_of_range_.find(k); out != out_of_range_.end()) {
                 add(names_file, account.record,
                     who + ": the balance cannot be verified, " + master_name_ + " record " +
-                        std::to_string(account.out_of_range) + " holds an amount out of range");
+                        std::to_string(out->second) + " holds an amount out of range");
                 continue;
             }
             if (!account.stored_readable) continue;
             const std::string stored = shown_amount(account.stored);
-            const std::string verified = shown_amount(account.sums.balance());
+            const std::string verified = shown_amount(account.balance);
             if (stored != verified)
                 add(names_file, account.record,
                     who + ": the stored balance is " + stored + ", its transactions give " +
                         verified);
+        }
+    }
+
+    // The year kept last: what each set of names owed at its close, as the
+    // card adds its transactions (the accounts' in a table by account, the
+    // other names' beside), read in ranges as MASTER.DAT is.
+    struct YearPart {
+        std::unordered_map<Names, ClosedNames, NamesHash> others;
+        std::vector<std::uint32_t> unverifiable;  // accounts with an amount out of range
+    };
+    void read_last_year() {
+        const std::filesystem::path& path = last_year_->transactions;
+        year_name_ = path.filename().string();
+        RecordFile year;
+        try {
+            year = RecordFile::open_existing(path, T::size);
+        } catch (const std::exception& e) {
+            add(year_file, 0, e.what());
+            return;
+        }
+        if (!year.is_open()) return;
+        const std::vector<exporting::RecordRange> ranges = exporting::record_ranges(
+            year.whole_count(), least_range_,
+            static_cast<unsigned>(std::clamp<std::size_t>(
+                (16u << 20) / (accounts_.size() * sizeof(std::int64_t) + 1), 1, 8)));
+        std::vector<YearPart> parts(ranges.size());
+        // What MASTER.DAT's reading keeps is still held: less room here.
+        RangeCents cents(accounts_.size(), ranges.size(), 2u << 20);
+        exporting::in_ranges(ranges, [&](std::size_t i, const exporting::RecordRange& range) {
+            YearPart& part = parts[i];
+            const auto read_record = [&](std::int64_t n, std::string_view record,
+                                         std::optional<std::uint32_t> found) {
+                if (all_zero(record)) return;
+                Money owed;
+                bool addable = true;
+                for (const std::size_t at : {charge_at, payment_at}) {
+                    const std::string_view field = transaction_amounts[at].field.of(record);
+                    std::int64_t cents = 0;
+                    Money amount;
+                    if (exporting::plain_cents(field, cents)) {
+                        amount = Money::cents(cents);
+                    } else if (exporting::read_amount(field).status ==
+                               Amount::Status::out_of_range) {
+                        addable = false;
+                    } else {
+                        amount = read_money(
+                            field, at == charge_at ? Precision::double_ : Precision::single);
+                    }
+                    owed += at == charge_at ? amount : -amount;
+                }
+                if (found) {
+                    if (!addable) part.unverifiable.push_back(*found);
+                    cents.add(i, *found, owed.in_cents);
+                    return;
+                }
+                const Names names =
+                    names_of(T::last_name_field.of(record), T::first_name_field.of(record));
+                auto [at, fresh] = part.others.try_emplace(names, ClosedNames{n, {}, false});
+                at->second.owed += owed;
+                at->second.unverifiable = at->second.unverifiable || !addable;
+            };
+            exporting::scan_blocks(year, range.first, range.last,
+                                   [&](std::int64_t first, const char* block, std::size_t count) {
+                                       exporting::visit_by_names(
+                                           index_, block, count, T::size, first, read_record,
+                                           [&](std::uint32_t k) { cents.fetch(i, k); });
+                                   });
+        });
+        closing_.assign(accounts_.size(), Money{});
+        closing_unverifiable_.assign(accounts_.size(), false);
+        for (std::uint32_t k = 0; k < accounts_.size(); ++k)
+            closing_[k] = Money::cents(cents.total(k));
+        for (YearPart& part : parts) {
+            for (const std::uint32_t k : part.unverifiable) closing_unverifiable_[k] = true;
+            for (auto& [names, closed] : part.others) {
+                auto [at, fresh] = closing_others_.try_emplace(names, closed);
+                if (fresh) continue;
+                at->second.owed += closed.owed;
+                at->second.unverifiable = at->second.unverifiable || closed.unverifiable;
+            }
+            part = YearPart{};
+        }
+        year_read_ = true;
+    }
+
+    // Each balance brought forward is what its names owed at the close of
+    // the year kept last (a record cleared since as it was brought forward;
+    // a second one of the same names, 0), and each balance owed then is
+    // brought forward, or is a deleted account's, which the books write off.
+    void compare_carried() {
+        if (!year_read_) return;
+        exporting::ClearedRecords cleared;
+        try {
+            cleared = exporting::ClearedRecords::read(data_dir_);
+        } catch (const std::exception& e) {
+            add(folder, 0, e.what());
+        }
+        std::vector<bool> carried_account(accounts_.size(), false);
+        std::unordered_map<Names, bool, NamesHash> carried_other;
+        for (const BroughtForward& carried : carried_) {
+            const Names& names = carried.account != no_account ? index_.names(carried.account)
+                                                               : carried_names_[carried.other];
+            const std::string_view last(names.data(), 18), first(names.data() + 18, 18);
+            // A deleted account carries its stored balance under its marked
+            // names, told as a note already.
+            if (carried.account == no_account && deleted_.count(names) != 0) continue;
+            Money brought = carried.amount;
+            if (!cleared.empty()) {
+                // What a clearing left of the record: its names.
+                std::string stored(T::size, ' ');
+                stored.replace(T::first_name_field.offset, 18, first);
+                stored.replace(T::last_name_field.offset, 18, last);
+                const std::string_view entered = cleared.as_entered(carried.record, stored);
+                if (entered.data() != stored.data() && exporting::is_brought_forward(entered) &&
+                    exporting::read_amount(T::charge_field.of(entered)).ok())
+                    brought = read_money(T::charge_field.of(entered), Precision::double_) -
+                              read_money(T::payment_field.of(entered), Precision::single);
+            }
+            Money owed;
+            bool first_of_names = true, unverifiable = false;
+            if (carried.account != no_account) {
+                first_of_names = !carried_account[carried.account];
+                carried_account[carried.account] = true;
+                owed = closing_[carried.account];
+                unverifiable = closing_unverifiable_[carried.account];
+            } else {
+                first_of_names = carried_other.emplace(names, true).second;
+                if (const auto at = closing_others_.find(names); at != closing_others_.end()) {
+                    owed = at->second.owed;
+                    unverifiable = at->second.unverifiable;
+                }
+            }
+            if (unverifiable) continue;
+            if (!first_of_names) owed = Money{};
+            if (shown_money(brought) == shown_money(owed)) continue;
+            add(master_file, carried.record,
+                master_name_ + " record " + std::to_string(carried.record) + ", " +
+                    shown_names(last, first) + ": the balance brought forward is " +
+                    shown_money(brought) + ", " +
+                    (first_of_names ? "the close of " + year_name_ + " gives "
+                                    : "its names brought forward already, so ") +
+                    shown_money(owed));
+        }
+        const std::string names_name = names_path_.filename().string();
+        for (std::uint32_t k = 0; k < accounts_.size(); ++k) {
+            if (carried_account[k] || closing_unverifiable_[k] || closing_[k] == Money{}) continue;
+            add(names_file, accounts_[k].record,
+                names_name + " record " + std::to_string(accounts_[k].record) + ", " +
+                    shown_names(index_.last_name(k), index_.first_name(k)) + ": owed " +
+                    shown_money(closing_[k]) + " at the close of " + year_name_ +
+                    ", not brought forward nor written off");
+        }
+        std::vector<std::pair<std::int64_t, const Names*>> not_carried;
+        for (const auto& [names, closed] : closing_others_) {
+            if (closed.unverifiable || closed.owed == Money{} || carried_other.count(names) != 0)
+                continue;
+            const std::string_view last(names.data(), 18), first(names.data() + 18, 18);
+            // A deleted account's balance the books write off at the new year.
+            if (deleted_.count(names) != 0 || deleted_.count(deleted_names_of(last, first)) != 0)
+                continue;
+            not_carried.emplace_back(closed.first, &names);
+        }
+        std::sort(not_carried.begin(), not_carried.end());
+        for (const auto& [n, names] : not_carried) {
+            const std::string_view last(names->data(), 18), first(names->data() + 18, 18);
+            add(year_file, n,
+                year_name_ + " record " + std::to_string(n) + ", " + shown_names(last, first) +
+                    ": owed " + shown_money(closing_others_.at(*names).owed) +
+                    " at the close of the year, not brought forward nor written off");
         }
     }
 
@@ -549,15 +788,26 @@ private:
     std::filesystem::path data_dir_;
     std::int64_t least_range_;
     CheckResult result_;
-    std::deque<Names> names_store_;  // the accounts' names, never moved
     std::vector<Account> accounts_;
-    std::unordered_map<Names, std::size_t, NamesHash> index_;
+    exporting::NamesTable index_;  // the accounts' names, by account
+    // A transaction the card cannot add, the first of its account.
+    std::unordered_map<std::uint32_t, std::int64_t> out_of_range_;
     // Marked names (first name "*" and cut) to the deleted account.
     std::unordered_map<Names, std::size_t, NamesHash> deleted_;
     std::vector<DeletedAccount> deleted_accounts_;
     std::string removed_name_ = deleted_accounts_file;
     std::filesystem::path names_path_ = accounts_file;
     std::string master_name_ = transactions_file;
+
+    // The year kept last, when the folder keeps one.
+    std::optional<KeptYear> last_year_;
+    bool keeps_year_ = false, year_read_ = false;
+    std::string year_name_;
+    std::vector<BroughtForward> carried_;  // MASTER.DAT's, in file order
+    std::vector<Names> carried_names_;     // of those of no account
+    std::vector<Money> closing_;           // by account
+    std::vector<bool> closing_unverifiable_;
+    std::unordered_map<Names, ClosedNames, NamesHash> closing_others_;
 };
 
 }  // namespace
@@ -573,12 +823,16 @@ CheckResult check_data_folder(const std::filesystem::path& data_dir, std::int64_
 
 int run_check(const std::filesystem::path& data_dir) {
     // A cut-off transaction is one of the check's findings.
-    if (auto refused = begin_batch_read(data_dir, {"check", "check it when that program has ended",
-                                                   batch_in_use, nullptr, batch_usage}))
-        return *refused;
+    const BatchRead job{"check", "check it when that program has ended", batch_in_use, nullptr,
+                        batch_usage};
+    if (auto refused = begin_batch_read(data_dir, job)) return *refused;
     const CheckResult result = check_data_folder(data_dir);
-    std::string out;
-    for (const Finding& finding : result.findings) out.append(finding.text).append("\n");
+    BatchOutput output(job);
+    std::string& out = output.text();
+    for (const Finding& finding : result.findings) {
+        out.append(finding.text).append("\n");
+        output.written();
+    }
     const std::size_t problems = result.problems();
     if (problems == 0)
         out += "No problems: " + std::to_string(result.accounts) + " account records, " +
@@ -586,10 +840,7 @@ int run_check(const std::filesystem::path& data_dir) {
     else
         out += std::to_string(problems) + (problems == 1 ? " problem in " : " problems in ") +
                data_dir.string() + "\n";
-    if (std::fputs(out.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "petalyx --check: cannot write standard output\n");
-        return batch_failed;
-    }
+    if (!output.finish()) return batch_failed;
     return problems == 0 ? batch_ok : batch_failed;
 }
 

@@ -168,11 +168,7 @@ void export_file(const Options& options, std::string_view data_file, std::size_t
                      marked.size(), marked.size() == 1 ? "" : "s", name.c_str(), what,
                      list.c_str());
     }
-    if (partial > 0)
-        std::fprintf(stderr,
-                     "petalyx --export: warning: %s ends in %zu bytes that are not a whole "
-                     "record; they are not exported\n",
-                     name.c_str(), partial);
+    if (partial > 0) warn_partial_record("export", input, "exported");
 }
 
 template <class Record>

@@ -99,7 +99,9 @@ RunTotals print_account_statements(PrinterOut& out, const RecordFile& accounts,
     AgingReport aging;
     std::unordered_map<std::string, const AgingLine*> aging_of;
     if (mailed) {
-        aging = aging_report(accounts, transactions, today);
+        // A balance brought forward aged by the year kept, as the report ages it.
+        const RecordFile kept = kept_year_transactions(transactions.path().parent_path());
+        aging = aging_report(accounts, transactions, today, 1 << 16, &kept);
         for (const AgingLine& line : aging.lines)
             aging_of.emplace(line.last_name + line.first_name, &line);
     }

@@ -273,6 +273,99 @@ TEST(Aging, RangesOnThreadsAgeAsOnePass) {
     for (const std::int64_t least : {1, 2, 5, 13}) EXPECT_EQ(failure(least), first) << least;
 }
 
+// A balance brought forward into 1995 is aged by what MASTER.1994, the year
+// ANNUVO kept, leaves unpaid. Aged on 01-20-1995: SMITH JOHN closed 1994
+// with 40 of 09-30-1994 (112 days) and 30 of 12-20-1994 (31 days) less 20
+// paid, and brings 50 forward on 01-05-1995; in 1995 he ordered 10 and paid
+// 5. The 25 paid in all takes 25 of the 40: 15 over 90, 30 in 31-60, 10
+// current, not 55 current. JONES MARY brings 20 where 1994 gives 25, so her
+// 20 is a charge of its own date; KING PAT brings a credit of 5.
+TransactionFields carried(std::string last, std::string first, std::string charge) {
+    return {.first = std::move(first),
+            .last = std::move(last),
+            .charge = std::move(charge),
+            .tax = std::string(10, '\0'),
+            .delivery = std::string(10, '\0'),
+            .quantity = "0",
+            .description = "Bal. Brougt. Fwd.",
+            .status = std::string(1, '\0'),
+            .date = "01-05-1995"};
+}
+
+TEST(Aging, ABalanceBroughtForwardIsAgedByTheKeptYear) {
+    const std::vector<AccountFields> accounts = {
+        {.last = "SMITH", .first = "JOHN", .balance = " 55"},
+        {.last = "JONES", .first = "MARY", .balance = " 20"},
+        {.last = "KING", .first = "PAT", .balance = " 25"},
+    };
+    const std::vector<TransactionFields> year = {
+        order("SMITH", "JOHN", " 40", "09-30-1994"), order("KING", "PAT", " 10", "10-01-1994"),
+        order("JONES", "MARY", " 25", "10-02-1994"), order("SMITH", "JOHN", " 30", "12-20-1994"),
+        payment("KING", "PAT", " 15", "12-21-1994"), payment("SMITH", "JOHN", " 20", "12-28-1994"),
+    };
+    const std::vector<TransactionFields> master = {
+        carried("SMITH", "JOHN", " 50"),
+        carried("JONES", "MARY", " 20"),
+        carried("KING", "PAT", "-5"),
+        order("SMITH", "JOHN", " 10", "01-10-1995"),
+        order("KING", "PAT", " 30", "01-12-1995"),
+        payment("SMITH", "JOHN", " 5", "01-15-1995"),
+    };
+    Files files(accounts, master);
+    files.dir.write("MASTER.1994", record_file(year));
+    const RecordFile kept =
+        RecordFile::open_existing(files.dir / "MASTER.1994", TransactionRecord::size);
+    const std::string by_year =
+        "record,last_name,first_name,current,days_31_60,days_61_90,over_90,balance\r\n"
+        "1,SMITH,JOHN,10.00,30.00,0.00,15.00,55.00\r\n"
+        "2,JONES,MARY,20.00,0.00,0.00,0.00,20.00\r\n"
+        "3,KING,PAT,25.00,0.00,0.00,0.00,25.00\r\n";
+    for (const std::int64_t least : {std::int64_t{1} << 30, std::int64_t{1}, std::int64_t{2}})
+        EXPECT_EQ(
+            aging_csv(aging_report(files.accounts, files.transactions, "01-20-1995", least, &kept)),
+            by_year)
+            << least;
+    // Without the kept year, the balance brought forward is one charge.
+    EXPECT_EQ(aging_csv(aging_report(files.accounts, files.transactions, "01-20-1995")),
+              "record,last_name,first_name,current,days_31_60,days_61_90,over_90,balance\r\n"
+              "1,SMITH,JOHN,55.00,0.00,0.00,0.00,55.00\r\n"
+              "2,JONES,MARY,20.00,0.00,0.00,0.00,20.00\r\n"
+              "3,KING,PAT,25.00,0.00,0.00,0.00,25.00\r\n");
+
+    // The command finds the year kept last in the data folder itself.
+    files.dir.write(
+        "MASTER.1993",
+        record_file(std::vector<TransactionFields>{order("SMITH", "JOHN", " 1", "01-02-1993")}));
+    const Streams run =
+        run_petalyx_caught({"--report", "aging", "--as-of", "01-20-1995", "--format", "csv",
+                            "--data", files.dir.path().string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, by_year);
+    EXPECT_EQ(run.err, "");
+}
+
+// So many accounts that the ranges add into one table of owings at once:
+// the report is still that of one pass.
+TEST(Aging, ManyAccountsAgeAsOnePass) {
+    std::vector<AccountFields> accounts;
+    std::vector<TransactionFields> transactions;
+    const char* dates[] = {"09-30-1994", "11-10-1994", "12-20-1994", "01-10-1995"};
+    for (int a = 0; a < 40000; ++a) {
+        const std::string last = "NAME" + std::to_string(a);
+        accounts.push_back({.last = last, .first = "ANN", .balance = " 1"});
+        transactions.push_back(
+            order(last, "ANN", " " + std::to_string(a % 90) + ".25", dates[a % 4]));
+        transactions.push_back(
+            payment(last, "ANN", " " + std::to_string(a % 7), dates[(a + 1) % 4]));
+    }
+    const Files files(accounts, transactions);
+    const std::string one_pass =
+        aging_csv(aging_report(files.accounts, files.transactions, "01-15-1995", 1 << 30));
+    EXPECT_EQ(aging_csv(aging_report(files.accounts, files.transactions, "01-15-1995", 1)),
+              one_pass);
+    EXPECT_NE(one_pass.find("\r\n40000,NAME39999,ANN,"), std::string::npos);
+}
+
 // The cents of "$-12.34", "12.34" or "   12.34".
 std::int64_t cents_in(std::string_view text) {
     std::string digits;

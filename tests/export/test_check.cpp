@@ -10,6 +10,7 @@
 #include "batch_run.h"
 #include "export/batch.h"
 #include "store/folder_lock.h"
+#include "store/kept_history.h"
 #include "support/fake_platform.h"
 #include "support/records_builder.h"
 
@@ -463,6 +464,124 @@ TEST(DataCheck, EveryDamageIsFoundWithItsRecord) {
 // first out-of-range amount fall in several ranges, a removed account's
 // transactions (told once, from its first record), amounts that are not
 // plain, damage and names of no account.
+// A new year kept: MASTER.1994 is the year ANNUVO filed away, MASTER.DAT
+// opens with its balances brought forward. SMITH JOHN closed 1994 owing 30
+// and brings 30; KING PAT closed owing 8 and brings 5; WHITE SUE closed
+// owing 9 and brings nothing; LEE AMY, no account, owed 7; BROWN ANN's
+// account is deleted, so the books write her 12 off.
+TransactionFields brought(std::string last, std::string first, std::string charge) {
+    return {.first = std::move(first),
+            .last = std::move(last),
+            .charge = std::move(charge),
+            .tax = std::string(10, '\0'),
+            .delivery = std::string(10, '\0'),
+            .quantity = "0",
+            .description = "Bal. Brougt. Fwd.",
+            .status = std::string(1, '\0'),
+            .date = "01-05-1995",
+            .balance = "0"};
+}
+TransactionFields ordered(std::string last, std::string first, std::string charge, std::string date,
+                          std::string paid = "0") {
+    return {.first = std::move(first),
+            .last = std::move(last),
+            .charge = std::move(charge),
+            .payment = std::move(paid),
+            .date = std::move(date)};
+}
+
+struct KeptYearShop {
+    TempDir data;
+    std::vector<AccountFields> accounts{
+        {.last = "SMITH", .first = "JOHN", .balance = " 30"},
+        {.last = "KING", .first = "PAT", .balance = " 5"},
+        {.last = "WHITE", .first = "SUE", .balance = "0"},
+        {.last = "BROWN", .first = "*ANN", .street = "DELETE", .balance = " 12"},
+    };
+    std::vector<TransactionFields> year{
+        ordered("SMITH", "JOHN", " 40", "11-10-1994"),
+        ordered("KING", "PAT", " 8", "11-12-1994"),
+        ordered("WHITE", "SUE", " 9", "11-20-1994"),
+        ordered("BROWN", "ANN", " 12", "11-21-1994"),
+        ordered("LEE", "AMY", " 7", "11-22-1994"),
+        ordered("SMITH", "JOHN", "0", "12-01-1994", " 10"),
+    };
+    std::vector<TransactionFields> master{
+        brought("SMITH", "JOHN", " 30"),
+        brought("KING", "PAT", " 5"),
+        brought("BROWN", "*ANN", " 12"),
+    };
+    void write() {
+        data.write("NAMES.DAT", record_file(accounts));
+        data.write("MASTER.1994", record_file(year));
+        data.write("MASTER.DAT", record_file(master));
+    }
+};
+
+TEST(DataCheck, BalancesBroughtForwardAreThoseTheKeptYearCloses) {
+    const std::string deleted_note =
+        "note: MASTER.DAT record 3, BROWN *ANN: the balance brought forward of a deleted account, "
+        "12.00; the repair drops the record";
+    KeptYearShop shop;
+    shop.write();
+    CheckResult result = check_data_folder(shop.data.path());
+    EXPECT_EQ(lines_of(result),
+              (std::vector<std::string>{
+                  "NAMES.DAT record 3, WHITE SUE: owed 9.00 at the close of MASTER.1994, not "
+                  "brought forward nor written off",
+                  "MASTER.DAT record 2, KING PAT: the balance brought forward is 5.00, the close "
+                  "of MASTER.1994 gives 8.00",
+                  deleted_note,
+                  "MASTER.1994 record 5, LEE AMY: owed 7.00 at the close of the year, not brought "
+                  "forward nor written off",
+              }));
+    EXPECT_EQ(result.problems(), 3u);
+
+    // The last year kept is the one read; an earlier one is not.
+    shop.data.write(
+        "MASTER.1993",
+        record_file(std::vector<TransactionFields>{ordered("KING", "PAT", " 99", "05-01-1993")}));
+    EXPECT_EQ(lines_of(check_data_folder(shop.data.path())), lines_of(result));
+
+    // A balance brought forward and cleared since is compared as it was
+    // brought forward; a second one of the same names carries nothing.
+    KeptYearShop cleared;
+    cleared.accounts[0].balance = "0";
+    cleared.accounts[1].balance = " 8";
+    cleared.master[0] = brought("SMITH", "JOHN", "0");
+    cleared.master[1] = brought("KING", "PAT", " 8");
+    cleared.master.push_back(brought("SMITH", "JOHN", "0"));
+    cleared.master.push_back(brought("KING", "PAT", " 2"));
+    cleared.accounts[1].balance = " 10";
+    cleared.year.pop_back();  // LEE AMY and WHITE SUE owe nothing then
+    cleared.year.pop_back();
+    cleared.year.pop_back();
+    cleared.year.push_back(ordered("SMITH", "JOHN", "0", "12-01-1994", " 10"));
+    cleared.year.erase(cleared.year.begin() + 2);
+    cleared.write();
+    const std::string without_clearing =
+        "MASTER.DAT record 1, SMITH JOHN: the balance brought forward is 0.00, the close of "
+        "MASTER.1994 gives 30.00";
+    const std::string second =
+        "MASTER.DAT record 5, KING PAT: the balance brought forward is 2.00, its names brought "
+        "forward already, so 0.00";
+    EXPECT_EQ(lines_of(check_data_folder(cleared.data.path())),
+              (std::vector<std::string>{without_clearing, deleted_note, second}));
+    std::string kept;
+    append_cleared_record(kept, ClearedRecord::transaction, 1,
+                          transaction_record(brought("SMITH", "JOHN", " 30")), "02-01-1995");
+    cleared.data.write("CLEARED.DAT", kept);
+    EXPECT_EQ(lines_of(check_data_folder(cleared.data.path())),
+              (std::vector<std::string>{deleted_note, second}));
+
+    // With no year kept in the folder (moved to an archive), the check is
+    // what it was: the balances brought forward are the shop's to trust.
+    std::filesystem::remove(shop.data / "MASTER.1994");
+    std::filesystem::remove(shop.data / "MASTER.1993");
+    EXPECT_EQ(lines_of(check_data_folder(shop.data.path())),
+              (std::vector<std::string>{deleted_note}));
+}
+
 TEST(DataCheck, RangesOnThreadsFindWhatOnePassFinds) {
     const std::string removed =
         account_record(

@@ -57,5 +57,24 @@ TEST(RecordRanges, TheFirstFailureInFileOrderIsThrown) {
     EXPECT_EQ(ran.load(), 8);
 }
 
+// Sums by account over ranges on threads are the same whether each range
+// has a table of its own (a few accounts) or all add into one (so many that
+// tables of their own would not stay small).
+TEST(RangeCents, OwnOrSharedTablesAddTheSame) {
+    for (const std::size_t accounts : {std::size_t{100}, std::size_t{3} << 20}) {
+        const std::vector<RecordRange> ranges = record_ranges(800000, 1, 8);
+        ASSERT_EQ(ranges.size(), 8u);
+        RangeCents cents(accounts, ranges.size());
+        in_ranges(ranges, [&](std::size_t i, const RecordRange& range) {
+            for (std::int64_t n = range.first; n <= range.last; ++n)
+                cents.add(i, static_cast<std::uint32_t>(n % 7), n % 2 ? n : -3);
+        });
+        std::vector<std::int64_t> expected(7);
+        for (std::int64_t n = 1; n <= 800000; ++n) expected[n % 7] += n % 2 ? n : -3;
+        for (std::uint32_t k = 0; k < 7; ++k) EXPECT_EQ(cents.total(k), expected[k]) << accounts;
+        EXPECT_EQ(cents.total(8), 0) << accounts;
+    }
+}
+
 }  // namespace
 }  // namespace px::exporting
