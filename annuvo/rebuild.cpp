@@ -173,7 +173,13 @@ Next rebuild_master(Annuvo& ctx) {
             const std::string suffix = year_archive_suffix(dir, last_year, {"MASTER", "CLEARED"});
             const ReplaceRules new_name{.follow_link = false, .rights = rights_of(master)};
             year.emplace(dir / ("MASTER." + suffix), new_name);
-            year->copy_from(old.get());
+            // The old file itself becomes the archive by a second name for
+            // it: the year is not written again. Through a link, or where the
+            // folder has no such names, it is copied.
+            struct stat named {};
+            const bool plain = ::lstat(master.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+                               named.st_ino == st.st_ino && named.st_dev == st.st_dev;
+            if (!plain || !year->link_from(master)) year->copy_from(old.get());
             files.push_back(&*year);
             const std::filesystem::path cleared = ctx.file(cleared_records_file);
             if (const UniqueFd kept = open_regular_file_if_there(cleared, O_RDONLY)) {
