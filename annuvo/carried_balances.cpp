@@ -2,7 +2,8 @@
 // before the file is replaced. The table holds the names found in MASTER.DAT,
 // once each, with their sum: it grows with the names the old year has, not
 // with the accounts, and the accounts are matched to it as the new file is
-// written.
+// written. A large year is read in ranges on threads, each into a table of
+// its own, and the tables are added up in file order.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,7 +13,9 @@
 #include <memory>
 
 #include "annuvo/annuvo.h"
+#include "store/field_cents.h"
 #include "store/files.h"
+#include "store/record_ranges.h"
 #include "store/records.h"
 #include "text/failure.h"
 #include "text/money.h"
@@ -28,6 +31,15 @@ using T = TransactionRecord;
 constexpr std::size_t name_bytes = A::last_name_field.width + A::first_name_field.width;
 static_assert(T::last_name_field.width == A::last_name_field.width &&
               T::first_name_field.width == A::first_name_field.width);
+
+// An amount's cents as its statement line prints them: the plain text of
+// exact cents read as its digits, any other text the shop's usual way.
+std::int64_t cents_of(std::string_view field, Precision precision, std::string_view file,
+                      std::int64_t record, std::string_view name) {
+    std::int64_t cents = 0;
+    if (plain_cents(field, cents)) return cents;
+    return money_in_field(field, precision, file, record, name).in_cents;
+}
 
 }  // namespace
 
@@ -48,6 +60,15 @@ public:
         }
         sums_[slots_[at]] += cents;
     }
+    // Every set of another table added to this one's.
+    void add_all(const NameSums& other) {
+        for (std::uint32_t set = 0; set < other.sums_.size(); ++set) {
+            const std::string_view names(other.names_.data() + std::size_t{set} * name_bytes,
+                                         name_bytes);
+            add(names.substr(0, A::last_name_field.width), names.substr(A::last_name_field.width),
+                other.sums_[set]);
+        }
+    }
     std::uint32_t find(std::string_view last, std::string_view first) const {
         return slots_.empty() ? none : slots_[slot_of(last, first)];
     }
@@ -55,17 +76,28 @@ public:
     std::size_t size() const { return sums_.size(); }
 
 private:
+    static std::uint64_t word_at(const char* at) {
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    }
+    static std::uint64_t mixed(std::uint64_t h, std::uint64_t word) {
+        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        return h ^ (h >> 32);
+    }
     static std::uint64_t mixed(std::uint64_t h, std::string_view text) {
+        // A name field of 8 to 16 bytes is two words, the second ending with
+        // the field (overlapping the first).
+        if (text.size() >= 8 && text.size() <= 16)
+            return mixed(mixed(h, word_at(text.data())), word_at(text.data() + text.size() - 8));
         std::size_t at = 0;
-        for (; at + 8 <= text.size(); at += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, text.data() + at, sizeof word);
-            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
-            h ^= h >> 32;
-        }
-        for (; at < text.size(); ++at)
-            h = (h ^ static_cast<unsigned char>(text[at])) * 0x100000001B3ull;
-        return h;
+        for (; at + 8 <= text.size(); at += 8) h = mixed(h, word_at(text.data() + at));
+        if (at == text.size()) return h;
+        // The last part of the field, as a word that ends with it.
+        if (text.size() >= 8) return mixed(h, word_at(text.data() + text.size() - 8));
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data(), text.size());
+        return mixed(h, word);
     }
     static std::size_t hash_of(std::string_view last, std::string_view first) {
         const std::uint64_t h = mixed(mixed(0x9E3779B97F4A7C15ull, last), first);
@@ -111,16 +143,29 @@ CarriedBalances add_up_carried_balances(int names_fd, const std::filesystem::pat
     if (!master.is_open()) return carried;
     carried.added_up_ = true;
 
-    auto sums = std::make_shared<CarriedBalances::NameSums>();
     const std::string file = master_path.filename().string();
-    master.scan([&](std::int64_t n, std::string_view record) {
-        const Money charge =
-            money_in_field(T::charge_field.of(record), Precision::double_, file, n, "charge");
-        const Money payment =
-            money_in_field(T::payment_field.of(record), Precision::single, file, n, "payment");
-        sums->add(T::last_name_field.of(record), T::first_name_field.of(record),
-                  (charge - payment).in_cents);
+    const std::vector<RecordRange> ranges = record_ranges(master.whole_count());
+    std::vector<CarriedBalances::NameSums> in_range(ranges.size());
+    in_ranges(ranges, [&](std::size_t i, const RecordRange& range) {
+        CarriedBalances::NameSums& sums = in_range[i];
+        master.scan(
+            [&](std::int64_t n, std::string_view record) {
+                sums.add(
+                    T::last_name_field.of(record), T::first_name_field.of(record),
+                    cents_of(T::charge_field.of(record), Precision::double_, file, n, "charge") -
+                        cents_of(T::payment_field.of(record), Precision::single, file, n,
+                                 "payment"));
+            },
+            range.first, range.last);
     });
+    auto sums = std::make_shared<CarriedBalances::NameSums>();
+    if (!in_range.empty()) {
+        *sums = std::move(in_range.front());
+        for (std::size_t i = 1; i < in_range.size(); ++i) {
+            sums->add_all(in_range[i]);
+            in_range[i] = {};
+        }
+    }
     carried.owner_.assign(sums->size(), CarriedBalances::no_owner);
     carried.sums_ = std::move(sums);
     return carried;
