@@ -69,6 +69,11 @@ public:
                 other.sums_[set]);
         }
     }
+    // Cents added to every set, one figure a set in set order.
+    void add_to_each(const std::vector<std::int64_t>& cents) {
+        for (std::size_t set = 0; set < cents.size() && set < sums_.size(); ++set)
+            sums_[set] += cents[set];
+    }
     std::uint32_t find(std::string_view last, std::string_view first) const {
         return slots_.empty() ? none : slots_[slot_of(last, first)];
     }
@@ -131,6 +136,33 @@ private:
     std::vector<std::int64_t> sums_;
 };
 
+namespace {
+
+// The names of the first `accounts` account records of NAMES.DAT, each set
+// once, with nothing added yet.
+void add_names_of_accounts(int names_fd, const std::filesystem::path& names_path,
+                           std::int64_t accounts, CarriedBalances::NameSums& sums) {
+    const std::size_t per_block = std::max<std::size_t>(1, stream_block_bytes() / A::size);
+    std::string block(per_block * A::size, '\0');
+    for (std::int64_t n = 0; n < accounts;) {
+        const auto want = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(per_block), accounts - n));
+        std::size_t got = 0;
+        if (int err = fileop::pread_all(names_fd, block.data(), want * A::size,
+                                        static_cast<off_t>(n) * A::size, names_path, got))
+            throw FileFailure("Cannot read", names_path.filename().string(), err);
+        const std::size_t whole = got / A::size;
+        if (whole == 0) break;  // the file shrank under us
+        for (std::size_t i = 0; i < whole; ++i) {
+            const std::string_view account = std::string_view(block).substr(i * A::size, A::size);
+            sums.add(A::last_name_field.of(account), A::first_name_field.of(account), 0);
+        }
+        n += static_cast<std::int64_t>(whole);
+    }
+}
+
+}  // namespace
+
 CarriedBalances add_up_carried_balances(int names_fd, const std::filesystem::path& names_path,
                                         const std::filesystem::path& master_path) {
     CarriedBalances carried;
@@ -145,6 +177,35 @@ CarriedBalances add_up_carried_balances(int names_fd, const std::filesystem::pat
 
     const std::string file = master_path.filename().string();
     const std::vector<RecordRange> ranges = record_ranges(master.whole_count());
+    auto sums = std::make_shared<CarriedBalances::NameSums>();
+    if (carried.accounts_ <= master.whole_count()) {
+        // Fewer accounts than transactions: the table is made of the
+        // accounts' names first, and every range reads it as it stands,
+        // adding into cents of its own; names of no account add up nowhere.
+        add_names_of_accounts(names_fd, names_path, carried.accounts_, *sums);
+        std::vector<std::vector<std::int64_t>> in_range(ranges.size());
+        in_ranges(ranges, [&](std::size_t i, const RecordRange& range) {
+            std::vector<std::int64_t>& cents = in_range[i];
+            cents.assign(sums->size(), 0);
+            master.scan(
+                [&](std::int64_t n, std::string_view record) {
+                    const std::int64_t c = cents_of(T::charge_field.of(record), Precision::double_,
+                                                    file, n, "charge") -
+                                           cents_of(T::payment_field.of(record), Precision::single,
+                                                    file, n, "payment");
+                    const std::uint32_t set =
+                        sums->find(T::last_name_field.of(record), T::first_name_field.of(record));
+                    if (set != CarriedBalances::NameSums::none) cents[set] += c;
+                },
+                range.first, range.last);
+        });
+        for (const std::vector<std::int64_t>& cents : in_range) sums->add_to_each(cents);
+        carried.owner_.assign(sums->size(), CarriedBalances::no_owner);
+        carried.sums_ = std::move(sums);
+        return carried;
+    }
+    // More accounts than transactions: the table holds the names the year
+    // has, each range's its own.
     std::vector<CarriedBalances::NameSums> in_range(ranges.size());
     in_ranges(ranges, [&](std::size_t i, const RecordRange& range) {
         CarriedBalances::NameSums& sums = in_range[i];
@@ -158,7 +219,6 @@ CarriedBalances add_up_carried_balances(int names_fd, const std::filesystem::pat
             },
             range.first, range.last);
     });
-    auto sums = std::make_shared<CarriedBalances::NameSums>();
     if (!in_range.empty()) {
         *sums = std::move(in_range.front());
         for (std::size_t i = 1; i < in_range.size(); ++i) {
