@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "annuvo/annuvo.h"
 #include "store/field_cents.h"
@@ -80,7 +82,64 @@ public:
     std::int64_t sum(std::uint32_t set) const { return sums_[set]; }
     std::size_t size() const { return sums_.size(); }
 
+    // Records' cents added into `cents` (a figure a set) by their names, a
+    // batch at a time: the slot and then the names each lookup needs are
+    // fetched for the whole batch before any is compared, so the misses of
+    // a large table overlap rather than follow one another. Names of no
+    // set add up nowhere.
+    class AddingAhead {
+    public:
+        AddingAhead(const NameSums& table, std::vector<std::int64_t>& cents)
+            : table_(table), cents_(cents) {}
+        void add(std::string_view last, std::string_view first, std::int64_t cents) {
+            if (table_.slots_.empty()) return;
+            Pending& p = batch_[pending_++];
+            std::memcpy(p.names, last.data(), last.size());
+            std::memcpy(p.names + last.size(), first.data(), first.size());
+            p.at = hash_of(last, first) & (table_.slots_.size() - 1);
+            p.cents = cents;
+            __builtin_prefetch(&table_.slots_[p.at]);
+            if (pending_ == batch_.size()) settle();
+        }
+        void settle() {
+            for (std::size_t i = 0; i < pending_; ++i) {
+                const std::uint32_t set = table_.slots_[batch_[i].at];
+                if (set == none) continue;
+                __builtin_prefetch(table_.names_.data() + std::size_t{set} * name_bytes);
+                __builtin_prefetch(&cents_[set]);
+            }
+            for (std::size_t i = 0; i < pending_; ++i) {
+                const Pending& p = batch_[i];
+                const std::uint32_t set = table_.set_from(p.at, p.names);
+                if (set != none) cents_[set] += p.cents;
+            }
+            pending_ = 0;
+        }
+
+    private:
+        struct Pending {
+            char names[name_bytes];
+            std::size_t at;
+            std::int64_t cents;
+        };
+        const NameSums& table_;
+        std::vector<std::int64_t>& cents_;
+        std::array<Pending, 16> batch_{};
+        std::size_t pending_ = 0;
+    };
+
 private:
+    // The set of these names (last name and first name, whole), looked for
+    // from slot `at` on.
+    std::uint32_t set_from(std::size_t at, const char* names) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (;; at = (at + 1) & mask) {
+            const std::uint32_t set = slots_[at];
+            if (set == none ||
+                std::memcmp(names_.data() + std::size_t{set} * name_bytes, names, name_bytes) == 0)
+                return set;
+        }
+    }
     static std::uint64_t word_at(const char* at) {
         std::uint64_t word;
         std::memcpy(&word, at, sizeof word);
@@ -176,7 +235,10 @@ CarriedBalances add_up_carried_balances(int names_fd, const std::filesystem::pat
     carried.added_up_ = true;
 
     const std::string file = master_path.filename().string();
-    const std::vector<RecordRange> ranges = record_ranges(master.whole_count());
+    // The year is read on as many processors as there are (up to 16): the
+    // clerk waits for nothing else.
+    const std::vector<RecordRange> ranges = record_ranges(
+        master.whole_count(), 1 << 16, std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
     auto sums = std::make_shared<CarriedBalances::NameSums>();
     if (carried.accounts_ <= master.whole_count()) {
         // Fewer accounts than transactions: the table is made of the
@@ -185,19 +247,18 @@ CarriedBalances add_up_carried_balances(int names_fd, const std::filesystem::pat
         add_names_of_accounts(names_fd, names_path, carried.accounts_, *sums);
         std::vector<std::vector<std::int64_t>> in_range(ranges.size());
         in_ranges(ranges, [&](std::size_t i, const RecordRange& range) {
-            std::vector<std::int64_t>& cents = in_range[i];
-            cents.assign(sums->size(), 0);
+            in_range[i].assign(sums->size(), 0);
+            CarriedBalances::NameSums::AddingAhead cents(*sums, in_range[i]);
             master.scan(
                 [&](std::int64_t n, std::string_view record) {
-                    const std::int64_t c = cents_of(T::charge_field.of(record), Precision::double_,
-                                                    file, n, "charge") -
-                                           cents_of(T::payment_field.of(record), Precision::single,
-                                                    file, n, "payment");
-                    const std::uint32_t set =
-                        sums->find(T::last_name_field.of(record), T::first_name_field.of(record));
-                    if (set != CarriedBalances::NameSums::none) cents[set] += c;
+                    cents.add(T::last_name_field.of(record), T::first_name_field.of(record),
+                              cents_of(T::charge_field.of(record), Precision::double_, file, n,
+                                       "charge") -
+                                  cents_of(T::payment_field.of(record), Precision::single, file, n,
+                                           "payment"));
                 },
                 range.first, range.last);
+            cents.settle();
         });
         for (const std::vector<std::int64_t>& cents : in_range) sums->add_to_each(cents);
         carried.owner_.assign(sums->size(), CarriedBalances::no_owner);
