@@ -49,11 +49,14 @@ FileId id_of(const std::filesystem::path& path) {
     return {st.st_dev, st.st_ino, st.st_nlink};
 }
 
-TEST(NewYearRebuildLinks, TheOldYearsFileBecomesItsArchive) {
+TEST(NewYearRebuildLinks, TheOldYearsFilesBecomeTheirArchives) {
     TempDir dir;
     dir.write("NAMES.DAT", record_file(three_accounts()));
     dir.write("MASTER.DAT", year_of_transactions());
+    const std::string clearings(153 * 2, 'C');
+    dir.write("CLEARED.DAT", clearings);
     const FileId old_year = id_of(dir / "MASTER.DAT");
+    const FileId old_clearings = id_of(dir / "CLEARED.DAT");
     FakePlatform fake(dir.path());
     Annuvo ctx(fake);
     fake.line("01-05-1995").type("Y");
@@ -65,6 +68,12 @@ TEST(NewYearRebuildLinks, TheOldYearsFileBecomesItsArchive) {
     EXPECT_NE(id_of(dir / "MASTER.DAT").ino, old_year.ino);
     EXPECT_EQ(dir.read("MASTER.1994"), year_of_transactions());
     EXPECT_EQ(dir.read("MASTER.DAT"), brought_forward_file_of(three_accounts(), "01-05-1995"));
+    const FileId cleared_archive = id_of(dir / "CLEARED.1994");
+    EXPECT_EQ(cleared_archive.ino, old_clearings.ino);
+    EXPECT_EQ(cleared_archive.links, 1u);
+    EXPECT_EQ(dir.read("CLEARED.1994"), clearings);
+    EXPECT_NE(id_of(dir / "CLEARED.DAT").ino, old_clearings.ino);
+    EXPECT_EQ(dir.read("CLEARED.DAT"), "");
 }
 
 TEST(NewYearRebuildLinks, ThroughALinkToAFileTheOldYearIsCopied) {
