@@ -62,6 +62,14 @@ public:
         }
         sums_[slots_[at]] += cents;
     }
+    // Room for `sets` sets without growing.
+    void reserve(std::size_t sets) {
+        names_.reserve(sets * name_bytes);
+        sums_.reserve(sets);
+        std::size_t slots = 1024;
+        while (slots < sets * 2) slots *= 2;
+        if (slots > slots_.size()) place_in(slots);
+    }
     // Every set of another table added to this one's.
     void add_all(const NameSums& other) {
         for (std::uint32_t set = 0; set < other.sums_.size(); ++set) {
@@ -178,8 +186,10 @@ private:
                 return at;
         }
     }
-    void grow() {
-        slots_.assign(std::max<std::size_t>(1024, slots_.size() * 2), none);
+    void grow() { place_in(std::max<std::size_t>(1024, slots_.size() * 2)); }
+    // The sets there are placed in a table of `slots` slots (a power of 2).
+    void place_in(std::size_t slots) {
+        slots_.assign(slots, none);
         const std::size_t mask = slots_.size() - 1;
         for (std::uint32_t set = 0; set < sums_.size(); ++set) {
             const std::string_view names(names_.data() + std::size_t{set} * name_bytes, name_bytes);
@@ -201,6 +211,7 @@ namespace {
 // once, with nothing added yet.
 void add_names_of_accounts(int names_fd, const std::filesystem::path& names_path,
                            std::int64_t accounts, CarriedBalances::NameSums& sums) {
+    sums.reserve(static_cast<std::size_t>(accounts));
     const std::size_t per_block = std::max<std::size_t>(1, stream_block_bytes() / A::size);
     std::string block(per_block * A::size, '\0');
     for (std::int64_t n = 0; n < accounts;) {
