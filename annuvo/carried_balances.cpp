@@ -1,9 +1,11 @@
 // The balances a rebuild carries, added up from the old year's transactions
-// before the file is replaced. The table holds the names found in MASTER.DAT,
-// once each, with their sum: it grows with the names the old year has, not
-// with the accounts, and the accounts are matched to it as the new file is
-// written. A large year is read in ranges on threads, each into a table of
-// its own, and the tables are added up in file order.
+// before the file is replaced. The table holds sets of names, once each,
+// with their sum, and the accounts are matched to it as the new file is
+// written; it grows with the accounts or with the names the old year has,
+// whichever are fewer. A large year is read in ranges on threads: with
+// fewer accounts than transactions the table is made of the accounts'
+// names first and every range adds into cents of its own beside it; with
+// more, each range fills a table of its own and the tables are added up.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -41,6 +43,15 @@ std::int64_t cents_of(std::string_view field, Precision precision, std::string_v
     std::int64_t cents = 0;
     if (plain_cents(field, cents)) return cents;
     return money_in_field(field, precision, file, record, name).in_cents;
+}
+
+// What a transaction adds to its names' balance: its charge less its
+// payment, the charge read first (a record with both out of range is named
+// for its charge).
+std::int64_t added_by(std::string_view record, std::string_view file, std::int64_t n) {
+    const std::int64_t charge =
+        cents_of(T::charge_field.of(record), Precision::double_, file, n, "charge");
+    return charge - cents_of(T::payment_field.of(record), Precision::single, file, n, "payment");
 }
 
 }  // namespace
@@ -263,10 +274,7 @@ CarriedBalances add_up_carried_balances(int names_fd, const std::filesystem::pat
             master.scan(
                 [&](std::int64_t n, std::string_view record) {
                     cents.add(T::last_name_field.of(record), T::first_name_field.of(record),
-                              cents_of(T::charge_field.of(record), Precision::double_, file, n,
-                                       "charge") -
-                                  cents_of(T::payment_field.of(record), Precision::single, file, n,
-                                           "payment"));
+                              added_by(record, file, n));
                 },
                 range.first, range.last);
             cents.settle();
@@ -283,11 +291,8 @@ CarriedBalances add_up_carried_balances(int names_fd, const std::filesystem::pat
         CarriedBalances::NameSums& sums = in_range[i];
         master.scan(
             [&](std::int64_t n, std::string_view record) {
-                sums.add(
-                    T::last_name_field.of(record), T::first_name_field.of(record),
-                    cents_of(T::charge_field.of(record), Precision::double_, file, n, "charge") -
-                        cents_of(T::payment_field.of(record), Precision::single, file, n,
-                                 "payment"));
+                sums.add(T::last_name_field.of(record), T::first_name_field.of(record),
+                         added_by(record, file, n));
             },
             range.first, range.last);
     });

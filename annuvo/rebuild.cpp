@@ -2,10 +2,12 @@
 // put in its place in one unit of work with the old year kept whole
 // (MASTER.1994, and CLEARED.1994 beside it when the year had clearings, with
 // CLEARED.DAT begun again), so a failure or a kill at any point leaves the
-// old year's files or the new ones, never a part of either. The accounts
-// are read and the records written in blocks as they go; what grows is the
-// table of the old year's names that adds it up (carried_balances.cpp, some
-// 60 bytes a name of MASTER.DAT).
+// old year's files or the new ones, never a part of either. The old files
+// become the archives by second names for them, so the old year is not
+// written again. The accounts are read and the records written in blocks as
+// they go; what grows is the table of names that adds the old year up
+// (carried_balances.cpp, some 60 bytes a name, and 8 a name for each thread
+// that reads a range of the year).
 #include <fcntl.h>
 #include <sys/stat.h>
 

@@ -233,13 +233,15 @@ TEST(NewYearRebuild, SharedNamesCarryOnceAndADeletedAccountAsStored) {
 }
 
 // An amount that has no cents stops the rebuild before anything is
-// written, naming its record.
+// written, naming its record (and its charge, when the payment has none
+// either).
 TEST(NewYearRebuild, AnAmountOutOfRangeKeepsTheOldYear) {
     TempDir dir;
     dir.write("NAMES.DAT", record_file(three_accounts()));
-    const std::string year = year_of_transactions() + record_file(std::vector<TransactionFields>{
-                                                          {"JOHN", "SMITH", "1E+20"},
-                                                      });
+    TransactionFields both{"JOHN", "SMITH", "1E+20"};
+    both.payment = "1E+20";
+    const std::string year =
+        year_of_transactions() + record_file(std::vector<TransactionFields>{both});
     dir.write("MASTER.DAT", year);
     Session s(dir);
     s.fake.line("01-05-1995").type("Y").type(" ");
