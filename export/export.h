@@ -240,6 +240,8 @@ public:
     // CLEARED.DAT of the data folder; none when it is missing. FileFailure
     // when it is there and cannot be read.
     static ClearedRecords read(const std::filesystem::path& data_dir);
+    // The same of a kept year's CLEARED.<year>; none for an empty path.
+    static ClearedRecords read_file(const std::filesystem::path& path);
     // What record `number` (stored as `stored`) is written as.
     std::string_view as_entered(std::int64_t number, std::string_view stored) const;
     bool empty() const { return numbers_.empty(); }
@@ -268,8 +270,10 @@ private:
 class WriteOffMerge {
 public:
     using WriteText = std::function<void(std::span<const std::string_view>)>;
+    // `at_entry`: the text begins with an entry (a later year's file), not
+    // with the head.
     WriteOffMerge(const std::vector<ClearedRecords::WriteOff>& write_offs, std::string_view account,
-                  WriteText write);
+                  WriteText write, bool at_entry = false);
     // Journal text in order, whole entries, the head first.
     void write(std::span<const std::string_view> text);
     // The write-offs dated after the last entry.
@@ -286,6 +290,35 @@ private:
 };
 // The kept records the journal's writers use (none until set).
 void use_cleared_records(const ClearedRecords* kept);
+
+// The turn of a kept year (MASTER.<year>) into the file the new-year
+// rebuild made of it, on the date of its brought-forward records: each
+// customer's closing balance of the year (its entries less its clearings'
+// write-offs) leaves the receivable, to the opening balances when the next
+// file brings the customer forward (its brought-forward entry opens it
+// again, so the receivable is counted once and equity nets to nothing),
+// else to the write-off account (a deleted account's balance, which the
+// rebuild does not carry). A zero balance gives no entry.
+//   2027-01-04 balance carried forward
+//       Equity:Opening Balances                     $15.94
+//       Assets:Receivable:SMITH JOHN                $-15.94
+//
+//   2027-01-04 balance not carried forward
+//       Expenses:Bad Debts                          $10.00
+//       Assets:Receivable:JONES ANN                 $-10.00
+struct YearTurn {
+    struct Balance {
+        std::string receivable;
+        std::int64_t cents = 0;
+    };
+    std::string date;  // YYYY-MM-DD
+    std::vector<Balance> carried, not_carried;  // by account
+    bool empty() const { return carried.empty() && not_carried.empty(); }
+};
+YearTurn year_turn(const RecordFile& year, const ClearedRecords& year_kept, const RecordFile& next,
+                   const ClearedRecords& next_kept);
+// The turn's entries, carried balances first, each group by account.
+void append_year_turn(std::string& out, const YearTurn& turn, std::string_view write_off_account);
 
 // The journal: one entry per transaction record, appended to `out`.
 class JournalWriter {

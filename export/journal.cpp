@@ -48,10 +48,14 @@ void use_cleared_records(const ClearedRecords* kept) {
 }
 
 ClearedRecords ClearedRecords::read(const std::filesystem::path& data_dir) {
+    return read_file(find_data_file(data_dir, cleared_records_file));
+}
+
+ClearedRecords ClearedRecords::read_file(const std::filesystem::path& path) {
     using C = ClearedRecord;
     ClearedRecords kept;
-    const std::filesystem::path path = find_data_file(data_dir, cleared_records_file);
-    FileRead file = read_file(path);
+    if (path.empty()) return kept;
+    FileRead file = px::read_file(path);
     if (file.state == FileRead::State::unreadable)
         throw FileFailure("Cannot read", path.filename().string(), file.reason);
     std::vector<std::pair<std::int64_t, std::size_t>> found;  // number, at
@@ -104,8 +108,11 @@ std::string_view ClearedRecords::as_entered(std::int64_t number, std::string_vie
 }
 
 WriteOffMerge::WriteOffMerge(const std::vector<ClearedRecords::WriteOff>& write_offs,
-                             std::string_view account, WriteText write)
-    : write_offs_(write_offs), account_(account), write_(std::move(write)) {}
+                             std::string_view account, WriteText write, bool at_entry)
+    : write_offs_(write_offs),
+      account_(account),
+      write_(std::move(write)),
+      after_blank_line_(at_entry) {}
 
 void WriteOffMerge::write_due(std::string_view before_date) {
     entries_.clear();
