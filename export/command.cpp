@@ -172,10 +172,14 @@ void export_journal(const Options& options) {
     std::vector<YearOfBooks> years;
     years.reserve(files.size());
     struct KeptInUse {
-        ~KeptInUse() { use_cleared_records(nullptr); }
+        ~KeptInUse() {
+            use_cleared_records(nullptr);
+            use_account_table(nullptr);
+        }
     } kept_in_use;
     const auto use_kept_of = [](const YearOfBooks& year) {
         use_cleared_records(year.kept.empty() ? nullptr : &year.kept);
+        use_account_table(year.plan.accounts.get());
     };
     // A missing data file is exported as an empty one and stays missing.
     for (const auto& file : files)
@@ -195,12 +199,11 @@ void export_journal(const Options& options) {
                                   years[i + 1].transactions, years[i + 1].kept));
 
     // A cleared customer may have no transaction left to name him.
-    std::vector<std::string> accounts;
+    std::vector<std::string_view> accounts;
     bool written_off = false;
     for (YearOfBooks& year : years) {
-        accounts.insert(accounts.end(), year.plan.receivables.begin(),
-                        year.plan.receivables.end());
-        year.plan.receivables = {};
+        const std::vector<std::string_view> customers = year.plan.accounts->sorted_accounts();
+        accounts.insert(accounts.end(), customers.begin(), customers.end());
         for (const auto& w : year.kept.write_offs()) accounts.push_back(w.receivable);
         written_off |= !year.kept.write_offs().empty();
     }
@@ -209,7 +212,7 @@ void export_journal(const Options& options) {
     accounts.erase(std::unique(accounts.begin(), accounts.end()), accounts.end());
     if (written_off) accounts.push_back(options.write_off_account);
     std::string header;
-    JournalWriter(header).header(accounts);
+    JournalWriter(header).header_of_accounts(accounts);
     accounts = {};
 
     struct Warning {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -320,6 +321,43 @@ YearTurn year_turn(const RecordFile& year, const ClearedRecords& year_kept, cons
 // The turn's entries, carried balances first, each group by account.
 void append_year_turn(std::string& out, const YearTurn& turn, std::string_view write_off_account);
 
+// The customers of a transaction file: each set of stored names (last then
+// first, 36 bytes) once, in the order first met, with its receivable account
+// and that account's posting start (four blanks, the account, the blanks to
+// the amount column). Made by the journal's plan and read-only after it, one
+// table is shared by the writers of every worker. Per customer: 36 bytes of
+// names, the posting start's bytes, 6 bytes of places, 8 to 16 of slots.
+class AccountTable {
+public:
+    using Names = std::array<char, 36>;
+    static constexpr std::uint32_t none = 0xffffffff;
+    // The index of the names, added when new (`hash` is names_hash()).
+    std::uint32_t add(const Names& names, std::size_t hash);
+    std::uint32_t find(const Names& names, std::size_t hash) const;
+    // After the last add: each customer's account and posting start.
+    void name_accounts();
+    std::size_t size() const { return names_.size(); }
+    std::string_view head(std::uint32_t index) const {
+        return std::string_view(heads_).substr(head_at_[index], head_at_[index + 1] - head_at_[index]);
+    }
+    std::string_view account(std::uint32_t index) const {
+        return head(index).substr(4, account_size_[index]);
+    }
+    // The accounts, sorted.
+    std::vector<std::string_view> sorted_accounts() const;
+
+private:
+    void put(std::uint32_t index, std::size_t hash);
+    std::vector<Names> names_;
+    std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(1024, none);
+    std::string heads_;
+    std::vector<std::uint32_t> head_at_;
+    std::vector<std::uint16_t> account_size_;
+};
+// The table the journal's writers find their customers in (none until
+// set); a customer not in it is added to the writer's own.
+void use_account_table(const AccountTable* table);
+
 // The journal: one entry per transaction record, appended to `out`.
 class JournalWriter {
 public:
@@ -328,6 +366,7 @@ public:
     // customers' given (strict readers refuse an account or a commodity
     // used before it is declared).
     void header(const std::vector<std::string>& receivables = {});
+    void header_of_accounts(const std::vector<std::string_view>& receivables);
     void add(std::int64_t number, std::string_view record);
     const Marked& marked() const { return marked_; }
 
@@ -360,7 +399,9 @@ public:
     // group of dates, `group_bytes` of them at most, gathered by one read of
     // the part of the file that holds them, then the next group.
     struct Plan {
-        std::vector<std::string> receivables;
+        // The customers, shared by the writers (use_account_table).
+        std::shared_ptr<AccountTable> accounts = std::make_shared<AccountTable>();
+        std::vector<std::string> receivables() const;
         Moves<Carry> moves;
         // By dates: each date (YYYYMMDD) with its count of records and the
         // first and last of them; the records whose own date cannot be
@@ -394,7 +435,7 @@ public:
     };
 
 private:
-    const PostingHead& account_of(std::string_view last, std::string_view first);
+    std::string_view account_of(std::string_view last, std::string_view first);
 
     // Stored names (last then first, 36 bytes) to their account: an open
     // table, a power of two in size and at most half full, looked up once

@@ -181,6 +181,10 @@ constexpr const char* shop_accounts[] = {"Assets:Cash", "Equity:Opening Balances
                                          "Liabilities:Sales Tax"};
 
 void JournalWriter::header(const std::vector<std::string>& receivables) {
+    header_of_accounts(std::vector<std::string_view>(receivables.begin(), receivables.end()));
+}
+
+void JournalWriter::header_of_accounts(const std::vector<std::string_view>& receivables) {
     *out_ += "; The shop's charge accounts, exported by PETALYX from ";
     *out_ += transactions_file;
     *out_ +=
@@ -193,7 +197,7 @@ void JournalWriter::header(const std::vector<std::string>& receivables) {
         *out_ += account;
         *out_ += '\n';
     }
-    for (const std::string& account : receivables) {
+    for (const std::string_view account : receivables) {
         *out_ += "account ";
         *out_ += account;
         *out_ += '\n';
@@ -216,16 +220,85 @@ JournalWriter::PostingHead::PostingHead(std::string_view account) {
     if (text.size() <= block.size()) std::copy(text.begin(), text.end(), block.begin());
 }
 
-const JournalWriter::PostingHead& JournalWriter::account_of(std::string_view last,
-                                                            std::string_view first) {
+namespace {
+const AccountTable* shared_accounts = nullptr;
+}  // namespace
+
+void use_account_table(const AccountTable* table) {
+    shared_accounts = table;
+}
+
+std::uint32_t AccountTable::find(const Names& names, std::size_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const std::uint32_t index = slots_[at];
+        if (index == none || names_[index] == names) return index;
+    }
+}
+
+void AccountTable::put(std::uint32_t index, std::size_t hash) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = hash & mask;
+    while (slots_[at] != none) at = (at + 1) & mask;
+    slots_[at] = index;
+}
+
+std::uint32_t AccountTable::add(const Names& names, std::size_t hash) {
+    if (const std::uint32_t found = find(names, hash); found != none) return found;
+    const auto index = static_cast<std::uint32_t>(names_.size());
+    names_.push_back(names);
+    if (names_.size() * 2 > slots_.size()) {
+        slots_.assign(slots_.size() * 2, none);
+        for (std::uint32_t i = 0; i < names_.size(); ++i) put(i, names_hash(names_[i]));
+    } else {
+        put(index, hash);
+    }
+    return index;
+}
+
+void AccountTable::name_accounts() {
+    heads_.clear();
+    head_at_.assign(1, 0);
+    account_size_.clear();
+    for (const Names& names : names_) {
+        const JournalWriter::PostingHead head(
+            receivable_account({names.data(), 18}, {names.data() + 18, 18}));
+        heads_ += head.text;
+        head_at_.push_back(static_cast<std::uint32_t>(heads_.size()));
+        account_size_.push_back(static_cast<std::uint16_t>(
+            std::min<std::size_t>(head.text.find_last_not_of(' ') - 3, 0xffff)));
+    }
+    heads_.shrink_to_fit();
+}
+
+std::vector<std::string_view> AccountTable::sorted_accounts() const {
+    std::vector<std::string_view> sorted;
+    sorted.reserve(size());
+    for (std::uint32_t i = 0; i < size(); ++i) sorted.push_back(account(i));
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+std::vector<std::string> JournalWriter::Plan::receivables() const {
+    const std::vector<std::string_view> sorted = accounts->sorted_accounts();
+    return {sorted.begin(), sorted.end()};
+}
+
+std::string_view JournalWriter::account_of(std::string_view last, std::string_view first) {
     Names names;
     std::memcpy(names.data(), last.data(), 18);
     std::memcpy(names.data() + 18, first.data(), 18);
+    const std::size_t hash = hash_of(names);
+    if (shared_accounts) {
+        if (const std::uint32_t index = shared_accounts->find(names, hash);
+            index != AccountTable::none)
+            return shared_accounts->head(index);
+    }
     std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash_of(names) & mask;; at = (at + 1) & mask) {
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         Slot& slot = slots_[at];
         if (slot.account == 0) break;
-        if (slot.names == names) return accounts_[slot.account - 1];
+        if (slot.names == names) return accounts_[slot.account - 1].text;
     }
     accounts_.emplace_back(receivable_account(last, first));
     if (accounts_.size() * 2 > slots_.size()) {
@@ -239,10 +312,10 @@ const JournalWriter::PostingHead& JournalWriter::account_of(std::string_view las
             slots_[at] = moved;
         }
     }
-    std::size_t at = hash_of(names) & mask;
+    std::size_t at = hash & mask;
     while (slots_[at].account != 0) at = (at + 1) & mask;
     slots_[at] = {names, static_cast<std::uint32_t>(accounts_.size())};
-    return accounts_.back();
+    return accounts_.back().text;
 }
 
 namespace {
@@ -254,52 +327,6 @@ JournalWriter::Names names_of(std::string_view record) {
     std::memcpy(names.data() + 18, T::first_name_field.of(record).data(), 18);
     return names;
 }
-
-// A set of stored names: an open table as the writer's own.
-class NameSet {
-public:
-    // False when the names are there already.
-    bool add(const JournalWriter::Names& names) {
-        std::size_t mask = slots_.size() - 1;
-        for (std::size_t at = hash_of(names) & mask;; at = (at + 1) & mask) {
-            if (!used_[at]) break;
-            if (slots_[at] == names) return false;
-        }
-        if ((count_ + 1) * 2 > slots_.size()) {
-            std::vector<JournalWriter::Names> old(slots_.size() * 2);
-            std::vector<bool> old_used(old.size());
-            old.swap(slots_);
-            old_used.swap(used_);
-            mask = slots_.size() - 1;
-            for (std::size_t i = 0; i < old.size(); ++i)
-                if (old_used[i]) put(old[i], mask);
-        }
-        put(names, mask);
-        ++count_;
-        return true;
-    }
-    std::vector<std::string> accounts() const {
-        std::vector<std::string> out;
-        out.reserve(count_);
-        for (std::size_t i = 0; i < slots_.size(); ++i)
-            if (used_[i])
-                out.push_back(
-                    receivable_account({slots_[i].data(), 18}, {slots_[i].data() + 18, 18}));
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-
-private:
-    void put(const JournalWriter::Names& names, std::size_t mask) {
-        std::size_t at = hash_of(names) & mask;
-        while (used_[at]) at = (at + 1) & mask;
-        slots_[at] = names;
-        used_[at] = true;
-    }
-    std::vector<JournalWriter::Names> slots_ = std::vector<JournalWriter::Names>(1024);
-    std::vector<bool> used_ = std::vector<bool>(1024);
-    std::size_t count_ = 0;
-};
 
 // A date as a number that sorts as the date: YYYYMMDD.
 std::uint32_t date_key(const char* iso) {
@@ -350,20 +377,35 @@ public:
         } else {
             key = 19000101 | no_date_before | undated;
         }
+        // Names this worker sent in an earlier piece are in the table by
+        // the time this piece is read there (in file order).
         const JournalWriter::Names names = names_of(record);
-        const bool first_seen = names_.add(names);
-        if (first_seen) key |= names_follow;
-        char bytes[4 + 36];
+        const std::size_t hash = hash_of(names);
+        Recent& recent = recent_[hash % recent_.size()];
+        const bool follow = !recent.seen || recent.names != names;
+        if (follow) {
+            key |= names_follow;
+            recent = {names, true};
+        }
+        char bytes[4 + 8 + 36];
         std::memcpy(bytes, &key, 4);
-        std::memcpy(bytes + 4, names.data(), first_seen ? 36 : 0);
-        out_->append(bytes, first_seen ? 40 : 4);
+        const std::uint64_t hash64 = hash;
+        std::memcpy(bytes + 4, &hash64, 8);
+        std::memcpy(bytes + 12, names.data(), 36);
+        out_->append(bytes, follow ? sizeof bytes : 4);
     }
     Marked take_marked() { return {}; }
 
 private:
     std::string* out_;
     Carry carry_;
-    NameSet names_;
+    // The names sent last, by their hash: a few thousand, so that a shop's
+    // regular customers are sent once, in a table of a fixed size.
+    struct Recent {
+        JournalWriter::Names names{};
+        bool seen = false;
+    };
+    std::vector<Recent> recent_ = std::vector<Recent>(4096);
 };
 
 // The carry a moved record is written with, from its key: its date is
@@ -385,7 +427,6 @@ JournalWriter::Carry carry_of_key(std::uint32_t key, bool no_date_before) {
 JournalWriter::Plan JournalWriter::plan(const RecordFile& master, const JournalPlanSizes& sizes) {
     Plan plan;
     if (!master.is_open()) return plan;
-    NameSet names;
     // Each record's date key; a record is decided when the records it is
     // compared with ahead are read (or the file ends).
     struct Pending {
@@ -483,10 +524,12 @@ JournalWriter::Plan JournalWriter::plan(const RecordFile& master, const JournalP
                     std::memcpy(&key, piece.data() + at, 4);
                     at += 4;
                     if (key & PlanReader::names_follow) {
+                        std::uint64_t hash;
+                        std::memcpy(&hash, piece.data() + at, 8);
                         Names first_seen;
-                        std::memcpy(first_seen.data(), piece.data() + at, 36);
-                        names.add(first_seen);
-                        at += 36;
+                        std::memcpy(first_seen.data(), piece.data() + at + 8, 36);
+                        plan.accounts->add(first_seen, static_cast<std::size_t>(hash));
+                        at += 8 + 36;
                     }
                     read(key);
                 }
@@ -498,7 +541,7 @@ JournalWriter::Plan JournalWriter::plan(const RecordFile& master, const JournalP
          n <= last_read; ++n)
         decide(n);
 
-    plan.receivables = names.accounts();
+    plan.accounts->name_accounts();
     if (plan.by_dates) {
         for (const auto& [key, records] : dates) plan.dates.push_back(records);
         return plan;
@@ -639,12 +682,9 @@ char* put(char* p, std::string_view text) {
 }
 
 // One posting line: its start, the amount.
-char* put_posting(char* p, const JournalWriter::PostingHead& head, std::int64_t cents) {
-    if (head.text.size() <= head.block.size())
-        std::memcpy(p, head.block.data(), head.block.size());
-    else
-        std::memcpy(p, head.text.data(), head.text.size());
-    p = put_money(p + head.text.size(), cents);
+char* put_posting(char* p, std::string_view head, std::int64_t cents) {
+    std::memcpy(p, head.data(), head.size());
+    p = put_money(p + head.size(), cents);
     *p++ = '\n';
     return p;
 }
@@ -735,10 +775,14 @@ void JournalWriter::add(std::int64_t number, std::string_view record) {
     }
     char* const postings = p;
 
-    static const PostingHead opening("Equity:Opening Balances"), sales("Income:Sales"),
-        sales_tax("Liabilities:Sales Tax"), delivery_income("Income:Delivery"), cash("Assets:Cash");
-    const PostingHead& receivable = account_of(last, first);
-    auto post = [&](const PostingHead& account, std::int64_t amount) {
+    static const PostingHead opening_head("Equity:Opening Balances"), sales_head("Income:Sales"),
+        sales_tax_head("Liabilities:Sales Tax"), delivery_head("Income:Delivery"),
+        cash_head("Assets:Cash");
+    static const std::string_view opening = opening_head.text, sales = sales_head.text,
+                                  sales_tax = sales_tax_head.text,
+                                  delivery_income = delivery_head.text, cash = cash_head.text;
+    const std::string_view receivable = account_of(last, first);
+    auto post = [&](std::string_view account, std::int64_t amount) {
         if (amount != 0) p = put_posting(p, account, amount);
     };
     // The charge holds the tax and the delivery; the rest is the sale (or,
