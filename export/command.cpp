@@ -20,6 +20,7 @@
 #include "store/folder_lock.h"
 #include "store/journal.h"
 #include "store/kept_history.h"
+#include "store/removed_accounts.h"
 #include "store/records.h"
 #include "text/failure.h"
 
@@ -147,6 +148,23 @@ void export_file(const Options& options, std::string_view data_file, std::size_t
     } else {
         output.write(header);
     }
+    if constexpr (std::is_same_v<Writer, CsvWriter<AccountRecord, CsvDialect::rfc4180>> ||
+                  std::is_same_v<Writer, CsvWriter<AccountRecord, CsvDialect::excel>>) {
+        // The accounts the statement runs removed stay rows of the accounts.
+        const std::string removed = removed_accounts_so_far(options.data_dir);
+        std::string rows;
+        Writer writer(rows);
+        for (std::size_t at = 0; at + RemovedAccountRecord::size <= removed.size();
+             at += RemovedAccountRecord::size) {
+            writer.add_unplaced(RemovedAccountRecord::account_field.of(
+                std::string_view(removed).substr(at, RemovedAccountRecord::size)));
+            if (rows.size() >= (1 << 20)) {
+                output.write(rows);
+                rows.clear();
+            }
+        }
+        if (!rows.empty()) output.write(rows);
+    }
     output.commit();
     warn_of(marked, partial, name, what);
 }
@@ -211,8 +229,20 @@ void export_journal(const Options& options) {
     std::sort(accounts.begin(), accounts.end());
     accounts.erase(std::unique(accounts.begin(), accounts.end()), accounts.end());
     if (written_off) accounts.push_back(options.write_off_account);
+    // The head, its accounts written a megabyte at a time.
     std::string header;
-    JournalWriter(header).header_of_accounts(accounts);
+    JournalWriter(header).header_of_accounts({});
+    header.pop_back();  // the blank line after the accounts
+    for (const std::string_view account : accounts) {
+        if (header.size() >= (1 << 20)) {  // the last line stays, to end the head
+            output.write(header);
+            header.clear();
+        }
+        header += "account ";
+        header += account;
+        header += '\n';
+    }
+    header += '\n';  // the rest goes with the first entries
     accounts = {};
 
     struct Warning {
@@ -242,6 +272,7 @@ void export_journal(const Options& options) {
         } else if (!lead.empty()) {
             merged.write(std::span<const std::string_view>(&lead, 1));
         }
+        if (i == 0) header = {};
         merged.finish();
         if (i < turns.size()) {
             std::string entries;

@@ -420,7 +420,7 @@ public:
     // the numbers marked, in file order.
     using WriteText = std::function<void(std::span<const std::string_view>)>;
     static Marked write_by_dates(const RecordFile& master, const Plan& plan, std::string_view lead,
-                                 const WriteText& write, std::size_t group_bytes = 16 << 20,
+                                 const WriteText& write, std::size_t group_bytes = 8 << 20,
                                  std::size_t piece_bytes = 256 << 10);
 
     // A customer's stored names, last then first: what keys the account.
@@ -464,6 +464,9 @@ public:
     explicit CsvWriter(std::string& out) : out_(&out) {}
     void header();
     void add(std::int64_t number, std::string_view record);
+    // A record that has no place in its file any more (an account the
+    // statement run removed, kept in DELETED.DAT): its `record` empty.
+    void add_unplaced(std::string_view record);
     const Marked& marked() const { return marked_; }
 
     // Nothing goes on from one record to the next.
@@ -473,6 +476,10 @@ public:
     Marked take_marked() { return std::exchange(marked_, {}); }
 
 private:
+    // The fields after the record number, and the row's end: true when
+    // a field could not be read.
+    template <class R>
+    bool add_fields(R& row, std::string_view record);
     std::string* out_;
     Marked marked_;
 };

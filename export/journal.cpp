@@ -571,10 +571,29 @@ Marked JournalWriter::write_by_dates(const RecordFile& master, const Plan& plan,
     Marked marked;
     write(std::span<const std::string_view>(&lead, 1));
 
-    // A group's records, each at its place by date then number.
+    // A group's records, each at its place by date then number: room for
+    // the largest group taken once (grown group by group, a string doubles).
     std::string records;
     std::vector<std::int64_t> numbers;
     std::vector<std::uint32_t> keys;
+    {
+        std::int64_t largest = 0;
+        for (std::size_t from = 0; from < plan.dates.size();) {
+            std::int64_t count = 0;
+            std::size_t to = from;
+            do {
+                count += plan.dates[to].count;
+                ++to;
+            } while (to < plan.dates.size() &&
+                     static_cast<std::size_t>(count + plan.dates[to].count) * T::size <=
+                         group_bytes);
+            largest = std::max(largest, count);
+            from = to;
+        }
+        records.reserve(static_cast<std::size_t>(largest) * T::size);
+        numbers.reserve(static_cast<std::size_t>(largest));
+        keys.reserve(static_cast<std::size_t>(largest));
+    }
     for (std::size_t from = 0; from < plan.dates.size();) {
         std::size_t to = from;
         std::int64_t count = 0, first = plan.dates[from].first, last = plan.dates[from].last;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -42,6 +43,20 @@ std::string journal_of(const TempDir& shop) {
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     return out.read("shop.journal");
+}
+
+std::string accounts_csv_of(const TempDir& shop) {
+    TempDir out;
+    exporting::Options options;
+    options.format = exporting::Format::csv_accounts;
+    options.data_dir = shop.path();
+    options.output = out / "accounts.csv";
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(run_export(options));
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return out.read("accounts.csv");
 }
 
 // The journal's entries (its head left out) dated from `from` to before `to`.
@@ -269,6 +284,15 @@ TEST_F(HistoryBooks, EveryEarlierEntryStaysAndEveryBalanceLeavesThroughAnEntry) 
     history_jobs::statement_run(shop.path(), "04-30-2026");
     ASSERT_EQ(shop.read("NAMES.DAT").size(), 3 * A::size);
     ASSERT_EQ(shop.read("DELETED.DAT").size(), RemovedAccountRecord::size);
+    // Her account stays a row of the accounts, with no place in NAMES.DAT.
+    const std::string accounts = accounts_csv_of(shop);
+    EXPECT_TRUE(accounts.ends_with(
+        ",JONES,*MARY,DELETE,SALEM OR,97301,503 555 0103,P,45.5,yes,\r\n"))
+        << accounts;
+    EXPECT_NE(accounts.find("\r\n1,ADAMS,ANN,4 ELM ST,SALEM OR,97301,503 555 0100,P,20,no,\r\n"),
+              std::string::npos)
+        << accounts;
+    EXPECT_EQ(std::count(accounts.begin(), accounts.end(), '\n'), 1 + 4);
     // Her account has gone, her debt has not: until the new year her
     // receivable is what her transactions give.
     cards_at("2026-04-30", {{jones, 4550}});
