@@ -169,6 +169,10 @@ void export_file(const Options& options, std::string_view data_file, std::size_t
     warn_of(marked, partial, name, what);
 }
 
+// The most the table of a file's customers may take while its entries are
+// written (about 20,000 customers); a larger one is let go after the head.
+constexpr std::size_t most_table_bytes = 2 << 20;
+
 // One year of the books: its transactions, with the records its clearings
 // changed as they were kept.
 struct YearOfBooks {
@@ -244,6 +248,10 @@ void export_journal(const Options& options) {
     }
     header += '\n';  // the rest goes with the first entries
     accounts = {};
+    // A shop of many customers is written without the table: each worker
+    // makes a customer's account as it comes, so the memory stays flat.
+    for (YearOfBooks& year : years)
+        if (year.plan.accounts->bytes() > most_table_bytes) year.plan.accounts.reset();
 
     struct Warning {
         Marked marked;

@@ -345,6 +345,11 @@ public:
     }
     // The accounts, sorted.
     std::vector<std::string_view> sorted_accounts() const;
+    // The memory it holds.
+    std::size_t bytes() const {
+        return names_.capacity() * sizeof(Names) + slots_.capacity() * 4 + heads_.capacity() +
+               head_at_.capacity() * 4 + account_size_.capacity() * 2;
+    }
 
 private:
     void put(std::uint32_t index, std::size_t hash);
@@ -421,7 +426,7 @@ public:
     using WriteText = std::function<void(std::span<const std::string_view>)>;
     static Marked write_by_dates(const RecordFile& master, const Plan& plan, std::string_view lead,
                                  const WriteText& write, std::size_t group_bytes = 8 << 20,
-                                 std::size_t piece_bytes = 256 << 10);
+                                 std::size_t piece_bytes = 128 << 10);
 
     // A customer's stored names, last then first: what keys the account.
     using Names = std::array<char, 36>;
@@ -437,19 +442,19 @@ public:
 private:
     std::string_view account_of(std::string_view last, std::string_view first);
 
-    // Stored names (last then first, 36 bytes) to their account: an open
-    // table, a power of two in size and at most half full, looked up once
-    // per record without building a key.
-    struct Slot {
+    // A customer not in the shared table: the accounts made last, by the
+    // names' hash, a fixed few (the memory stays the same however many
+    // customers the shop has).
+    struct Recent {
         Names names{};
-        std::uint32_t account = 0;  // index into accounts_, from 1; 0 is free
+        bool made = false;
+        std::string head;
     };
     std::string* out_;
     Marked marked_;
     std::string notes_;     // the notes of the record at hand, kept for the next
     Carry last_good_date_;  // the last date that could be read, as stored
-    std::vector<Slot> slots_ = std::vector<Slot>(1024);
-    std::vector<PostingHead> accounts_;
+    std::vector<Recent> recent_ = std::vector<Recent>(1024);
 };
 
 // CSV of a data file: a header row, then one row per record in file order.

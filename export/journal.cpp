@@ -259,7 +259,16 @@ std::uint32_t AccountTable::add(const Names& names, std::size_t hash) {
 void AccountTable::name_accounts() {
     heads_.clear();
     head_at_.assign(1, 0);
+    head_at_.reserve(names_.size() + 1);
     account_size_.clear();
+    account_size_.reserve(names_.size());
+    // The room of every head first: a string grown head by head doubles.
+    std::size_t room = 0;
+    for (const Names& names : names_)
+        room += JournalWriter::PostingHead(
+                    receivable_account({names.data(), 18}, {names.data() + 18, 18}))
+                    .text.size();
+    heads_.reserve(room);
     for (const Names& names : names_) {
         const JournalWriter::PostingHead head(
             receivable_account({names.data(), 18}, {names.data() + 18, 18}));
@@ -268,7 +277,6 @@ void AccountTable::name_accounts() {
         account_size_.push_back(static_cast<std::uint16_t>(
             std::min<std::size_t>(head.text.find_last_not_of(' ') - 3, 0xffff)));
     }
-    heads_.shrink_to_fit();
 }
 
 std::vector<std::string_view> AccountTable::sorted_accounts() const {
@@ -294,28 +302,13 @@ std::string_view JournalWriter::account_of(std::string_view last, std::string_vi
             index != AccountTable::none)
             return shared_accounts->head(index);
     }
-    std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-        Slot& slot = slots_[at];
-        if (slot.account == 0) break;
-        if (slot.names == names) return accounts_[slot.account - 1].text;
+    Recent& recent = recent_[hash % recent_.size()];
+    if (!recent.made || recent.names != names) {
+        recent.names = names;
+        recent.made = true;
+        recent.head = PostingHead(receivable_account(last, first)).text;
     }
-    accounts_.emplace_back(receivable_account(last, first));
-    if (accounts_.size() * 2 > slots_.size()) {
-        std::vector<Slot> old(slots_.size() * 2);
-        old.swap(slots_);
-        mask = slots_.size() - 1;
-        for (const Slot& moved : old) {
-            if (moved.account == 0) continue;
-            std::size_t at = hash_of(moved.names) & mask;
-            while (slots_[at].account != 0) at = (at + 1) & mask;
-            slots_[at] = moved;
-        }
-    }
-    std::size_t at = hash & mask;
-    while (slots_[at].account != 0) at = (at + 1) & mask;
-    slots_[at] = {names, static_cast<std::uint32_t>(accounts_.size())};
-    return accounts_.back().text;
+    return recent.head;
 }
 
 namespace {
