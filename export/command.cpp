@@ -20,8 +20,8 @@
 #include "store/folder_lock.h"
 #include "store/journal.h"
 #include "store/kept_history.h"
-#include "store/removed_accounts.h"
 #include "store/records.h"
+#include "store/removed_accounts.h"
 #include "text/failure.h"
 
 namespace px::exporting {
@@ -108,8 +108,7 @@ void remove_stale_output_temporaries(const std::filesystem::path& output) {
 }
 
 // What the export warns of a file it read: records marked, a partial end.
-void warn_of(const Marked& marked, std::size_t partial, const std::string& name,
-             const char* what) {
+void warn_of(const Marked& marked, std::size_t partial, const std::string& name, const char* what) {
     if (!marked.empty()) {
         std::string list;
         for (std::size_t i = 0; i < marked.first().size(); ++i)
@@ -217,8 +216,8 @@ void export_journal(const Options& options) {
     }
     std::vector<YearTurn> turns;
     for (std::size_t i = 0; i + 1 < years.size(); ++i)
-        turns.push_back(year_turn(years[i].transactions, years[i].kept,
-                                  years[i + 1].transactions, years[i + 1].kept));
+        turns.push_back(year_turn(years[i].transactions, years[i].kept, years[i + 1].transactions,
+                                  years[i + 1].kept));
 
     // A cleared customer may have no transaction left to name him.
     std::vector<std::string_view> accounts;
@@ -274,9 +273,8 @@ void export_journal(const Options& options) {
             if (year.plan.by_dates)
                 marked = JournalWriter::write_by_dates(year.transactions, year.plan, lead, write);
             else
-                marked =
-                    format_in_pieces<JournalWriter>(year.transactions, lead, write, {},
-                                                    year.plan.moves);
+                marked = format_in_pieces<JournalWriter>(year.transactions, lead, write, {},
+                                                         year.plan.moves);
         } else if (!lead.empty()) {
             merged.write(std::span<const std::string_view>(&lead, 1));
         }

@@ -312,7 +312,7 @@ struct YearTurn {
         std::string receivable;
         std::int64_t cents = 0;
     };
-    std::string date;  // YYYY-MM-DD
+    std::string date;                           // YYYY-MM-DD
     std::vector<Balance> carried, not_carried;  // by account
     bool empty() const { return carried.empty() && not_carried.empty(); }
 };
@@ -338,7 +338,8 @@ public:
     void name_accounts();
     std::size_t size() const { return names_.size(); }
     std::string_view head(std::uint32_t index) const {
-        return std::string_view(heads_).substr(head_at_[index], head_at_[index + 1] - head_at_[index]);
+        return std::string_view(heads_).substr(head_at_[index],
+                                               head_at_[index + 1] - head_at_[index]);
     }
     std::string_view account(std::uint32_t index) const {
         return head(index).substr(4, account_size_[index]);

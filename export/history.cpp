@@ -55,7 +55,8 @@ YearTurn year_turn(const RecordFile& year, const ClearedRecords& year_kept, cons
     for (const auto& [names, cents] : owed)
         closing[receivable_account(std::string_view(names).substr(0, 18),
                                    std::string_view(names).substr(18))] += cents;
-    for (const ClearedRecords::WriteOff& w : year_kept.write_offs()) closing[w.receivable] -= w.cents;
+    for (const ClearedRecords::WriteOff& w : year_kept.write_offs())
+        closing[w.receivable] -= w.cents;
 
     // Whom the next file brings forward: its records from the first while
     // they are balances brought forward, as the rebuild wrote them.
@@ -79,9 +80,7 @@ YearTurn year_turn(const RecordFile& year, const ClearedRecords& year_kept, cons
             },
             from, from + per_read - 1);
     }
-    turn.date = !first_date.empty() ? first_date
-                : !last_date.empty() ? last_date
-                                     : "1900-01-01";
+    turn.date = !first_date.empty() ? first_date : !last_date.empty() ? last_date : "1900-01-01";
     for (const auto& [receivable, cents] : closing) {
         if (cents == 0) continue;
         (carried.contains(receivable) ? turn.carried : turn.not_carried)

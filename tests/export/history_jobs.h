@@ -18,7 +18,6 @@ void delete_account(const std::filesystem::path& dir, const std::string& today,
 // accounts leave NAMES.DAT for DELETED.DAT.
 void statement_run(const std::filesystem::path& dir, const std::string& today);
 // ANNUVO with `typed` as the date of the last invoices.
-void new_year(const std::filesystem::path& dir, const std::string& today,
-              const std::string& typed);
+void new_year(const std::filesystem::path& dir, const std::string& today, const std::string& typed);
 
 }  // namespace px::history_jobs

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "history_jobs.h"
-#include "store/folder_lock.h"
 #include "petalyx/petalyx.h"
+#include "store/folder_lock.h"
 #include "support/fake_platform.h"
 #include "support/petalyx_harness.h"
 

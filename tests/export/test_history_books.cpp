@@ -104,9 +104,9 @@ bool have_readers() {
 }
 
 // Each receivable's balance in cents at the end of `day` (YYYY-MM-DD).
-std::map<std::string, std::int64_t> receivables_at(const std::filesystem::path& journal,
-                                                   const std::string& day,
-                                                   const std::string& accounts = "Assets:Receivable") {
+std::map<std::string, std::int64_t> receivables_at(
+    const std::filesystem::path& journal, const std::string& day,
+    const std::string& accounts = "Assets:Receivable") {
     // hledger's end date is the day after the last one counted.
     const Ran dates = run("date -d '" + day + " + 1 day' +%F");
     const std::string end = dates.out.substr(0, 10);
@@ -130,7 +130,8 @@ std::map<std::string, std::int64_t> receivables_at(const std::filesystem::path& 
         if (negative) amount.erase(0, 1);
         const std::size_t point = amount.find('.');
         std::int64_t cents = std::stoll(amount.substr(0, point)) * 100;
-        if (point != std::string::npos) cents += std::stoll((amount.substr(point + 1) + "00").substr(0, 2));
+        if (point != std::string::npos)
+            cents += std::stoll((amount.substr(point + 1) + "00").substr(0, 2));
         balances[account] = negative ? -cents : cents;
     }
     return balances;
@@ -198,13 +199,13 @@ protected:
     void SetUp() override {
         shop.write("CONFIG.DAT", config_dat());
         shop.write("INVDATE.DAT", "03-31-2026\r\n");
-        shop.write("NAMES.DAT",
-                   record_file(std::vector<AccountFields>{
-                       {"ADAMS", "ANN", "4 ELM ST", "SALEM OR", "97301", "503 555 0100", "P", " 12"},
-                       {"SMITH", "JOHN", "1 OAK ST", "SALEM OR", "97301", "503 555 0101", "P", " 26"},
-                       {"BROWN", "BOB", "9 ASH ST", "SALEM OR", "97301", "503 555 0102", " ", "0"},
-                       {"JONES", "MARY", "3 FIR ST", "SALEM OR", "97301", "503 555 0103", "P",
-                        " 45.5"}}));
+        shop.write(
+            "NAMES.DAT",
+            record_file(std::vector<AccountFields>{
+                {"ADAMS", "ANN", "4 ELM ST", "SALEM OR", "97301", "503 555 0100", "P", " 12"},
+                {"SMITH", "JOHN", "1 OAK ST", "SALEM OR", "97301", "503 555 0101", "P", " 26"},
+                {"BROWN", "BOB", "9 ASH ST", "SALEM OR", "97301", "503 555 0102", " ", "0"},
+                {"JONES", "MARY", "3 FIR ST", "SALEM OR", "97301", "503 555 0103", "P", " 45.5"}}));
         shop.write("MASTER.DAT",
                    record_file(std::vector<TransactionFields>{
                        order("ANN", "ADAMS", " 12", " .5", " 1", "01-05-2026", " 12"),
@@ -286,8 +287,8 @@ TEST_F(HistoryBooks, EveryEarlierEntryStaysAndEveryBalanceLeavesThroughAnEntry) 
     ASSERT_EQ(shop.read("DELETED.DAT").size(), RemovedAccountRecord::size);
     // Her account stays a row of the accounts, with no place in NAMES.DAT.
     const std::string accounts = accounts_csv_of(shop);
-    EXPECT_TRUE(accounts.ends_with(
-        ",JONES,*MARY,DELETE,SALEM OR,97301,503 555 0103,P,45.5,yes,\r\n"))
+    EXPECT_TRUE(
+        accounts.ends_with(",JONES,*MARY,DELETE,SALEM OR,97301,503 555 0103,P,45.5,yes,\r\n"))
         << accounts;
     EXPECT_NE(accounts.find("\r\n1,ADAMS,ANN,4 ELM ST,SALEM OR,97301,503 555 0100,P,20,no,\r\n"),
               std::string::npos)
@@ -316,9 +317,9 @@ TEST_F(HistoryBooks, EveryEarlierEntryStaysAndEveryBalanceLeavesThroughAnEntry) 
     const std::string new_year = export_and_check("the new year");
     EXPECT_EQ(entries_dated(new_year, "", "2027-01-04"), entries_dated(year_end, "", "2027-01-04"));
     for (const char* month : {"2026-01", "2026-02", "2026-03", "2026-04", "2026-05"}) {
-        const std::string next = std::string(month).substr(0, 5) +
-                                 std::to_string(std::stoi(std::string(month).substr(5)) + 1 + 100)
-                                     .substr(1);
+        const std::string next =
+            std::string(month).substr(0, 5) +
+            std::to_string(std::stoi(std::string(month).substr(5)) + 1 + 100).substr(1);
         if (std::string(month) != "2026-04")  // the deletion's month has no entry
             EXPECT_NE(entries_dated(year_end, month, next), "") << month;
         EXPECT_EQ(entries_dated(new_year, month, next), entries_dated(year_end, month, next))
