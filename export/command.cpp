@@ -1,5 +1,6 @@
 // `petalyx --export`: the data file it reads and the output it writes,
 // replaced whole.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -251,6 +252,7 @@ void export_journal(const Options& options) {
     // makes a customer's account as it comes, so the memory stays flat.
     for (YearOfBooks& year : years)
         if (year.plan.accounts->bytes() > most_table_bytes) year.plan.accounts.reset();
+    ::malloc_trim(0);  // what the plan held goes back before the entries take theirs
 
     struct Warning {
         Marked marked;

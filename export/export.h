@@ -226,7 +226,7 @@ struct Moves {
 
 // How the journal's plan reads the file (JournalWriter::plan).
 struct JournalPlanSizes {
-    std::size_t piece_bytes = 256 << 10;  // read on worker threads in pieces of these
+    std::size_t piece_bytes = 128 << 10;  // read on worker threads in pieces of these
     std::size_t most_moved = 1 << 16;     // more out of order: written by dates
 };
 
@@ -336,7 +336,7 @@ public:
     std::uint32_t find(const Names& names, std::size_t hash) const;
     // After the last add: each customer's account and posting start.
     void name_accounts();
-    std::size_t size() const { return names_.size(); }
+    std::size_t size() const { return size_; }
     std::string_view head(std::uint32_t index) const {
         return std::string_view(heads_).substr(head_at_[index],
                                                head_at_[index + 1] - head_at_[index]);
@@ -348,13 +348,20 @@ public:
     std::vector<std::string_view> sorted_accounts() const;
     // The memory it holds.
     std::size_t bytes() const {
-        return names_.capacity() * sizeof(Names) + slots_.capacity() * 4 + heads_.capacity() +
+        return names_.size() * per_block * sizeof(Names) + slots_.capacity() * 4 + heads_.capacity() +
                head_at_.capacity() * 4 + account_size_.capacity() * 2;
     }
 
 private:
     void put(std::uint32_t index, std::size_t hash);
-    std::vector<Names> names_;
+    // The names in blocks of a fixed size: a vector grown name by name
+    // would double, the old one held while the new one is filled.
+    static constexpr std::size_t per_block = 4096;
+    const Names& names(std::uint32_t index) const {
+        return names_[index / per_block][index % per_block];
+    }
+    std::vector<std::unique_ptr<Names[]>> names_;
+    std::size_t size_ = 0;
     std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(1024, none);
     std::string heads_;
     std::vector<std::uint32_t> head_at_;
@@ -427,7 +434,7 @@ public:
     using WriteText = std::function<void(std::span<const std::string_view>)>;
     static Marked write_by_dates(const RecordFile& master, const Plan& plan, std::string_view lead,
                                  const WriteText& write, std::size_t group_bytes = 8 << 20,
-                                 std::size_t piece_bytes = 128 << 10);
+                                 std::size_t piece_bytes = 64 << 10);
 
     // A customer's stored names, last then first: what keys the account.
     using Names = std::array<char, 36>;

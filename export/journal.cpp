@@ -232,7 +232,7 @@ std::uint32_t AccountTable::find(const Names& names, std::size_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const std::uint32_t index = slots_[at];
-        if (index == none || names_[index] == names) return index;
+        if (index == none || this->names(index) == names) return index;
     }
 }
 
@@ -245,11 +245,13 @@ void AccountTable::put(std::uint32_t index, std::size_t hash) {
 
 std::uint32_t AccountTable::add(const Names& names, std::size_t hash) {
     if (const std::uint32_t found = find(names, hash); found != none) return found;
-    const auto index = static_cast<std::uint32_t>(names_.size());
-    names_.push_back(names);
-    if (names_.size() * 2 > slots_.size()) {
+    const auto index = static_cast<std::uint32_t>(size_);
+    if (size_ % per_block == 0) names_.push_back(std::make_unique<Names[]>(per_block));
+    names_[size_ / per_block][size_ % per_block] = names;
+    ++size_;
+    if (size_ * 2 > slots_.size()) {
         slots_.assign(slots_.size() * 2, none);
-        for (std::uint32_t i = 0; i < names_.size(); ++i) put(i, names_hash(names_[i]));
+        for (std::uint32_t i = 0; i < size_; ++i) put(i, names_hash(this->names(i)));
     } else {
         put(index, hash);
     }
@@ -259,17 +261,20 @@ std::uint32_t AccountTable::add(const Names& names, std::size_t hash) {
 void AccountTable::name_accounts() {
     heads_.clear();
     head_at_.assign(1, 0);
-    head_at_.reserve(names_.size() + 1);
+    head_at_.reserve(size_ + 1);
     account_size_.clear();
-    account_size_.reserve(names_.size());
+    account_size_.reserve(size_);
     // The room of every head first: a string grown head by head doubles.
     std::size_t room = 0;
-    for (const Names& names : names_)
+    for (std::uint32_t i = 0; i < size_; ++i) {
+        const Names& names = this->names(i);
         room += JournalWriter::PostingHead(
                     receivable_account({names.data(), 18}, {names.data() + 18, 18}))
                     .text.size();
+    }
     heads_.reserve(room);
-    for (const Names& names : names_) {
+    for (std::uint32_t i = 0; i < size_; ++i) {
+        const Names& names = this->names(i);
         const JournalWriter::PostingHead head(
             receivable_account({names.data(), 18}, {names.data() + 18, 18}));
         heads_ += head.text;
@@ -398,7 +403,7 @@ private:
         JournalWriter::Names names{};
         bool seen = false;
     };
-    std::vector<Recent> recent_ = std::vector<Recent>(4096);
+    std::vector<Recent> recent_ = std::vector<Recent>(1024);
 };
 
 // The carry a moved record is written with, from its key: its date is
@@ -647,6 +652,8 @@ Marked JournalWriter::write_by_dates(const RecordFile& master, const Plan& plan,
             piece.taken_out.clear();
             piece.put_in.clear();
             piece.moved_records.clear();
+            piece.moved_records.reserve(per_piece * T::size);  // once: appends would double it
+            piece.put_in.reserve(per_piece);
             for (std::size_t i = begin; i < end; ++i) {
                 if (numbers[i] == 0) continue;  // counted, but gone since
                 piece.moved_records.append(records, i * T::size, T::size);
