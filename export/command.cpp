@@ -173,6 +173,10 @@ void export_file(const Options& options, std::string_view data_file, std::size_t
 // written (about 20,000 customers); a larger one is let go after the head.
 constexpr std::size_t most_table_bytes = 2 << 20;
 
+// The pieces the journal is formatted in: each worker's text of one is
+// about twice its records, and a dozen are on their way at a time.
+constexpr std::size_t journal_piece_bytes = 128 << 10;
+
 // One year of the books: its transactions, with the records its clearings
 // changed as they were kept.
 struct YearOfBooks {
@@ -275,7 +279,8 @@ void export_journal(const Options& options) {
             if (year.plan.by_dates)
                 marked = JournalWriter::write_by_dates(year.transactions, year.plan, lead, write);
             else
-                marked = format_in_pieces<JournalWriter>(year.transactions, lead, write, {},
+                marked = format_in_pieces<JournalWriter>(year.transactions, lead, write,
+                                                         {.input_bytes = journal_piece_bytes},
                                                          year.plan.moves);
         } else if (!lead.empty()) {
             merged.write(std::span<const std::string_view>(&lead, 1));

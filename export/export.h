@@ -105,6 +105,8 @@ std::optional<std::string> journal_date(std::string_view field);
 // hex); an empty name is "~"; control bytes show as their PC glyphs and the
 // rest of CP437 as its Unicode character.
 std::string receivable_account(std::string_view stored_last, std::string_view stored_first);
+void append_receivable_account(std::string& out, std::string_view stored_last,
+                               std::string_view stored_first);
 
 // Stored text for an entry's description or a comment: CP437 in UTF-8,
 // control bytes as their PC glyphs, a zero byte as a blank, ";" (which would

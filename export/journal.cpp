@@ -311,7 +311,11 @@ std::string_view JournalWriter::account_of(std::string_view last, std::string_vi
     if (!recent.made || recent.names != names) {
         recent.names = names;
         recent.made = true;
-        recent.head = PostingHead(receivable_account(last, first)).text;
+        // As PostingHead, in the room of the one made here before.
+        recent.head.assign("    ");
+        append_receivable_account(recent.head, last, first);
+        recent.head.append(
+            recent.head.size() + 2 < amount_column ? amount_column - recent.head.size() : 2, ' ');
     }
     return recent.head;
 }
