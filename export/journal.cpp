@@ -338,6 +338,22 @@ std::uint32_t date_key(const char* iso) {
     return key;
 }
 
+// A stored date's digits MM-DD-YYYY (or MM/DD/YYYY) as YYYYMMDD, without
+// asking whether it is a calendar date: 0 when it is not of that form. A
+// calendar date's key is its date_key.
+std::uint32_t date_digits_key(std::string_view stored) {
+    if (stored.size() < 10 || (stored[2] != '-' && stored[2] != '/') ||
+        (stored[5] != '-' && stored[5] != '/'))
+        return 0;
+    std::uint32_t key = 0;
+    for (int i : {6, 7, 8, 9, 0, 1, 3, 4}) {
+        const unsigned digit = static_cast<unsigned char>(stored[i]) - '0';
+        if (digit > 9) return 0;
+        key = key * 10 + digit;
+    }
+    return key;
+}
+
 // How far ahead a record's date is compared, to tell a record dated later
 // than the records after it (moved) from the first of a new date (kept).
 constexpr std::size_t look_ahead = 64;
@@ -619,6 +635,13 @@ Marked JournalWriter::write_by_dates(const RecordFile& master, const Plan& plan,
         master.scan(
             [&](std::int64_t n, std::string_view record) {
                 record = as_entered(n, record);
+                // Most records read are of other groups: told by the digits
+                // alone when no record's own date is unreadable.
+                if (plan.undated.empty()) {
+                    const std::uint32_t digits = date_digits_key(T::date_field.of(record));
+                    if (digits != 0 && (digits < group_begin->key || digits > (group_end - 1)->key))
+                        return;
+                }
                 std::uint32_t key = 0;
                 if (put_journal_date(T::date_field.of(record), iso)) {
                     key = date_key(iso);
