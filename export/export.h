@@ -350,8 +350,8 @@ public:
     std::vector<std::string_view> sorted_accounts() const;
     // The memory it holds.
     std::size_t bytes() const {
-        return names_.size() * per_block * sizeof(Names) + slots_.capacity() * 4 + heads_.capacity() +
-               head_at_.capacity() * 4 + account_size_.capacity() * 2;
+        return names_.size() * per_block * sizeof(Names) + slots_.capacity() * 4 +
+               heads_.capacity() + head_at_.capacity() * 4 + account_size_.capacity() * 2;
     }
 
 private:
