@@ -320,8 +320,9 @@ TEST_F(HistoryBooks, EveryEarlierEntryStaysAndEveryBalanceLeavesThroughAnEntry) 
         const std::string next =
             std::string(month).substr(0, 5) +
             std::to_string(std::stoi(std::string(month).substr(5)) + 1 + 100).substr(1);
-        if (std::string(month) != "2026-04")  // the deletion's month has no entry
+        if (std::string(month) != "2026-04") {  // the deletion's month has no entry
             EXPECT_NE(entries_dated(year_end, month, next), "") << month;
+        }
         EXPECT_EQ(entries_dated(new_year, month, next), entries_dated(year_end, month, next))
             << month;
     }
