@@ -382,3 +382,95 @@ TEST_F(HistoryBooks, EveryEarlierEntryStaysAndEveryBalanceLeavesThroughAnEntry) 
 
 }  // namespace
 }  // namespace px
+
+namespace px {
+namespace {
+
+// Two kept years and the year now: each turn takes its own year's closing
+// balances, whom the next file brings forward decides where they go, and a
+// credit is carried as any balance.
+TEST(HistoryBooksYears, EachKeptYearTurnsIntoTheNext) {
+    TempDir shop;
+    const std::string zeros(10, '\0');
+    const auto forward = [&](const std::string& first, const std::string& last,
+                             const std::string& balance, const std::string& date) {
+        return TransactionFields{first,
+                                 last,
+                                 balance,
+                                 zeros,
+                                 zeros,
+                                 "0",
+                                 "0",
+                                 "Bal. Brougt. Fwd.",
+                                 std::string(1, '\0'),
+                                 date,
+                                 balance};
+    };
+    shop.write("MASTER.1994", record_file(std::vector<TransactionFields>{
+                                  order("JOHN", "SMITH", " 10", "0", "0", "03-01-1994", " 10"),
+                                  order("MARY", "JONES", " 5", "0", "0", "04-01-1994", " 5"),
+                                  payment("BOB", "BROWN", " 3", "05-01-1994", "-3")}));
+    shop.write("MASTER.1995", record_file(std::vector<TransactionFields>{
+                                  forward("JOHN", "SMITH", " 10", "01-02-1995"),
+                                  forward("BOB", "BROWN", "-3", "01-02-1995"),
+                                  payment("JOHN", "SMITH", " 4", "02-01-1995", " 6")}));
+    shop.write("MASTER.DAT", record_file(std::vector<TransactionFields>{
+                                 forward("JOHN", "SMITH", " 6", "01-03-1996"),
+                                 forward("BOB", "BROWN", "-3", "01-03-1996")}));
+    const std::string journal = journal_of(shop);
+    EXPECT_EQ(entries_dated(journal, "1995-01-02", "1995-01-03"),
+              "1995-01-02 balance carried forward\n"
+              "    Equity:Opening Balances                     $-3.00\n"
+              "    Assets:Receivable:BROWN BOB                 $3.00\n"
+              "\n"
+              "1995-01-02 balance carried forward\n"
+              "    Equity:Opening Balances                     $10.00\n"
+              "    Assets:Receivable:SMITH JOHN                $-10.00\n"
+              "\n"
+              "1995-01-02 balance not carried forward\n"
+              "    Expenses:Bad Debts                          $5.00\n"
+              "    Assets:Receivable:JONES MARY                $-5.00\n"
+              "\n"
+              "1995-01-02 (1) Bal. Brougt. Fwd.\n"
+              "    Assets:Receivable:SMITH JOHN                $10.00\n"
+              "    Equity:Opening Balances                     $-10.00\n"
+              "\n"
+              "1995-01-02 (2) Bal. Brougt. Fwd.\n"
+              "    Assets:Receivable:BROWN BOB                 $-3.00\n"
+              "    Equity:Opening Balances                     $3.00\n"
+              "\n")
+        << journal;
+    const std::string second_turn = entries_dated(journal, "1996-01-03", "1996-01-04");
+    EXPECT_TRUE(
+        second_turn.starts_with("1996-01-03 balance carried forward\n"
+                                "    Equity:Opening Balances                     $-3.00\n"
+                                "    Assets:Receivable:BROWN BOB                 $3.00\n"
+                                "\n"
+                                "1996-01-03 balance carried forward\n"
+                                "    Equity:Opening Balances                     $6.00\n"
+                                "    Assets:Receivable:SMITH JOHN                $-6.00\n"
+                                "\n"
+                                "1996-01-03 (1) Bal. Brougt. Fwd.\n"))
+        << journal;
+    EXPECT_EQ(second_turn.find("not carried"), std::string::npos) << journal;
+    // The years in order: 1994's entries first, the year now last.
+    EXPECT_LT(journal.find("1994-05-01 (3) PAY ON ACCT."), journal.find("1995-01-02"));
+    EXPECT_LT(journal.find("1995-02-01 (3) PAY ON ACCT."), journal.find("1996-01-03"));
+    if (!have_readers()) return;
+    TempDir out;
+    out.write("shop.journal", journal);
+    const std::filesystem::path file = out / "shop.journal";
+    EXPECT_EQ(run("hledger -f '" + file.string() + "' check --strict ordereddates").status, 0);
+    EXPECT_EQ(run("ledger -f '" + file.string() + "' --pedantic --explicit bal").status, 0);
+    EXPECT_EQ(receivables_at(file, "1996-12-31"),
+              (std::map<std::string, std::int64_t>{{brown, -300}, {jones, 0}, {smith, 600}}));
+    EXPECT_EQ(receivables_at(file, "1995-06-30"),
+              (std::map<std::string, std::int64_t>{{brown, -300}, {jones, 0}, {smith, 600}}));
+    EXPECT_EQ(receivables_at(file, "1994-12-31"),
+              (std::map<std::string, std::int64_t>{{brown, -300}, {jones, 500}, {smith, 1000}}));
+    EXPECT_EQ(receivables_at(file, "1996-12-31", "Equity"),
+              (std::map<std::string, std::int64_t>{{"Equity:Opening Balances", 0}}));
+}
+
+}  // namespace
+}  // namespace px
