@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A manual trial of a shop's two months and a new year, worked as the clerks
+# A trial of a shop's two months and a new year, worked as the clerks
 # work them at two terminals (80x24 and 80x25) under a faked clock: a dozen
 # customers (SMITH JOHN / SMITHSON JOHNNY, MÜLLER HANS with the PC's ü),
 # a credit made by a payment, an order paid over, a statement run, a rename
@@ -8,10 +8,10 @@
 # month's orders. At each step every account's card, NAMES.DAT, statement,
 # PDF statement, `--check`, aging line and hledger receivable are compared
 # with a book kept here in cents, and a table is printed.
-# Run as: tools/trial-shop-year BIN_DIR    (about four minutes)
+# Run as: bash test_trial_shop_year.sh BIN_DIR    (about half a minute)
 # PX_TRIAL_KEEP=FOLDER keeps the printouts, reports and journals.
 set -u
-source "$(dirname "$0")/../tests/e2e/lib.sh"
+source "$(dirname "$0")/lib.sh"
 e2e_setup "${1:-}"
 command -v hledger >/dev/null || fail "hledger is not installed (tools/install-deps test)"
 command -v pdftotext >/dev/null || fail "pdftotext is not installed (tools/install-deps test)"
