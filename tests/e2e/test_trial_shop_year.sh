@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A trial of a shop's two months and a new year, worked as the clerks
+# A trial of a shop's November, December and new year, worked as the clerks
 # work them at two terminals (80x24 and 80x25) under a faked clock: a dozen
-# customers (SMITH JOHN / SMITHSON JOHNNY, MÜLLER HANS with the PC's ü),
+# customers (SMITH JOHN / SMITHSON JOHNNY, MüLLER HANS: the PC's ü, which
+# arrives as typed while the 26 letters arrive in capitals),
 # a credit made by a payment, an order paid over, a statement run, a rename
 # of an account with history, a deletion with a balance removed by the next
 # run, ZEROBAL, a VERIFAX repair of a torn MASTER.DAT, ANNUVO and the next
@@ -565,8 +566,9 @@ fi
 b_quit
 wait_for "PRESS ANY KEY TO CONTINUE ...."
 send Enter
+# The fragment is the one record corrected.
 wait_for "End of function" 30
-screen | sed -n 1,6p
+wait_for "Records corrected  1"
 send Space
 wait_for "Not responsible for loss incurred by use of this program" 15
 send Space
