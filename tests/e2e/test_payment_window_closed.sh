@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# A payment whose window is closed 0.15 s after its Enter, while the new
-# balance stays on the screen: a clerk who has seen "New Balance" has the
+# A payment whose window is closed as soon as its new balance shows, while
+# the balance stays on the screen: a clerk who has seen "New Balance" has the
 # payment on disk, and the next start finds the files whole.
 set -u
 source "$(dirname "$0")/lib.sh"
@@ -27,14 +27,16 @@ send p
 wait_for "ENTER PAYMENT AMT \$"
 send_text "40"
 send Enter
-sleep 0.15
-seen=$(screen)
+# The window is closed the moment the new balance shows (a fixed wait
+# would fail on a busy machine before the screen is drawn).
+end=$((SECONDS + E2E_TIMEOUT))
+until seen=$(screen) && grep -qF "New Balance =    60.00" <<<"$seen"; do
+    ((SECONDS <= end)) || fail "the stored payment's new balance is not shown:
+$seen"
+    sleep 0.01
+done
 # The window closed: the terminal hangs up on the program.
 tmux -L "$E2E_SOCKET" kill-server 2>/dev/null
-
-grep -qF "New Balance =    60.00" <<<"$seen" ||
-    fail "0.15 s after Enter the stored payment's new balance is not shown:
-$seen"
 # The next start completes what a journal holds, then the files are checked.
 start petalyx
 wait_for "PRESS ANY KEY TO CONTINUE >"
