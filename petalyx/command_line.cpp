@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "export/batch.h"
+#include "batch/batch.h"
 #include "petalyx/statements_pdf.h"
 #include "platform/settings.h"
 

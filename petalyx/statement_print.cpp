@@ -3,7 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "export/batch.h"
+#include "batch/batch.h"
 #include "petalyx/handlers.h"
 #include "petalyx/menus.h"
 #include "petalyx/month_end.h"

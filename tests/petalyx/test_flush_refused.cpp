@@ -11,7 +11,7 @@
 #include <atomic>
 #include <cerrno>
 
-#include "export/batch_run.h"
+#include "batch/batch_run.h"
 #include "store/files.h"
 #include "support/petalyx_jobs.h"
 #include "text/text_case.h"

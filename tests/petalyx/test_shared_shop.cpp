@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "export/batch_run.h"
+#include "batch/batch_run.h"
 #include "petalyx/menus.h"
 #include "platform/pdf_pages.h"
 #include "platform/printer.h"

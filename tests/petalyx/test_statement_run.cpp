@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "export/batch.h"
+#include "batch/batch.h"
 #include "petalyx/menus.h"
 #include "petalyx/month_end.h"
 #include "store/files.h"

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "batch/batch.h"
+#include "batch/export.h"
 #include "clearing_shop.h"
-#include "export/batch.h"
-#include "export/export.h"
 
 namespace px {
 namespace {

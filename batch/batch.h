@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "export/export.h"
+#include "batch/export.h"
 #include "store/records.h"
 
 namespace px {
@@ -102,7 +102,7 @@ private:
     bool failed_ = false;
 };
 
-// The export of the books (export/command.cpp).
+// The export of the books (batch/export_command.cpp).
 int run_export(const exporting::Options& options);
 
 // ---------------------------------------------------------------------------

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "export/export.h"
-#include "export/pieces.h"
+#include "batch/export.h"
+#include "batch/pieces.h"
 #include "store/records.h"
 #include "support/fake_platform.h"
 #include "support/records_builder.h"

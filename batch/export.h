@@ -46,7 +46,7 @@ enum class CsvDialect { rfc4180, excel };
 // "rfc4180", "excel".
 std::optional<CsvDialect> csv_dialect_named(std::string_view name);
 
-// What `petalyx --export` is asked (export/batch.h runs it): exit status 0
+// What `petalyx --export` is asked (batch/batch.h runs it): exit status 0
 // done, 1 the data could not be read or the output not written, 2 a usage
 // error.
 struct Options {
@@ -385,7 +385,7 @@ public:
     void add(std::int64_t number, std::string_view record);
     const Marked& marked() const { return marked_; }
 
-    // For a file formatted in pieces (export/pieces.h): a record whose date
+    // For a file formatted in pieces (batch/pieces.h): a record whose date
     // cannot be read is dated as the last one before it that can, so that
     // date, as stored, goes on to the next piece.
     struct Carry {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "export/export.h"
+#include "batch/export.h"
 #include "store/records.h"
 #include "text/cp437.h"
 #include "text/decimal_digits.h"

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch.h"
+#include "batch/export.h"
 #include "batch_run.h"
-#include "export/batch.h"
-#include "export/export.h"
 #include "petalyx/statement_layout.h"
 #include "platform/command_line.h"
 #include "store/files.h"

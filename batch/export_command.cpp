@@ -12,9 +12,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "export/batch.h"
-#include "export/export.h"
-#include "export/pieces.h"
+#include "batch/batch.h"
+#include "batch/export.h"
+#include "batch/pieces.h"
 #include "store/data_folder.h"
 #include "store/data_names.h"
 #include "store/files.h"

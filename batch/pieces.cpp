@@ -1,5 +1,5 @@
 // How many threads the export formats on.
-#include "export/pieces.h"
+#include "batch/pieces.h"
 
 #include <algorithm>
 #include <thread>

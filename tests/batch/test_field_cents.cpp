@@ -3,7 +3,7 @@
 #include <random>
 #include <string>
 
-#include "export/field_cents.h"
+#include "batch/field_cents.h"
 #include "text/money.h"
 
 namespace px {

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "export/export.h"
+#include "batch/export.h"
 #include "store/records.h"
 
 namespace px::exporting {

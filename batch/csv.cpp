@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "export/export.h"
+#include "batch/export.h"
 #include "store/records.h"
 
 namespace px::exporting {

@@ -41,7 +41,7 @@
 #include <thread>
 #include <vector>
 
-#include "export/export.h"
+#include "batch/export.h"
 #include "store/records.h"
 
 namespace px::exporting {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch.h"
 #include "batch_run.h"
-#include "export/batch.h"
 #include "store/folder_lock.h"
 #include "store/kept_history.h"
 #include "support/fake_platform.h"

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "export/names_hash.h"
+#include "batch/names_hash.h"
 #include "store/records.h"
 
 namespace px::exporting {

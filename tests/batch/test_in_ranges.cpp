@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "export/in_ranges.h"
+#include "batch/in_ranges.h"
 
 namespace px::exporting {
 namespace {

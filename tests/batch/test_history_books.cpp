@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "export/batch.h"
-#include "export/export.h"
+#include "batch/batch.h"
+#include "batch/export.h"
 #include "history_jobs.h"
 #include "store/records.h"
 #include "store/removed_accounts.h"

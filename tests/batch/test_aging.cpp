@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "batch/batch.h"
+#include "batch/export.h"
 #include "batch_run.h"
-#include "export/batch.h"
-#include "export/export.h"
 #include "petalyx/statement_layout.h"
 #include "store/folder_lock.h"
 #include "support/fake_platform.h"

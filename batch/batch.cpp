@@ -1,5 +1,5 @@
 // What PETALYX's batch options ask for, and the job that answers them.
-#include "export/batch.h"
+#include "batch/batch.h"
 
 #include <cstdio>
 #include <new>

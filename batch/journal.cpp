@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "export/export.h"
-#include "export/names_hash.h"
-#include "export/pieces.h"
+#include "batch/export.h"
+#include "batch/names_hash.h"
+#include "batch/pieces.h"
 #include "store/data_names.h"
 #include "store/files.h"
 #include "store/kept_history.h"

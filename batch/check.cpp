@@ -7,12 +7,12 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "export/batch.h"
-#include "export/field_cents.h"
-#include "export/in_ranges.h"
-#include "export/last_year.h"
-#include "export/names_table.h"
-#include "export/record_day.h"
+#include "batch/batch.h"
+#include "batch/field_cents.h"
+#include "batch/in_ranges.h"
+#include "batch/last_year.h"
+#include "batch/names_table.h"
+#include "batch/record_day.h"
 #include "store/account_sums.h"
 #include "store/data_folder.h"
 #include "store/data_names.h"

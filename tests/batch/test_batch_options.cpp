@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "batch/batch.h"
 #include "batch_run.h"
-#include "export/batch.h"
 
 namespace px {
 namespace {
