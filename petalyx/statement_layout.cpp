@@ -186,6 +186,29 @@ StatementRecords::StatementRecords(const RecordFile& transactions, std::size_t l
                    ? std::clamp(std::thread::hardware_concurrency(), 1u, 4u)
                    : 1u) {}
 
+std::string_view StatementRecords::account_record(const Billed& account) {
+    const std::size_t size = AccountRecord::size;
+    const std::int64_t held = static_cast<std::int64_t>(account_block_.size() / size);
+    if (account.number < account_block_first_ || account.number >= account_block_first_ + held) {
+        // The run holds the shop alone: the file is as it was gathered.
+        constexpr std::int64_t per_read = 512;
+        const std::int64_t count =
+            std::clamp<std::int64_t>(accounts_->whole_count() - account.number + 1, 1, per_read);
+        account_block_.resize(static_cast<std::size_t>(count) * size);
+        const std::size_t got =
+            accounts_->read_into((account.number - 1) * static_cast<std::int64_t>(size),
+                                 account_block_.data(), account_block_.size());
+        if (got < size) {
+            account_block_.clear();
+            throw FileFailure("Cannot read", accounts_->path().filename().string(), EIO);
+        }
+        account_block_.resize(got / size * size);
+        account_block_first_ = account.number;
+    }
+    return std::string_view(account_block_)
+        .substr(static_cast<std::size_t>(account.number - account_block_first_) * size, size);
+}
+
 void StatementRecords::push(List& list, unsigned char byte) {
     if (list.used == block_data) {
         if (blocks_ % blocks_per_slab == 0)
@@ -504,24 +527,13 @@ StatementRecords gather_statements(
     const std::function<void(std::int64_t number, std::string_view record)>& check,
     std::size_t waiting_memory) {
     std::vector<StatementRecords::Billed> billed;
-    std::string billed_records;
-    // Room for every account: a block that grew would be held twice.
-    billed_records.reserve(
-        static_cast<std::size_t>(std::max<std::int64_t>(accounts.whole_count(), 0)) *
-        AccountRecord::size);
     NameLists list_of;
-    accounts.scan([&](std::int64_t, std::string_view record) {
+    accounts.scan([&](std::int64_t number, std::string_view record) {
         if (!has_statement_balance(record)) return;
-        billed.push_back({{}, list_of.add(account_names(record))});
-        billed_records.append(record);
+        billed.push_back({number, list_of.add(account_names(record))});
     });
     StatementRecords records(transactions, list_of.size(), waiting_memory);
-    records.billed_records = std::move(billed_records);
-    std::size_t at = 0;
-    for (StatementRecords::Billed& account : billed) {
-        account.record = std::string_view(records.billed_records).substr(at, AccountRecord::size);
-        at += AccountRecord::size;
-    }
+    records.accounts_ = &accounts;
     records.billed = std::move(billed);
     const std::int64_t last = transactions.whole_count();
     if (records.billed.empty() || last <= 0) return records;

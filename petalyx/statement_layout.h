@@ -111,8 +111,10 @@ std::string run_totals_document_name(std::string_view today, std::string_view ti
 // written beside it, and memory grows with the accounts and the count of
 // their records, not with what the records hold.
 //   StatementRecords records = gather_statements(accounts, transactions);
-//   for (const auto& account : records.billed)
+//   for (const auto& account : records.billed) {
+//       std::string_view record = records.account_record(account);
 //       records.each_own(account.list, [&](std::string_view record, bool last_of_file) {...});
+//   }
 // Memory for the records read back at once: the records of the accounts
 // next in print order, in two groups of half of it each (one printed while
 // the next is read). A group's records are read in file order, those close
@@ -126,11 +128,15 @@ inline constexpr std::int64_t statement_threaded_from = 1 << 16;
 class StatementRecords {
 public:
     struct Billed {
-        std::string_view record;  // the account record, in the records' one block
-        std::uint32_t list;       // its name pair's list (two accounts of the same names share one)
+        std::int64_t number;  // the account record's, from 1
+        std::uint32_t list;   // its name pair's list (two accounts of the same names share one)
     };
     std::vector<Billed> billed;  // accounts with a balance, in record order
-    std::string billed_records;  // their records side by side (one block, not one each)
+
+    // A billed account's record, read back from the account file as the
+    // statements print (not held for the run); valid until the next call.
+    // Called in the accounts' order, it reads the file ahead in blocks.
+    std::string_view account_record(const Billed& account);
 
     StatementRecords(const RecordFile& transactions, std::size_t lists,
                      std::size_t waiting_memory = statement_waiting_memory);
@@ -192,6 +198,12 @@ private:
         return slabs_[index / blocks_per_slab].get() + (index % blocks_per_slab) * block_bytes;
     }
     void push(List& list, unsigned char byte);
+    friend StatementRecords gather_statements(
+        const RecordFile&, const RecordFile&,
+        const std::function<void(std::int64_t, std::string_view)>&, std::size_t);
+    const RecordFile* accounts_ = nullptr;
+    std::string account_block_;  // account records from account_block_first_ on
+    std::int64_t account_block_first_ = 0;
     const RecordFile* transactions_;
     std::int64_t last_record_ = 0;  // the file's last whole record when gathered
     std::size_t read_bytes_ = 0;
