@@ -533,8 +533,8 @@ StatementRecords gather_statements(
     // Groups of the memory; larger ones when a byte cannot name so many.
     std::size_t group_bytes = records.group_memory_;
     while (!records.plan_groups(group_bytes))
-        group_bytes = std::max(group_bytes + group_bytes / 4,
-                               group_bytes + 16 * TransactionRecord::size);
+        group_bytes =
+            std::max(group_bytes + group_bytes / 4, group_bytes + 16 * TransactionRecord::size);
     if (owned == 0) return records;
     // Then each record's group.
     records.record_groups_.assign(static_cast<std::size_t>(last), 0);

@@ -163,9 +163,9 @@ private:
     static constexpr std::uint32_t no_group = 0xFFFFFFFF;
     struct List {
         std::int64_t count = 0;
-        std::int64_t last_number = 0;   // its last record's
-        std::uint32_t group = no_group;  // the group that reads it back
-        std::uint32_t at = 0;            // where it starts in its group (a record count)
+        std::int64_t last_number = 0;      // its last record's
+        std::uint32_t group = no_group;    // the group that reads it back
+        std::uint32_t at = 0;              // where it starts in its group (a record count)
         std::uint32_t filled[2] = {0, 0};  // records placed so far in each slot
     };
     // The accounts billed[from, end) whose records are read back together;
