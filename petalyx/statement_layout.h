@@ -247,7 +247,10 @@ void print_run_summary(PrinterOut& out, const RunTotals& totals, std::string_vie
 // whole records of a damaged transaction file are listed and the foot
 // follows the last whole one. `each_statement` runs after every head;
 // `time` goes into the documents' names (statement_document_name).
-// Reads each file once. Returns the run totals (the summary is not printed).
+// Reads the account file once to find the billed accounts and once more as
+// they print, the transaction file twice before the printing and its
+// accounts' records again as they print. Returns the run totals (the
+// summary is not printed).
 // On a destination that makes documents (PDF) every statement's pages are
 // marked with the shop's and the customer's names and it ends with its
 // reminder (the aging report's split of its balance, read in one more pass
