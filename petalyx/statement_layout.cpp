@@ -172,283 +172,19 @@ namespace {
 // Records closer than this are read in one piece with those between.
 constexpr std::int64_t gap_read_through = 8;
 
-}  // namespace
-
-StatementRecords::StatementRecords(const RecordFile& transactions, std::size_t lists,
-                                   std::size_t waiting_memory)
-    : transactions_(&transactions),
-      last_record_(transactions.whole_count()),
-      read_bytes_(std::min<std::size_t>(
-          1 << 20, std::max<std::size_t>(16 * TransactionRecord::size, waiting_memory))),
-      lists_(lists),
-      group_memory_(waiting_memory / 2),
-      readers_(last_record_ >= statement_threaded_from
-                   ? std::clamp(std::thread::hardware_concurrency(), 1u, 4u)
-                   : 1u) {}
-
-void StatementRecords::push(List& list, unsigned char byte) {
-    if (list.used == block_data) {
-        if (blocks_ % blocks_per_slab == 0)
-            slabs_.push_back(std::make_unique<char[]>(blocks_per_slab * block_bytes));
-        const std::uint32_t fresh = blocks_++;
-        std::memcpy(block(fresh) + block_data, &no_block, sizeof no_block);
-        if (list.last == no_block)
-            list.first = fresh;
-        else
-            std::memcpy(block(list.last) + block_data, &fresh, sizeof fresh);
-        list.last = fresh;
-        list.used = 0;
-    }
-    block(list.last)[list.used++] = static_cast<char>(byte);
-}
-
-void StatementRecords::add(std::uint32_t list_index, std::int64_t number) {
-    List& list = lists_[list_index];
-    if (list.count++ == 0) list.first_number = number;
-    // The gap from the list's number before, seven bits a byte, the last
-    // byte without its high bit.
-    auto gap = static_cast<std::uint64_t>(number - list.last_number);
-    list.last_number = number;
-    while (gap >= 0x80) {
-        push(list, static_cast<unsigned char>(gap | 0x80));
-        gap >>= 7;
-    }
-    push(list, static_cast<unsigned char>(gap));
-}
-
-template <class Visit>
-void StatementRecords::each_number(const List& list, Visit&& visit) const {
-    std::uint32_t at_block = list.first;
-    std::uint32_t at_byte = 0;
-    std::int64_t number = 0;
-    for (std::int64_t n = 0; n < list.count; ++n) {
-        std::uint64_t gap = 0;
-        for (int shift = 0;; shift += 7) {
-            if (at_byte == block_data) {
-                std::memcpy(&at_block, block(at_block) + block_data, sizeof at_block);
-                at_byte = 0;
-            }
-            const auto byte = static_cast<unsigned char>(block(at_block)[at_byte++]);
-            gap |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
-            if ((byte & 0x80) == 0) break;
-        }
-        number += static_cast<std::int64_t>(gap);
-        visit(number);
-    }
-}
-
-void StatementRecords::plan_group(Group& group, std::size_t from, int slot) {
-    const std::size_t size = TransactionRecord::size;
-    group.serial = ++serials_;
-    group.from = from;
-    group.lists.clear();
-    group.records = 0;
-    // The accounts whose records fill the memory; an account whose records
-    // alone are more is a group of its own that is read on the spot.
-    std::size_t end = from;
-    for (; end < billed.size(); ++end) {
-        List& list = lists_[billed[end].list];
-        if (list.loaded_in[slot] == group.serial) continue;
-        if (static_cast<std::size_t>(group.records + list.count) * size > group_memory_) {
-            if (group.lists.empty()) ++end;
-            break;
-        }
-        list.loaded_in[slot] = group.serial;
-        list.loaded_at[slot] = static_cast<std::uint32_t>(group.records);
-        group.records += list.count;
-        group.lists.push_back(billed[end].list);
-    }
-    group.end = end;
-}
-
-namespace {
-
-// Records closer than this are read in one piece with those between: a
-// read of one record from the page cache costs about what a copy of so
-// many does.
+// Records closer than this are read in one piece with those between in a
+// group read ahead: a read of one record from the page cache costs about
+// what a copy of so many does.
 constexpr std::int64_t gap_read_through_group = 16;
 
+// The groups one byte a record can name (0 names none).
+constexpr std::size_t most_groups = 255;
+
 }  // namespace
-
-void StatementRecords::prepare_group(Group& group) {
-    const std::size_t bytes = static_cast<std::size_t>(group.records) * TransactionRecord::size;
-    // Room for exactly this group: growing the old room would hold both.
-    if (bytes > group.bytes.capacity()) {
-        group.bytes = std::string();
-        group.bytes.reserve(bytes);
-    }
-    group.bytes.resize(bytes);
-    group.places.clear();
-    group.places.reserve(static_cast<std::size_t>(group.records));
-    if (readers_ > 1 && piece_buffers_.empty())
-        piece_buffers_.assign(readers_, std::string(piece_read_bytes, '\0'));
-}
-
-void StatementRecords::read_group(Group& group) const {
-    const std::size_t size = TransactionRecord::size;
-    // Each record's number and its place in the group, in file order (the
-    // room was made on the printing thread: a reading thread allocates
-    // nothing of its own).
-    std::vector<Place>& places = group.places;
-    const int slot = static_cast<int>(&group - groups_);
-    for (const std::uint32_t l : group.lists) {
-        std::uint32_t at = lists_[l].loaded_at[slot];
-        each_number(lists_[l], [&](std::int64_t number) { places.push_back({number, at++}); });
-    }
-    std::sort(places.begin(), places.end(),
-              [](const Place& a, const Place& b) { return a.number < b.number; });
-    const std::string file = transactions_->path().filename().string();
-    // The places [begin, end) read in file order, nearby ones in one read.
-    auto read_places = [&](std::size_t begin, std::size_t end, std::string& buffer) {
-        const std::int64_t per_read = static_cast<std::int64_t>(buffer.size() / size);
-        for (std::size_t p = begin; p < end;) {
-            const std::int64_t first = places[p].number;
-            std::size_t q = p + 1;
-            while (q < end && places[q].number - places[q - 1].number <= gap_read_through_group &&
-                   places[q].number - first < per_read)
-                ++q;
-            const std::int64_t last = places[q - 1].number;
-            const std::size_t span = static_cast<std::size_t>(last - first + 1) * size;
-            // One record goes straight to its place.
-            char* into = group.bytes.data() + static_cast<std::size_t>(places[p].at) * size;
-            if (q - p > 1) into = buffer.data();
-            if (transactions_->read_into((first - 1) * static_cast<std::int64_t>(size), into,
-                                         span) < span)
-                throw FileFailure("Cannot read", file, EIO);
-            if (q - p > 1)
-                for (; p < q; ++p)
-                    std::memcpy(
-                        group.bytes.data() + static_cast<std::size_t>(places[p].at) * size,
-                        buffer.data() + static_cast<std::size_t>(places[p].number - first) * size,
-                        size);
-            p = q;
-        }
-    };
-    // Cut into a piece for each reader, at a gap too wide to read through.
-    std::vector<std::size_t> cuts{0};
-    for (unsigned r = 1; r < readers_; ++r) {
-        std::size_t cut = std::max(cuts.back(), places.size() * r / readers_);
-        while (cut > cuts.back() && cut < places.size() &&
-               places[cut].number - places[cut - 1].number <= gap_read_through_group)
-            ++cut;
-        cuts.push_back(cut);
-    }
-    cuts.push_back(places.size());
-    std::vector<std::exception_ptr> failures(cuts.size() - 1);
-    std::vector<std::thread> threads;
-    auto run = [&](std::size_t piece) {
-        try {
-            read_places(cuts[piece], cuts[piece + 1],
-                        readers_ > 1 ? piece_buffers_[piece] : buffer_);
-        } catch (...) {
-            failures[piece] = std::current_exception();
-        }
-    };
-    std::vector<std::size_t> here{0};  // the pieces read on this thread
-    for (std::size_t piece = 1; piece + 1 < cuts.size(); ++piece) {
-        if (cuts[piece + 1] == cuts[piece]) continue;
-        try {
-            threads.emplace_back(run, piece);
-        } catch (const std::system_error&) {
-            here.push_back(piece);  // no thread to be had: read here
-        }
-    }
-    for (const std::size_t piece : here) run(piece);
-    for (std::thread& t : threads) t.join();
-    for (const std::exception_ptr& failure : failures)
-        if (failure) std::rethrow_exception(failure);
-}
-
-void StatementRecords::wait_for(Group& group) {
-    if (group.loading.valid()) group.loading.get();
-}
-
-void StatementRecords::each_own(
-    std::uint32_t list_index,
-    const std::function<void(std::string_view record, bool last_of_file)>& visit) {
-    List& list = lists_[list_index];
-    const std::size_t size = TransactionRecord::size;
-    if (next_billed_ < billed.size() && billed[next_billed_].list == list_index) {
-        Group* group = &groups_[current_];
-        if (group->serial == 0 || next_billed_ >= group->end) {
-            // The next group: read ahead already, or read now.
-            Group& next = groups_[1 - current_];
-            if (next.serial == 0 || next.from != next_billed_) {
-                wait_for(next);
-                plan_group(next, next_billed_, 1 - current_);
-                prepare_group(next);
-                if (buffer_.size() < read_bytes_) buffer_.resize(read_bytes_);
-                read_group(next);
-            } else {
-                wait_for(next);
-            }
-            current_ = 1 - current_;
-            group = &groups_[current_];
-            // The group after it is read while this one prints.
-            if (readers_ > 1 && group->end < billed.size()) {
-                Group& after = groups_[1 - current_];
-                plan_group(after, group->end, 1 - current_);
-                if (after.lists.empty()) {
-                    after.serial = 0;
-                } else {
-                    prepare_group(after);
-                    after.loading =
-                        std::async(std::launch::async, [this, &after] { read_group(after); });
-                }
-            }
-        }
-        ++next_billed_;
-    }
-    const Group& group = groups_[current_];
-    if (group.serial != 0 && list.loaded_in[current_] == group.serial) {
-        // The file's last record is the last of the list that owns it.
-        const bool owns_last = list.last_number == last_record_;
-        const std::size_t at = static_cast<std::size_t>(list.loaded_at[current_]) * size;
-        for (std::int64_t n = 0; n < list.count; ++n)
-            visit(
-                std::string_view(group.bytes).substr(at + static_cast<std::size_t>(n) * size, size),
-                owns_last && n + 1 == list.count);
-        return;
-    }
-    read_on_the_spot(list, visit);
-}
-
-void StatementRecords::read_on_the_spot(
-    const List& list,
-    const std::function<void(std::string_view record, bool last_of_file)>& visit) {
-    const std::size_t size = TransactionRecord::size;
-    // Record by record, one read over those close after each other.
-    const std::int64_t per_read = static_cast<std::int64_t>(read_bytes_ / size);
-    if (buffer_.size() < read_bytes_) buffer_.resize(read_bytes_);
-    const std::string file = transactions_->path().filename().string();
-    std::vector<std::int64_t> numbers;
-    auto read_out = [&] {
-        if (numbers.empty()) return;
-        const std::int64_t first = numbers.front();
-        const std::size_t bytes = static_cast<std::size_t>(numbers.back() - first + 1) * size;
-        if (transactions_->read_into((first - 1) * static_cast<std::int64_t>(size), buffer_.data(),
-                                     bytes) < bytes)
-            throw FileFailure("Cannot read", file, EIO);
-        for (const std::int64_t n : numbers)
-            visit(
-                std::string_view(buffer_).substr(static_cast<std::size_t>(n - first) * size, size),
-                n == last_record_);
-        numbers.clear();
-    };
-    each_number(list, [&](std::int64_t number) {
-        if (!numbers.empty() &&
-            (number - numbers.back() > gap_read_through || number - numbers.front() >= per_read))
-            read_out();
-        numbers.push_back(number);
-    });
-    read_out();
-}
-
-namespace {
 
 // The list of each name pair of the billed accounts, in an open-addressed
 // table kept under half full.
-class NameLists {
+class StatementNames {
 public:
     static constexpr std::uint32_t none = 0xFFFFFFFF;
     std::uint32_t add(const NamePair& names) {
@@ -497,40 +233,323 @@ private:
     std::vector<NamePair> names_;
 };
 
-}  // namespace
+StatementRecords::StatementRecords(const RecordFile& transactions, std::size_t waiting_memory)
+    : transactions_(&transactions),
+      last_record_(transactions.whole_count()),
+      read_bytes_(std::min<std::size_t>(
+          1 << 20, std::max<std::size_t>(16 * TransactionRecord::size, waiting_memory))),
+      group_memory_(waiting_memory / 2),
+      readers_(last_record_ >= statement_threaded_from
+                   ? std::clamp(std::thread::hardware_concurrency(), 1u, 4u)
+                   : 1u) {}
+
+std::string_view StatementRecords::account_record(const Billed& account) {
+    const std::size_t size = AccountRecord::size;
+    const std::int64_t held = static_cast<std::int64_t>(account_block_.size() / size);
+    if (account.number < account_block_first_ || account.number >= account_block_first_ + held) {
+        // The run holds the shop alone: the file is as it was gathered.
+        constexpr std::int64_t per_read = 512;
+        const std::int64_t count =
+            std::clamp<std::int64_t>(accounts_->whole_count() - account.number + 1, 1, per_read);
+        account_block_.resize(static_cast<std::size_t>(count) * size);
+        const std::size_t got =
+            accounts_->read_into((account.number - 1) * static_cast<std::int64_t>(size),
+                                 account_block_.data(), account_block_.size());
+        if (got < size) {
+            account_block_.clear();
+            throw FileFailure("Cannot read", accounts_->path().filename().string(), EIO);
+        }
+        account_block_.resize(got / size * size);
+        account_block_first_ = account.number;
+    }
+    return std::string_view(account_block_)
+        .substr(static_cast<std::size_t>(account.number - account_block_first_) * size, size);
+}
+
+bool StatementRecords::plan_groups(std::size_t group_bytes) {
+    const std::size_t size = TransactionRecord::size;
+    plans_.clear();
+    for (List& list : lists_) list.group = no_group;
+    Plan open;
+    bool any = false;  // lists in the open group
+    auto close = [&](std::size_t end) {
+        open.end = end;
+        plans_.push_back(open);
+        open = Plan{};
+        open.from = end;
+        any = false;
+    };
+    for (std::size_t b = 0; b < billed.size(); ++b) {
+        List& list = lists_[billed[b].list];
+        // The second account of a name pair prints its records on the spot.
+        if (list.group != no_group) continue;
+        const std::size_t bytes = static_cast<std::size_t>(list.count) * size;
+        if (bytes > group_bytes) {
+            if (any || b > open.from) close(b);
+            list.group = static_cast<std::uint32_t>(plans_.size());
+            open.alone = true;
+            open.records = list.count;
+            close(b + 1);
+            continue;
+        }
+        if (any && static_cast<std::size_t>(open.records) * size + bytes > group_bytes) close(b);
+        list.group = static_cast<std::uint32_t>(plans_.size());
+        list.at = static_cast<std::uint32_t>(open.records);
+        open.records += list.count;
+        any = true;
+    }
+    if (open.from < billed.size()) close(billed.size());
+    return plans_.size() <= most_groups;
+}
+
+void StatementRecords::numbers_of(std::size_t plan, std::vector<std::int64_t>& numbers) const {
+    numbers.clear();
+    const Plan& p = plans_[plan];
+    if (p.records == 0) return;
+    const auto mark = static_cast<unsigned char>(plan + 1);
+    const unsigned char* base = record_groups_.data();
+    const unsigned char* at = base + (p.first - 1);
+    const unsigned char* end = base + p.last;
+    while (at < end) {
+        const void* found = std::memchr(at, mark, static_cast<std::size_t>(end - at));
+        if (!found) break;
+        at = static_cast<const unsigned char*>(found);
+        numbers.push_back(at - base + 1);
+        ++at;
+    }
+}
+
+void StatementRecords::prepare_group(Group& group, std::size_t plan) {
+    const std::size_t records = static_cast<std::size_t>(plans_[plan].records);
+    const std::size_t bytes = records * TransactionRecord::size;
+    group.plan = plan;
+    // Room for exactly this group: growing the old room would hold both.
+    if (bytes > group.bytes.capacity()) {
+        group.bytes = std::string();
+        group.bytes.reserve(bytes);
+    }
+    group.bytes.resize(bytes);
+    group.numbers.reserve(records);
+    group.order.resize(records);
+    if (readers_ > 1 && piece_buffers_.empty())
+        piece_buffers_.assign(readers_, std::string(piece_read_bytes, '\0'));
+}
+
+void StatementRecords::read_group(Group& group) {
+    const std::size_t size = TransactionRecord::size;
+    // The room was made on the printing thread: a reading thread allocates
+    // nothing of its own.
+    std::vector<std::int64_t>& numbers = group.numbers;
+    numbers_of(group.plan, numbers);
+    const std::string file = transactions_->path().filename().string();
+    // The records [begin, end) read in file order, nearby ones in one read.
+    auto read_places = [&](std::size_t begin, std::size_t end, std::string& buffer) {
+        const std::int64_t per_read = static_cast<std::int64_t>(buffer.size() / size);
+        for (std::size_t p = begin; p < end;) {
+            const std::int64_t first = numbers[p];
+            std::size_t q = p + 1;
+            while (q < end && numbers[q] - numbers[q - 1] <= gap_read_through_group &&
+                   numbers[q] - first < per_read)
+                ++q;
+            const std::int64_t last = numbers[q - 1];
+            const std::size_t span = static_cast<std::size_t>(last - first + 1) * size;
+            // Records side by side go straight to their place.
+            char* into = group.bytes.data() + p * size;
+            const bool through = last - first + 1 != static_cast<std::int64_t>(q - p);
+            if (through) into = buffer.data();
+            if (transactions_->read_into((first - 1) * static_cast<std::int64_t>(size), into,
+                                         span) < span)
+                throw FileFailure("Cannot read", file, EIO);
+            if (through)
+                for (; p < q; ++p)
+                    std::memcpy(group.bytes.data() + p * size,
+                                buffer.data() + static_cast<std::size_t>(numbers[p] - first) * size,
+                                size);
+            p = q;
+        }
+    };
+    // Cut into a piece for each reader, at a gap too wide to read through.
+    std::vector<std::size_t> cuts{0};
+    for (unsigned r = 1; r < readers_; ++r) {
+        std::size_t cut = std::max(cuts.back(), numbers.size() * r / readers_);
+        while (cut > cuts.back() && cut < numbers.size() &&
+               numbers[cut] - numbers[cut - 1] <= gap_read_through_group)
+            ++cut;
+        cuts.push_back(cut);
+    }
+    cuts.push_back(numbers.size());
+    std::vector<std::exception_ptr> failures(cuts.size() - 1);
+    std::vector<std::thread> threads;
+    auto run = [&](std::size_t piece) {
+        try {
+            read_places(cuts[piece], cuts[piece + 1],
+                        readers_ > 1 ? piece_buffers_[piece] : buffer_);
+        } catch (...) {
+            failures[piece] = std::current_exception();
+        }
+    };
+    std::vector<std::size_t> here{0};  // the pieces read on this thread
+    for (std::size_t piece = 1; piece + 1 < cuts.size(); ++piece) {
+        if (cuts[piece + 1] == cuts[piece]) continue;
+        try {
+            threads.emplace_back(run, piece);
+        } catch (const std::system_error&) {
+            here.push_back(piece);  // no thread to be had: read here
+        }
+    }
+    for (const std::size_t piece : here) run(piece);
+    for (std::thread& t : threads) t.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+    // Each record to its list, by the names it holds, in file order within it.
+    const int slot = static_cast<int>(group.plan % 2);
+    for (std::size_t b = plans_[group.plan].from; b < plans_[group.plan].end; ++b)
+        lists_[billed[b].list].filled[slot] = 0;
+    for (std::size_t r = 0; r < numbers.size(); ++r) {
+        const std::string_view record = std::string_view(group.bytes).substr(r * size, size);
+        const std::uint32_t l = names_->find(transaction_names(record));
+        List& list = lists_[l];
+        group.order[list.at + list.filled[slot]++] = static_cast<std::uint32_t>(r);
+    }
+}
+
+void StatementRecords::wait_for(Group& group) {
+    if (group.loading.valid()) group.loading.get();
+}
+
+void StatementRecords::start_group(std::size_t plan) {
+    Group& group = groups_[plan % 2];
+    wait_for(group);
+    group.plan = static_cast<std::size_t>(-1);
+    if (plans_[plan].alone) return;
+    prepare_group(group, plan);
+    if (buffer_.size() < read_bytes_) buffer_.resize(read_bytes_);
+    if (readers_ > 1)
+        group.loading = std::async(std::launch::async, [this, &group] { read_group(group); });
+    else
+        read_group(group);
+}
+
+void StatementRecords::each_own(
+    std::uint32_t list_index,
+    const std::function<void(std::string_view record, bool last_of_file)>& visit) {
+    const List& list = lists_[list_index];
+    const std::size_t size = TransactionRecord::size;
+    if (next_billed_ < billed.size() && billed[next_billed_].list == list_index) {
+        const std::size_t b = next_billed_++;
+        if (b == 0 || b >= plans_[plan_].end) {
+            if (b != 0) ++plan_;
+            // This group: read ahead already, or read now; and the one
+            // after it read while this one prints.
+            if (b == 0 || readers_ == 1) start_group(plan_);
+            wait_for(groups_[plan_ % 2]);
+            if (readers_ > 1 && plan_ + 1 < plans_.size()) start_group(plan_ + 1);
+        }
+        const Group& group = groups_[plan_ % 2];
+        if (list.group == plan_ && group.plan == plan_) {
+            // The file's last record is the last of the list that owns it.
+            const bool owns_last = list.last_number == last_record_;
+            for (std::int64_t n = 0; n < list.count; ++n)
+                visit(std::string_view(group.bytes)
+                          .substr(static_cast<std::size_t>(
+                                      group.order[list.at + static_cast<std::size_t>(n)]) *
+                                      size,
+                                  size),
+                      owns_last && n + 1 == list.count);
+            return;
+        }
+    }
+    read_on_the_spot(list_index, visit);
+}
+
+void StatementRecords::read_on_the_spot(
+    std::uint32_t list_index,
+    const std::function<void(std::string_view record, bool last_of_file)>& visit) {
+    const List& list = lists_[list_index];
+    if (list.count == 0 || list.group == no_group) return;
+    const std::size_t size = TransactionRecord::size;
+    // Record by record, one read over those close after each other; of the
+    // group's records, those of its names.
+    const std::int64_t per_read = static_cast<std::int64_t>(read_bytes_ / size);
+    if (buffer_.size() < read_bytes_) buffer_.resize(read_bytes_);
+    const std::string file = transactions_->path().filename().string();
+    std::vector<std::int64_t> numbers;
+    auto read_out = [&] {
+        if (numbers.empty()) return;
+        const std::int64_t first = numbers.front();
+        const std::size_t bytes = static_cast<std::size_t>(numbers.back() - first + 1) * size;
+        if (transactions_->read_into((first - 1) * static_cast<std::int64_t>(size), buffer_.data(),
+                                     bytes) < bytes)
+            throw FileFailure("Cannot read", file, EIO);
+        for (const std::int64_t n : numbers) {
+            const std::string_view record =
+                std::string_view(buffer_).substr(static_cast<std::size_t>(n - first) * size, size);
+            if (plans_[list.group].alone || names_->find(transaction_names(record)) == list_index)
+                visit(record, n == last_record_);
+        }
+        numbers.clear();
+    };
+    std::vector<std::int64_t> all;
+    numbers_of(list.group, all);
+    for (const std::int64_t number : all) {
+        if (!numbers.empty() &&
+            (number - numbers.back() > gap_read_through || number - numbers.front() >= per_read))
+            read_out();
+        numbers.push_back(number);
+    }
+    read_out();
+}
 
 StatementRecords gather_statements(
     const RecordFile& accounts, const RecordFile& transactions,
     const std::function<void(std::int64_t number, std::string_view record)>& check,
     std::size_t waiting_memory) {
+    auto names = std::make_shared<StatementNames>();
     std::vector<StatementRecords::Billed> billed;
-    std::string billed_records;
-    // Room for every account: a block that grew would be held twice.
-    billed_records.reserve(
-        static_cast<std::size_t>(std::max<std::int64_t>(accounts.whole_count(), 0)) *
-        AccountRecord::size);
-    NameLists list_of;
-    accounts.scan([&](std::int64_t, std::string_view record) {
+    accounts.scan([&](std::int64_t number, std::string_view record) {
         if (!has_statement_balance(record)) return;
-        billed.push_back({{}, list_of.add(account_names(record))});
-        billed_records.append(record);
+        billed.push_back({number, names->add(account_names(record))});
     });
-    StatementRecords records(transactions, list_of.size(), waiting_memory);
-    records.billed_records = std::move(billed_records);
-    std::size_t at = 0;
-    for (StatementRecords::Billed& account : billed) {
-        account.record = std::string_view(records.billed_records).substr(at, AccountRecord::size);
-        at += AccountRecord::size;
-    }
+    StatementRecords records(transactions, waiting_memory);
+    records.accounts_ = &accounts;
     records.billed = std::move(billed);
-    const std::int64_t last = transactions.whole_count();
+    records.lists_.resize(names->size());
+    records.names_ = names;
+    const std::int64_t last = records.last_record_;
     if (records.billed.empty() || last <= 0) return records;
-    transactions.scan([&](std::int64_t number, std::string_view record) {
-        const std::uint32_t list = list_of.find(transaction_names(record));
-        if (list == NameLists::none) return;
-        if (check) check(number, record);
-        records.add(list, number);
-    });
+    // First each name pair's count.
+    std::int64_t owned = 0;
+    transactions.scan(
+        [&](std::int64_t number, std::string_view record) {
+            const std::uint32_t list = names->find(transaction_names(record));
+            if (list == StatementNames::none) return;
+            if (check) check(number, record);
+            StatementRecords::List& l = records.lists_[list];
+            ++l.count;
+            l.last_number = number;
+            ++owned;
+        },
+        1, last);
+    // Groups of the memory; larger ones when a byte cannot name so many.
+    std::size_t group_bytes = records.group_memory_;
+    while (!records.plan_groups(group_bytes))
+        group_bytes =
+            std::max(group_bytes + group_bytes / 4, group_bytes + 16 * TransactionRecord::size);
+    if (owned == 0) return records;
+    // Then each record's group.
+    records.record_groups_.assign(static_cast<std::size_t>(last), 0);
+    transactions.scan(
+        [&](std::int64_t number, std::string_view record) {
+            const std::uint32_t list = names->find(transaction_names(record));
+            if (list == StatementNames::none) return;
+            const std::uint32_t group = records.lists_[list].group;
+            records.record_groups_[static_cast<std::size_t>(number - 1)] =
+                static_cast<std::uint8_t>(group + 1);
+            StatementRecords::Plan& plan = records.plans_[group];
+            if (plan.first == 0) plan.first = number;
+            plan.last = number;
+        },
+        1, last);
     return records;
 }
 

@@ -103,39 +103,46 @@ std::string statement_document_name(std::string_view account_record, std::string
                                     std::string_view time = {});
 std::string run_totals_document_name(std::string_view today, std::string_view time = {});
 
-// The billed accounts of a run with their own transaction records, gathered
-// in one pass over the transaction file. Only the records' numbers are kept,
-// each account's as the gaps between them in a few bytes each, and the
-// records are read back from the file itself as each statement prints (the
-// run holds the shop alone, so the file stays as it was read): nothing is
-// written beside it, and memory grows with the accounts and the count of
-// their records, not with what the records hold.
+// The billed accounts of a run with their own transaction records, found
+// in two passes over the transaction file: the first counts each account's
+// records, which cuts the accounts in print order into groups whose
+// records fit the memory, and the second marks every record with its
+// group in one byte. The records are read back from the file itself, a
+// group at a time in file order, as the statements print (the run holds
+// the shop alone, so the file stays as it was read): nothing is written
+// beside it, and memory grows with the accounts and one byte a record, not
+// with what the records hold.
 //   StatementRecords records = gather_statements(accounts, transactions);
-//   for (const auto& account : records.billed)
+//   for (const auto& account : records.billed) {
+//       std::string_view record = records.account_record(account);
 //       records.each_own(account.list, [&](std::string_view record, bool last_of_file) {...});
+//   }
 // Memory for the records read back at once: the records of the accounts
 // next in print order, in two groups of half of it each (one printed while
-// the next is read). A group's records are read in file order, those close
-// together in one read; in a file of many records on a few threads, the
-// next group while this one prints.
+// the next is read). A file that would need more groups than one byte can
+// name has its groups made larger, up to about two 128ths of the file
+// each. A group's records are read in file order, those close together in
+// one read; in a file of many records on a few threads, the next group
+// while this one prints.
 inline constexpr std::size_t statement_waiting_memory = 8 << 20;
 // From this many records in the transaction file the records are read back
 // on threads of their own (below it, on the printing thread, at its turn).
 inline constexpr std::int64_t statement_threaded_from = 1 << 16;
 
+class StatementNames;
+
 class StatementRecords {
 public:
     struct Billed {
-        std::string_view record;  // the account record, in the records' one block
-        std::uint32_t list;       // its name pair's list (two accounts of the same names share one)
+        std::int64_t number;  // the account record's, from 1
+        std::uint32_t list;   // its name pair's list (two accounts of the same names share one)
     };
     std::vector<Billed> billed;  // accounts with a balance, in record order
-    std::string billed_records;  // their records side by side (one block, not one each)
 
-    StatementRecords(const RecordFile& transactions, std::size_t lists,
-                     std::size_t waiting_memory = statement_waiting_memory);
-    // Record `number` (from 1, in rising order) belongs to `list`.
-    void add(std::uint32_t list, std::int64_t number);
+    // A billed account's record, read back from the account file as the
+    // statements print (not held for the run); valid until the next call.
+    // Called in the accounts' order, it reads the file ahead in blocks.
+    std::string_view account_record(const Billed& account);
     // The own records of a list in file order; `last_of_file` for the
     // transaction file's last whole record. Called for the billed accounts
     // in their order, each list's records come from memory read ahead;
@@ -143,69 +150,78 @@ public:
     void each_own(std::uint32_t list,
                   const std::function<void(std::string_view record, bool last_of_file)>& visit);
 
+    // The groups the billed accounts were cut into (for the tests of their
+    // boundaries).
+    std::size_t group_count() const { return plans_.size(); }
+
 private:
-    // A list's numbers: blocks of bytes chained by the index of the next.
-    static constexpr std::size_t block_bytes = 64;
-    static constexpr std::size_t block_data = block_bytes - sizeof(std::uint32_t);
-    static constexpr std::size_t blocks_per_slab = 16384;
-    static constexpr std::uint32_t no_block = 0xFFFFFFFF;
+    friend StatementRecords gather_statements(
+        const RecordFile&, const RecordFile&,
+        const std::function<void(std::int64_t, std::string_view)>&, std::size_t);
+    StatementRecords(const RecordFile& transactions, std::size_t waiting_memory);
+
+    static constexpr std::uint32_t no_group = 0xFFFFFFFF;
     struct List {
-        std::uint32_t first = no_block, last = no_block;
-        std::uint32_t used = block_data;  // bytes used in the last block
-        std::int64_t first_number = 0, last_number = 0;
         std::int64_t count = 0;
-        // Where its records start in the bytes of the group of each slot
-        // (a record count), and the group's serial; 0: in none.
-        std::uint32_t loaded_at[2] = {0, 0};
-        std::uint32_t loaded_in[2] = {0, 0};
+        std::int64_t last_number = 0;      // its last record's
+        std::uint32_t group = no_group;    // the group that reads it back
+        std::uint32_t at = 0;              // where it starts in its group (a record count)
+        std::uint32_t filled[2] = {0, 0};  // records placed so far in each slot
     };
-    struct Place {
-        std::int64_t number;  // the record's, from 1
-        std::uint32_t at;     // where it goes in its group (a record count)
-    };
-    // The accounts billed[from, end) whose records are read back together.
-    struct Group {
-        std::uint32_t serial = 0;  // from 1; 0: no group
+    // The accounts billed[from, end) whose records are read back together;
+    // `alone`: one account's records, more than a group holds, read on the
+    // spot as it prints.
+    struct Plan {
         std::size_t from = 0, end = 0;
-        std::vector<std::uint32_t> lists;  // each list once, in print order
         std::int64_t records = 0;
-        std::string bytes;          // their records, list by list
-        std::vector<Place> places;  // each record's number and place in `bytes`
-        std::future<void> loading;  // the reads, when on another thread
+        std::int64_t first = 0, last = 0;  // its first and last record's numbers
+        bool alone = false;
     };
-    // Each number of a list in order.
-    template <class Visit>
-    void each_number(const List& list, Visit&& visit) const;
-    // The next group from billed[from] on, its lists marked in `slot`.
-    void plan_group(Group& group, std::size_t from, int slot);
-    // Makes the room for a planned group's records.
-    void prepare_group(Group& group);
-    // Reads a planned group's records (on up to readers_ threads).
-    void read_group(Group& group) const;
+    // A planned group read into memory: its records in file order, and
+    // which of them each of its lists owns, list by list.
+    struct Group {
+        std::size_t plan = static_cast<std::size_t>(-1);  // none
+        std::string bytes;
+        std::vector<std::int64_t> numbers;  // each record's, in file order
+        std::vector<std::uint32_t> order;   // indexes into `bytes`, list by list
+        std::future<void> loading;          // the reads, when on another thread
+    };
+    // Cuts the billed accounts into groups of at most `group_bytes` each;
+    // false when that needs more groups than a byte names.
+    bool plan_groups(std::size_t group_bytes);
+    // The numbers of the records of a planned group, in file order.
+    void numbers_of(std::size_t plan, std::vector<std::int64_t>& numbers) const;
+    // Makes the room for a planned group's records (on the printing thread).
+    void prepare_group(Group& group, std::size_t plan);
+    // Reads a planned group's records (on up to readers_ threads) and puts
+    // them in list order.
+    void read_group(Group& group);
     // What each reading thread reads at most at once.
     static constexpr std::size_t piece_read_bytes = 256 << 10;
     // The record-by-record reading of a list not read ahead.
-    void read_on_the_spot(const List& list,
+    void read_on_the_spot(std::uint32_t list,
                           const std::function<void(std::string_view, bool)>& visit);
     void wait_for(Group& group);
-    char* block(std::uint32_t index) const {
-        return slabs_[index / blocks_per_slab].get() + (index % blocks_per_slab) * block_bytes;
-    }
-    void push(List& list, unsigned char byte);
+    void start_group(std::size_t plan);
+
+    const RecordFile* accounts_ = nullptr;
+    std::string account_block_;  // account records from account_block_first_ on
+    std::int64_t account_block_first_ = 0;
     const RecordFile* transactions_;
     std::int64_t last_record_ = 0;  // the file's last whole record when gathered
     std::size_t read_bytes_ = 0;
+    std::shared_ptr<const StatementNames> names_;  // each list's name pair
     std::vector<List> lists_;
-    std::vector<std::unique_ptr<char[]>> slabs_;
-    std::uint32_t blocks_ = 0;
+    std::vector<Plan> plans_;
+    // Each record's group, from 1 (0: no billed account's).
+    std::vector<std::uint8_t> record_groups_;
     mutable std::string buffer_;                      // the printing thread's reads
     mutable std::vector<std::string> piece_buffers_;  // each reading thread's
     std::size_t group_memory_ = 0;                    // for each of the two groups
     unsigned readers_ = 1;         // threads that read a group; 1: the printing one, at its turn
     std::size_t next_billed_ = 0;  // the billed account printed next
-    std::uint32_t serials_ = 0;
-    Group groups_[2];  // the one printing (current_) and the one read ahead
-    int current_ = 0;
+    std::size_t plan_ = 0;         // the group of the account printed last
+    Group groups_[2];              // a plan's group is in slot (plan % 2)
 };
 // `check` sees every own record once, in file order, before anything is
 // printed (a record whose amounts cannot be used stops the run there).
@@ -231,7 +247,10 @@ void print_run_summary(PrinterOut& out, const RunTotals& totals, std::string_vie
 // whole records of a damaged transaction file are listed and the foot
 // follows the last whole one. `each_statement` runs after every head;
 // `time` goes into the documents' names (statement_document_name).
-// Reads each file once. Returns the run totals (the summary is not printed).
+// Reads the account file once to find the billed accounts and once more as
+// they print, the transaction file twice before the printing and its
+// accounts' records again as they print. Returns the run totals (the
+// summary is not printed).
 // On a destination that makes documents (PDF) every statement's pages are
 // marked with the shop's and the customer's names and it ends with its
 // reminder (the aging report's split of its balance, read in one more pass

@@ -108,14 +108,15 @@ RunTotals print_account_statements(PrinterOut& out, const RecordFile& accounts,
     const std::string pay_by =
         head.payment_terms_days > 0 ? date_after(today, head.payment_terms_days) : "";
 
-    for (const StatementRecords::Billed& account : records.billed) {
-        out.begin_document(statement_document_name(account.record, today, time));
-        if (mailed) out.mark_pages(head.business_name, statement_customer(account.record));
-        print_statement_head(out, head, today, account.record);
+    for (const StatementRecords::Billed& billed : records.billed) {
+        const std::string_view account = records.account_record(billed);
+        out.begin_document(statement_document_name(account, today, time));
+        if (mailed) out.mark_pages(head.business_name, statement_customer(account));
+        print_statement_head(out, head, today, account);
         if (each_statement) each_statement();
         int line_count = head_line_count;
         StatementSums sums;
-        records.each_own(account.list, [&](std::string_view record, bool last_of_file) {
+        records.each_own(billed.list, [&](std::string_view record, bool last_of_file) {
             const StatementEntry entry = read_statement_entry(record);
             sums.add(entry);
             if (print_statement_line(out, entry)) ++line_count;
@@ -128,8 +129,8 @@ RunTotals print_account_statements(PrinterOut& out, const RecordFile& accounts,
         if (mailed) {
             StatementReminder reminder{std::nullopt, pay_by};
             const auto found =
-                aging_of.find(std::string(AccountRecord::last_name_field.of(account.record)) +
-                              std::string(AccountRecord::first_name_field.of(account.record)));
+                aging_of.find(std::string(AccountRecord::last_name_field.of(account)) +
+                              std::string(AccountRecord::first_name_field.of(account)));
             if (found != aging_of.end()) reminder.aging = std::to_array(found->second->buckets);
             print_statement_foot(out, sums, &reminder);
         } else {

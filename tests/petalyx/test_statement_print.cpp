@@ -925,3 +925,94 @@ TEST(StatementEngine, RecordsFarApartAndSideBySideComeBackInFileOrder) {
 
 }  // namespace
 }  // namespace px
+
+namespace px {
+namespace {
+
+// Groups cut at every boundary: the memory for the records read back grows
+// a record at a time, so each account in turn is the last of a group, the
+// first of the next, and alone when its records are more than a group
+// holds. The shop has an account without records, a name pair billed twice
+// with accounts between (its second statement read on the spot, from
+// another group), records side by side and far apart, and the file's last
+// record in the middle of print order. Each cut prints what the
+// per-account rescan prints.
+TEST(StatementEngine, EveryGroupBoundaryPrintsWhatTheRescanPrints) {
+    const StatementHead head{"PETAL SHOP", "1 MAIN ST", "SPRINGFIELD IL 60000", "800 999 9999"};
+    TempDir dir;
+    const std::vector<AccountFields> names = {{.last = "ADAMS", .first = "AL"},
+                                              {.last = "BROWN", .first = "BO"},
+                                              {.last = "CRANE", .first = "CY"},
+                                              {.last = "DUNN", .first = "DI"},
+                                              {.last = "ADAMS", .first = "AL"},
+                                              {.last = "EVANS", .first = "EV"},
+                                              {.last = "NOBAL", .first = "NO", .balance = " 0"},
+                                              {.last = "FROST", .first = "FI"}};
+    // Records per account of names[0..7] in a pattern: BROWN none, DUNN a
+    // run, FROST many, EVANS the file's last.
+    const std::vector<int> owner_pattern = {0, 2, 3, 3, 3, 3, 7, 7, 5, 7, 0, 7, 7, 2, 6,
+                                            7, 7, 3, 2, 7, 0, 7, 7, 7, 2, 7, 7, 7, 3, 5};
+    std::string master;
+    const AccountFields nobody{.last = "NOBODY", .first = "X"};
+    int t = 0;
+    for (int round = 0; round < 3; ++round)
+        for (int owner : owner_pattern) {
+            const AccountFields& who = owner == 6 ? nobody : names[static_cast<std::size_t>(owner)];
+            master += transaction_record(
+                {who.first, who.last, number_text(static_cast<double>(t % 89) + 0.5), "1", "0",
+                 t % 7 == 0 ? "3" : "0", " 1", "ROSES", " ", "03-01-1994"});
+            ++t;
+        }
+    dir.write("NAMES.DAT", record_file(names));
+    dir.write("MASTER.DAT", master);
+    RecordFile accounts(dir / "NAMES.DAT", AccountRecord::size);
+    RecordFile transactions(dir / "MASTER.DAT", TransactionRecord::size);
+    CollectedJob slow_job;
+    PrinterOut slow_out(slow_job);
+    const RunTotals slow =
+        reference_account_statements(slow_out, accounts, transactions, head, "03-15-1994");
+    std::size_t most_groups = 0, fewest_groups = t;
+    for (int records = 0; records <= t + 1; ++records) {
+        const std::size_t memory = 2 * static_cast<std::size_t>(records) * TransactionRecord::size;
+        SCOPED_TRACE(records);
+        const StatementRecords gathered = gather_statements(accounts, transactions, {}, memory);
+        most_groups = std::max(most_groups, gathered.group_count());
+        fewest_groups = std::min(fewest_groups, gathered.group_count());
+        CollectedJob fast_job;
+        PrinterOut fast_out(fast_job);
+        const RunTotals fast = print_account_statements(fast_out, accounts, transactions, head,
+                                                        "03-15-1994", {}, memory);
+        EXPECT_TRUE(same_print(fast_job.bytes, slow_job.bytes));
+        EXPECT_EQ(fast, slow);
+    }
+    EXPECT_EQ(fewest_groups, 1u) << "a memory that holds every record is one group";
+    EXPECT_GE(most_groups, 6u) << "no memory: a group for every account with records";
+}
+
+// More accounts than one byte names groups of the memory: the groups grow
+// until a byte names them all, and print the same.
+TEST(StatementEngine, MoreGroupsThanAByteNamesGrowTheGroups) {
+    const StatementHead head{"PETAL SHOP", "1 MAIN ST", "SPRINGFIELD IL 60000", "800 999 9999"};
+    TempDir dir;
+    write_generated(dir, 900, 9000, false);
+    RecordFile accounts(dir / "NAMES.DAT", AccountRecord::size);
+    RecordFile transactions(dir / "MASTER.DAT", TransactionRecord::size);
+    CollectedJob slow_job;
+    PrinterOut slow_out(slow_job);
+    const RunTotals slow =
+        reference_account_statements(slow_out, accounts, transactions, head, "03-15-1994");
+    const std::size_t memory = 2 * TransactionRecord::size;
+    const StatementRecords gathered = gather_statements(accounts, transactions, {}, memory);
+    EXPECT_GT(gathered.billed.size(), 255u);
+    EXPECT_LE(gathered.group_count(), 255u);
+    EXPECT_GT(gathered.group_count(), 100u);
+    CollectedJob fast_job;
+    PrinterOut fast_out(fast_job);
+    const RunTotals fast =
+        print_account_statements(fast_out, accounts, transactions, head, "03-15-1994", {}, memory);
+    EXPECT_TRUE(same_print(fast_job.bytes, slow_job.bytes));
+    EXPECT_EQ(fast, slow);
+}
+
+}  // namespace
+}  // namespace px
