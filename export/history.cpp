@@ -144,8 +144,9 @@ void TurnOrder::emit_held_through(std::string_view date) {
 
 void TurnOrder::write(std::span<const std::string_view> text) {
     const bool nothing_to_place = held_at_ == held_.size() && (turn_date_.empty() || holding_back_);
-    if (nothing_to_place) {
-        for (const std::string_view piece : text) emit(piece, {});
+    if (nothing_to_place) {  // as it comes, in one write
+        if (!holding_back_) return write_(text);
+        for (const std::string_view piece : text) holding_.append(piece);
         return;
     }
     const auto is_date = [](std::string_view t) {
