@@ -323,6 +323,38 @@ YearTurn year_turn(const RecordFile& year, const ClearedRecords& year_kept, cons
 // The turn's entries, carried balances first, each group by account.
 void append_year_turn(std::string& out, const YearTurn& turn, std::string_view write_off_account);
 
+// The journal of one file of the kept history kept in date order across the
+// turns: the year before's entries dated after its turn (a sale keyed in the
+// new year's first days, before the rebuild) go in among this file's entries
+// by date, before this file's entries of the same date; this file's entries
+// dated after its own turn are held back for the next file, so its turn's
+// entries follow the last entry dated on or before the turn. Whole entries
+// in, in date order, each after a blank line with its date.
+class TurnOrder {
+public:
+    using WriteText = WriteOffMerge::WriteText;
+    // `held`: what the year before held back (whole entries in date order);
+    // `turn_date`: this file's turn, YYYY-MM-DD (empty for the year now:
+    // nothing held back). `at_entry` as WriteOffMerge's.
+    TurnOrder(std::string held, std::string turn_date, WriteText write, bool at_entry);
+    void write(std::span<const std::string_view> text);
+    // The year before's entries dated after every entry of this file.
+    void finish();
+    // After finish: this file's entries dated after its turn.
+    std::string take_held() { return std::move(holding_); }
+
+private:
+    void emit(std::string_view text, std::string_view date);
+    void emit_held_through(std::string_view date);
+    std::string held_;
+    std::size_t held_at_ = 0;
+    std::string turn_date_;
+    WriteText write_;
+    bool after_blank_line_ = false;
+    bool holding_back_ = false;
+    std::string holding_;
+};
+
 // The customers of a transaction file: each set of stored names (last then
 // first, 36 bytes) once, in the order first met, with its receivable account
 // and that account's posting start (four blanks, the account, the blanks to

@@ -184,7 +184,8 @@ struct YearOfBooks {
 // The journal of the whole kept history: each kept year (MASTER.<year>,
 // with its CLEARED.<year>) oldest first, each followed by its turn into
 // the next, then MASTER.DAT with CLEARED.DAT. Each year's entries are what
-// the export of that year's file wrote while it was MASTER.DAT.
+// the export of that year's file wrote while it was MASTER.DAT, but those
+// dated after the turn follow it, among the next file's by date.
 void export_journal(const Options& options) {
     std::vector<std::pair<std::filesystem::path, std::filesystem::path>> files;
     for (const KeptYear& year : kept_years(options.data_dir))
@@ -260,12 +261,16 @@ void export_journal(const Options& options) {
         std::string name;
     };
     std::vector<Warning> warnings;
+    std::string held;  // the year before's entries dated after its turn
     for (std::size_t i = 0; i < years.size(); ++i) {
         YearOfBooks& year = years[i];
         use_kept_of(year);
+        TurnOrder in_order(
+            std::move(held), i < turns.size() ? turns[i].date : std::string(),
+            [&](std::span<const std::string_view> text) { output.write(text); }, i > 0);
         WriteOffMerge merged(
             year.kept.write_offs(), options.write_off_account,
-            [&](std::span<const std::string_view> text) { output.write(text); }, i > 0);
+            [&](std::span<const std::string_view> text) { in_order.write(text); }, i > 0);
         const auto write = [&](std::span<const std::string_view> text) { merged.write(text); };
         const std::string_view lead = i == 0 ? std::string_view(header) : std::string_view();
         Marked marked;
@@ -283,6 +288,8 @@ void export_journal(const Options& options) {
         }
         if (i == 0) header = {};
         merged.finish();
+        in_order.finish();
+        held = in_order.take_held();
         if (i < turns.size()) {
             std::string entries;
             append_year_turn(entries, turns[i], options.write_off_account);

@@ -111,4 +111,74 @@ void append_year_turn(std::string& out, const YearTurn& turn, std::string_view w
     entries(turn.not_carried, "balance not carried forward", write_off_account);
 }
 
+TurnOrder::TurnOrder(std::string held, std::string turn_date, WriteText write, bool at_entry)
+    : held_(std::move(held)),
+      turn_date_(std::move(turn_date)),
+      write_(std::move(write)),
+      after_blank_line_(at_entry) {}
+
+// Text that starts with an entry of `date` (empty: the rest of one already
+// started) goes to the journal, or is held back once an entry is dated
+// after the turn.
+void TurnOrder::emit(std::string_view text, std::string_view date) {
+    if (!holding_back_ && !turn_date_.empty() && !date.empty() && date > turn_date_)
+        holding_back_ = true;
+    if (text.empty()) return;
+    if (holding_back_)
+        holding_.append(text);
+    else
+        write_(std::span<const std::string_view>(&text, 1));
+}
+
+// The held entries dated on or before `date` (empty: all of them).
+void TurnOrder::emit_held_through(std::string_view date) {
+    while (held_at_ < held_.size()) {
+        const std::string_view entry_date = std::string_view(held_).substr(held_at_, 10);
+        if (!date.empty() && entry_date > date) return;
+        const std::size_t blank = held_.find("\n\n", held_at_);
+        const std::size_t end = blank == std::string::npos ? held_.size() : blank + 2;
+        emit(std::string_view(held_).substr(held_at_, end - held_at_), entry_date);
+        held_at_ = end;
+    }
+}
+
+void TurnOrder::write(std::span<const std::string_view> text) {
+    const bool nothing_to_place = held_at_ == held_.size() && (turn_date_.empty() || holding_back_);
+    if (nothing_to_place) {  // as it comes, in one write
+        if (!holding_back_) return write_(text);
+        for (const std::string_view piece : text) holding_.append(piece);
+        return;
+    }
+    const auto is_date = [](std::string_view t) {
+        return t.size() >= 10 && t[4] == '-' && t[7] == '-' && t[0] >= '0' && t[0] <= '9';
+    };
+    for (const std::string_view piece : text) {
+        std::size_t from = 0;
+        for (std::size_t at = 0; at < piece.size();) {
+            const bool starts = at == 0 ? after_blank_line_
+                                        : at >= 2 && piece[at - 1] == '\n' && piece[at - 2] == '\n';
+            if (starts && is_date(piece.substr(at))) {
+                const std::string_view date = piece.substr(at, 10);
+                emit(piece.substr(from, at - from), {});
+                from = at;
+                emit_held_through(date);
+                // The entry itself: held back from here on when after the turn.
+                emit({}, date);
+            }
+            const std::size_t blank = piece.find("\n\n", at);
+            if (blank == std::string_view::npos) break;
+            at = blank + 2;
+        }
+        emit(piece.substr(from), {});
+        after_blank_line_ =
+            piece.size() >= 2 ? piece.ends_with("\n\n") : after_blank_line_ && piece == "\n";
+    }
+}
+
+void TurnOrder::finish() {
+    emit_held_through({});
+    held_ = {};
+    held_at_ = 0;
+}
+
 }  // namespace px::exporting

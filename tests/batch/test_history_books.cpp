@@ -474,3 +474,75 @@ TEST(HistoryBooksYears, EachKeptYearTurnsIntoTheNext) {
 
 }  // namespace
 }  // namespace px
+
+namespace px {
+namespace {
+
+// A kept year holds entries dated after the next file's brought-forward
+// date (a charge keyed in the first days of the new year, before the
+// rebuild): they are written after the turn, among the next file's entries
+// by date, so the journal stays in date order, and every balance at a date
+// is what it was.
+TEST(HistoryBooksYears, EntriesOfAKeptYearAfterItsTurnGoInDateOrder) {
+    TempDir shop;
+    const std::string zeros(10, '\0');
+    const auto forward = [&](const std::string& first, const std::string& last,
+                             const std::string& balance, const std::string& date) {
+        return TransactionFields{first,
+                                 last,
+                                 balance,
+                                 zeros,
+                                 zeros,
+                                 "0",
+                                 "0",
+                                 "Bal. Brougt. Fwd.",
+                                 std::string(1, '\0'),
+                                 date,
+                                 balance};
+    };
+    shop.write("MASTER.1994", record_file(std::vector<TransactionFields>{
+                                  order("JOHN", "SMITH", " 10", "0", "0", "03-01-1994", " 10"),
+                                  order("MARY", "JONES", " 7", "0", "0", "01-03-1995", " 7"),
+                                  order("JOHN", "SMITH", " 2", "0", "0", "01-20-1995", " 12")}));
+    shop.write("MASTER.DAT", record_file(std::vector<TransactionFields>{
+                                 forward("JOHN", "SMITH", " 12", "01-02-1995"),
+                                 forward("MARY", "JONES", " 7", "01-02-1995"),
+                                 payment("MARY", "JONES", " 7", "01-10-1995", " 0"),
+                                 payment("JOHN", "SMITH", " 2", "02-01-1995", " 10")}));
+    const std::string journal = journal_of(shop);
+    std::vector<std::string> dated;  // each entry's first line, in the journal's order
+    for (std::size_t at = journal.find("\n\n"); at != std::string::npos;) {
+        const std::size_t start = at + 2, line = journal.find('\n', start);
+        if (line == std::string::npos) break;
+        if (journal.size() > start + 10 && journal[start + 4] == '-')
+            dated.push_back(journal.substr(start, line - start));
+        at = journal.find("\n\n", start);
+    }
+    EXPECT_EQ(dated, (std::vector<std::string>{
+                         "1994-03-01 (1) ROSES",
+                         "1995-01-02 balance carried forward",
+                         "1995-01-02 balance carried forward",
+                         "1995-01-02 (1) Bal. Brougt. Fwd.",
+                         "1995-01-02 (2) Bal. Brougt. Fwd.",
+                         "1995-01-03 (2) ROSES",
+                         "1995-01-10 (3) PAY ON ACCT.",
+                         "1995-01-20 (3) ROSES",
+                         "1995-02-01 (4) PAY ON ACCT.",
+                     }))
+        << journal;
+    if (!have_readers()) return;
+    TempDir out;
+    out.write("shop.journal", journal);
+    const std::filesystem::path file = out / "shop.journal";
+    EXPECT_EQ(run("hledger -f '" + file.string() + "' check --strict ordereddates").status, 0);
+    EXPECT_EQ(run("ledger -f '" + file.string() + "' --pedantic --explicit bal").status, 0);
+    EXPECT_EQ(receivables_at(file, "1995-12-31"),
+              (std::map<std::string, std::int64_t>{{jones, 0}, {smith, 1000}}));
+    EXPECT_EQ(receivables_at(file, "1994-12-31"),
+              (std::map<std::string, std::int64_t>{{smith, 1000}}));
+    EXPECT_EQ(receivables_at(file, "1995-01-05"),
+              (std::map<std::string, std::int64_t>{{jones, 700}, {smith, 1000}}));
+}
+
+}  // namespace
+}  // namespace px
