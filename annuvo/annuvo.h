@@ -80,7 +80,7 @@ private:
     static constexpr std::int64_t no_owner = -1;
     std::int64_t accounts_ = 0;        // the whole account records added up for
     bool added_up_ = false;            // false: every account keeps its stored text
-    std::shared_ptr<NameSums> sums_;   // in cents, per set of names of MASTER.DAT
+    std::shared_ptr<NameSums> sums_;   // in cents, per set of names
     std::vector<std::int64_t> owner_;  // per set: the account that carries its sum
     std::string field_;
 };

@@ -2,10 +2,12 @@
 // put in its place in one unit of work with the old year kept whole
 // (MASTER.1994, and CLEARED.1994 beside it when the year had clearings, with
 // CLEARED.DAT begun again), so a failure or a kill at any point leaves the
-// old year's files or the new ones, never a part of either. The accounts
-// are read and the records written in blocks as they go; what grows is the
-// table of the old year's names that adds it up (carried_balances.cpp, some
-// 60 bytes a name of MASTER.DAT).
+// old year's files or the new ones, never a part of either. The old files
+// become the archives by second names for them, so the old year is not
+// written again. The accounts are read and the records written in blocks as
+// they go; what grows is the table of names that adds the old year up
+// (carried_balances.cpp, some 60 bytes a name, and 8 a name for each thread
+// that reads a range of the year).
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -93,6 +95,17 @@ void write_brought_forward(int names, const std::filesystem::path& names_path, F
     if (!written) out.write({});
 }
 
+// An old file kept under its archive's name: the file itself, by a second
+// name for it, so the year is not written again. Through a link, or where
+// the folder has no such names, it is copied.
+void keep_old_file(FileReplacement& archive, const std::filesystem::path& path, int fd,
+                   const struct stat& opened) {
+    struct stat named {};
+    const bool plain = ::lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+                       named.st_ino == opened.st_ino && named.st_dev == opened.st_dev;
+    if (!plain || !archive.link_from(path)) archive.copy_from(fd);
+}
+
 // The year of the last record of MASTER.DAT whose date can be read
 // (MM-DD-YYYY), looked for from the end a block at a time; 0 when none can.
 int year_of_last_record(int master, const std::filesystem::path& path) {
@@ -173,14 +186,14 @@ Next rebuild_master(Annuvo& ctx) {
             const std::string suffix = year_archive_suffix(dir, last_year, {"MASTER", "CLEARED"});
             const ReplaceRules new_name{.follow_link = false, .rights = rights_of(master)};
             year.emplace(dir / ("MASTER." + suffix), new_name);
-            year->copy_from(old.get());
+            keep_old_file(*year, master, old.get(), st);
             files.push_back(&*year);
             const std::filesystem::path cleared = ctx.file(cleared_records_file);
             if (const UniqueFd kept = open_regular_file_if_there(cleared, O_RDONLY)) {
                 struct stat kst {};
                 if (::fstat(kept.get(), &kst) == 0 && kst.st_size > 0) {
                     cleared_year.emplace(dir / ("CLEARED." + suffix), new_name);
-                    cleared_year->copy_from(kept.get());
+                    keep_old_file(*cleared_year, cleared, kept.get(), kst);
                     cleared_again.emplace(cleared);
                     cleared_again->write({});
                     files.push_back(&*cleared_year);

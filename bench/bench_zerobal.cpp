@@ -1,14 +1,17 @@
-// The balance clearing against the disk: ZEROBAL's steps, as the program
-// runs them (the request, the accounts matched, both passes, both files put
-// in place), for all accounts and for one, beside `cp` and `sync` of the
-// same two files. The ratio of the two times is the figure; the clearing
-// runs in a child, so its peak memory is its own.
+// ZEROBAL's clearing as the clerk waits for it: the program started in the
+// shop's folder in a pty, the names (or the keyword) typed, and the time
+// from the key that starts the clearing to "END OF DATABASE" (both files in
+// place), for every account and for one. On PX_BENCH_RECORDS transactions
+// (1,000,000 unless set) over PX_BENCH_ACCOUNTS accounts (one per 100
+// transactions unless set).
+//
+// The clearing writes MASTER.DAT and NAMES.DAT anew and adds what it cleared
+// to CLEARED.DAT: it is held beside `cp` of those files as it left them and
+// a `sync` of the copies (x_cp_sync, at most 1.2), paired
+// in each of three rounds, medians taken. peak_MB is the process's peak
+// memory, written_MB what it handed to write calls (the screen's bytes
+// included), disk_MB what it sent to the disk.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -16,18 +19,22 @@
 #include <vector>
 
 #include "bench/bench_data.h"
+#include "bench/bench_keyed_job.h"
+#include "bench/bench_limits.h"
+#include "bench/bench_process.h"
+#include "store/data_names.h"
+#include "store/files.h"
 #include "support/fake_platform.h"
-#include "zerobal/zerobal.h"
-
-extern char** environ;
+#include "support/petalyx_harness.h"
 
 namespace px {
 namespace {
 
 const std::int64_t master_records = bench::bench_records(1'000'000);
-// A hundred transactions an account, as a shop's year.
-const std::int64_t accounts = std::max<std::int64_t>(1, master_records / 100);
+const std::int64_t accounts = bench::bench_accounts(master_records);
 constexpr std::int64_t cleared_account = 4242;
+constexpr double job_timeout_s = 600;
+const std::string done = "END OF DATABASE";
 
 // The shop as generated, kept aside; each run starts from a fresh copy.
 struct Shop {
@@ -38,13 +45,17 @@ struct Shop {
         const auto balances =
             bench::write_master(kept / transactions_file, master_records, accounts, true);
         bench::write_names(kept / accounts_file, accounts, balances);
+        dir.write("data/CONFIG.DAT", config_dat());
     }
-    // The two files as generated, and no history of earlier clearings.
-    void fresh_data() const {
+    // The two files as generated, no history of earlier clearings, nothing
+    // unwritten.
+    void restore() const {
+        for (const char* f : {cleared_records_file, "PETALYX.LCK", "PETALYX.LOG"})
+            std::filesystem::remove(data / f);
         for (const char* f : {transactions_file, accounts_file})
-            std::filesystem::copy_file(kept / f, data / f,
-                                       std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::remove(data / cleared_records_file);
+            copy_file_whole(kept / f, data / f);
+        bench::read_through({data / transactions_file, data / accounts_file});
+        ::sync();
     }
 };
 
@@ -53,109 +64,67 @@ const Shop& shop() {
     return s;
 }
 
-// Runs a command without a shell; its exit status, -1 when it cannot start.
-int run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// `cp` of both files and `sync` of the copies: what writing them anew costs.
-// The copies go afterwards, untimed, and long before the clearing runs: a
-// virtual machine hands memory that was just freed back faster than memory
-// freed a while ago, and neither side is to start with the other's.
-double copy_and_sync(const Shop& s) {
-    std::filesystem::create_directory(s.copies);
+// `cp` of each file the clearing wrote (MASTER.DAT, NAMES.DAT and the
+// history of clearings, CLEARED.DAT, which keeps every record cleared) as
+// it left them, and one `sync` of the copies: what writing them anew costs.
+// The copies go afterwards, untimed.
+bench::Ran copy_what_was_written(const Shop& s) {
+    ::sync();
+    bench::Ran all;
+    all.status = 0;
     const auto start = std::chrono::steady_clock::now();
-    double took = -1;
-    bool copied = true;
-    for (const char* f : {transactions_file, accounts_file})
-        copied = copied && run({"cp", (s.data / f).string(), (s.copies / f).string()}) == 0;
-    if (copied && run({"sync", (s.copies / transactions_file).string(),
-                       (s.copies / accounts_file).string()}) == 0)
-        took = seconds_since(start);
-    std::filesystem::remove_all(s.copies);
-    return took;
-}
-
-struct Clearing {
-    double seconds = 0;
-    long peak_rss_kb = 0;
-    bool ok = false;
-};
-
-// ZEROBAL's steps on the data folder with these keys, in a child.
-Clearing clear_with_keys(const Shop& s, const std::string& keys) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        FakePlatform fake(s.data);
-        Zerobal ctx(fake);
-        fake.type(keys);
-        const RunResult result = run_program(ctx, fake, start_zerobal);
-        ::_exit(result.end == RunResult::End::chained && result.chained_to == "PETALYX.EXE" ? 0
-                                                                                            : 1);
+    bench::Command sync_copies{{"sync"}};
+    std::vector<std::filesystem::path> copies;
+    for (const char* f : {transactions_file, accounts_file, cleared_records_file}) {
+        if (!std::filesystem::exists(s.data / f)) continue;
+        const bench::Ran cp = bench::run_process(
+            bench::Command{{"cp", (s.data / f).string(), (s.copies / f).string()}});
+        if (!cp.ok()) all.status = 1;
+        copies.push_back(s.copies / f);
+        sync_copies.argv.push_back(copies.back().string());
     }
-    int status = 0;
-    struct rusage usage {};
-    ::wait4(pid, &status, 0, &usage);
-    Clearing c;
-    c.seconds = seconds_since(start);
-    c.peak_rss_kb = usage.ru_maxrss;
-    c.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return c;
+    if (!bench::run_process(sync_copies).ok()) all.status = 1;
+    all.seconds = bench::detail::seconds_since(start);
+    for (const auto& copy : copies) std::filesystem::remove(copy);
+    return all;
 }
 
-void clearing_benchmark(benchmark::State& state, const std::string& keys) {
+void clearing_beside_copies(benchmark::State& state, const std::vector<bench::Answer>& before,
+                            const bench::Answer& start) {
     const Shop& s = shop();
-    double clearing = 0, copying = 0;
-    long peak = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        // Each side starts with nothing left to write to disk.
-        s.fresh_data();
-        ::sync();
-        const double copied = copy_and_sync(s);
-        if (copied < 0) state.SkipWithError("cp or sync failed");
-        copying += copied;
-        s.fresh_data();
-        ::sync();
-        state.ResumeTiming();
-        const Clearing c = clear_with_keys(s, keys);
-        state.SetIterationTime(c.seconds);
-        if (!c.ok) state.SkipWithError("the clearing did not end in PETALYX");
-        clearing += c.seconds;
-        peak = std::max(peak, c.peak_rss_kb);
+        const bench::Paired paired = bench::run_paired(
+            3,
+            [&] {
+                return bench::run_keyed_job("zerobal", s.data, before, start, done, job_timeout_s);
+            },
+            [&] { return copy_what_was_written(s); }, [&] { s.restore(); });
+        state.SetIterationTime(paired.job_median());
+        bench::report_paired(state, "x_cp_sync", paired, 1.2, bench::Pick::median);
     }
-    state.counters["x_cp_sync"] = clearing / copying;
-    state.counters["cp_sync_s"] = copying / static_cast<double>(state.iterations());
-    state.counters["peak_MB"] = static_cast<double>(peak) / 1024;
     state.counters["records"] = static_cast<double>(master_records);
 }
 
 void BM_ClearAll(benchmark::State& state) {
-    // The keyword, an unused first name, an empty answer; the closing key.
-    clearing_benchmark(state, "WIPE UP\r\r\r ");
+    // The keyword, an unused first name; the empty answer starts it.
+    clearing_beside_copies(
+        state,
+        {{"ENTER LASTNAME OF ACCOUNT", "WIPE UP\r"}, {"NOW ENTER FIRSTNAME OF ACCOUNT", "\r"}},
+        {"SURE ?? YOU WANT TO CLEAR ALL", "\r"});
 }
-BENCHMARK(BM_ClearAll)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_ClearAll)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 void BM_ClearOneAccount(benchmark::State& state) {
     const bench::BenchName who = bench::bench_name(cleared_account % accounts);
-    // The names, the question answered, the closing key.
-    clearing_benchmark(state, who.last + "\r" + who.first + "\rY ");
+    // The names; the answer to the question starts it.
+    clearing_beside_copies(state,
+                           {{"ENTER LASTNAME OF ACCOUNT", who.last + "\r"},
+                            {"NOW ENTER FIRSTNAME OF ACCOUNT", who.first + "\r"}},
+                           {"CLEAR THEM (Y/N)", "Y"});
 }
-BENCHMARK(BM_ClearOneAccount)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_ClearOneAccount)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 }  // namespace
 }  // namespace px
 
-BENCHMARK_MAIN();
+PX_BENCHMARK_MAIN();

@@ -155,11 +155,17 @@ RecordFile open_batch_file(const BatchRead& job, const std::filesystem::path& fi
 }
 
 void warn_partial_record(const char* command, const RecordFile& file, const char* left_out) {
-    if (!file.is_open() || file.trailing_bytes() == 0) return;
+    if (!file.is_open()) return;
+    warn_partial_bytes(command, file.path().filename().string(), file.trailing_bytes(), left_out);
+}
+
+void warn_partial_bytes(const char* command, const std::string& name, std::size_t bytes,
+                        const char* left_out) {
+    if (bytes == 0) return;
     std::fprintf(stderr,
                  "petalyx --%s: warning: %s ends in %zu bytes that are not a whole record; they "
                  "are not %s\n",
-                 command, file.path().filename().string().c_str(), file.trailing_bytes(), left_out);
+                 command, name.c_str(), bytes, left_out);
 }
 
 void BatchOutput::write() {

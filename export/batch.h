@@ -77,6 +77,10 @@ RecordFile open_batch_file(const BatchRead& job, const std::filesystem::path& fi
 // "petalyx --report: warning: MASTER.DAT ends in 3 bytes that are not a whole
 // record; they are not counted" (`left_out` "counted"), when the file ends so.
 void warn_partial_record(const char* command, const RecordFile& file, const char* left_out);
+// The same for a file read and closed before its warnings are said: its
+// name and the bytes past its last whole record.
+void warn_partial_bytes(const char* command, const std::string& name, std::size_t bytes,
+                        const char* left_out);
 
 // What a batch job writes to standard output, gathered in text() and written
 // 64 KiB at a time as written() is called; finish() writes the rest. A

@@ -1,5 +1,6 @@
 // `petalyx --export`: the data file it reads and the output it writes,
 // replaced whole.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -19,7 +20,9 @@
 #include "store/files.h"
 #include "store/folder_lock.h"
 #include "store/journal.h"
+#include "store/kept_history.h"
 #include "store/records.h"
+#include "store/removed_accounts.h"
 #include "text/failure.h"
 
 namespace px::exporting {
@@ -105,58 +108,8 @@ void remove_stale_output_temporaries(const std::filesystem::path& output) {
             (void)fileop::remove(temporary);
 }
 
-template <class Writer>
-void export_file(const Options& options, std::string_view data_file, std::size_t record_size,
-                 const char* what) {
-    // A missing data file is exported as an empty one and stays missing.
-    const RecordFile input =
-        RecordFile::open_existing(find_data_file(options.data_dir, data_file), record_size);
-    const std::string name = input.path().filename().string();
-    if (options.output) remove_stale_output_temporaries(*options.output);
-    ExportOutput output(options.output);
-    std::string header;
-    Moves<typename Writer::Carry> moves;
-    std::optional<JournalWriter::Plan> by_dates;
-    std::optional<ClearedRecords> kept;
-    struct KeptInUse {
-        ~KeptInUse() { use_cleared_records(nullptr); }
-    } kept_in_use;
-    if constexpr (std::is_same_v<Writer, JournalWriter>) {
-        // The records a clearing changed are written as they were entered.
-        kept = ClearedRecords::read(options.data_dir);
-        use_cleared_records(kept->empty() ? nullptr : &*kept);
-        JournalWriter::Plan plan = JournalWriter::plan(input);
-        // A cleared customer may have no transaction left to name him.
-        std::vector<std::string> accounts = plan.receivables;
-        for (const auto& w : kept->write_offs()) accounts.push_back(w.receivable);
-        std::sort(accounts.begin(), accounts.end());
-        accounts.erase(std::unique(accounts.begin(), accounts.end()), accounts.end());
-        if (!kept->write_offs().empty()) accounts.push_back(options.write_off_account);
-        JournalWriter(header).header(accounts);
-        moves = std::move(plan.moves);
-        if (plan.by_dates) by_dates = std::move(plan);
-    } else {
-        Writer(header).header();
-    }
-    Marked marked;
-    std::size_t partial = 0;
-    static const std::vector<ClearedRecords::WriteOff> none;
-    WriteOffMerge merged(kept ? kept->write_offs() : none, options.write_off_account,
-                         [&](std::span<const std::string_view> text) { output.write(text); });
-    const auto write = [&](std::span<const std::string_view> text) { merged.write(text); };
-    if (input.is_open()) {
-        partial = input.trailing_bytes();
-        if (by_dates)
-            marked = JournalWriter::write_by_dates(input, *by_dates, header, write);
-        else
-            marked = format_in_pieces<Writer>(input, header, write, {}, moves);
-    } else {
-        const std::string_view lead = header;
-        merged.write(std::span<const std::string_view>(&lead, 1));
-    }
-    merged.finish();
-    output.commit();
-
+// What the export warns of a file it read: records marked, a partial end.
+void warn_of(const Marked& marked, std::size_t partial, const std::string& name, const char* what) {
     if (!marked.empty()) {
         std::string list;
         for (std::size_t i = 0; i < marked.first().size(); ++i)
@@ -168,7 +121,181 @@ void export_file(const Options& options, std::string_view data_file, std::size_t
                      marked.size(), marked.size() == 1 ? "" : "s", name.c_str(), what,
                      list.c_str());
     }
-    if (partial > 0) warn_partial_record("export", input, "exported");
+    warn_partial_bytes("export", name, partial, "exported");
+}
+
+template <class Writer>
+void export_file(const Options& options, std::string_view data_file, std::size_t record_size,
+                 const char* what) {
+    // A missing data file is exported as an empty one and stays missing.
+    const RecordFile input =
+        RecordFile::open_existing(find_data_file(options.data_dir, data_file), record_size);
+    const std::string name = input.path().filename().string();
+    if (options.output) remove_stale_output_temporaries(*options.output);
+    ExportOutput output(options.output);
+    std::string header;
+    Writer(header).header();
+    Marked marked;
+    std::size_t partial = 0;
+    const auto write = [&](std::span<const std::string_view> text) { output.write(text); };
+    if (input.is_open()) {
+        partial = input.trailing_bytes();
+        marked = format_in_pieces<Writer>(input, header, write);
+    } else {
+        output.write(header);
+    }
+    if constexpr (std::is_same_v<Writer, CsvWriter<AccountRecord, CsvDialect::rfc4180>> ||
+                  std::is_same_v<Writer, CsvWriter<AccountRecord, CsvDialect::excel>>) {
+        // The accounts the statement runs removed stay rows of the accounts.
+        const std::string removed = removed_accounts_so_far(options.data_dir);
+        std::string rows;
+        Writer writer(rows);
+        for (std::size_t at = 0; at + RemovedAccountRecord::size <= removed.size();
+             at += RemovedAccountRecord::size) {
+            writer.add_unplaced(RemovedAccountRecord::account_field.of(
+                std::string_view(removed).substr(at, RemovedAccountRecord::size)));
+            if (rows.size() >= (1 << 20)) {
+                output.write(rows);
+                rows.clear();
+            }
+        }
+        if (!rows.empty()) output.write(rows);
+    }
+    output.commit();
+    warn_of(marked, partial, name, what);
+}
+
+// The most the table of a file's customers may take while its entries are
+// written (about 20,000 customers); a larger one is let go after the head.
+constexpr std::size_t most_table_bytes = 2 << 20;
+
+// The pieces the journal is formatted in: each worker's text of one is
+// about twice its records, and a dozen are on their way at a time.
+constexpr std::size_t journal_piece_bytes = 128 << 10;
+
+// One year of the books: its transactions, with the records its clearings
+// changed as they were kept.
+struct YearOfBooks {
+    RecordFile transactions;
+    ClearedRecords kept;
+    JournalWriter::Plan plan;
+};
+
+// The journal of the whole kept history: each kept year (MASTER.<year>,
+// with its CLEARED.<year>) oldest first, each followed by its turn into
+// the next, then MASTER.DAT with CLEARED.DAT. Each year's entries are what
+// the export of that year's file wrote while it was MASTER.DAT.
+void export_journal(const Options& options) {
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> files;
+    for (const KeptYear& year : kept_years(options.data_dir))
+        files.emplace_back(year.transactions, year.cleared);
+    files.emplace_back(find_data_file(options.data_dir, transactions_file),
+                       find_data_file(options.data_dir, cleared_records_file));
+    std::vector<YearOfBooks> years;
+    years.reserve(files.size());
+    struct KeptInUse {
+        ~KeptInUse() {
+            use_cleared_records(nullptr);
+            use_account_table(nullptr);
+        }
+    } kept_in_use;
+    const auto use_kept_of = [](const YearOfBooks& year) {
+        use_cleared_records(year.kept.empty() ? nullptr : &year.kept);
+        use_account_table(year.plan.accounts.get());
+    };
+    // A missing data file is exported as an empty one and stays missing.
+    for (const auto& file : files)
+        years.emplace_back().transactions =
+            RecordFile::open_existing(file.first, TransactionRecord::size);
+    if (options.output) remove_stale_output_temporaries(*options.output);
+    ExportOutput output(options.output);
+    for (std::size_t i = 0; i < years.size(); ++i) {
+        YearOfBooks& year = years[i];
+        year.kept = ClearedRecords::read_file(files[i].second);
+        use_kept_of(year);
+        year.plan = JournalWriter::plan(year.transactions);
+    }
+    std::vector<YearTurn> turns;
+    for (std::size_t i = 0; i + 1 < years.size(); ++i)
+        turns.push_back(year_turn(years[i].transactions, years[i].kept, years[i + 1].transactions,
+                                  years[i + 1].kept));
+
+    // A cleared customer may have no transaction left to name him.
+    std::vector<std::string_view> accounts;
+    bool written_off = false;
+    for (YearOfBooks& year : years) {
+        const std::vector<std::string_view> customers = year.plan.accounts->sorted_accounts();
+        accounts.insert(accounts.end(), customers.begin(), customers.end());
+        for (const auto& w : year.kept.write_offs()) accounts.push_back(w.receivable);
+        written_off |= !year.kept.write_offs().empty();
+    }
+    for (const YearTurn& turn : turns) written_off |= !turn.not_carried.empty();
+    std::sort(accounts.begin(), accounts.end());
+    accounts.erase(std::unique(accounts.begin(), accounts.end()), accounts.end());
+    if (written_off) accounts.push_back(options.write_off_account);
+    // The head, its accounts written a megabyte at a time.
+    std::string header;
+    JournalWriter(header).header_of_accounts({});
+    header.pop_back();  // the blank line after the accounts
+    for (const std::string_view account : accounts) {
+        if (header.size() >= (1 << 20)) {  // the last line stays, to end the head
+            output.write(header);
+            header.clear();
+        }
+        header += "account ";
+        header += account;
+        header += '\n';
+    }
+    header += '\n';  // the rest goes with the first entries
+    accounts = {};
+    // A shop of many customers is written without the table: each worker
+    // makes a customer's account as it comes, so the memory stays flat.
+    for (YearOfBooks& year : years)
+        if (year.plan.accounts->bytes() > most_table_bytes) year.plan.accounts.reset();
+    ::malloc_trim(0);  // what the plan held goes back before the entries take theirs
+
+    struct Warning {
+        Marked marked;
+        std::size_t partial;
+        std::string name;
+    };
+    std::vector<Warning> warnings;
+    for (std::size_t i = 0; i < years.size(); ++i) {
+        YearOfBooks& year = years[i];
+        use_kept_of(year);
+        WriteOffMerge merged(
+            year.kept.write_offs(), options.write_off_account,
+            [&](std::span<const std::string_view> text) { output.write(text); }, i > 0);
+        const auto write = [&](std::span<const std::string_view> text) { merged.write(text); };
+        const std::string_view lead = i == 0 ? std::string_view(header) : std::string_view();
+        Marked marked;
+        std::size_t partial = 0;
+        if (year.transactions.is_open()) {
+            partial = year.transactions.trailing_bytes();
+            if (year.plan.by_dates)
+                marked = JournalWriter::write_by_dates(year.transactions, year.plan, lead, write);
+            else
+                marked = format_in_pieces<JournalWriter>(year.transactions, lead, write,
+                                                         {.input_bytes = journal_piece_bytes},
+                                                         year.plan.moves);
+        } else if (!lead.empty()) {
+            merged.write(std::span<const std::string_view>(&lead, 1));
+        }
+        if (i == 0) header = {};
+        merged.finish();
+        if (i < turns.size()) {
+            std::string entries;
+            append_year_turn(entries, turns[i], options.write_off_account);
+            output.write(entries);
+        }
+        year.plan = {};
+        const std::string name = year.transactions.is_open()
+                                     ? year.transactions.path().filename().string()
+                                     : files[i].first.filename().string();
+        warnings.push_back({std::move(marked), partial, name});
+    }
+    output.commit();
+    for (const Warning& w : warnings) warn_of(w.marked, w.partial, w.name, "a date or an amount");
 }
 
 template <class Record>
@@ -200,8 +327,7 @@ int run_export(const exporting::Options& options) {
     try {
         switch (options.format) {
             case Format::ledger:
-                export_file<JournalWriter>(options, transactions_file, TransactionRecord::size,
-                                           "a date or an amount");
+                export_journal(options);
                 break;
             case Format::csv_accounts:
                 export_csv<AccountRecord>(options, accounts_file, "a balance");

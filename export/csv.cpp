@@ -238,6 +238,18 @@ template <class Record, CsvDialect dialect>
 void CsvWriter<Record, dialect>::add(std::int64_t number, std::string_view record) {
     Row<dialect> row;
     row.number(number);
+    if (add_fields(row, record)) marked_.push_back(number);
+}
+
+template <class Record, CsvDialect dialect>
+void CsvWriter<Record, dialect>::add_unplaced(std::string_view record) {
+    Row<dialect> row;
+    add_fields(row, record);
+}
+
+template <class Record, CsvDialect dialect>
+template <class R>
+bool CsvWriter<Record, dialect>::add_fields(R& row, std::string_view record) {
     for (const Column& column : columns<Record>) {
         const std::string_view field = column.field.of(record);
         switch (column.kind) {
@@ -255,7 +267,7 @@ void CsvWriter<Record, dialect>::add(std::int64_t number, std::string_view recor
     row.plain(OwnColumn<Record>::of(record));
     const bool marked = row.any_unreadable();
     row.end(*out_);
-    if (marked) marked_.push_back(number);
+    return marked;
 }
 
 template class CsvWriter<AccountRecord, CsvDialect::rfc4180>;

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -104,6 +105,8 @@ std::optional<std::string> journal_date(std::string_view field);
 // hex); an empty name is "~"; control bytes show as their PC glyphs and the
 // rest of CP437 as its Unicode character.
 std::string receivable_account(std::string_view stored_last, std::string_view stored_first);
+void append_receivable_account(std::string& out, std::string_view stored_last,
+                               std::string_view stored_first);
 
 // Stored text for an entry's description or a comment: CP437 in UTF-8,
 // control bytes as their PC glyphs, a zero byte as a blank, ";" (which would
@@ -225,7 +228,7 @@ struct Moves {
 
 // How the journal's plan reads the file (JournalWriter::plan).
 struct JournalPlanSizes {
-    std::size_t piece_bytes = 256 << 10;  // read on worker threads in pieces of these
+    std::size_t piece_bytes = 128 << 10;  // read on worker threads in pieces of these
     std::size_t most_moved = 1 << 16;     // more out of order: written by dates
 };
 
@@ -240,6 +243,8 @@ public:
     // CLEARED.DAT of the data folder; none when it is missing. FileFailure
     // when it is there and cannot be read.
     static ClearedRecords read(const std::filesystem::path& data_dir);
+    // The same of a kept year's CLEARED.<year>; none for an empty path.
+    static ClearedRecords read_file(const std::filesystem::path& path);
     // What record `number` (stored as `stored`) is written as.
     std::string_view as_entered(std::int64_t number, std::string_view stored) const;
     bool empty() const { return numbers_.empty(); }
@@ -268,8 +273,10 @@ private:
 class WriteOffMerge {
 public:
     using WriteText = std::function<void(std::span<const std::string_view>)>;
+    // `at_entry`: the text begins with an entry (a later year's file), not
+    // with the head.
     WriteOffMerge(const std::vector<ClearedRecords::WriteOff>& write_offs, std::string_view account,
-                  WriteText write);
+                  WriteText write, bool at_entry = false);
     // Journal text in order, whole entries, the head first.
     void write(std::span<const std::string_view> text);
     // The write-offs dated after the last entry.
@@ -287,6 +294,85 @@ private:
 // The kept records the journal's writers use (none until set).
 void use_cleared_records(const ClearedRecords* kept);
 
+// The turn of a kept year (MASTER.<year>) into the file the new-year
+// rebuild made of it, on the date of its brought-forward records: each
+// customer's closing balance of the year (its entries less its clearings'
+// write-offs) leaves the receivable, to the opening balances when the next
+// file brings the customer forward (its brought-forward entry opens it
+// again, so the receivable is counted once and equity nets to nothing),
+// else to the write-off account (a deleted account's balance, which the
+// rebuild does not carry). A zero balance gives no entry.
+//   2027-01-04 balance carried forward
+//       Equity:Opening Balances                     $15.94
+//       Assets:Receivable:SMITH JOHN                $-15.94
+//
+//   2027-01-04 balance not carried forward
+//       Expenses:Bad Debts                          $10.00
+//       Assets:Receivable:JONES ANN                 $-10.00
+struct YearTurn {
+    struct Balance {
+        std::string receivable;
+        std::int64_t cents = 0;
+    };
+    std::string date;                           // YYYY-MM-DD
+    std::vector<Balance> carried, not_carried;  // by account
+    bool empty() const { return carried.empty() && not_carried.empty(); }
+};
+YearTurn year_turn(const RecordFile& year, const ClearedRecords& year_kept, const RecordFile& next,
+                   const ClearedRecords& next_kept);
+// The turn's entries, carried balances first, each group by account.
+void append_year_turn(std::string& out, const YearTurn& turn, std::string_view write_off_account);
+
+// The customers of a transaction file: each set of stored names (last then
+// first, 36 bytes) once, in the order first met, with its receivable account
+// and that account's posting start (four blanks, the account, the blanks to
+// the amount column). Made by the journal's plan and read-only after it, one
+// table is shared by the writers of every worker. Per customer: 36 bytes of
+// names, the posting start's bytes, 6 bytes of places, 8 to 16 of slots.
+class AccountTable {
+public:
+    using Names = std::array<char, 36>;
+    static constexpr std::uint32_t none = 0xffffffff;
+    // The index of the names, added when new (`hash` is names_hash()).
+    std::uint32_t add(const Names& names, std::size_t hash);
+    std::uint32_t find(const Names& names, std::size_t hash) const;
+    // After the last add: each customer's account and posting start.
+    void name_accounts();
+    std::size_t size() const { return size_; }
+    std::string_view head(std::uint32_t index) const {
+        return std::string_view(heads_).substr(head_at_[index],
+                                               head_at_[index + 1] - head_at_[index]);
+    }
+    std::string_view account(std::uint32_t index) const {
+        return head(index).substr(4, account_size_[index]);
+    }
+    // The accounts, sorted.
+    std::vector<std::string_view> sorted_accounts() const;
+    // The memory it holds.
+    std::size_t bytes() const {
+        return names_.size() * per_block * sizeof(Names) + slots_.capacity() * 4 +
+               heads_.capacity() + head_at_.capacity() * 4 + account_size_.capacity() * 2;
+    }
+
+private:
+    void put(std::uint32_t index, std::size_t hash);
+    // The names in blocks of a fixed size: a vector grown name by name
+    // would double, the old one held while the new one is filled.
+    static constexpr std::size_t per_block = 4096;
+    const Names& names(std::uint32_t index) const {
+        return names_[index / per_block][index % per_block];
+    }
+    std::vector<std::unique_ptr<Names[]>> names_;
+    std::size_t size_ = 0;
+    std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(1024, none);
+    std::string heads_;
+    std::vector<std::uint32_t> head_at_;
+    std::vector<std::uint16_t> account_size_;
+};
+// The table the journal's writers find their customers in (none until
+// set); a customer not in it is added to the writer's own.
+void use_account_table(const AccountTable* table);
+
 // The journal: one entry per transaction record, appended to `out`.
 class JournalWriter {
 public:
@@ -295,6 +381,7 @@ public:
     // customers' given (strict readers refuse an account or a commodity
     // used before it is declared).
     void header(const std::vector<std::string>& receivables = {});
+    void header_of_accounts(const std::vector<std::string_view>& receivables);
     void add(std::int64_t number, std::string_view record);
     const Marked& marked() const { return marked_; }
 
@@ -327,7 +414,9 @@ public:
     // group of dates, `group_bytes` of them at most, gathered by one read of
     // the part of the file that holds them, then the next group.
     struct Plan {
-        std::vector<std::string> receivables;
+        // The customers, shared by the writers (use_account_table).
+        std::shared_ptr<AccountTable> accounts = std::make_shared<AccountTable>();
+        std::vector<std::string> receivables() const;
         Moves<Carry> moves;
         // By dates: each date (YYYYMMDD) with its count of records and the
         // first and last of them; the records whose own date cannot be
@@ -346,8 +435,8 @@ public:
     // the numbers marked, in file order.
     using WriteText = std::function<void(std::span<const std::string_view>)>;
     static Marked write_by_dates(const RecordFile& master, const Plan& plan, std::string_view lead,
-                                 const WriteText& write, std::size_t group_bytes = 16 << 20,
-                                 std::size_t piece_bytes = 256 << 10);
+                                 const WriteText& write, std::size_t group_bytes = 8 << 20,
+                                 std::size_t piece_bytes = 64 << 10);
 
     // A customer's stored names, last then first: what keys the account.
     using Names = std::array<char, 36>;
@@ -361,21 +450,21 @@ public:
     };
 
 private:
-    const PostingHead& account_of(std::string_view last, std::string_view first);
+    std::string_view account_of(std::string_view last, std::string_view first);
 
-    // Stored names (last then first, 36 bytes) to their account: an open
-    // table, a power of two in size and at most half full, looked up once
-    // per record without building a key.
-    struct Slot {
+    // A customer not in the shared table: the accounts made last, by the
+    // names' hash, a fixed few (the memory stays the same however many
+    // customers the shop has).
+    struct Recent {
         Names names{};
-        std::uint32_t account = 0;  // index into accounts_, from 1; 0 is free
+        bool made = false;
+        std::string head;
     };
     std::string* out_;
     Marked marked_;
     std::string notes_;     // the notes of the record at hand, kept for the next
     Carry last_good_date_;  // the last date that could be read, as stored
-    std::vector<Slot> slots_ = std::vector<Slot>(1024);
-    std::vector<PostingHead> accounts_;
+    std::vector<Recent> recent_ = std::vector<Recent>(1024);
 };
 
 // CSV of a data file: a header row, then one row per record in file order.
@@ -390,6 +479,9 @@ public:
     explicit CsvWriter(std::string& out) : out_(&out) {}
     void header();
     void add(std::int64_t number, std::string_view record);
+    // A record that has no place in its file any more (an account the
+    // statement run removed, kept in DELETED.DAT): its `record` empty.
+    void add_unplaced(std::string_view record);
     const Marked& marked() const { return marked_; }
 
     // Nothing goes on from one record to the next.
@@ -399,6 +491,10 @@ public:
     Marked take_marked() { return std::exchange(marked_, {}); }
 
 private:
+    // The fields after the record number, and the row's end: true when
+    // a field could not be read.
+    template <class R>
+    bool add_fields(R& row, std::string_view record);
     std::string* out_;
     Marked marked_;
 };

@@ -226,11 +226,17 @@ std::optional<std::string> journal_date(std::string_view field) {
 }
 
 std::string receivable_account(std::string_view stored_last, std::string_view stored_first) {
-    std::string out = "Assets:Receivable:";
+    std::string out;
+    append_receivable_account(out, stored_last, stored_first);
+    return out;
+}
+
+void append_receivable_account(std::string& out, std::string_view stored_last,
+                               std::string_view stored_first) {
+    out += "Assets:Receivable:";
     append_name_part(out, stored_last, true);
     out += ' ';
     append_name_part(out, stored_first, false);
-    return out;
 }
 
 char* put_journal_text(char* p, std::string_view cp437) {

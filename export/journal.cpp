@@ -48,10 +48,14 @@ void use_cleared_records(const ClearedRecords* kept) {
 }
 
 ClearedRecords ClearedRecords::read(const std::filesystem::path& data_dir) {
+    return read_file(find_data_file(data_dir, cleared_records_file));
+}
+
+ClearedRecords ClearedRecords::read_file(const std::filesystem::path& path) {
     using C = ClearedRecord;
     ClearedRecords kept;
-    const std::filesystem::path path = find_data_file(data_dir, cleared_records_file);
-    FileRead file = read_file(path);
+    if (path.empty()) return kept;
+    FileRead file = px::read_file(path);
     if (file.state == FileRead::State::unreadable)
         throw FileFailure("Cannot read", path.filename().string(), file.reason);
     std::vector<std::pair<std::int64_t, std::size_t>> found;  // number, at
@@ -104,8 +108,11 @@ std::string_view ClearedRecords::as_entered(std::int64_t number, std::string_vie
 }
 
 WriteOffMerge::WriteOffMerge(const std::vector<ClearedRecords::WriteOff>& write_offs,
-                             std::string_view account, WriteText write)
-    : write_offs_(write_offs), account_(account), write_(std::move(write)) {}
+                             std::string_view account, WriteText write, bool at_entry)
+    : write_offs_(write_offs),
+      account_(account),
+      write_(std::move(write)),
+      after_blank_line_(at_entry) {}
 
 void WriteOffMerge::write_due(std::string_view before_date) {
     entries_.clear();
@@ -174,6 +181,10 @@ constexpr const char* shop_accounts[] = {"Assets:Cash", "Equity:Opening Balances
                                          "Liabilities:Sales Tax"};
 
 void JournalWriter::header(const std::vector<std::string>& receivables) {
+    header_of_accounts(std::vector<std::string_view>(receivables.begin(), receivables.end()));
+}
+
+void JournalWriter::header_of_accounts(const std::vector<std::string_view>& receivables) {
     *out_ += "; The shop's charge accounts, exported by PETALYX from ";
     *out_ += transactions_file;
     *out_ +=
@@ -186,7 +197,7 @@ void JournalWriter::header(const std::vector<std::string>& receivables) {
         *out_ += account;
         *out_ += '\n';
     }
-    for (const std::string& account : receivables) {
+    for (const std::string_view account : receivables) {
         *out_ += "account ";
         *out_ += account;
         *out_ += '\n';
@@ -209,33 +220,104 @@ JournalWriter::PostingHead::PostingHead(std::string_view account) {
     if (text.size() <= block.size()) std::copy(text.begin(), text.end(), block.begin());
 }
 
-const JournalWriter::PostingHead& JournalWriter::account_of(std::string_view last,
-                                                            std::string_view first) {
+namespace {
+const AccountTable* shared_accounts = nullptr;
+}  // namespace
+
+void use_account_table(const AccountTable* table) {
+    shared_accounts = table;
+}
+
+std::uint32_t AccountTable::find(const Names& names, std::size_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const std::uint32_t index = slots_[at];
+        if (index == none || this->names(index) == names) return index;
+    }
+}
+
+void AccountTable::put(std::uint32_t index, std::size_t hash) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = hash & mask;
+    while (slots_[at] != none) at = (at + 1) & mask;
+    slots_[at] = index;
+}
+
+std::uint32_t AccountTable::add(const Names& names, std::size_t hash) {
+    if (const std::uint32_t found = find(names, hash); found != none) return found;
+    const auto index = static_cast<std::uint32_t>(size_);
+    if (size_ % per_block == 0) names_.push_back(std::make_unique<Names[]>(per_block));
+    names_[size_ / per_block][size_ % per_block] = names;
+    ++size_;
+    if (size_ * 2 > slots_.size()) {
+        slots_.assign(slots_.size() * 2, none);
+        for (std::uint32_t i = 0; i < size_; ++i) put(i, names_hash(this->names(i)));
+    } else {
+        put(index, hash);
+    }
+    return index;
+}
+
+void AccountTable::name_accounts() {
+    heads_.clear();
+    head_at_.assign(1, 0);
+    head_at_.reserve(size_ + 1);
+    account_size_.clear();
+    account_size_.reserve(size_);
+    // The room of every head first: a string grown head by head doubles.
+    std::size_t room = 0;
+    for (std::uint32_t i = 0; i < size_; ++i) {
+        const Names& names = this->names(i);
+        room += JournalWriter::PostingHead(
+                    receivable_account({names.data(), 18}, {names.data() + 18, 18}))
+                    .text.size();
+    }
+    heads_.reserve(room);
+    for (std::uint32_t i = 0; i < size_; ++i) {
+        const Names& names = this->names(i);
+        const JournalWriter::PostingHead head(
+            receivable_account({names.data(), 18}, {names.data() + 18, 18}));
+        heads_ += head.text;
+        head_at_.push_back(static_cast<std::uint32_t>(heads_.size()));
+        account_size_.push_back(static_cast<std::uint16_t>(
+            std::min<std::size_t>(head.text.find_last_not_of(' ') - 3, 0xffff)));
+    }
+}
+
+std::vector<std::string_view> AccountTable::sorted_accounts() const {
+    std::vector<std::string_view> sorted;
+    sorted.reserve(size());
+    for (std::uint32_t i = 0; i < size(); ++i) sorted.push_back(account(i));
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+std::vector<std::string> JournalWriter::Plan::receivables() const {
+    const std::vector<std::string_view> sorted = accounts->sorted_accounts();
+    return {sorted.begin(), sorted.end()};
+}
+
+std::string_view JournalWriter::account_of(std::string_view last, std::string_view first) {
     Names names;
     std::memcpy(names.data(), last.data(), 18);
     std::memcpy(names.data() + 18, first.data(), 18);
-    std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash_of(names) & mask;; at = (at + 1) & mask) {
-        Slot& slot = slots_[at];
-        if (slot.account == 0) break;
-        if (slot.names == names) return accounts_[slot.account - 1];
+    const std::size_t hash = hash_of(names);
+    if (shared_accounts) {
+        if (const std::uint32_t index = shared_accounts->find(names, hash);
+            index != AccountTable::none)
+            return shared_accounts->head(index);
     }
-    accounts_.emplace_back(receivable_account(last, first));
-    if (accounts_.size() * 2 > slots_.size()) {
-        std::vector<Slot> old(slots_.size() * 2);
-        old.swap(slots_);
-        mask = slots_.size() - 1;
-        for (const Slot& moved : old) {
-            if (moved.account == 0) continue;
-            std::size_t at = hash_of(moved.names) & mask;
-            while (slots_[at].account != 0) at = (at + 1) & mask;
-            slots_[at] = moved;
-        }
+    Recent& recent = recent_[hash % recent_.size()];
+    if (!recent.made || recent.names != names) {
+        recent.names = names;
+        recent.made = true;
+        // As PostingHead, in the room of the one made here before.
+        recent.head.assign("    ");
+        append_receivable_account(recent.head, last, first);
+        recent.head.append(
+            recent.head.size() + 2 < amount_column ? amount_column - recent.head.size() : 2, ' ');
     }
-    std::size_t at = hash_of(names) & mask;
-    while (slots_[at].account != 0) at = (at + 1) & mask;
-    slots_[at] = {names, static_cast<std::uint32_t>(accounts_.size())};
-    return accounts_.back();
+    return recent.head;
 }
 
 namespace {
@@ -248,57 +330,27 @@ JournalWriter::Names names_of(std::string_view record) {
     return names;
 }
 
-// A set of stored names: an open table as the writer's own.
-class NameSet {
-public:
-    // False when the names are there already.
-    bool add(const JournalWriter::Names& names) {
-        std::size_t mask = slots_.size() - 1;
-        for (std::size_t at = hash_of(names) & mask;; at = (at + 1) & mask) {
-            if (!used_[at]) break;
-            if (slots_[at] == names) return false;
-        }
-        if ((count_ + 1) * 2 > slots_.size()) {
-            std::vector<JournalWriter::Names> old(slots_.size() * 2);
-            std::vector<bool> old_used(old.size());
-            old.swap(slots_);
-            old_used.swap(used_);
-            mask = slots_.size() - 1;
-            for (std::size_t i = 0; i < old.size(); ++i)
-                if (old_used[i]) put(old[i], mask);
-        }
-        put(names, mask);
-        ++count_;
-        return true;
-    }
-    std::vector<std::string> accounts() const {
-        std::vector<std::string> out;
-        out.reserve(count_);
-        for (std::size_t i = 0; i < slots_.size(); ++i)
-            if (used_[i])
-                out.push_back(
-                    receivable_account({slots_[i].data(), 18}, {slots_[i].data() + 18, 18}));
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-
-private:
-    void put(const JournalWriter::Names& names, std::size_t mask) {
-        std::size_t at = hash_of(names) & mask;
-        while (used_[at]) at = (at + 1) & mask;
-        slots_[at] = names;
-        used_[at] = true;
-    }
-    std::vector<JournalWriter::Names> slots_ = std::vector<JournalWriter::Names>(1024);
-    std::vector<bool> used_ = std::vector<bool>(1024);
-    std::size_t count_ = 0;
-};
-
 // A date as a number that sorts as the date: YYYYMMDD.
 std::uint32_t date_key(const char* iso) {
     std::uint32_t key = 0;
     for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
         key = key * 10 + static_cast<std::uint32_t>(iso[i] - '0');
+    return key;
+}
+
+// A stored date's digits MM-DD-YYYY (or MM/DD/YYYY) as YYYYMMDD, without
+// asking whether it is a calendar date: 0 when it is not of that form. A
+// calendar date's key is its date_key.
+std::uint32_t date_digits_key(std::string_view stored) {
+    if (stored.size() < 10 || (stored[2] != '-' && stored[2] != '/') ||
+        (stored[5] != '-' && stored[5] != '/'))
+        return 0;
+    std::uint32_t key = 0;
+    for (int i : {6, 7, 8, 9, 0, 1, 3, 4}) {
+        const unsigned digit = static_cast<unsigned char>(stored[i]) - '0';
+        if (digit > 9) return 0;
+        key = key * 10 + digit;
+    }
     return key;
 }
 
@@ -343,20 +395,35 @@ public:
         } else {
             key = 19000101 | no_date_before | undated;
         }
+        // Names this worker sent in an earlier piece are in the table by
+        // the time this piece is read there (in file order).
         const JournalWriter::Names names = names_of(record);
-        const bool first_seen = names_.add(names);
-        if (first_seen) key |= names_follow;
-        char bytes[4 + 36];
+        const std::size_t hash = hash_of(names);
+        Recent& recent = recent_[hash % recent_.size()];
+        const bool follow = !recent.seen || recent.names != names;
+        if (follow) {
+            key |= names_follow;
+            recent = {names, true};
+        }
+        char bytes[4 + 8 + 36];
         std::memcpy(bytes, &key, 4);
-        std::memcpy(bytes + 4, names.data(), first_seen ? 36 : 0);
-        out_->append(bytes, first_seen ? 40 : 4);
+        const std::uint64_t hash64 = hash;
+        std::memcpy(bytes + 4, &hash64, 8);
+        std::memcpy(bytes + 12, names.data(), 36);
+        out_->append(bytes, follow ? sizeof bytes : 4);
     }
     Marked take_marked() { return {}; }
 
 private:
     std::string* out_;
     Carry carry_;
-    NameSet names_;
+    // The names sent last, by their hash: a few thousand, so that a shop's
+    // regular customers are sent once, in a table of a fixed size.
+    struct Recent {
+        JournalWriter::Names names{};
+        bool seen = false;
+    };
+    std::vector<Recent> recent_ = std::vector<Recent>(1024);
 };
 
 // The carry a moved record is written with, from its key: its date is
@@ -378,7 +445,6 @@ JournalWriter::Carry carry_of_key(std::uint32_t key, bool no_date_before) {
 JournalWriter::Plan JournalWriter::plan(const RecordFile& master, const JournalPlanSizes& sizes) {
     Plan plan;
     if (!master.is_open()) return plan;
-    NameSet names;
     // Each record's date key; a record is decided when the records it is
     // compared with ahead are read (or the file ends).
     struct Pending {
@@ -476,10 +542,12 @@ JournalWriter::Plan JournalWriter::plan(const RecordFile& master, const JournalP
                     std::memcpy(&key, piece.data() + at, 4);
                     at += 4;
                     if (key & PlanReader::names_follow) {
+                        std::uint64_t hash;
+                        std::memcpy(&hash, piece.data() + at, 8);
                         Names first_seen;
-                        std::memcpy(first_seen.data(), piece.data() + at, 36);
-                        names.add(first_seen);
-                        at += 36;
+                        std::memcpy(first_seen.data(), piece.data() + at + 8, 36);
+                        plan.accounts->add(first_seen, static_cast<std::size_t>(hash));
+                        at += 8 + 36;
                     }
                     read(key);
                 }
@@ -491,7 +559,7 @@ JournalWriter::Plan JournalWriter::plan(const RecordFile& master, const JournalP
          n <= last_read; ++n)
         decide(n);
 
-    plan.receivables = names.accounts();
+    plan.accounts->name_accounts();
     if (plan.by_dates) {
         for (const auto& [key, records] : dates) plan.dates.push_back(records);
         return plan;
@@ -521,10 +589,29 @@ Marked JournalWriter::write_by_dates(const RecordFile& master, const Plan& plan,
     Marked marked;
     write(std::span<const std::string_view>(&lead, 1));
 
-    // A group's records, each at its place by date then number.
+    // A group's records, each at its place by date then number: room for
+    // the largest group taken once (grown group by group, a string doubles).
     std::string records;
     std::vector<std::int64_t> numbers;
     std::vector<std::uint32_t> keys;
+    {
+        std::int64_t largest = 0;
+        for (std::size_t from = 0; from < plan.dates.size();) {
+            std::int64_t count = 0;
+            std::size_t to = from;
+            do {
+                count += plan.dates[to].count;
+                ++to;
+            } while (to < plan.dates.size() &&
+                     static_cast<std::size_t>(count + plan.dates[to].count) * T::size <=
+                         group_bytes);
+            largest = std::max(largest, count);
+            from = to;
+        }
+        records.reserve(static_cast<std::size_t>(largest) * T::size);
+        numbers.reserve(static_cast<std::size_t>(largest));
+        keys.reserve(static_cast<std::size_t>(largest));
+    }
     for (std::size_t from = 0; from < plan.dates.size();) {
         std::size_t to = from;
         std::int64_t count = 0, first = plan.dates[from].first, last = plan.dates[from].last;
@@ -548,6 +635,13 @@ Marked JournalWriter::write_by_dates(const RecordFile& master, const Plan& plan,
         master.scan(
             [&](std::int64_t n, std::string_view record) {
                 record = as_entered(n, record);
+                // Most records read are of other groups: told by the digits
+                // alone when no record's own date is unreadable.
+                if (plan.undated.empty()) {
+                    const std::uint32_t digits = date_digits_key(T::date_field.of(record));
+                    if (digits != 0 && (digits < group_begin->key || digits > (group_end - 1)->key))
+                        return;
+                }
                 std::uint32_t key = 0;
                 if (put_journal_date(T::date_field.of(record), iso)) {
                     key = date_key(iso);
@@ -585,6 +679,8 @@ Marked JournalWriter::write_by_dates(const RecordFile& master, const Plan& plan,
             piece.taken_out.clear();
             piece.put_in.clear();
             piece.moved_records.clear();
+            piece.moved_records.reserve(per_piece * T::size);  // once: appends would double it
+            piece.put_in.reserve(per_piece);
             for (std::size_t i = begin; i < end; ++i) {
                 if (numbers[i] == 0) continue;  // counted, but gone since
                 piece.moved_records.append(records, i * T::size, T::size);
@@ -632,12 +728,9 @@ char* put(char* p, std::string_view text) {
 }
 
 // One posting line: its start, the amount.
-char* put_posting(char* p, const JournalWriter::PostingHead& head, std::int64_t cents) {
-    if (head.text.size() <= head.block.size())
-        std::memcpy(p, head.block.data(), head.block.size());
-    else
-        std::memcpy(p, head.text.data(), head.text.size());
-    p = put_money(p + head.text.size(), cents);
+char* put_posting(char* p, std::string_view head, std::int64_t cents) {
+    std::memcpy(p, head.data(), head.size());
+    p = put_money(p + head.size(), cents);
     *p++ = '\n';
     return p;
 }
@@ -728,10 +821,14 @@ void JournalWriter::add(std::int64_t number, std::string_view record) {
     }
     char* const postings = p;
 
-    static const PostingHead opening("Equity:Opening Balances"), sales("Income:Sales"),
-        sales_tax("Liabilities:Sales Tax"), delivery_income("Income:Delivery"), cash("Assets:Cash");
-    const PostingHead& receivable = account_of(last, first);
-    auto post = [&](const PostingHead& account, std::int64_t amount) {
+    static const PostingHead opening_head("Equity:Opening Balances"), sales_head("Income:Sales"),
+        sales_tax_head("Liabilities:Sales Tax"), delivery_head("Income:Delivery"),
+        cash_head("Assets:Cash");
+    static const std::string_view opening = opening_head.text, sales = sales_head.text,
+                                  sales_tax = sales_tax_head.text,
+                                  delivery_income = delivery_head.text, cash = cash_head.text;
+    const std::string_view receivable = account_of(last, first);
+    auto post = [&](std::string_view account, std::int64_t amount) {
         if (amount != 0) p = put_posting(p, account, amount);
     };
     // The charge holds the tax and the delivery; the rest is the sale (or,

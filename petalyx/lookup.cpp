@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "export/in_ranges.h"
 #include "petalyx/accounts.h"
 #include "petalyx/menus.h"
 #include "screen/matched_accounts.h"
@@ -17,6 +16,7 @@
 #include "screen/screen_kit.h"
 #include "screen/textio.h"
 #include "store/record_check.h"
+#include "store/record_ranges.h"
 #include "store/records.h"
 #include "text/text_case.h"
 
@@ -185,10 +185,10 @@ void add_account_transactions(Petalyx& ctx, std::int64_t first, std::int64_t las
         std::int64_t damaged = 0;
         std::string last_own;  // the range's last own record
     };
-    const std::vector<exporting::RecordRange> ranges =
-        exporting::record_ranges(std::max<std::int64_t>(last - first + 1, 0), 1 << 16, 4);
+    const std::vector<RecordRange> ranges =
+        record_ranges(std::max<std::int64_t>(last - first + 1, 0), 1 << 16, 4);
     std::vector<Sums> sums(ranges.size());
-    exporting::in_ranges(ranges, [&](std::size_t i, const exporting::RecordRange& range) {
+    in_ranges(ranges, [&](std::size_t i, const RecordRange& range) {
         Sums& mine = sums[i];
         ctx.master.file.scan(
             [&](std::int64_t n, std::string_view record) {

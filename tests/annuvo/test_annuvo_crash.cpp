@@ -189,10 +189,11 @@ TEST(NewYearRebuild, OldYearNeverWrittenOverAnEarlierArchive) {
     EXPECT_EQ(dir.read("MASTER.1994.3"), year_of_transactions());
 }
 
-// Seven accounts read and written a few at a time, and the old year
-// copied a block at a time, so the new files are many writes: killed or
-// failing at each, the next start finds the old year's files until the
-// journal is written and the new ones (with the old year kept) after it.
+// Seven accounts read and written a few at a time, and the old year kept
+// by a second name for its file (one operation), so the new files are many
+// writes: killed or failing at each, the next start finds the old year's
+// files until the journal is written and the new ones (with the old year
+// kept) after it.
 TEST(NewYearRebuildCrash, EveryBlockWrittenIsAPointToBeKilledOrFailedAt) {
     std::vector<AccountFields> accounts;
     for (int i = 0; i < 7; ++i) {
@@ -223,10 +224,9 @@ TEST(NewYearRebuildCrash, EveryBlockWrittenIsAPointToBeKilledOrFailedAt) {
         std::vector<SeenOp> changes;
         for (const SeenOp& op : ops)
             if (op.op != FileOp::read) changes.push_back(op);
-        // One or two records a block for the new file, the old year copied
-        // a block at a time.
-        const std::size_t writes =
-            (block == 132u ? 7 : 4) + (old_master.size() + block - 1) / block;
+        // One or two records a block for the new file, then the old year's
+        // second name.
+        const std::size_t writes = (block == 132u ? 7 : 4) + 1;
         ASSERT_EQ(changes.size(), writes + 9) << block;
         for (std::size_t i = 0; i < writes; ++i) EXPECT_EQ(changes[i].op, FileOp::write) << block;
         const int journal_at = static_cast<int>(writes) + 3;

@@ -3,6 +3,8 @@
 // account files that give nothing or too little to rebuild from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -223,13 +225,15 @@ TEST(NewYearRebuild, SharedNamesCarryOnceAndADeletedAccountAsStored) {
 }
 
 // An amount that has no cents stops the rebuild before anything is
-// written, naming its record.
+// written, naming its record (and its charge, when the payment has none
+// either).
 TEST(NewYearRebuild, AnAmountOutOfRangeKeepsTheOldYear) {
     TempDir dir;
     dir.write("NAMES.DAT", record_file(three_accounts()));
-    const std::string year = year_of_transactions() + record_file(std::vector<TransactionFields>{
-                                                          {"JOHN", "SMITH", "1E+20"},
-                                                      });
+    TransactionFields both{"JOHN", "SMITH", "1E+20"};
+    both.payment = "1E+20";
+    const std::string year =
+        year_of_transactions() + record_file(std::vector<TransactionFields>{both});
     dir.write("MASTER.DAT", year);
     Session s(dir);
     s.fake.line("01-05-1995").type("Y").type(" ");
@@ -243,6 +247,70 @@ TEST(NewYearRebuild, AnAmountOutOfRangeKeepsTheOldYear) {
     // No part of a new file is left; the failure is in the log.
     EXPECT_EQ(names_in(dir), (std::set<std::string>{"MASTER.DAT", "NAMES.DAT", "PETALYX.LOG"}));
     EXPECT_NE(dir.read("PETALYX.LOG").find("MASTER.DAT record 4"), std::string::npos);
+}
+
+// A year large enough to be read in ranges on threads carries what one pass
+// gives, with few accounts (one table of their names for every range) and
+// with more accounts than transactions (a table for each range): amounts as
+// their lines print, names of no account left out, shared names carried
+// once. The first amount out of range in file order is the one named.
+TEST(NewYearRebuild, AYearReadInRangesCarriesWhatOnePassGives) {
+    // Five records a round: 12.34 and 38.245 (3825 cents as an order) for
+    // JOHN SMITH, 5 and 38.245 (3824 as a payment) paid by MARY ADAMS, 99 for
+    // names of no account.
+    const auto round_of_five = [] {
+        TransactionFields john{"JOHN", "SMITH", " 12.34"}, mary{"MARY", "ADAMS", "0"},
+            nobody{"X", "NOBODY", " 99"}, john_odd{"JOHN", "SMITH", " 38.245"},
+            mary_odd{"MARY", "ADAMS", "0"};
+        mary.payment = " 5";
+        mary_odd.payment = " 38.245";
+        return record_file(std::vector<TransactionFields>{john, mary, nobody, john_odd, mary_odd});
+    }();
+    struct Case {
+        const char* what;
+        std::int64_t rounds, fillers;            // 5 records a round; accounts of no transactions
+        std::vector<std::int64_t> out_of_range;  // records (from 1) given 1E+20
+    };
+    const Case cases[] = {
+        {"few accounts", 40'000, 0, {}},
+        {"more accounts than transactions", 26'400, 140'000, {}},
+        {"few accounts, two amounts out of range", 40'000, 0, {190'001, 150'001}},
+        {"many accounts, two amounts out of range", 26'400, 140'000, {131'001, 70'001}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AccountFields john{"SMITH", "JOHN"}, mary{"ADAMS", "MARY"}, filler{"FILLER", "F"};
+        john.balance = mary.balance = filler.balance = " 0";
+        std::vector<AccountFields> accounts{john, mary, john};
+        accounts.insert(accounts.end(), static_cast<std::size_t>(c.fillers), filler);
+        std::string year;
+        year.reserve(static_cast<std::size_t>(c.rounds) * round_of_five.size());
+        for (std::int64_t r = 0; r < c.rounds; ++r) year += round_of_five;
+        const std::string wrong = transaction_record({"JOHN", "SMITH", "1E+20"});
+        for (std::int64_t n : c.out_of_range)
+            year.replace(static_cast<std::size_t>(n - 1) * wrong.size(), wrong.size(), wrong);
+        TempDir dir;
+        dir.write("NAMES.DAT", record_file(accounts));
+        dir.write("MASTER.DAT", year);
+        Session s(dir);
+        s.fake.line("01-05-1995").type("Y").type(" ");
+        EXPECT_EQ(s.run().chained_to, "petalyx");
+        if (!c.out_of_range.empty()) {
+            const std::string first =
+                std::to_string(*std::min_element(c.out_of_range.begin(), c.out_of_range.end()));
+            EXPECT_NE(s.fake.row(6).find("MASTER.DAT RECORD " + first + ": CHARGE 1E+20"),
+                      std::string::npos)
+                << s.fake.row(6);
+            EXPECT_TRUE(dir.read("MASTER.DAT") == year);
+            continue;
+        }
+        std::vector<AccountFields> carried = accounts;
+        carried[0].balance = std::to_string(c.rounds * (1234 + 3825) / 100);
+        carried[0].balance = " " + carried[0].balance;
+        carried[1].balance = "-" + std::to_string(c.rounds * (500 + 3824) / 100);
+        EXPECT_TRUE(dir.read("MASTER.DAT") == brought_forward_file_of(carried, "01-05-1995"));
+        EXPECT_TRUE(dir.read("MASTER.1994") == year);
+    }
 }
 
 // No account file to rebuild from: the year's transactions stay.

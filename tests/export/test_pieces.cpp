@@ -235,7 +235,7 @@ void expect_date_order(const std::vector<TransactionFields>& records, const std:
     for (std::size_t per_piece : {1, 3, 64}) {
         const JournalWriter::Plan in_pieces =
             JournalWriter::plan(input, {.piece_bytes = per_piece * TransactionRecord::size});
-        EXPECT_EQ(in_pieces.receivables, plan.receivables) << what << ", " << per_piece;
+        EXPECT_EQ(in_pieces.receivables(), plan.receivables()) << what << ", " << per_piece;
         EXPECT_EQ(in_pieces.moves.taken_out, plan.moves.taken_out) << what << ", " << per_piece;
         ASSERT_EQ(in_pieces.moves.put_in.size(), plan.moves.put_in.size()) << what;
         for (std::size_t i = 0; i < plan.moves.put_in.size(); ++i) {
@@ -246,12 +246,12 @@ void expect_date_order(const std::vector<TransactionFields>& records, const std:
         }
     }
     std::string header;
-    JournalWriter(header).header(plan.receivables);
+    JournalWriter(header).header(plan.receivables());
     // Too many out of order to hold: written by dates, in groups of a few
     // dates' records, whatever the groups and the pieces.
     const JournalWriter::Plan by_dates = JournalWriter::plan(input, {.most_moved = 0});
     EXPECT_EQ(by_dates.by_dates, !plan.moves.empty()) << what;
-    EXPECT_EQ(by_dates.receivables, plan.receivables) << what;
+    EXPECT_EQ(by_dates.receivables(), plan.receivables()) << what;
     if (by_dates.by_dates) {
         for (std::size_t group : {1, 5, 1000})
             for (std::size_t per_piece : {1, 3, 1000}) {
