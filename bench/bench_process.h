@@ -171,7 +171,8 @@ inline bool runner_ended(const Launched& l) {
            info.si_pid == l.runner;
 }
 
-// Ends the job (and the runner, should it be left without one).
+// Ends the job, unless its runner has already reaped it (its pid may be
+// another process's by then).
 inline void kill_job(const Launched& l) {
     if (l.job > 0 && !runner_ended(l)) ::kill(l.job, SIGKILL);
 }
