@@ -3,7 +3,7 @@
 // it produced: the export should be no slower than its reader; and against
 // cp of the file it wrote (the counter x_cp, export time over cp time: at
 // most 3) and cp + sync of it (x_cp_sync), as the export flushes its
-// output. peak_MB is the export process's own (from wait4), held to 32 MB.
+// output. peak_MB is the export process's own (bench_process.h), held to 32 MB.
 // One generated MASTER.DAT per process, PX_BENCH_RECORDS transactions over
 // PX_BENCH_ACCOUNTS accounts (one per 100 by default). The journal is in
 // date order: measured on a year entered day by day with cleared records in
@@ -89,19 +89,11 @@ struct Shop {
     // The export as a process; its exit status, -1 when it did not end by
     // itself.
     int export_as(const char* format, const std::filesystem::path& output) const {
-        const std::string program = petalyx_program(), data = (dir / "data").string(),
-                          out = output.string();
-        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--export"),
-                        const_cast<char*>(format),          const_cast<char*>("--data"),
-                        const_cast<char*>(data.c_str()),    const_cast<char*>("--output"),
-                        const_cast<char*>(out.c_str()),     nullptr};
-        pid_t pid = 0;
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) return -1;
-        int status = 0;
-        rusage usage{};
-        ::wait4(pid, &status, 0, &usage);
-        export_peak_mb = std::max(export_peak_mb, static_cast<double>(usage.ru_maxrss) / 1024.0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const bench::Ran ran = bench::run_process(
+            bench::Command{{petalyx_program(), "--export", format, "--data",
+                            (dir / "data").string(), "--output", output.string()}});
+        export_peak_mb = std::max(export_peak_mb, ran.peak_mb);
+        return ran.status;
     }
 };
 

@@ -9,9 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,23 +26,10 @@ const std::int64_t accounts = bench::bench_accounts(transactions);
 constexpr double screen_timeout_s = 120;
 constexpr int rounds = 5;
 
-// VmHWM of /proc/PID/status in MB, 0 when it cannot be read.
-double vm_hwm_mb(pid_t pid) {
-    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-    if (!f) return 0;
-    char line[256];
-    double kb = 0;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atof(line + 6);
-    std::fclose(f);
-    return kb / 1024;
-}
-
 struct ShopFiles {
     TempDir dir;
     ShopFiles() {
-        const auto balances = bench::write_master(dir / transactions_file, transactions, accounts);
-        bench::write_names(dir / accounts_file, accounts, balances);
+        bench::write_shop(dir.path(), transactions, accounts);
         dir.write("CONFIG.DAT", config_dat());
         bench::read_through({dir / transactions_file, dir / accounts_file});
     }
@@ -87,13 +71,10 @@ void BM_LookupToCard(benchmark::State& state) {
             lookups.push_back(lookup);
             cats.push_back(bench::cat_files({files.dir / transactions_file}));
         }
-        // The program's own peak, read while it runs: the peak wait4 gives
-        // counts the benchmark's memory the pty's child held before its exec.
-        peak_mb = std::max(peak_mb, vm_hwm_mb(clerk.pid()));
         clerk.send("8");
         clerk.wait_for("Quit?", screen_timeout_s);
         clerk.send("Y");
-        clerk.finish(screen_timeout_s);
+        peak_mb = std::max(peak_mb, clerk.finish(screen_timeout_s).peak_mb);
     }
     bench::Paired paired{lookups, cats};
     if (paired.failed() > 0) {

@@ -1,10 +1,14 @@
 // A job timed as a whole process, as the one who runs it waits for it: the
-// command started (no shell), its wall time, its peak memory (wait4's
-// ru_maxrss) and the bytes it wrote (/proc/<pid>/io, read while it is a
-// zombie, before it is reaped); a program in a pty, from a key to the text
-// it brings to the screen; and the limits a job is held to (`cat` of its
-// files, `cp` + `sync` of its copies), timed the same way, paired with the
-// job in one loop.
+// command started (no shell), its wall time, its own peak memory and the
+// bytes it wrote; a program in a pty, from a key to the text it brings to
+// the screen; and the limits a job is held to (`cat` of its files, `cp` +
+// `sync` of its copies), timed the same way, paired with the job in one
+// loop.
+//
+// Every job is started by px_job_runner (bench/job_runner.cpp), a small
+// process that forks the job and reports its ru_maxrss and /proc/<pid>/io:
+// Linux carries a peak across exec, so a job forked or spawned straight from
+// a benchmark holding a generated shop would report the benchmark's peak.
 //
 //   Command job{{petalyx_program(), "--check", "--data", data}};
 //   Ran ran = run_process(job);                // ran.status, seconds, peak_mb, written
@@ -71,7 +75,7 @@ struct Ran {
     int status = -1;  // its exit status; -1 when it did not start or ended by a signal
     int signal = 0;   // the signal that ended it, if one did
     double seconds = 0;
-    double peak_mb = 0;           // its peak resident memory (ru_maxrss)
+    double peak_mb = 0;           // its own peak resident memory (ru_maxrss)
     long long written = -1;       // bytes handed to write calls (wchar); -1 unknown
     long long disk_written = -1;  // bytes sent to the disk (write_bytes); -1 unknown
     bool ok() const { return status == 0; }
@@ -112,56 +116,115 @@ inline std::vector<char*> pointers_to(std::vector<std::string>& texts) {
     return pointers;
 }
 
-// Reads /proc/<pid>/io of an ended process not yet reaped; -1 when unknown.
-inline void read_io(pid_t pid, Ran& ran) {
-    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-    std::string name;
-    long long value = 0;
-    while (io >> name >> value) {
-        if (name == "wchar:") ran.written = value;
-        if (name == "write_bytes:") ran.disk_written = value;
+// The program that starts each job and reports what it cost.
+inline std::string job_runner() {
+    return built_program("px_job_runner");
+}
+
+// A job started through the runner: the runner's pid, the job's (once the
+// runner has said it) and the pipe the runner reports on.
+struct Launched {
+    pid_t runner = -1;
+    pid_t job = -1;
+    int report = -1;
+    std::string heard;  // what the runner has written so far
+};
+
+// The runner's command line for `argv`, reporting on descriptor `fd`.
+inline std::vector<std::string> through_runner(int fd, const std::vector<std::string>& argv) {
+    std::vector<std::string> args{job_runner(), std::to_string(fd)};
+    args.insert(args.end(), argv.begin(), argv.end());
+    return args;
+}
+
+// Reads from the runner's pipe until its line starting with `word` is in
+// (blocking); false when the pipe ended first.
+inline bool hear(Launched& l, const std::string& word) {
+    for (;;) {
+        const std::size_t at = l.heard.find(word + " ");
+        if (at != std::string::npos && (at == 0 || l.heard[at - 1] == '\n') &&
+            l.heard.find('\n', at) != std::string::npos)
+            return true;
+        if (l.report < 0) return false;
+        char block[512];
+        const ssize_t n = ::read(l.report, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(l.report);
+            l.report = -1;
+            continue;
+        }
+        l.heard.append(block, static_cast<std::size_t>(n));
     }
 }
 
-// Waits for `pid` to end (at most `timeout` seconds when positive, then it
-// is killed), reads what it wrote, then reaps it into `ran`.
-inline void wait_and_reap(pid_t pid, Ran& ran, double timeout = 0) {
+// The job's pid from the runner's first line; -1 when it never started.
+inline void hear_pid(Launched& l) {
+    if (!hear(l, "pid")) return;
+    l.job = static_cast<pid_t>(std::atol(l.heard.c_str() + l.heard.find("pid ") + 4));
+}
+
+// True when the runner has ended (not yet reaped).
+inline bool runner_ended(const Launched& l) {
     siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(l.runner), &info, WEXITED | WNOWAIT | WNOHANG) == 0 &&
+           info.si_pid == l.runner;
+}
+
+// Ends the job, unless its runner has already reaped it (its pid may be
+// another process's by then).
+inline void kill_job(const Launched& l) {
+    if (l.job > 0 && !runner_ended(l)) ::kill(l.job, SIGKILL);
+}
+
+// Waits for the runner to end (the job killed after `timeout` seconds when
+// positive), takes in its report on the job and reaps it. Without a report
+// (the runner failed) the status stays -1.
+inline void wait_and_reap(Launched& l, Ran& ran, double timeout = 0) {
+    if (l.runner <= 0) return;
     if (timeout > 0) {
         const auto start = std::chrono::steady_clock::now();
-        for (;;) {
-            info.si_pid = 0;
-            if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | WNOHANG) == 0 &&
-                info.si_pid == pid)
-                break;
+        while (!runner_ended(l)) {
             if (seconds_since(start) > timeout) {
-                ::kill(pid, SIGKILL);
+                kill_job(l);
                 break;
             }
             ::usleep(1000);
         }
     }
-    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 &&
-           errno == EINTR) {
-    }
-    read_io(pid, ran);
+    const bool reported = hear(l, "end");
     int status = 0;
-    rusage usage{};
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    while (::waitpid(l.runner, &status, 0) < 0 && errno == EINTR) {
     }
-    ran.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    if (WIFEXITED(status)) ran.status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) ran.signal = WTERMSIG(status);
+    l.runner = -1;
+    if (l.report >= 0) ::close(l.report);
+    l.report = -1;
+    if (!reported) return;
+    int exit_status = -1, by_signal = 0;
+    long maxrss_kb = 0;
+    long long wchar = -1, write_bytes = -1;
+    double seconds = 0;
+    if (std::sscanf(l.heard.c_str() + l.heard.find("end "), "end %d %d %ld %lld %lld %lf",
+                    &exit_status, &by_signal, &maxrss_kb, &wchar, &write_bytes, &seconds) != 6)
+        return;
+    ran.status = exit_status;
+    ran.signal = by_signal;
+    ran.peak_mb = static_cast<double>(maxrss_kb) / 1024.0;
+    ran.written = wchar;
+    ran.disk_written = write_bytes;
+    ran.seconds = seconds;
 }
 
 }  // namespace detail
 
-// Runs `command` to its end: its time from the start to its end, its peak
-// memory and the bytes it wrote. Its standard input is /dev/null.
+// Runs `command` to its end: its time from the start to its end, its own
+// peak memory and the bytes it wrote. Its standard input is /dev/null.
 inline Ran run_process(const Command& command) {
     Ran ran;
     if (command.argv.empty()) return ran;
-    std::vector<std::string> args = command.argv;
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return ran;
+    std::vector<std::string> args = detail::through_runner(pipe_fds[1], command.argv);
     std::vector<std::string> env = detail::environment_with(command.env);
     std::vector<char*> argv = detail::pointers_to(args);
     std::vector<char*> envp = detail::pointers_to(env);
@@ -170,15 +233,22 @@ inline Ran run_process(const Command& command) {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, command.output.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // The report's end is handed to the runner alone (a dup2 onto itself
+    // clears its close-on-exec).
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], pipe_fds[1]);
     const std::string folder = command.folder.string();
     if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    pid_t pid = 0;
-    const auto start = std::chrono::steady_clock::now();
-    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    detail::Launched launched;
+    launched.report = pipe_fds[0];
+    const int started =
+        posix_spawn(&launched.runner, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) return ran;
-    detail::wait_and_reap(pid, ran);
-    ran.seconds = detail::seconds_since(start);
+    ::close(pipe_fds[1]);
+    if (started != 0) {
+        ::close(pipe_fds[0]);
+        return ran;
+    }
+    detail::wait_and_reap(launched, ran);
     return ran;
 }
 
@@ -193,23 +263,24 @@ inline Ran cat_files(const std::vector<std::filesystem::path>& files) {
 
 // `cp from to` for each target, then `sync` of the copies (of the copies
 // only: what others on the machine have to write is not the job's limit),
-// timed as one; the copies are removed afterwards, untimed. The status is
-// the first failing command's, 0 when all ran.
+// timed as one (the sum of the commands' own times); the copies are
+// removed afterwards, untimed. The status is the first failing command's, 0
+// when all ran.
 inline Ran cp_and_sync(const std::filesystem::path& from,
                        const std::vector<std::filesystem::path>& targets) {
     ::sync();
     Ran all;
     all.status = 0;
     Command sync_copies{{"sync"}};
-    const auto start = std::chrono::steady_clock::now();
     for (const auto& to : targets) {
         const Ran cp = run_process(Command{{"cp", from.string(), to.string()}});
         if (!cp.ok() && all.ok()) all.status = cp.status;
         all.peak_mb = std::max(all.peak_mb, cp.peak_mb);
+        all.seconds += cp.seconds;
         sync_copies.argv.push_back(to.string());
     }
     const Ran synced = run_process(sync_copies);
-    all.seconds = detail::seconds_since(start);
+    all.seconds += synced.seconds;
     if (!synced.ok() && all.ok()) all.status = synced.status;
     for (const auto& to : targets) std::filesystem::remove(to);
     return all;
@@ -234,19 +305,31 @@ public:
         over.emplace_back("LINES", "24");
         over.emplace_back("COLUMNS", "80");
         std::vector<std::string> env = detail::environment_with(over);
-        std::vector<char*> argv = detail::pointers_to(args);
         std::vector<char*> envp = detail::pointers_to(env);
         const std::string folder = command.folder.string();
         winsize size{};
         size.ws_row = 24;
         size.ws_col = 80;
+        int pipe_fds[2];
+        if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return;
+        args = detail::through_runner(pipe_fds[1], args);
+        std::vector<char*> argv = detail::pointers_to(args);
         started_ = std::chrono::steady_clock::now();
-        pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
-        if (pid_ == 0) {
+        job_.runner = ::forkpty(&master_, nullptr, nullptr, &size);
+        if (job_.runner == 0) {
             if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(126);
-            ::execvpe(argv[0], argv.data(), envp.data());
+            ::fcntl(pipe_fds[1], F_SETFD, 0);
+            ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
+        ::close(pipe_fds[1]);
+        job_.report = pipe_fds[0];
+        if (job_.runner < 0) {
+            ::close(pipe_fds[0]);
+            job_.report = -1;
+            return;
+        }
+        detail::hear_pid(job_);
         if (master_ < 0) return;
         ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
         // Not handed to the programs started later: a terminal closed here
@@ -255,17 +338,20 @@ public:
     }
     ~PtyProgram() {
         if (running()) {
-            ::kill(pid_, SIGKILL);
+            detail::kill_job(job_);
             Ran ignored;
-            detail::wait_and_reap(pid_, ignored);
+            detail::wait_and_reap(job_, ignored);
         }
         if (master_ >= 0) ::close(master_);
+        if (job_.report >= 0) ::close(job_.report);
     }
     PtyProgram(const PtyProgram&) = delete;
     PtyProgram& operator=(const PtyProgram&) = delete;
 
-    bool running() const { return pid_ > 0 && !reaped_; }
-    pid_t pid() const { return pid_; }
+    bool running() const { return job_.runner > 0; }
+    // The program's own pid (not its runner's): for its /proc figures and
+    // to signal it.
+    pid_t pid() const { return job_.job; }
 
     // Everything the program wrote so far, and what it wrote since the mark.
     const std::string& written() const { return screen_; }
@@ -324,19 +410,15 @@ public:
         if (!running()) return ran;
         const auto start = std::chrono::steady_clock::now();
         for (;;) {
-            siginfo_t info{};
-            if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT | WNOHANG) == 0 &&
-                info.si_pid == pid_)
-                break;
+            if (detail::runner_ended(job_)) break;
             if (detail::seconds_since(start) > timeout) {
-                ::kill(pid_, SIGKILL);
+                detail::kill_job(job_);
                 break;
             }
             read_available(10);
         }
         read_available(0);
-        detail::wait_and_reap(pid_, ran);
-        reaped_ = true;
+        detail::wait_and_reap(job_, ran);
         ran.seconds = detail::seconds_since(started_);
         return ran;
     }
@@ -359,9 +441,8 @@ private:
         return any;
     }
 
-    pid_t pid_ = -1;
+    detail::Launched job_;
     int master_ = -1;
-    bool reaped_ = false;
     std::chrono::steady_clock::time_point started_;
     std::string screen_;
     std::size_t mark_ = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,66 @@ TEST(RunProcess, CountsTheBytesItsProcessWroteAndItsPeakMemory) {
     EXPECT_GE(big.peak_mb, 64.0);
     EXPECT_LT(idle.peak_mb, 16.0);
     EXPECT_GT(big.seconds, 0.0);
+}
+
+// Memory this process holds, each page touched, as a benchmark holds its
+// generated shop while it runs its jobs.
+struct Held {
+    explicit Held(std::size_t mb) : bytes(mb << 20, 'x') {}
+    std::vector<char> bytes;
+};
+
+// A job's peak is its own, however much the benchmark that starts it holds:
+// 256 MB held here, a job of 32 MB (dd's buffer) and one of next to nothing.
+TEST(RunProcess, APeakIsTheJobsOwnNotTheBenchmarksThatStartsIt) {
+    const Held shop(256);
+    const Ran big = run_process(Command{{"dd", "if=/dev/zero", "of=/dev/null", "bs=32M", "count=1",
+                                         "iflag=fullblock", "status=none"}});
+    ASSERT_EQ(big.status, 0);
+    EXPECT_GE(big.peak_mb, 32.0);
+    EXPECT_LT(big.peak_mb, 40.0);
+    const Ran idle = run_process(Command{{"true"}});
+    ASSERT_EQ(idle.status, 0);
+    EXPECT_LT(idle.peak_mb, 8.0);
+    // The limits are measured the same way.
+    TempDir dir;
+    dir.write("MASTER.DAT", std::string(4096, 'x'));
+    EXPECT_LT(cat_files({dir / "MASTER.DAT"}).peak_mb, 8.0);
+    EXPECT_LT(cp_and_sync(dir / "MASTER.DAT", {dir / "COPY1"}).peak_mb, 8.0);
+    EXPECT_EQ(shop.bytes[12345], 'x');
+}
+
+// In a pty too: the program's peak (a shell and the dd it ran) is its own,
+// and pid() is the program's, to read its /proc figures and to end it.
+TEST(PtyProgram, APeakIsTheProgramsOwnAndItsPidIsTheProgramsToo) {
+    const Held shop(256);
+    PtyProgram program(Command{{"sh", "-c",
+                                "dd if=/dev/zero of=/dev/null bs=32M count=1 iflag=fullblock "
+                                "status=none; echo \"pid $$ done\"; read a"}});
+    ASSERT_TRUE(program.running());
+    ASSERT_GT(program.pid(), 0);
+    EXPECT_TRUE(program.wait_for("pid " + std::to_string(program.pid()) + " done", 10.0))
+        << printable(program.written());
+    std::ifstream status("/proc/" + std::to_string(program.pid()) + "/status");
+    std::string line, command_name;
+    while (std::getline(status, line))
+        if (line.rfind("Name:", 0) == 0) command_name = line;
+    EXPECT_NE(command_name.find("sh"), std::string::npos) << command_name;
+    const Ran ended = program.finish(0.1);  // it waits for a key: ended
+    EXPECT_EQ(ended.signal, SIGKILL);
+    EXPECT_GE(ended.peak_mb, 32.0);
+    EXPECT_LT(ended.peak_mb, 40.0);
+
+    // Ended from outside by its pid, as a benchmark ends a program at its
+    // last screen: the report still comes.
+    PtyProgram waiting(Command{{"sh", "-c", "echo ready; read a"}});
+    ASSERT_TRUE(waiting.wait_for("ready", 10.0));
+    ASSERT_EQ(::kill(waiting.pid(), SIGKILL), 0);
+    const Ran killed = waiting.finish(5.0);
+    EXPECT_EQ(killed.signal, SIGKILL);
+    EXPECT_GT(killed.peak_mb, 0.0);
+    EXPECT_LT(killed.peak_mb, 8.0);
+    EXPECT_EQ(shop.bytes[12345], 'x');
 }
 
 TEST(Limits, CatReadsAndCpSyncCopiesThenRemovesTheCopies) {
